@@ -1,0 +1,57 @@
+# Every outside dependency, found once. A missing one stops configuration with
+# the Debian package that provides it (scripts/install-deps installs them all).
+
+function(vonlira_require_qt)
+  find_package(Qt6 6.4 COMPONENTS Core Gui Widgets Sql Network Concurrent Test QUIET)
+  foreach(comp Core Gui Widgets Sql Network Concurrent Test)
+    if(NOT Qt6${comp}_FOUND)
+      message(FATAL_ERROR "Qt6 ${comp} not found: install the Debian package qt6-base-dev (scripts/install-deps)")
+    endif()
+  endforeach()
+endfunction()
+vonlira_require_qt()
+
+find_package(PkgConfig)
+if(NOT PKG_CONFIG_FOUND)
+  message(FATAL_ERROR "pkg-config not found: install the Debian package pkg-config")
+endif()
+
+# name: imported target suffix; module: pkg-config module; package: Debian package
+macro(vonlira_pkg name module package)
+  pkg_check_modules(VG_${name} QUIET IMPORTED_TARGET ${module})
+  if(NOT VG_${name}_FOUND)
+    message(FATAL_ERROR "${module} not found: install the Debian package ${package} (scripts/install-deps)")
+  endif()
+  add_library(vg::${name} ALIAS PkgConfig::VG_${name})
+endmacro()
+
+vonlira_pkg(fluidsynth fluidsynth libfluidsynth-dev)
+vonlira_pkg(soundtouch soundtouch libsoundtouch-dev)
+vonlira_pkg(portaudio portaudio-2.0 portaudio19-dev)
+vonlira_pkg(alsa alsa libasound2-dev)
+vonlira_pkg(avformat libavformat libavformat-dev)
+vonlira_pkg(avcodec libavcodec libavcodec-dev)
+vonlira_pkg(avutil libavutil libavutil-dev)
+vonlira_pkg(swscale libswscale libswscale-dev)
+vonlira_pkg(swresample libswresample libswresample-dev)
+vonlira_pkg(zip libzip libzip-dev)
+vonlira_pkg(sqlite3 sqlite3 libsqlite3-dev)
+
+if(NOT EXISTS /usr/include/ghostscript/iapi.h)
+  message(FATAL_ERROR "Ghostscript API headers not found: install the Debian package libgs-dev (scripts/install-deps)")
+endif()
+
+if(VONLIRA_TESTS)
+  find_package(GTest QUIET)
+  if(NOT GTest_FOUND)
+    message(FATAL_ERROR "GoogleTest not found: install the Debian packages libgtest-dev and libgmock-dev (scripts/install-deps)")
+  endif()
+  include(GoogleTest)
+endif()
+
+if(VONLIRA_BENCH)
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    message(FATAL_ERROR "Google Benchmark not found: install the Debian package libbenchmark-dev (scripts/install-deps)")
+  endif()
+endif()

@@ -1,0 +1,138 @@
+#include "common/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+QString DataFolder;
+QString ExportedSongsFolder;
+QString StoreFolder;
+QString DatabaseFolder;
+QString TempFolder;
+QString TempFolderSlash;
+QString ImportedSongsFolder;
+QString HistoryFolder;
+QString OptionsFile;
+QString SongListIniFile;
+QString RatedIniFile;
+QString F10IniFile;
+QString F10OldIniFile;
+QString BackSongsIniFile;
+QString YtbCatalogFile;
+QString SoundRemapIniFile;
+QString DatabaseFile;
+
+void SetupDataPaths(bool embedded, const QString &documentsFolder)
+{
+    QString docs = documentsFolder;
+    if (docs.isEmpty())
+        docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty())
+        docs = QDir::homePath();
+    const QDir root(docs);
+    DataFolder = root.filePath(QString::fromUtf8(embedded ? kEmbeddedDataFolderName : kDataFolderName));
+    const QDir data(DataFolder);
+    ExportedSongsFolder = data.filePath(QStringLiteral("Exported Songs"));
+    StoreFolder = data.filePath(QStringLiteral("STORE"));
+    DatabaseFolder = data.filePath(QStringLiteral("Database"));
+    TempFolder = data.filePath(QStringLiteral("temp"));
+    TempFolderSlash = TempFolder + '/';
+    ImportedSongsFolder = data.filePath(QStringLiteral("Imported Songs"));
+    HistoryFolder = data.filePath(QStringLiteral("History"));
+    OptionsFile = data.filePath(QStringLiteral("vlopt.ini"));
+    SongListIniFile = data.filePath(QStringLiteral("slist.ini"));
+    RatedIniFile = data.filePath(QStringLiteral("rated.ini"));
+    F10IniFile = data.filePath(QStringLiteral("f10v2.ini"));
+    F10OldIniFile = data.filePath(QStringLiteral("f10.ini"));
+    BackSongsIniFile = data.filePath(QStringLiteral("backsong.ini"));
+    YtbCatalogFile = TempFolderSlash + QStringLiteral("ytbcat.ctg");
+    // The remap table ships with the program; it is only ever read.
+    SoundRemapIniFile = PathBesideExe(QStringLiteral("sremap.ini"));
+    DatabaseFile = QDir(DatabaseFolder).filePath(QStringLiteral("VONLIRA.VLMDB"));
+}
+
+bool CreateDataFolders(bool embedded, QString *error)
+{
+    QStringList folders{DataFolder};
+    if (!embedded)
+        folders << ExportedSongsFolder << StoreFolder << DatabaseFolder << TempFolder
+                << ImportedSongsFolder << HistoryFolder;
+    else
+        folders << TempFolder;
+    for (const QString &f : folders) {
+        if (f.isEmpty() || !QDir().mkpath(f)) {
+            if (error)
+                *error = QStringLiteral("Cannot create the folder %1").arg(f);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ResetDataPaths()
+{
+    for (QString *s : {&DataFolder, &ExportedSongsFolder, &StoreFolder, &DatabaseFolder, &TempFolder,
+                       &TempFolderSlash, &ImportedSongsFolder, &HistoryFolder, &OptionsFile,
+                       &SongListIniFile, &RatedIniFile, &F10IniFile, &F10OldIniFile,
+                       &BackSongsIniFile, &YtbCatalogFile, &SoundRemapIniFile, &DatabaseFile})
+        s->clear();
+}
+
+void PathBesideExe(const QString &name, QString &path)
+{
+    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    if (!dir.endsWith('/'))
+        dir += '/';
+    path = dir + name;
+}
+
+QString PathBesideExe(const QString &name)
+{
+    QString p;
+    PathBesideExe(name, p);
+    return p;
+}
+
+QString NativePath(const QString &stored)
+{
+    QString p = stored;
+    p.replace('\\', '/');
+    if (p.size() >= 2 && p.at(1) == ':' && p.at(0).isLetter())
+        p.remove(0, 2);
+    return p;
+}
+
+QString FindFileInFolder(const QString &folder, const QString &name)
+{
+    if (name.isEmpty())
+        return QString();
+    const QDir dir(folder);
+    const QString exact = dir.filePath(name);
+    if (QFileInfo(exact).isFile())
+        return exact;
+    QStringList matches;
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            matches << e;
+    if (matches.isEmpty())
+        return QString();
+    std::sort(matches.begin(), matches.end(), [](const QString &a, const QString &b) {
+        const QString ua = a.toUpper(), ub = b.toUpper();
+        return ua == ub ? a < b : ua < ub;
+    });
+    return dir.filePath(matches.first());
+}
+
+QString FindFileBeside(const QString &path, const QString &newSuffix)
+{
+    const QFileInfo fi(path);
+    QString base = fi.fileName();
+    const int dot = base.lastIndexOf('.');
+    if (dot > 0)
+        base.truncate(dot);
+    return FindFileInFolder(fi.absolutePath(), base + newSuffix);
+}

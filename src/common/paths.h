@@ -1,0 +1,55 @@
+#pragma once
+// The program's folders and files, and the path helpers every subsystem uses.
+// Nothing is ever written beside the program: all data lives in DataFolder.
+
+#include <QString>
+
+// Folders and files of the data folder; set by SetupDataPaths.
+extern QString DataFolder;
+extern QString ExportedSongsFolder;
+extern QString StoreFolder;
+extern QString DatabaseFolder;
+extern QString TempFolder;
+extern QString TempFolderSlash;
+extern QString ImportedSongsFolder;
+extern QString HistoryFolder;
+extern QString OptionsFile;
+extern QString SongListIniFile;
+extern QString RatedIniFile;
+extern QString F10IniFile;
+extern QString F10OldIniFile;
+extern QString BackSongsIniFile;
+extern QString YtbCatalogFile;
+extern QString SoundRemapIniFile;
+extern QString DatabaseFile;
+
+// The data folder's name inside the documents folder.
+inline constexpr char kDataFolderName[] = "Vonlira Gold";
+inline constexpr char kEmbeddedDataFolderName[] = "VonliraDjAi";
+
+// Sets every folder and file variable for the documents folder of this user
+// (QStandardPaths::DocumentsLocation), or for `documentsFolder` when given.
+void SetupDataPaths(bool embedded, const QString &documentsFolder = QString());
+
+// Creates DataFolder and, unless embedded, its sub-folders (the temp folder
+// is created in both modes). Returns false with a message when one fails.
+bool CreateDataFolders(bool embedded, QString *error = nullptr);
+
+// Clears every path variable (tests).
+void ResetDataPaths();
+
+// The folder of the running program with a trailing separator + name.
+void PathBesideExe(const QString &name, QString &path);
+QString PathBesideExe(const QString &name);
+
+// Maps a stored path, which may use "\" and a drive letter ("C:\Music\a.kar"),
+// to a path of this system ("/Music/a.kar"). Paths without either pass unchanged.
+QString NativePath(const QString &stored);
+
+// Finds `name` in `folder`: the exact name first, then a case-insensitive
+// match (the first in upper-cased name order). Returns the full path or "".
+QString FindFileInFolder(const QString &folder, const QString &name);
+
+// The file beside `path` with its extension replaced by `newSuffix` (".lrc"),
+// looked up exactly, then case-insensitively. Returns "" when none exists.
+QString FindFileBeside(const QString &path, const QString &newSuffix);

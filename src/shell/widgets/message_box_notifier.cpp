@@ -1,0 +1,29 @@
+#include "shell/widgets/message_box_notifier.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QMainWindow>
+
+MessageBoxNotifier::MessageBoxNotifier(QWidget *parent) : parent_(parent) {}
+
+void MessageBoxNotifier::showInfo(const QString &text)
+{
+    QMessageBox::information(parent_, QApplication::applicationName(), text);
+}
+
+void MessageBoxNotifier::showInfoNoWait(const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), text,
+                                QMessageBox::Ok, parent_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+void MessageBoxNotifier::showWarning(const QString &text)
+{
+    // Until the main window has its banner, the status bar shows the notice.
+    if (auto *w = qobject_cast<QMainWindow *>(parent_.data()))
+        w->statusBar()->showMessage(text, 3000);
+}
