@@ -11,6 +11,7 @@ function(vonlira_require_qt)
 endfunction()
 vonlira_require_qt()
 
+find_package(Threads REQUIRED)
 find_package(PkgConfig)
 if(NOT PKG_CONFIG_FOUND)
   message(FATAL_ERROR "pkg-config not found: install the Debian package pkg-config")
