@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -217,13 +219,18 @@ TEST_F(OptionsTest, FailedSaveKeepsOldFileAndReports)
     SetDefaultOptions();
     ASSERT_TRUE(SAVE_OPTIONS());
     const QByteArray before = readRaw();
-    // A read-only folder makes the temporary file impossible.
-    QFile::setPermissions(DataFolder, QFile::ReadOwner | QFile::ExeOwner);
+    // A file-size limit below the file's size makes the write fail half-way,
+    // whatever the rights of the user running the test.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     MAIN_VOLUME = 12;
     const bool saved = SAVE_OPTIONS();
-    QFile::setPermissions(DataFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (saved)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(readRaw(), before);
     EXPECT_EQ(testenv::notifier().infos.value(0), "ERROR :Cannot save Options");
 }
