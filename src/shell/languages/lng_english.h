@@ -1,0 +1,261 @@
+#pragma once
+// The interface texts: every name with its English text, in table order.
+// VONLIRA_LNG_TEXTS(X, XK) expands X(name, english) once per text; the
+// language module builds its variables, its lookup and its English table from
+// it. XK(variable, name, english) marks the one text whose variable cannot
+// carry its name: "LngText" is the lookup function of common/texts.h, so that
+// text lives in LngTextLabel and is still looked up as "LngText".
+// Texts keep "\r\n" or "\r" where they break lines.
+
+// clang-format off
+#define VONLIRA_LNG_TEXTS(X, XK) \
+    X(LngTypeEMail, "{type your e-mail}") \
+    X(LngExit, "Exit") \
+    X(LngPleaseTypeValidMail, "Please type a valid mail address!") \
+    X(LngBook, "BOOK") \
+    X(LngFirstStartNoOption, "FIRST START - No Option files found!Default options will be used.") \
+    X(LngLater, "Later") \
+    X(LngConfirmExitApp, "Do you want confirm exit app ?") \
+    X(LngYes, "YES") \
+    X(LngNo, "NO") \
+    X(LngCancel, "Cancel") \
+    X(LngNoCompatibleFilesFound, "No Compatible Files Found in \"") \
+    X(LngWantSelectAnotherFolder, " Do you want select another folder containing music files???") \
+    X(LngFound, "Found : ") \
+    X(LngNoCompatibleFilesFound2, "No compatible files Found!") \
+    X(LngWaitScanning, "Wait - scanning") \
+    X(LngFolderDoesnTExist, "Folder doesn't exist") \
+    X(LngSearch, "Search") \
+    X(LngTypeTitleArtistSearch, "Type title or artist to search a file over the web") \
+    X(LngTypeTitleArtistBox, "Type a title or an artist in the box") \
+    X(LngNoThanks, "No thanks") \
+    X(LngAddF10, "Add F10") \
+    X(LngClearF10, "Clear F10") \
+    X(LngDelSong, "Del. Song") \
+    X(LngAssignFolderSonglist, "Assign this folder to songlist :") \
+    X(LngSonglistName, "Songlist name") \
+    X(LngGalleryFolder, "Gallery folder") \
+    X(LngMusicFolder, "Music folder") \
+    X(LngFolderSonglist, "Folder to songlist") \
+    X(LngSelectFolder, "Select this folder") \
+    X(LngDownloadFolder, "Download Folder") \
+    X(LngRootFolders, "Root Folders") \
+    X(LngInternalSd, "Internal SD") \
+    X(LngExternalSd, "External SD") \
+    X(LngCurrentSonglist, "Current SongList : ") \
+    X(LngFolderlist10CustomReserved, "Folderlist 10 (CUSTOM) is reserved") \
+    X(LngCannotSaveSettingsFile, "Cannot save settings for this file") \
+    X(LngFileVlsCorrectlySaved, "File VLS correctly saved!") \
+    X(LngFileVlsNotFound, "File VLS not found! Save first") \
+    X(LngDeleteSettingsSong, " Delete settings for this song?") \
+    X(LngFolderPath, "Folder Path") \
+    X(LngSelectFolderFiles, "Select Folder of your files") \
+    X(LngWaitEndSong, "Wait at the end of song ") \
+    X(LngCutInitialSilenceMp3, "Cut initial silence for Mp3/Wav ") \
+    X(LngOpenSonglistEditor, "Open SongList Editor") \
+    X(LngPictureOpacity, "Picture Opacity ") \
+    X(LngCloseApply, "CLOSE AND APPLY") \
+    X(LngMidiTurboStart, "Midi Turbo Start") \
+    X(LngAutoStartMelodyOff, "Auto start with Melody off") \
+    X(LngAssignMelodyTrack, "Assign Melody Track to:") \
+    X(LngStopEverySong, "STOP at every Song") \
+    X(LngCenterKaraoke, "Center Karaoke") \
+    X(LngShowsNextSongFullScreen, "Shows next song when in Full Screen") \
+    X(LngShowsTimeTitleFullScreen, "Shows time and title when in Full Screen") \
+    X(LngAutoFullScreenKaraoke, "Auto Full Screen Karaoke") \
+    X(LngKaraokeShadowsEffect, "Karaoke Shadows Effect") \
+    X(LngKaraokeBoldEffect, "Karaoke Bold Effect") \
+    X(LngAudioBuffer, "Audio Buffer") \
+    X(LngUseMidiReverbChorus, "Use Midi Reverb and Chorus") \
+    X(LngBackgroundPicture, "Background Picture") \
+    X(LngPictureMode, "Picture Mode") \
+    X(LngKaraokeDisplayMain, "Karaoke Display (MAIN)") \
+    X(LngSonglistSize, "SongList Size") \
+    X(LngKaraokeSize, "Karaoke Size") \
+    X(LngControlsSize, "Controls Size") \
+    X(LngAlwaysStopSongEnd, "Always STOP at the song end") \
+    X(LngShowSizeChordBar, "Show/Size Chord Bar") \
+    X(LngUseYoutubeServiceNecessary, "To use the YouTube service it is necessary to update the software") \
+    X(LngInternetErrorCheckInternet, "INTERNET ERROR : Check your internet connection\r\nIf YOUTUBE SEARCH do not work, could be clogged. Retry later") \
+    X(LngUseYoutubeStreamingMedia, "The use of your YOUTUBE streaming media is subject to the acceptance of YOUTUBE SERVICE TERMS.") \
+    X(LngAcceptYoutubeSTerms, "Do you accept YOUTUBE's Terms of Service?") \
+    X(LngIVeReadYoutube, "I 've read YouTube Terms of Service and I agree.") \
+    X(LngReadYoutubeServiceTerms, "READ YOUTUBE SERVICE TERMS") \
+    X(LngDeleteFilePermanentlyFile, "Delete the file permanently? The file will be permanently deleted from the device and will no longer be available in the archive") \
+    X(LngAddMySongs, "Add to 'My songs'") \
+    X(LngDocumentsFolder, "Documents Folder") \
+    X(LngPathVlsFilesAlready, "A path with VLS files already exists. Replace all .VLS files?") \
+    X(LngRemoveExtraFile, "Remove extra-file ?") \
+    X(LngExtraFileAvailableOnly, "Extra_file is available only for Audio and Midi!") \
+    X(LngDisableStartingSong, "DISABLE starting song") \
+    X(LngNotAvailableCannotSave, "NOT AVAILABLE. You cannot save settings for this type of file") \
+    X(LngDontAskAgain, "Don't ask me again.") \
+    X(LngSend, "SEND") \
+    X(LngEmailCorrectlySent, "Email correctly sent. You will receive an answer as soon as possible.") \
+    X(LngFileSMoved, " file/s moved.") \
+    X(LngFileSCannotMoved, " file/s cannot be moved. Check permissions or file already exist") \
+    X(LngFileSCopied, " file/s copied.") \
+    X(LngFileSCannotCopied, " file/s cannot be copied. Check permissions or file already exist") \
+    X(LngSelectAtLeastOne, "Please select at least one file") \
+    X(LngCannotCutCopyFolder, "Cannot cut or copy a folder, please select only files") \
+    X(LngSelectAtLeastOne2, "Please select at least one file or folder") \
+    X(LngCannotDeleteInternalPrivate, "Cannot delete internal or private folder.") \
+    X(LngSureWantDeleteFolder, "Are you sure you want to delete the folder and all its contents?") \
+    X(LngSureWantDelete, "Are you sure you want delete ") \
+    X(LngCreateNewFolder, "Create a new folder") \
+    X(LngFolderName, "Folder name") \
+    X(LngNewFolder, "New folder") \
+    X(LngErrorCreatingFolderCheck, "Error creating folder, check if you have permission to write here or check folder name :") \
+    X(LngFolderAlreadyExistSelect, "Folder already exist select a different name") \
+    X(LngWantMoveFileS, "Do you want move your file/s in this folder?\rNB. Files will be deleted from previous folder.") \
+    X(LngWantCopyFileS, "Do you want copy your file/s in this folder?") \
+    X(LngSelectImage, "Select this image") \
+    X(LngUseMidiSynthVse, "Use MidiSynth VSE (Vonlira Synth Engine)") \
+    X(LngShowBankInfoMixer, "Show Bank info in the mixer (PC-MSB-LSB)") \
+    X(LngLeaveUnchangedFile, "Leave unchanged from the file") \
+    X(LngConvertItalianNotation, "Convert to Italian notation (DO, RE ..)") \
+    X(LngConvertEnglishNotation, "Convert to English notation (C, D ..)") \
+    X(LngChordsMode, "Chords Mode") \
+    X(LngUseMfxEffects, "Use MFX effects for a more realistic midi rendering (VSE only)") \
+    X(LngStartSingHelpBar, "Start-sing help bar") \
+    X(LngAutoRemapOpalSounds, "AutoRemap to Opal Sounds") \
+    X(LngImportDatabase, "Import in Database") \
+    X(LngImportAllDatabase, "Import all in Database") \
+    X(LngSongSettingsSavedDatabase, "Song-Settings saved in DATABASE") \
+    X(LngEventsNotSupported, "Eventi non supported for this file") \
+    X(LngBrowseDevice, "Browse on Device") \
+    X(LngNoFilesAvailableSonglist, "No files available in songlist: ") \
+    X(LngWantImportFiles, "Do you want import files?") \
+    X(LngF10ListsSpaceFull, "F10 lists space is full delete or overwrite a list before") \
+    X(LngF10AlreadyExistOverwrite, "F10 already exist, Overwrite?") \
+    X(LngDeleteF10List, "Delete this F10 list?") \
+    X(LngDownloadOpalSoundBank, "Download OPAL GOLD sound bank?\r\nIf you choose 'NO' basic Vonlira Synth Engine sounds will be used.") \
+    X(LngClearF10CustomList, "Clear F10 custom list?") \
+    X(LngAddF10FileS, "Add to F10 the file/s? ") \
+    X(LngNewF10ListCreated, "New F10 list created") \
+    X(LngCurrentF10ListModified, "Current F10 list has been modified, do you want open a new F10 list anyway?") \
+    X(LngColorFillKaraoke, "Color fill karaoke") \
+    X(LngKaraokeLineColor, "Karaoke line color") \
+    X(LngKaraokeColorInactive, "Karaoke color inactive") \
+    X(LngNotLoggedLoginCreate, "You are not logged-in, login or create account before.") \
+    X(LngLogOutAccount, "Log out this account?") \
+    X(LngAiNotActiveMoreInfo, "Vonlira IA is not active. Do you need more info about?") \
+    X(LngAiToolsInfo, "Music manipulation , vocal remover and edit trough AI algorithm (only registered user)") \
+    X(LngFieldsInvalidMissingFill, "Fields invalid or missing! Fill required fields with valid data!") \
+    X(LngTechnicalSupport, "Technical support") \
+    X(LngCreateTarvAccount, "Create Tarv account") \
+    X(LngSendSupportRequestBug, "Send a support request, a bug report, and any other request for information about how the app works") \
+    X(LngCreateTarvAccountStay, "Create a Tarv account to stay updated on our software, receive news, bonuses and add-ons") \
+    X(LngSendMessage, "SEND MESSAGE") \
+    X(LngMessage, " Your message") \
+    X(LngGoService, "Go to the service") \
+    X(LngHaveForgottenPasswordWant, "Have you forgotten your password and want to recover it?") \
+    X(LngAiServiceActiveUntil, "AI service active until ") \
+    X(LngDailyMinutesLeft, "Daily minutes left:") \
+    X(LngName, "Name") \
+    X(LngWhatsappNumber, "Whatsapp number") \
+    X(LngActiveTarvServices, "Active Tarv services:") \
+    X(LngSyncroDownloadQuestion, "The synchronisation may overwrite files and song lists already stored on this device. Do you want to proceed?") \
+    X(LngMonochromaticSonglist, "Monochromatic songlist (White with high contrast)") \
+    X(LngStartChordHelpBar, "Start-chord help bar") \
+    X(LngHighlightMissingFiles, "Highlight missing files in songlist (orphan songs)") \
+    X(LngRemoteConnection, "Remote connection") \
+    X(LngRemoteSupportMustBooked, "Remote support must be booked by email or via whatsapp on ") \
+    X(LngKaraokeDisplayExternal, "Karaoke display (EXTERNAL MONITOR)") \
+    X(LngAllSonglists, "All Songlists") \
+    X(LngSearchEntireDatabase, "Search in the entire database") \
+    X(LngCreateNewDatabaseEmpty, "Create a new database (empty)?") \
+    X(LngLoadDatabase, "Load a database?") \
+    X(LngNbCurrentDatabaseLost, "NB: Current database will be lost, if you want keep it then save before.") \
+    X(LngSearchMore, "Search more...") \
+    X(LngSelect, "Select") \
+    X(LngScanSubfolders, "Scan subfolders") \
+    X(LngMissingFilesRNsearch, " missing files.\r\nSearch missing files in a Folder/Subfolder?\r\nChoose NO for just view them") \
+    X(LngDatabaseCorrectNoMissing, "Database is correct. No missing files found") \
+    X(LngFollowMainOut, "Follow main out") \
+    X(LngSecondaryMetronomeOut, "To Secondary/Metronome out") \
+    X(LngDiskDrive, "Disk drive:") \
+    X(LngUseMidiPort, "Use MIDI port") \
+    X(LngSelectMainTrack, "Select main track") \
+    X(LngSelectFileFolderSet, "{select a file in a folder and set as main vmk track}") \
+    X(LngVmkFileCreated, "Vmk file created") \
+    X(LngBrowseImport, "BROVSE / IMPORT") \
+    X(LngSelectAll, "Select ALL") \
+    X(LngSelectNone, "Select NONE") \
+    X(LngAdvancedFxMode, "Vonlira advanced FX mode") \
+    X(LngNormalModeRevCho, "Normal mode REV and CHO") \
+    X(LngBackSongs, "Back Songs") \
+    X(LngStartFromCurrentPoint, "Start from the current point of the song") \
+    X(LngShuffleTrackList, "Shuffle the track list") \
+    X(LngDontHideSonglist, "Don't hide songlist automatically?") \
+    X(LngSonglistPosition, "Sonlist position") \
+    X(LngSonglistLeft, "Songlist on the left") \
+    X(LngSonglistBelow, "Songlist below") \
+    X(LngRows, "Rows") \
+    X(LngColumns, "Columns") \
+    X(LngSearchAlsoSingerMore, "Search also by Singer and more") \
+    X(LngCalculateChordsMidiSong, "Calculate chords (MIDI song)") \
+    X(LngNeverCalculate, "Never calculate") \
+    X(LngCalculateContained, "Calculate if not contained") \
+    X(LngAlwaysShowCalculatedChords, "Always show calculated chords") \
+    X(LngHeadphoneCue, "Headphone Cue") \
+    X(LngNeedValidAccountProceed, "You need a valid account to proceed") \
+    X(LngProceedUpload, "Proceed with upload?") \
+    X(LngSynchronizationCompleted, "Synchronization completed!") \
+    X(LngCurrentDatabaseOverwrittenR, "The current database will be overwritten.\r\nIt is recommended to save a backup of the database before proceeding with the download.\r\n\r\nDo you want to save a backup of the database?") \
+    X(LngWebAccountManagement, "Web account management") \
+    X(LngWebSpaceOnlineAccount, "Web space and online account management") \
+    X(LngChordsColorChordbar, "Chords color (Chordbar)") \
+    X(LngCurrentChordColorSongbook, "Current chord color (Songbook)") \
+    X(LngSongbookSizes, "SongBook sizes") \
+    X(LngSongbookModeMainScreen, "SongBook mode in main screen") \
+    X(LngWantOptimizeLyricsIts, "Do you want to optimize the lyrics and its line breaks?") \
+    X(LngWantSynchronizeNewLyrics, "Do you want to synchronize new lyrics for this song? The current lyrics will be overwritten.") \
+    X(LngWriteChordsOneBelow, "Write the chords one below the other, then press Rec to synchronize them one by one.") \
+    X(LngWantAddNewPiece, "Do you want to add a new piece of text to synchronize? It will be merged with the existing lyrics.") \
+    X(LngWantAddNewChords, "Do you want to add new chords to synchronize? They will be merged with the existing chords.") \
+    X(LngSomeLinesExceed50, "Some lines exceed 50 characters. Do you want to optimize by automatically wrapping the longer lines?") \
+    X(LngPressEnterClickTap, "Press Enter or click Tap to record") \
+    X(LngSynchronizationCompleted2, "Synchronization completed") \
+    X(LngRec, "Rec") \
+    X(LngTap, "Tap") \
+    X(LngEnterKeySync, "[Enter] key to sync") \
+    X(LngInsertSyllable, "Insert syllable") \
+    X(LngInsertLineBreak, "Insert line break") \
+    X(LngInsertChord, "Insert chord") \
+    X(LngEditTextF2, "Edit text (F2)") \
+    X(LngDeleteDel, "Delete (Del)") \
+    X(LngCopyCtrlC, "Copy (Ctrl+C)") \
+    X(LngPasteCtrlV, "Paste (Ctrl+V)") \
+    X(LngEdit, "Edit") \
+    XK(LngTextLabel, LngText, "Text:") \
+    X(LngLyricsSyncroMode, "Lyrics syncro mode") \
+    X(LngLineByLine, "Line by line") \
+    X(LngWordByWords, "Word by words") \
+    X(LngSyllableMode, "Syllable mode") \
+    X(LngStartNewSyncR, "Start a new sync\r\n(Delete all and sync)") \
+    X(LngAddCurrentSyncR, "Add to current sync\r\n(Add without deleting existing parts)") \
+    X(LngLocateFileDisk, "Locate file on disk") \
+    X(LngRemoveBookedSong, "Remove booked song <STOP>") \
+    X(LngSaveSameFileChoose, "Save to the same file? Choose \"No\" to save with a new name.") \
+    X(LngFormatDoesNotSupport, "This format does not support embedded tags: the synchronization will be saved to an external file next to the original audio file. Confirm save?") \
+    X(LngLockMovement, "Lock movement") \
+    X(LngConvertLowercase, "Convert to lowercase") \
+    X(LngConvertUppercase, "Convert to uppercase") \
+    X(LngPitchHasBeenChanged, "The pitch has been changed: chords may not match after saving. Reset pitch to 0?") \
+    X(LngLyricsChordsEditor, "Lyrics and Chords Editor") \
+    X(LngLyricsChordsEditorNotSupported, "Lyrics and Chords Editor not supported for this file") \
+    X(LngHighlightPlayedSongs, "Highlight played songs") \
+    X(LngDontHighlight, "Don't highlight") \
+    X(LngUnderlineTitle, "Underline title") \
+    X(LngColorCell, "Color the cell") \
+    X(LngColorUnderline, "Color and underline") \
+    X(LngAudioVideoSync, "Audio/Video Sync") \
+    X(LngKeepVideoAspectRatio, "Keep video aspect ratio") \
+    X(LngPick, "Pick") \
+    X(LngRelease, "Release") \
+    X(LngWantEnableCustomOrder, "Do you want to enable custom order for this list? This will replace the current sort order.") \
+    X(LngDonTImportIf, "Don't import if it already exists") \
+    X(LngUseNativeOsVideo, "Use native OS video engine (legacy compatibility)") \
+    X(LngDisableDragReorderSong, "Disable drag to reorder the song list")
+// clang-format on
