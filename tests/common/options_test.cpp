@@ -165,6 +165,104 @@ TEST_F(OptionsTest, ShowBankSurvivesFailedLoad)
     SHOW_BANK = false;
 }
 
+TEST_F(OptionsTest, EveryDefaultAsDocumented)
+{
+    // Key and default as JSON text, from the options table.
+    const std::vector<std::pair<const char *, const char *>> defaults = {
+        {"FULLSCREEN_MIXER", "false"},
+        {"FULLSCREEN_SONGLIST", "false"},
+        {"KARAOKE_SIZE_MAIN", "3"},
+        {"SONGLIST_SIZE", "2"},
+        {"CONTROLS_SIZE", "1"},
+        {"FAST_START", "true"},
+        {"FAST_AUDIO", "true"},
+        {"STOP_PLAYLIST", "false"},
+        {"CENTERED_KARAOKE", "true"},
+        {"AUTO_FULLSCREEN", "false"},
+        {"KAR_SHADOWS", "false"},
+        {"KAR_BOLD", "true"},
+        {"MAIN_VOLUME", "80"},
+        {"SHOW_NEXTFLSCR", "true"},
+        {"SHOW_TIMEFLSCR", "true"},
+        {"FX_ANIMATION", "false"},
+        {"KAR_MODE_LINES", "3"},
+        {"TR4_OFF", "false"},
+        {"TR4_NUMT", "3"},
+        {"MAIN_BUFFER", "100"},
+        {"MIDI_FX", "true"},
+        {"BACK_STYLE", "5"},
+        {"PIC_STRETCHMODE", "1"},
+        {"PIC_OPACITY", "60"},
+        {"WAIT_BEFORE", "0"},
+        {"WAIT_ALWAYS", "false"},
+        {"CHORD_BAR_SIZE", "2"},
+        {"NO_AUTOSTART", "false"},
+        {"TEXT_ZOOM", "1.0"},
+        {"DONTSHOW_INFOFORM", "true"},
+        {"USE_VSE", "true"},
+        {"MIDIOUTINDEX", "-1"},
+        {"CHANGE_CHORD_NOTATION", "0"},
+        {"USE_AUTO_MFX", "true"},
+        {"USE_PROGRESS_MELODY", "true"},
+        {"PLAYNEXT_MODE", "2"},
+        {"METROAUDIO_MODE", "0"},
+        {"USE_SOUND_REMAP", "true"},
+        {"FINE_PITCH", "0"},
+        {"BACKCOLORACTIVE", "4294966010"},
+        {"BACKCOLORUNACTIVE", "4286611584"},
+        {"FORESYNCCOLOR", "4294901760"},
+        {"SONGLIST_MONOCHROMATIC", "false"},
+        {"ID_AUDIODEVICE", "1"},
+        {"USE_CHORD_ANIMATION", "true"},
+        {"CHORD_BAR_CHORDNUM", "4"},
+        {"USE_PROGRESS_CHORDS", "true"},
+        {"MIXER_ANIMATION", "true"},
+        {"HIGHLIGHT_ORPHANS", "true"},
+        {"KARMONITOR_MODE_LINES", "3"},
+        {"CHECK_ALLDB", "false"},
+        {"KAR_SCROLL_TIME", "300"},
+        {"KARMONITOR_SCROLL_TIME", "300"},
+        {"SECONDAUDIO_MODE", "0"},
+        {"VSE_DRUMFX_MODE", "0"},
+        {"BACK_VOLUME", "30"},
+        {"BACKTRACK_RESUME", "false"},
+        {"DONT_HIDE_SONGLIST", "false"},
+        {"SONGLIST_ROWS", "5"},
+        {"SONGLIST_COLS", "4"},
+        {"CHECK_EXTDB", "true"},
+        {"CHORDS_CALCULATION", "1"},
+        {"KARAOKE_SIZE_EXT", "4"},
+        {"CUE_OUT", "0"},
+        {"CHORD_BAR_BACKCOLOR", "4294309365"},
+        {"CHORD_BAR_FORECOLOR", "4294967040"},
+        {"SONGBOOK_LYRSIZE", "18"},
+        {"SONGBOOK_CHORDSIZE", "14"},
+        {"HISTORY_MODE_SAVE", "0"},
+        {"SONGBOOKMODE_MAINSCREEN", "false"},
+        {"KAREDITORFBLOCKSIZE", "11"},
+        {"KAREDITORFSYNCROSIZE", "18"},
+        {"VIDEO_AUDIODELAY", "150"},
+        {"COLORA_ESEGUITE_MODE", "1"},
+        {"VIDEO_KEEP_RATIO", "true"},
+        {"VIDEO_MAX_RESOLUTION", "1024"},
+        {"VIDEO_MAX_FPS", "60"},
+        {"VIDEO_LEGACY_MODE", "false"},
+        {"LOG_ON", "false"},
+        {"IMAGE_PERC", "\"\""},
+        {"F10_CURRENTNAME", "\"F10-List1\""},
+    };
+    SetDefaultOptions();
+    ASSERT_TRUE(SAVE_OPTIONS());
+    const QJsonObject saved = savedObject();
+    for (const auto &[key, json] : defaults) {
+        const QJsonValue expected =
+            QJsonDocument::fromJson(QByteArray("{\"v\":") + json + "}").object().value("v");
+        EXPECT_EQ(saved.value(key), expected) << key;
+    }
+    EXPECT_EQ(saved.value("WSYNCROPATH").toString(), ImportedSongsFolder);
+    EXPECT_EQ(saved.value("AUDIO_OUTPUTS").toArray().size(), 4);
+}
+
 TEST_F(OptionsTest, TouchDefaults)
 {
     SetTouchScreenProbe([] { return true; });
