@@ -6,8 +6,8 @@
 #include "test_env.h"
 
 #include <QColor>
-#include <QImage>
 #include <QHash>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -119,13 +119,14 @@ TEST(CdgDecoder, BorderPresetIgnoresOffsets)
 {
     CdgDecoder d;
     // Offsets 3 and 4 without a move, then the border.
-    decodeAll(d, stream({memoryPreset(1), scroll(false, 0, 3, 4), makePacket(CdgDecoder::BorderPreset, {9})}));
+    decodeAll(d,
+              stream({memoryPreset(1), scroll(false, 0, 3, 4), makePacket(CdgDecoder::BorderPreset, {9})}));
     EXPECT_EQ(d.borderColour(), 9);
     struct Case {
         int x, y;
         quint8 screen;
     };
-    const Case cases[] = {{0, 0, 9},    {5, 100, 9},  {6, 100, 1},  {294, 100, 9}, {293, 100, 1},
+    const Case cases[] = {{0, 0, 9},    {5, 100, 9},  {6, 100, 1},   {294, 100, 9}, {293, 100, 1},
                           {100, 11, 9}, {100, 12, 1}, {100, 204, 9}, {100, 203, 1}, {299, 215, 9}};
     for (const Case &c : cases) {
         EXPECT_EQ(d.screenIndex(c.x, c.y), c.screen) << c.x << "," << c.y;
@@ -176,8 +177,8 @@ TEST(CdgDecoder, ScrollOffsetsWithoutMoveRepaintNothing)
     EXPECT_EQ(d.horizontalOffset(), 5);
     EXPECT_EQ(d.verticalOffset(), 11);
     EXPECT_EQ(d.screenIndex(0, 0), 2);
-    EXPECT_EQ(d.bitmapIndex(0, 16), 2);                           // old drawing stays
-    EXPECT_EQ(d.bitmapIndex(304, 242), CdgDecoder::kUndrawn);     // not repainted
+    EXPECT_EQ(d.bitmapIndex(0, 16), 2);                       // old drawing stays
+    EXPECT_EQ(d.bitmapIndex(304, 242), CdgDecoder::kUndrawn); // not repainted
     // Later drawing uses the offsets.
     d.decodePacket(tile(0, 3, 0, 0, 0x3F).data());
     EXPECT_EQ(d.bitmapIndex(5, 16 + 11), 3);
@@ -190,9 +191,9 @@ TEST(CdgDecoder, ScrollMovesWithWrapAndFill)
         const char *name;
         bool preset;
         quint8 h, v;
-        int markX, markY;     // where the marker's top-left lands
-        int stripX, stripY;   // a pixel of the uncovered strip
-        quint8 strip;         // its index afterwards
+        int markX, markY;   // where the marker's top-left lands
+        int stripX, stripY; // a pixel of the uncovered strip
+        quint8 strip;       // its index afterwards
     };
     const Case cases[] = {
         {"preset right", true, 0x10, 0, 12, 12, 0, 100, 9},
@@ -321,7 +322,8 @@ TEST(CdgDecoder, BackwardSeekGivesTheFreshPicture)
     EXPECT_EQ(seeked.packetsDecoded(), fresh.packetsDecoded());
     EXPECT_EQ(seeked.colourTable(), fresh.colourTable());
     EXPECT_EQ(seeked.horizontalOffset(), fresh.horizontalOffset());
-    EXPECT_EQ(0, memcmp(seeked.bitmap(), fresh.bitmap(), CdgDecoder::kBitmapWidth * CdgDecoder::kBitmapHeight));
+    EXPECT_EQ(0,
+              memcmp(seeked.bitmap(), fresh.bitmap(), CdgDecoder::kBitmapWidth * CdgDecoder::kBitmapHeight));
 }
 
 TEST(CdgGraphics, UnreadableFileIsReported)

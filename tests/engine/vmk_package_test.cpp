@@ -37,7 +37,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 QStringList logged;
-void recordLog(const QString &line) { logged << line; }
+void recordLog(const QString &line)
+{
+    logged << line;
+}
 
 class VmkPackage : public ::testing::Test {
 protected:
@@ -90,7 +93,8 @@ protected:
 
 bool haveInfoZip()
 {
-    return !QStandardPaths::findExecutable("zip").isEmpty() && !QStandardPaths::findExecutable("unzip").isEmpty();
+    return !QStandardPaths::findExecutable("zip").isEmpty() &&
+           !QStandardPaths::findExecutable("unzip").isEmpty();
 }
 
 int run(const QString &program, const QStringList &args, const QString &folder = QString())
@@ -169,8 +173,9 @@ TEST_F(VmkPackage, HostileMemberNamesStayInTheFolder)
     int code = 0;
     zip_t *za = zip_open(QFile::encodeName(target).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     ASSERT_NE(za, nullptr);
-    const char *names[] = {"../escape.wav", "../../etc/x.mp3", "/abs/root.wav", "dir\\..\\..\\win.wav",
-                           "sub/dir/", "..", "ok.wav", "other/ok.wav"};
+    const char *names[] = {
+        "../escape.wav", "../../etc/x.mp3", "/abs/root.wav", "dir\\..\\..\\win.wav", "sub/dir/", "..",
+        "ok.wav",        "other/ok.wav"};
     for (const char *name : names) {
         zip_source_t *src = zip_source_buffer(za, name, std::strlen(name), 0); // content = the name
         ASSERT_GE(zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8), 0) << name;
@@ -203,7 +208,10 @@ TEST_F(VmkPackage, MainTrackMatching)
         QStringList tracks;
     };
     const Case cases[] = {
-        {"exact", "b.wav", {"c.mp3", "b.wav", "a.WAV", "_vmkheader.h", "vmk_syn.vtx"}, true,
+        {"exact",
+         "b.wav",
+         {"c.mp3", "b.wav", "a.WAV", "_vmkheader.h", "vmk_syn.vtx"},
+         true,
          {"b.wav", "a.WAV", "c.mp3"}},
         {"other case, trailing blanks", "LEAD.wav  ", {"x.mp3", "lead.WAV"}, true, {"lead.WAV", "x.mp3"}},
         {"exact spelling wins", "Lead.wav", {"lead.wav", "Lead.wav"}, true, {"Lead.wav", "lead.wav"}},
@@ -296,7 +304,8 @@ TEST_F(VmkPackage, UnpackingClearsEarlierFilesOnly)
     VMK_HEADER h;
     QStringList tracks;
     ASSERT_TRUE(LoadVmkPackage(target, h, tracks));
-    EXPECT_EQ(QDir(work).entryList(QDir::Files, QDir::Name), QStringList({"_vmkheader.h", "new.wav", "two.mp3"}));
+    EXPECT_EQ(QDir(work).entryList(QDir::Files, QDir::Name),
+              QStringList({"_vmkheader.h", "new.wav", "two.mp3"}));
     EXPECT_TRUE(QFile::exists(work + "/keep/inside.txt"));
     EXPECT_EQ(tracks, QStringList({work + "/new.wav", work + "/two.mp3"}));
 }
@@ -385,8 +394,11 @@ TEST_F(VmkPackage, CreatorFailures)
         {"missing track", "a.wav", {track("a.wav"), tracks_ + "/gone.wav"}, 1, false},
         {"header names another main track", "b.wav", {track("a.wav"), track("b.wav")}, 1, false},
         {"index out of range", "a.wav", {track("a.wav"), track("b.wav")}, 2, false},
-        {"main track name not Windows-1252", QString::fromUtf8("歌.wav"),
-         {track(QString::fromUtf8("歌.wav")), track("b.wav")}, 1, true},
+        {"main track name not Windows-1252",
+         QString::fromUtf8("歌.wav"),
+         {track(QString::fromUtf8("歌.wav")), track("b.wav")},
+         1,
+         true},
     };
     for (const Case &c : cases) {
         testenv::notifier().clear();

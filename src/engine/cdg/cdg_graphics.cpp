@@ -26,12 +26,27 @@ bool CdgOpen(const QString &fileName)
     return false;
 }
 
-void CdgClose() { CdgGraphics().close(); }
+void CdgClose()
+{
+    CdgGraphics().close();
+}
 
-void CdgReset() { CdgGraphics().reset(); }
+void CdgReset()
+{
+    CdgGraphics().reset();
+}
 
-void CdgRewind() { CdgGraphics().rewind(); }
+void CdgRewind()
+{
+    CdgGraphics().rewind();
+}
 
-void CdgRenderTo(qint64 positionMs) { CdgGraphics().renderTo(positionMs); }
+void CdgRenderTo(qint64 positionMs)
+{
+    CdgGraphics().renderTo(positionMs);
+}
 
-qint32 CdgDurationMs() { return CdgGraphics().durationMs(); }
+qint32 CdgDurationMs()
+{
+    return CdgGraphics().durationMs();
+}

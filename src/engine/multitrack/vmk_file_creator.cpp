@@ -32,8 +32,8 @@ void VmkFileCreator::fail(const QString &error)
         this, [this, error] { emit finished(QString(), error); }, Qt::QueuedConnection);
 }
 
-bool VmkFileCreator::createVmkFile(const VMK_HEADER &header, const QStringList &trackPaths, const QString &target,
-                                   int highestIndex)
+bool VmkFileCreator::createVmkFile(const VMK_HEADER &header, const QStringList &trackPaths,
+                                   const QString &target, int highestIndex)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     if (thread_) {

@@ -70,9 +70,10 @@ VmkTrackSelection SelectVmkTracks(const QString &mainTrack, const QStringList &m
     });
     qsizetype mainIndex = audio.indexOf(main);
     if (mainIndex < 0) {
-        mainIndex = std::find_if(audio.cbegin(), audio.cend(),
-                                 [&](const QString &n) { return n.compare(main, Qt::CaseInsensitive) == 0; }) -
-                    audio.cbegin();
+        mainIndex =
+            std::find_if(audio.cbegin(), audio.cend(),
+                         [&](const QString &n) { return n.compare(main, Qt::CaseInsensitive) == 0; }) -
+            audio.cbegin();
         if (mainIndex == audio.size()) {
             result.error = QStringLiteral("the main track is not in the package: ") + main;
             return result;
@@ -152,7 +153,8 @@ QString ExtractVmkHeader(const QString &packagePath, QString *error)
     return dir.filePath(QString::fromLatin1(kVmkHeaderMember));
 }
 
-QString WriteVmkHeader(const VMK_HEADER &header, const QString &folder, QStringList *changedFields, QString *error)
+QString WriteVmkHeader(const VMK_HEADER &header, const QString &folder, QStringList *changedFields,
+                       QString *error)
 {
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         setError(error, QStringLiteral("cannot create ") + folder);

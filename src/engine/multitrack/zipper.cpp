@@ -91,8 +91,9 @@ int packCancelled(zip_t *, void *ud)
 QString temporaryPathBeside(const QString &target)
 {
     for (;;) {
-        const QString candidate = target + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8,
-                                                                          16, QLatin1Char('0'));
+        const QString candidate =
+            target +
+            QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
@@ -102,9 +103,11 @@ QString temporaryPathBeside(const QString &target)
 
 QString SafeMemberName(const QString &memberName)
 {
-    const qsizetype cut = std::max(memberName.lastIndexOf(QLatin1Char('/')), memberName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype cut =
+        std::max(memberName.lastIndexOf(QLatin1Char('/')), memberName.lastIndexOf(QLatin1Char('\\')));
     const QString base = memberName.mid(cut + 1);
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..") || base.contains(QChar(0)))
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..") ||
+        base.contains(QChar(0)))
         return QString();
     return base;
 }
@@ -233,13 +236,13 @@ bool ZipPackage(const QString &fileName, const QString &password, const QStringL
             return fail(path + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(za.get())));
         }
         const bool set =
-            zip_set_file_compression(za.get(), zip_uint64_t(index), uncompressed ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                     0) == 0 &&
-            (pass.isEmpty() ||
-             zip_file_set_encryption(za.get(), zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, pass.constData()) == 0);
+            zip_set_file_compression(za.get(), zip_uint64_t(index),
+                                     uncompressed ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) == 0 &&
+            (pass.isEmpty() || zip_file_set_encryption(za.get(), zip_uint64_t(index), ZIP_EM_TRAD_PKWARE,
+                                                       pass.constData()) == 0);
         if (!set)
             return fail(path + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(za.get())));
-        LogText(QStringLiteral("zip added "), path);
+        LogLine(QStringLiteral("zip added : ") + path);
     }
 
     PackState state{&progress, cancel};
@@ -289,11 +292,12 @@ bool ReadZipMember(const QString &fileName, const QString &password, const QStri
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString raw = decodedMemberName(za.get(), zip_uint64_t(i));
-        if (raw.endsWith(QLatin1Char('/')) || SafeMemberName(raw).compare(memberName, Qt::CaseInsensitive) != 0)
+        if (raw.endsWith(QLatin1Char('/')) ||
+            SafeMemberName(raw).compare(memberName, Qt::CaseInsensitive) != 0)
             continue;
         const QByteArray pass = password.toUtf8();
-        zip_file_t *zf =
-            zip_fopen_index_encrypted(za.get(), zip_uint64_t(i), 0, pass.isEmpty() ? nullptr : pass.constData());
+        zip_file_t *zf = zip_fopen_index_encrypted(za.get(), zip_uint64_t(i), 0,
+                                                   pass.isEmpty() ? nullptr : pass.constData());
         if (!zf) {
             setError(error, raw + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(za.get())));
             return false;
