@@ -414,4 +414,21 @@ TEST_F(VmkPackage, CreatorFailures)
     EXPECT_EQ(QDir(TempFolder).entryList({"vmkbuild-*"}, QDir::Dirs), QStringList());
 }
 
+TEST_F(VmkPackage, CreatorDestroyedWhilePackingCleansUp)
+{
+    const QString target = root_.filePath("late.vmk");
+    {
+        VmkFileCreator creator;
+        ASSERT_TRUE(creator.createVmkFile(header("a.wav"),
+                                          {track("a.wav", 4'000'000), track("b.wav", 4'000'000)}, target, 1));
+    }
+    // Either the pack was cancelled or it had finished; never a partial file.
+    EXPECT_EQ(QDir(root_.path()).entryList({"late.vmk.*"}, QDir::Files), QStringList());
+    if (QFile::exists(target)) {
+        VMK_HEADER h;
+        EXPECT_TRUE(ReadVmkHeader(target, h));
+    }
+    EXPECT_EQ(QDir(TempFolder).entryList({"vmkbuild-*"}, QDir::Dirs), QStringList());
+}
+
 } // namespace
