@@ -88,7 +88,7 @@ bool Channel::drained() const
         return false;
     if (rsCapacity_ == 0)
         return true;
-    return rsAvail_ - static_cast<int>(std::floor(rsPos_)) <= 1;
+    return static_cast<int>(std::floor(rsPos_)) >= rsAvail_;
 }
 
 void Channel::keepRecent(const float *samples, int frames)
@@ -124,27 +124,25 @@ void Channel::mixInto(float *out, int frames, int deviceRate, bool monoDevice)
     int produced = 0;
     while (produced < frames) {
         int i0 = static_cast<int>(std::floor(rsPos_));
-        if (i0 + 1 >= rsAvail_) {
+        if (i0 + 1 >= rsAvail_ && !ended) {
             // Keep the frames still needed and fetch more from the source.
             const int keep = std::max(0, rsAvail_ - i0);
             if (keep > 0 && i0 > 0)
                 std::memmove(rsBuf_.data(), rsBuf_.data() + static_cast<size_t>(i0) * chans_,
                              sizeof(float) * keep * chans_);
-            rsPos_ -= i0;
+            rsPos_ -= std::min(i0, rsAvail_);
             rsAvail_ = keep;
-            if (ended)
-                break;
             const int want = std::min(rsCapacity_ - rsAvail_, kFrameChunk);
             const int got = pull(rsBuf_.data() + static_cast<size_t>(rsAvail_) * chans_, want);
             keepRecent(rsBuf_.data() + static_cast<size_t>(rsAvail_) * chans_, got);
             rsAvail_ += got;
-            if (got == 0)
-                break;
             continue;
         }
+        if (i0 >= rsAvail_)
+            break; // ended and everything played
         const float frac = static_cast<float>(rsPos_ - i0);
         const float *a = &rsBuf_[static_cast<size_t>(i0) * chans_];
-        const float *b = a + chans_;
+        const float *b = i0 + 1 < rsAvail_ ? a + chans_ : a; // the last frame holds
         float l = a[0] + (b[0] - a[0]) * frac;
         float r = chans_ > 1 ? a[1] + (b[1] - a[1]) * frac : l;
         if (monoDevice)
@@ -167,7 +165,7 @@ qint64 Channel::positionFrames() const
 {
     qint64 pos = source->positionFrames();
     if (rsCapacity_ > 0)
-        pos -= static_cast<qint64>(std::ceil(rsAvail_ - rsPos_));
+        pos -= static_cast<qint64>(std::ceil(std::max(0.0, rsAvail_ - rsPos_)));
     return std::max<qint64>(0, pos);
 }
 

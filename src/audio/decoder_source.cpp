@@ -396,9 +396,12 @@ int DecoderSource::read(float *out, int frames, SyncSink &syncs)
         if (pendingPos_ >= pendingFrames_) {
             pendingFrames_ = pendingPos_ = 0;
             if (eof_ || !decodeMore()) {
-                if (eof_ && pendingFrames_ == 0)
+                if (eof_ && pendingFrames_ == 0) {
+                    // The end is known now: the length is what really decoded.
+                    if (skipTo_ < 0)
+                        length_ = nextFrame_;
                     break;
-                continue;
+                }
             }
             continue;
         }
