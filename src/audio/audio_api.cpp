@@ -1,0 +1,817 @@
+// The public operations: each takes the layer's lock, checks its handle and
+// records an error code for the calling thread.
+
+#include "audio/audio_api.h"
+
+#include "audio/decoder_source.h"
+#include "audio/layer.h"
+#include "audio/tempo_source.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace audio {
+
+namespace {
+
+constexpr int kMaxDevice = 255;
+
+bool fail(int code)
+{
+    setError(code);
+    return false;
+}
+
+bool ok()
+{
+    setError(ErrOk);
+    return true;
+}
+
+// The channel of `h`, or null with ErrHandle.
+Channel *find(AudioHandle h)
+{
+    Channel *c = Layer::get().channel(h);
+    if (!c)
+        setError(ErrHandle);
+    return c;
+}
+
+AudioHandle createDecoded(const QString &path, std::unique_ptr<ByteInput> input, quint32 flags,
+                          std::function<void()> onClose)
+{
+    int error = ErrOk;
+    // Opening reads and probes the file: done outside the lock.
+    std::unique_ptr<DecoderSource> src = DecoderSource::open(path, std::move(input), error);
+    if (!src) {
+        setError(error);
+        return 0;
+    }
+    if (onClose)
+        src->setOnClose(std::move(onClose));
+    LayerLock lock;
+    const AudioHandle h = Layer::get().addChannel(std::move(src), flags);
+    return h;
+}
+
+} // namespace
+
+AudioHandle registerStream(std::unique_ptr<StreamSource> source, quint32 flags)
+{
+    if (!source) {
+        setError(ErrIllegalParam);
+        return 0;
+    }
+    LayerLock lock;
+    return Layer::get().addChannel(std::move(source), flags);
+}
+
+bool withSource(AudioHandle handle, const std::function<void(StreamSource &)> &fn)
+{
+    LayerLock lock;
+    Channel *c = find(handle);
+    if (!c)
+        return false;
+    setError(ErrOk);
+    fn(*c->source);
+    return true;
+}
+
+// --- Devices -----------------------------------------------------------
+
+bool init(int device, quint32 freq, quint32 flags)
+{
+    Layer &layer = Layer::get();
+    std::lock_guard dm(layer.deviceMutex);
+    if (LayerLock::heldByThisThread())
+        return fail(ErrIllegalParam); // not from a mix-time callback
+    {
+        LayerLock lock;
+        // Numbers past the list are outputs that are not plugged in: they
+        // open on the fall-back like any output that fails.
+        if (device < 0 || device > kMaxDevice)
+            return fail(ErrDevice);
+        if (layer.devices.count(device))
+            return fail(ErrAlready);
+        if (freq == 0 || freq > 384000)
+            return fail(ErrIllegalParam);
+    }
+    // Opening a sound-system output may block for a while: the render
+    // threads of other devices keep running meanwhile.
+    LayerLock lock;
+    layer.openDevice(device, freq, flags);
+    if (layer.current < 0)
+        layer.current = device;
+    return ok();
+}
+
+bool free()
+{
+    Layer &layer = Layer::get();
+    if (LayerLock::heldByThisThread() || layer.dispatcher.onSyncThread())
+        return fail(ErrIllegalParam);
+    std::lock_guard dm(layer.deviceMutex);
+    {
+        LayerLock lock;
+        std::vector<Channel *> all;
+        for (auto &[h, c] : layer.channels)
+            all.push_back(c.get());
+        for (Channel *c : all)
+            if (layer.channels.count(c->handle))
+                layer.freeChannel(c);
+        layer.freeDeferred();
+    }
+    layer.closeAllDevices();
+    return ok();
+}
+
+bool setDevice(int device)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    if (!layer.devices.count(device))
+        return fail(ErrInit);
+    layer.current = device;
+    return ok();
+}
+
+int currentDevice()
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    if (layer.current < 0) {
+        setError(ErrInit);
+        return -1;
+    }
+    setError(ErrOk);
+    return layer.current;
+}
+
+bool setConfig(quint32 option, quint32 value)
+{
+    Layer &layer = Layer::get();
+    if (option == ConfigUpdatePeriod) {
+        LayerLock lock;
+        layer.periodMs = std::clamp<quint32>(value, 5, 100);
+        return ok();
+    }
+    if (option != ConfigBuffer)
+        return fail(ErrIllegalParam);
+    if (LayerLock::heldByThisThread())
+        return fail(ErrIllegalParam);
+    std::lock_guard dm(layer.deviceMutex);
+    std::vector<Device *> restart;
+    {
+        LayerLock lock;
+        const quint32 ms = std::clamp<quint32>(value, 10, 5000);
+        if (ms == layer.bufferMs)
+            return ok();
+        layer.bufferMs = ms;
+        for (auto &[n, d] : layer.devices)
+            if (d->backend == Device::Backend::PortAudio)
+                restart.push_back(d.get());
+    }
+    // The new buffer takes effect at once: reopen the sound-system outputs.
+    for (Device *d : restart) {
+        layer.stopDevice(*d);
+        LayerLock lock;
+        layer.startDevice(*d);
+        if (!d->pa) {
+            d->backend = layer.manual ? Device::Backend::ManualClock : Device::Backend::Clock;
+            d->fellBack = true;
+            layer.startDevice(*d);
+        }
+    }
+    return ok();
+}
+
+quint32 config(quint32 option)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    setError(ErrOk);
+    if (option == ConfigBuffer)
+        return layer.bufferMs;
+    if (option == ConfigUpdatePeriod)
+        return layer.periodMs;
+    setError(ErrIllegalParam);
+    return 0;
+}
+
+bool deviceInfo(int device, DeviceInfo &info)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    if (device < 0 || device >= layer.deviceCount())
+        return fail(ErrDevice);
+    info = DeviceInfo{};
+    info.name = layer.deviceName(device);
+    info.driver = device == 0 ? QStringLiteral("clock") : (layer.simulated ? QStringLiteral("simulated") : QStringLiteral("PortAudio"));
+    info.isDefault = device == 1;
+    info.initialised = layer.devices.count(device) > 0;
+    return ok();
+}
+
+bool setVolume(float v)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    auto it = layer.devices.find(layer.current);
+    if (it == layer.devices.end())
+        return fail(ErrInit);
+    if (!std::isfinite(v))
+        return fail(ErrIllegalParam);
+    it->second->gain = std::clamp(v, 0.0f, 1.0f);
+    return ok();
+}
+
+float volume()
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    auto it = layer.devices.find(layer.current);
+    if (it == layer.devices.end()) {
+        setError(ErrInit);
+        return -1.0f;
+    }
+    setError(ErrOk);
+    return it->second->gain;
+}
+
+bool channelSetDevice(AudioHandle h, int device)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    Channel *c = find(h);
+    if (!c)
+        return false;
+    if (c->isDecode())
+        return fail(ErrDecode);
+    if (!layer.devices.count(device))
+        return fail(ErrInit); // stays where it is
+    if (c->device != device)
+        layer.attach(c, device);
+    return ok();
+}
+
+int channelGetDevice(AudioHandle h)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return -1;
+    setError(ErrOk);
+    return c->isDecode() ? 0 : c->device;
+}
+
+bool deviceFellBack(int device)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    auto it = layer.devices.find(device);
+    return it != layer.devices.end() && it->second->fellBack;
+}
+
+// --- Streams -----------------------------------------------------------
+
+AudioHandle streamCreateFile(const QString &path, quint64 offset, quint64 length, quint32 flags)
+{
+    if (offset == 0 && length == 0)
+        return createDecoded(path, nullptr, flags, {});
+    auto input = fileRangeInput(path, offset, length);
+    if (!input) {
+        setError(ErrFileOpen);
+        return 0;
+    }
+    return createDecoded(path, std::move(input), flags, {});
+}
+
+AudioHandle streamCreateMemory(const QByteArray &data, quint32 flags)
+{
+    return createDecoded(QString(), memoryInput(data), flags, {});
+}
+
+AudioHandle streamCreateFileUser(quint32 system, quint32 flags, const FileProcs &procs)
+{
+    (void)system;
+    if (!procs.read) {
+        setError(ErrIllegalParam);
+        return 0;
+    }
+    return createDecoded(QString(), userInput(procs), flags, procs.close);
+}
+
+bool streamFree(AudioHandle h)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return false;
+    Layer::get().freeChannel(c);
+    return ok();
+}
+
+AudioHandle tempoCreate(AudioHandle source, quint32 flags)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    Channel *src = find(source);
+    if (!src)
+        return 0;
+    if (!src->isDecode()) {
+        setError(ErrDecode);
+        return 0;
+    }
+    if (src->ownerTempo) {
+        setError(ErrAlready);
+        return 0;
+    }
+    const quint32 streamFlags = (flags & ~StreamFloat) | (src->flags & StreamFloat) | (flags & StreamFloat);
+    const AudioHandle h = layer.addChannel(std::make_unique<TempoSource>(*src), streamFlags);
+    if (h)
+        src->ownerTempo = h;
+    return h;
+}
+
+AudioHandle tempoGetSource(AudioHandle tempo)
+{
+    LayerLock lock;
+    Channel *c = find(tempo);
+    if (!c)
+        return 0;
+    auto *t = dynamic_cast<TempoSource *>(c->source.get());
+    if (!t) {
+        setError(ErrIllegalType);
+        return 0;
+    }
+    setError(ErrOk);
+    return t->sourceHandle();
+}
+
+// --- Channels ----------------------------------------------------------
+
+bool channelPlay(AudioHandle h, bool restart)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return false;
+    if (c->isDecode())
+        return fail(ErrDecode);
+    if (c->device < 0 || !Layer::get().devices.count(c->device))
+        return fail(ErrInit);
+    if (restart || c->ended) {
+        if (!c->seekFrames(0))
+            return fail(ErrPosition);
+    }
+    c->state = StatePlaying;
+    return ok();
+}
+
+bool channelPause(AudioHandle h)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return false;
+    if (c->isDecode())
+        return fail(ErrDecode);
+    if (c->state != StatePlaying)
+        return fail(ErrNotPlaying);
+    c->state = StatePaused;
+    return ok();
+}
+
+bool channelStop(AudioHandle h)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return false;
+    if (c->isDecode())
+        return fail(ErrDecode);
+    c->state = StateStopped;
+    c->level = 0;
+    if (c->flags & StreamAutoFree)
+        Layer::get().freeChannel(c);
+    return ok();
+}
+
+int channelIsActive(AudioHandle h)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return StateStopped;
+    setError(ErrOk);
+    if (c->isDecode())
+        return c->ended ? StateStopped : StatePlaying;
+    return c->state;
+}
+
+qint64 channelFlags(AudioHandle h, quint32 flags, quint32 mask)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return -1;
+    const quint32 changeable = (StreamLoop | StreamAutoFree) & mask;
+    c->flags = (c->flags & ~changeable) | (flags & changeable);
+    setError(ErrOk);
+    return c->flags;
+}
+
+qint64 channelGetPosition(AudioHandle h, quint32 mode)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return -1;
+    mode &= ~PosScan;
+    if (mode == PosByte) {
+        setError(ErrOk);
+        return c->positionFrames() * c->blockAlign();
+    }
+    qint64 pos = 0;
+    if (!c->source->getPosition(mode, pos)) {
+        setError(ErrNotAvailable);
+        return -1;
+    }
+    setError(ErrOk);
+    return pos;
+}
+
+bool channelSetPosition(AudioHandle h, qint64 pos, quint32 mode)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return false;
+    mode &= ~PosScan;
+    if (mode == PosByte) {
+        if (pos < 0)
+            return fail(ErrPosition);
+        if (!c->seekFrames(pos / c->blockAlign()))
+            return fail(ErrPosition);
+        return ok();
+    }
+    if (!c->source->setPosition(mode, pos))
+        return fail(ErrNotAvailable);
+    c->ended = false;
+    return ok();
+}
+
+qint64 channelGetLength(AudioHandle h, quint32 mode)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return -1;
+    mode &= ~PosScan;
+    qint64 len = -1;
+    if (mode == PosByte) {
+        const qint64 frames = c->source->lengthFrames();
+        if (frames >= 0)
+            len = frames * c->blockAlign();
+    } else if (!c->source->getLength(mode, len)) {
+        len = -1;
+    }
+    setError(len < 0 ? ErrNotAvailable : ErrOk);
+    return len;
+}
+
+double channelBytes2Seconds(AudioHandle h, qint64 bytes)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return -1.0;
+    if (bytes < 0) {
+        setError(ErrIllegalParam);
+        return -1.0;
+    }
+    setError(ErrOk);
+    return static_cast<double>(bytes / c->blockAlign()) / c->rate();
+}
+
+qint64 channelSeconds2Bytes(AudioHandle h, double seconds)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return -1;
+    if (!std::isfinite(seconds) || seconds < 0) {
+        setError(ErrIllegalParam);
+        return -1;
+    }
+    setError(ErrOk);
+    return static_cast<qint64>(std::floor(seconds * c->rate() + 1e-9)) * c->blockAlign();
+}
+
+bool channelGetAttribute(AudioHandle h, quint32 attrib, float &value)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return false;
+    return c->getAttribute(attrib, value) ? ok() : fail(ErrIllegalType);
+}
+
+bool channelSetAttribute(AudioHandle h, quint32 attrib, float value)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return false;
+    if (!std::isfinite(value))
+        return fail(ErrIllegalParam);
+    // Setting an attribute ends its slide.
+    for (Slide &s : c->slides)
+        if (s.active && s.attrib == attrib)
+            s.active = false;
+    return c->setAttribute(attrib, value) ? ok() : fail(ErrIllegalType);
+}
+
+bool channelSlideAttribute(AudioHandle h, quint32 attrib, float value, quint32 ms)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return false;
+    if (!std::isfinite(value))
+        return fail(ErrIllegalParam);
+    return c->slideAttribute(attrib, value, ms) ? ok() : fail(ErrIllegalType);
+}
+
+bool channelIsSliding(AudioHandle h, quint32 attrib)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return false;
+    setError(ErrOk);
+    return c->isSliding(attrib);
+}
+
+quint32 channelGetLevel(AudioHandle h)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return 0xFFFFFFFF;
+    if (!c->isDecode() && c->state != StatePlaying) {
+        setError(ErrNotPlaying);
+        return 0;
+    }
+    setError(ErrOk);
+    return c->level;
+}
+
+qint64 channelGetData(AudioHandle h, void *buffer, quint32 length)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return -1;
+    const bool asFloat = (length & DataFloat) || (c->flags & StreamFloat);
+    const int sampleBytes = asFloat ? 4 : 2;
+    const int frameBytes = sampleBytes * c->chans();
+    const int frames = static_cast<int>((length & ~DataFloat) / frameBytes);
+    if (!buffer || frames <= 0) {
+        setError(buffer ? ErrOk : ErrIllegalParam);
+        return buffer ? 0 : -1;
+    }
+    std::vector<float> tmp(static_cast<size_t>(std::min(frames, 8192)) * c->chans());
+    int done = 0;
+    float peakL = 0, peakR = 0;
+    auto *bytes = static_cast<char *>(buffer);
+    while (done < frames) {
+        const int want = std::min(frames - done, 8192);
+        int got = 0;
+        if (c->isDecode()) {
+            got = c->pull(tmp.data(), want);
+            c->advanceSlides(got * 1000.0 / c->rate());
+        } else {
+            got = c->recentSamples(tmp.data(), want);
+        }
+        for (int i = 0; i < got * c->chans(); ++i) {
+            const float v = tmp[i];
+            if ((i % c->chans()) == 0)
+                peakL = std::max(peakL, std::fabs(v));
+            else
+                peakR = std::max(peakR, std::fabs(v));
+            if (asFloat) {
+                std::memcpy(bytes + (static_cast<size_t>(done) * c->chans() + i) * 4, &v, 4);
+            } else {
+                const float s = std::clamp(v * 32768.0f, -32768.0f, 32767.0f);
+                const qint16 q = static_cast<qint16>(std::lrint(s));
+                std::memcpy(bytes + (static_cast<size_t>(done) * c->chans() + i) * 2, &q, 2);
+            }
+        }
+        done += got;
+        if (got < want)
+            break;
+    }
+    if (c->isDecode()) {
+        if (c->chans() == 1)
+            peakR = peakL;
+        c->level = static_cast<quint32>(std::min(1.0f, peakL) * 32768) |
+                   (static_cast<quint32>(std::min(1.0f, peakR) * 32768) << 16);
+        Layer::get().freeDeferred();
+    }
+    if (done == 0 && c->isDecode()) {
+        setError(ErrEnded);
+        return -1;
+    }
+    setError(ErrOk);
+    return static_cast<qint64>(done) * frameBytes;
+}
+
+bool channelGetInfo(AudioHandle h, ChannelInfo &info)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    if (!c)
+        return false;
+    info.freq = static_cast<quint32>(c->rate());
+    info.chans = static_cast<quint32>(c->chans());
+    info.flags = c->flags;
+    info.origres = c->source->originalBits();
+    info.typeName = c->source->typeName();
+    info.filename = c->source->fileName();
+    return ok();
+}
+
+// --- Syncs and effects -------------------------------------------------
+
+AudioHandle channelSetSync(AudioHandle h, quint32 type, quint64 param, SyncProc proc, void *user)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    Channel *c = find(h);
+    if (!c)
+        return 0;
+    const quint32 kind = type & SyncKindMask;
+    if (!proc || (kind != SyncEnd && kind != SyncSlide && !c->source->supportsSync(kind))) {
+        setError(proc ? ErrIllegalType : ErrIllegalParam);
+        return 0;
+    }
+    layer.compact(c);
+    const AudioHandle s = layer.newHandle();
+    if (!s) {
+        setError(ErrMemory);
+        return 0;
+    }
+    if (!(type & SyncMixtime))
+        layer.dispatcher.ensureRunning();
+    c->addSync(s, type, param, proc, user);
+    layer.syncIndex[s] = h;
+    setError(ErrOk);
+    return s;
+}
+
+bool channelRemoveSync(AudioHandle h, AudioHandle sync)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    Channel *c = find(h);
+    if (!c)
+        return false;
+    auto it = layer.syncIndex.find(sync);
+    if (it == layer.syncIndex.end() || it->second != h || !c->removeSync(sync))
+        return fail(ErrHandle);
+    layer.syncIndex.erase(it);
+    layer.compact(c);
+    return ok();
+}
+
+AudioHandle channelSetFX(AudioHandle h, std::unique_ptr<AudioEffect> effect, int priority)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    Channel *c = find(h);
+    if (!c)
+        return 0;
+    if (!effect) {
+        setError(ErrIllegalParam);
+        return 0;
+    }
+    const AudioHandle fx = layer.newHandle();
+    FxRecord r;
+    r.handle = fx;
+    r.priority = priority;
+    r.effect = std::move(effect);
+    auto pos = std::find_if(c->fx.begin(), c->fx.end(), [&](const FxRecord &o) { return o.priority < priority; });
+    c->fx.insert(pos, std::move(r));
+    layer.fxIndex[fx] = h;
+    setError(ErrOk);
+    return fx;
+}
+
+bool channelRemoveFX(AudioHandle h, AudioHandle fx)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    Channel *c = find(h);
+    if (!c)
+        return false;
+    if (c->rendering)
+        return fail(ErrIllegalParam); // not from inside its own mix
+    auto it = std::find_if(c->fx.begin(), c->fx.end(), [&](const FxRecord &r) { return r.handle == fx; });
+    if (it == c->fx.end())
+        return fail(ErrHandle);
+    c->fx.erase(it);
+    layer.fxIndex.erase(fx);
+    return ok();
+}
+
+bool fxSetParameters(AudioHandle fx, const std::any &params)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    auto it = layer.fxIndex.find(fx);
+    Channel *c = it == layer.fxIndex.end() ? nullptr : layer.channel(it->second);
+    if (!c)
+        return fail(ErrHandle);
+    for (FxRecord &r : c->fx)
+        if (r.handle == fx)
+            return r.effect->setParameters(params) ? ok() : fail(ErrIllegalParam);
+    return fail(ErrHandle);
+}
+
+// --- The "No sound" clock ----------------------------------------------
+
+void setManualClock(bool manual)
+{
+    LayerLock lock;
+    Layer::get().manual = manual;
+}
+
+bool manualClock()
+{
+    LayerLock lock;
+    return Layer::get().manual;
+}
+
+bool pump(quint32 frames)
+{
+    Layer &layer = Layer::get();
+    {
+        LayerLock lock;
+        bool any = false;
+        for (auto &[n, d] : layer.devices) {
+            if (d->backend != Device::Backend::ManualClock)
+                continue;
+            any = true;
+            const int period = periodFrames(d->rate, layer.periodMs);
+            for (quint32 done = 0; done < frames;) {
+                const int n = static_cast<int>(std::min<quint32>(frames - done, static_cast<quint32>(period)));
+                d->render(d->block.data(), n);
+                done += static_cast<quint32>(n);
+            }
+        }
+        if (!any)
+            return fail(ErrInit);
+    }
+    flushSyncs();
+    return ok();
+}
+
+void flushSyncs() { Layer::get().dispatcher.flush(); }
+
+void setCapture(int device, bool on)
+{
+    LayerLock lock;
+    auto &devs = Layer::get().devices;
+    auto it = devs.find(device);
+    if (it == devs.end())
+        return;
+    it->second->capture = on;
+    if (!on)
+        it->second->captured.clear();
+}
+
+std::vector<float> takeCaptured(int device)
+{
+    LayerLock lock;
+    auto &devs = Layer::get().devices;
+    auto it = devs.find(device);
+    if (it == devs.end())
+        return {};
+    std::vector<float> out;
+    out.swap(it->second->captured);
+    return out;
+}
+
+void setSimulatedDevices(const QStringList &names, const QList<int> &failing)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    layer.simulated = !names.isEmpty();
+    layer.simulatedNames = names;
+    layer.simulatedFailing = failing;
+    layer.catalogReady = false;
+}
+
+} // namespace audio

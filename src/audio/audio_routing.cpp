@@ -1,0 +1,282 @@
+#include "audio/audio_routing.h"
+
+#include "audio/audio_api.h"
+#include "common/atomic_write.h"
+#include "common/log.h"
+#include "common/notifier.h"
+#include "common/paths.h"
+#include "common/texts.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <stdexcept>
+
+TAudioRouting *AudioRoutingObj = nullptr;
+
+namespace {
+
+constexpr quint32 kOutputRate = 44100;
+
+float panOf(const TOutRouting &r)
+{
+    if (r.PanMode == 1)
+        return -1.0f;
+    if (r.PanMode == 2)
+        return 1.0f;
+    return 0.0f;
+}
+
+AudioHandle activeSong() { return SongChannels[static_cast<size_t>(SongChannelIndex & 1)]; }
+
+void setPan(AudioHandle h, float pan)
+{
+    if (h)
+        audio::channelSetAttribute(h, audio::AttribPan, pan);
+}
+
+void setDevice(AudioHandle h, int device)
+{
+    if (h)
+        audio::channelSetDevice(h, device);
+}
+
+void forExtraTracks(const std::function<void(AudioHandle)> &fn)
+{
+    for (int k = 0; k + 1 < VmkTrackCount && k < static_cast<int>(VmkChannels.size()); ++k)
+        if (VmkChannels[static_cast<size_t>(k)])
+            fn(VmkChannels[static_cast<size_t>(k)]);
+}
+
+// Device names by number, as saved beside the choice.
+QJsonObject readDeviceNames()
+{
+    QFile f(AudioDeviceNamesFile());
+    if (AudioDeviceNamesFile().isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+// Finds a chosen device again by its saved name when its number moved.
+int resolveDevice(int number, const QJsonObject &saved)
+{
+    if (number < 2)
+        return number;
+    const QString name = saved.value(QString::number(number)).toString();
+    audio::DeviceInfo info;
+    if (name.isEmpty() || (audio::deviceInfo(number, info) && info.name == name))
+        return number;
+    for (int d = 2; audio::deviceInfo(d, info); ++d)
+        if (info.name == name) {
+            LogText(QStringLiteral("audio device moved"), QStringLiteral("%1 -> %2").arg(number).arg(d));
+            return d;
+        }
+    return number; // not plugged in: keep the choice, the layer falls back
+}
+
+void saveDeviceNames(const QList<int> &chosen, const QJsonObject &previous)
+{
+    if (AudioDeviceNamesFile().isEmpty())
+        return;
+    QJsonObject names;
+    for (int d : chosen) {
+        if (d < 2)
+            continue;
+        audio::DeviceInfo info;
+        if (audio::deviceInfo(d, info))
+            names.insert(QString::number(d), info.name);
+        else if (previous.contains(QString::number(d)))
+            names.insert(QString::number(d), previous.value(QString::number(d))); // unplugged: keep its name
+    }
+    if (names == previous)
+        return;
+    QString error;
+    if (!WriteFileAtomic(AudioDeviceNamesFile(), QJsonDocument(names).toJson(QJsonDocument::Indented), &error))
+        LogText(QStringLiteral("audio device names"), error);
+}
+
+} // namespace
+
+QString AudioDeviceNamesFile()
+{
+    if (DataFolder.isEmpty())
+        return {};
+    return DataFolder + QStringLiteral("/audiodevices.json");
+}
+
+TAudioRouting::TAudioRouting()
+{
+    for (TOutRouting &r : AudioROut)
+        r = TOutRouting{0, 0};
+}
+
+TOutRouting TAudioRouting::GetRouting(int index) const
+{
+    if (index < 0 || index > 3)
+        throw std::out_of_range("AudioRouting index out of range");
+    return AudioROut[static_cast<size_t>(index)];
+}
+
+void TAudioRouting::SetRouting(int index, const TOutRouting &value)
+{
+    if (index < 0 || index > 3)
+        throw std::out_of_range("AudioRouting index out of range");
+    AudioROut[static_cast<size_t>(index)] = value;
+}
+
+void TAudioRouting::ApplyChannelRouting(AudioHandle stream, int channelOutValue) const
+{
+    if (stream == 0)
+        return;
+    if (channelOutValue == 0) {
+        audio::channelSetDevice(stream, ID_AUDIODEVICE);
+        return;
+    }
+    if (channelOutValue < 1 || channelOutValue > 4)
+        return;
+    const TOutRouting &r = AudioROut[static_cast<size_t>(channelOutValue - 1)];
+    const int device = r.AudioOutID == 1 ? ID_AUDIODEVICE : r.AudioOutID;
+    audio::channelSetDevice(stream, device);
+    setPan(stream, panOf(r));
+}
+
+void TAudioRouting::ApplyMasterAudioRouting() const
+{
+    const AudioHandle song = activeSong();
+    setDevice(song, ID_AUDIODEVICE);
+    setDevice(BackSongChannel, ID_AUDIODEVICE);
+    const bool second = SecondTrackChannel != 0;
+
+    if (METROAUDIO_MODE == 1 || METROAUDIO_MODE == 2) {
+        const float songSide = METROAUDIO_MODE == 1 ? -1.0f : 1.0f;
+        setPan(song, songSide);
+        setPan(BackSongChannel, songSide);
+        forExtraTracks([&](AudioHandle h) { setPan(h, songSide); });
+        setPan(MetronomeChannel, -songSide);
+        if (second && SECONDAUDIO_MODE == 0)
+            setPan(SecondTrackChannel, songSide);
+        else if (second && SECONDAUDIO_MODE == 1)
+            setPan(SecondTrackChannel, -songSide);
+    } else if (METROAUDIO_MODE >= 3 && METROAUDIO_MODE <= 6) {
+        // The output's device number is taken as it stands here (1 is device 1).
+        const TOutRouting &r = AudioROut[static_cast<size_t>(METROAUDIO_MODE - 3)];
+        setDevice(MetronomeChannel, r.AudioOutID);
+        setPan(MetronomeChannel, panOf(r));
+        if (second && SECONDAUDIO_MODE == 1) {
+            setDevice(SecondTrackChannel, r.AudioOutID);
+            setPan(SecondTrackChannel, panOf(r));
+        }
+    }
+    if (METROAUDIO_MODE == 0) {
+        setDevice(MetronomeChannel, ID_AUDIODEVICE);
+        setPan(MetronomeChannel, 0.0f);
+    }
+    if (second && SECONDAUDIO_MODE == 0) {
+        setDevice(SecondTrackChannel, ID_AUDIODEVICE);
+        if (METROAUDIO_MODE != 1 && METROAUDIO_MODE != 2)
+            setPan(SecondTrackChannel, 0.0f);
+    }
+    if (second && SECONDAUDIO_MODE >= 2 && SECONDAUDIO_MODE <= 5) {
+        const TOutRouting &r = AudioROut[static_cast<size_t>(SECONDAUDIO_MODE - 2)];
+        setDevice(SecondTrackChannel, r.AudioOutID);
+        setPan(SecondTrackChannel, panOf(r));
+    }
+}
+
+void TAudioRouting::ApplySongAudioRouting(const std::array<qint32, 16> &channelOutput) const
+{
+    if (CurrentMedia.tipo != mftVMK)
+        return;
+    ApplyChannelRouting(activeSong(), channelOutput[0]);
+    for (int k = 1; k < VmkTrackCount && k < 16; ++k)
+        ApplyChannelRouting(VmkChannels[static_cast<size_t>(k - 1)], channelOutput[static_cast<size_t>(k)]);
+}
+
+void CreateAudioRouting()
+{
+    if (!AudioRoutingObj)
+        AudioRoutingObj = new TAudioRouting;
+}
+
+void FreeAudioRouting()
+{
+    delete AudioRoutingObj;
+    AudioRoutingObj = nullptr;
+}
+
+void InitBass(bool reinit)
+{
+    CreateAudioRouting();
+    if (reinit)
+        audio::free();
+
+    const QJsonObject saved = readDeviceNames();
+    if (!reinit) {
+        // Numbers chosen in an earlier run may have moved with re-plugged devices.
+        ID_AUDIODEVICE = static_cast<qint16>(resolveDevice(ID_AUDIODEVICE, saved));
+        for (size_t i = 0; i < 4; ++i) {
+            TOutRouting &r = AudioRoutingObj->AudioROut[i];
+            if (r.AudioOutID > 1) {
+                r.AudioOutID = resolveDevice(r.AudioOutID, saved);
+                AUDIO_OUTPUTS[i].AudioOutID = r.AudioOutID;
+            }
+        }
+    }
+
+    const quint32 mainFlags = (METROAUDIO_MODE == 1 || METROAUDIO_MODE == 2) ? audio::DeviceMono : 0;
+    QList<int> opened;
+    audio::init(ID_AUDIODEVICE, kOutputRate, mainFlags);
+    audio::setDevice(ID_AUDIODEVICE);
+    opened << ID_AUDIODEVICE;
+    audio::init(0, kOutputRate, 0);
+    for (const TOutRouting &r : AudioRoutingObj->AudioROut) {
+        if (r.AudioOutID > 0 && r.AudioOutID != ID_AUDIODEVICE) {
+            // A device already open answers "already": both outputs share it.
+            audio::init(r.AudioOutID, kOutputRate, r.PanMode != 0 ? audio::DeviceMono : 0);
+            opened << r.AudioOutID;
+        }
+    }
+    audio::setConfig(audio::ConfigUpdatePeriod, 10);
+
+    // One notice however many devices fell back.
+    for (int d : opened) {
+        if (audio::deviceFellBack(d)) {
+            ShowWarning(LngText("LngAudioDeviceFallback",
+                                "The chosen audio output is not available: playing on another output"));
+            break;
+        }
+    }
+    QList<int> chosen{ID_AUDIODEVICE};
+    for (const TOutRouting &r : AudioRoutingObj->AudioROut)
+        chosen << r.AudioOutID;
+    saveDeviceNames(chosen, saved);
+}
+
+void ListAudioDevices(QStringList &list, int &deviceId)
+{
+    list.clear();
+    audio::DeviceInfo info;
+    for (int d = 0; d < 256 && audio::deviceInfo(d, info); ++d)
+        list << info.name;
+    deviceId = ID_AUDIODEVICE;
+}
+
+QStringList ListOutputDevices()
+{
+    QStringList names;
+    int current = 0;
+    ListAudioDevices(names, current);
+    QStringList out{QStringLiteral("(Default out)")};
+    for (int i = 0; i < 4; ++i) {
+        const TOutRouting &r = AUDIO_OUTPUTS[static_cast<size_t>(i)];
+        const QString name =
+            (r.AudioOutID < 0 || r.AudioOutID >= names.size()) ? QStringLiteral("Unknown") : names.at(r.AudioOutID);
+        const QString side = r.PanMode == 1 ? QStringLiteral(" -> L") : r.PanMode == 2 ? QStringLiteral(" -> R") : QString();
+        out << QStringLiteral("Out%1: %2%3").arg(i + 1).arg(name, side);
+    }
+    return out;
+}
+
+int IsChannelActive(AudioHandle handle) { return audio::channelIsActive(handle); }

@@ -1,0 +1,334 @@
+#include "audio/layer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace audio {
+
+namespace {
+constexpr int kFrameChunk = 1024;    // frames rendered per source read
+constexpr int kResampleFrames = 4096; // frames held for resampling
+constexpr int kRecentFrames = 8192;   // frames kept for channelGetData on playing channels
+
+float clampAttrib(quint32 attrib, float v)
+{
+    if (attrib == AttribVolume)
+        return std::clamp(v, 0.0f, 1.0f);
+    if (attrib == AttribPan)
+        return std::clamp(v, -1.0f, 1.0f);
+    return v;
+}
+} // namespace
+
+Channel::Channel(AudioHandle h, std::unique_ptr<StreamSource> src, quint32 f)
+    : handle(h), source(std::move(src)), flags(f)
+{
+    rate_ = std::max(1, source->sampleRate());
+    chans_ = std::max(1, source->channels());
+    syncs.reserve(16);
+    frameBuf_.assign(static_cast<size_t>(kFrameChunk) * chans_, 0.0f);
+    if (!isDecode()) {
+        rsCapacity_ = kResampleFrames;
+        rsBuf_.assign(static_cast<size_t>(rsCapacity_) * chans_, 0.0f);
+        recent_.assign(static_cast<size_t>(kRecentFrames) * chans_, 0.0f);
+    }
+}
+
+Channel::~Channel()
+{
+    if (source)
+        source->detach();
+}
+
+int Channel::pull(float *out, int frames)
+{
+    const bool wasRendering = rendering;
+    rendering = true;
+    int done = 0;
+    int emptyWraps = 0;
+    while (done < frames && !ended) {
+        const int n = source->read(out + static_cast<size_t>(done) * chans_, frames - done, *this);
+        done += std::max(0, n);
+        if (done >= frames)
+            break;
+        if (flags & StreamLoop) {
+            raise(SyncEnd, 0, 0);
+            if (!source->seekFrames(0) || (n <= 0 && ++emptyWraps > 1)) {
+                ended = true; // nothing to loop over
+                break;
+            }
+            continue;
+        }
+        ended = true;
+        raise(SyncEnd, 0, 0);
+    }
+    if (done > 0)
+        runEffects(out, done);
+    rendering = wasRendering;
+    return done;
+}
+
+void Channel::runEffects(float *samples, int frames)
+{
+    for (FxRecord &f : fx)
+        if (f.effect)
+            f.effect->process(samples, frames, chans_, rate_);
+}
+
+void Channel::resetResampler()
+{
+    rsAvail_ = 0;
+    rsPos_ = 0;
+}
+
+bool Channel::drained() const
+{
+    if (!ended)
+        return false;
+    if (rsCapacity_ == 0)
+        return true;
+    return static_cast<int>(std::floor(rsPos_)) >= rsAvail_;
+}
+
+void Channel::keepRecent(const float *samples, int frames)
+{
+    if (recent_.empty())
+        return;
+    for (int i = 0; i < frames; ++i) {
+        std::memcpy(&recent_[static_cast<size_t>(recentHead_) * chans_], samples + static_cast<size_t>(i) * chans_,
+                    sizeof(float) * chans_);
+        recentHead_ = (recentHead_ + 1) % kRecentFrames;
+    }
+    recentFrames_ = std::min(kRecentFrames, recentFrames_ + frames);
+}
+
+int Channel::recentSamples(float *out, int frames) const
+{
+    const int n = std::min(frames, recentFrames_);
+    int idx = (recentHead_ - n + kRecentFrames) % kRecentFrames;
+    for (int i = 0; i < n; ++i) {
+        std::memcpy(out + static_cast<size_t>(i) * chans_, &recent_[static_cast<size_t>(idx) * chans_],
+                    sizeof(float) * chans_);
+        idx = (idx + 1) % kRecentFrames;
+    }
+    return n;
+}
+
+void Channel::mixInto(float *out, int frames, int deviceRate, bool monoDevice)
+{
+    const double ratio = static_cast<double>(rate_) / deviceRate;
+    float peakL = 0, peakR = 0;
+    const float gl = volume * std::min(1.0f, 1.0f - pan);
+    const float gr = volume * std::min(1.0f, 1.0f + pan);
+    int produced = 0;
+    while (produced < frames) {
+        int i0 = static_cast<int>(std::floor(rsPos_));
+        if (i0 + 1 >= rsAvail_ && !ended) {
+            // Keep the frames still needed and fetch more from the source.
+            const int keep = std::max(0, rsAvail_ - i0);
+            if (keep > 0 && i0 > 0)
+                std::memmove(rsBuf_.data(), rsBuf_.data() + static_cast<size_t>(i0) * chans_,
+                             sizeof(float) * keep * chans_);
+            rsPos_ -= std::min(i0, rsAvail_);
+            rsAvail_ = keep;
+            const int want = std::min(rsCapacity_ - rsAvail_, kFrameChunk);
+            const int got = pull(rsBuf_.data() + static_cast<size_t>(rsAvail_) * chans_, want);
+            keepRecent(rsBuf_.data() + static_cast<size_t>(rsAvail_) * chans_, got);
+            rsAvail_ += got;
+            continue;
+        }
+        if (i0 >= rsAvail_)
+            break; // ended and everything played
+        const float frac = static_cast<float>(rsPos_ - i0);
+        const float *a = &rsBuf_[static_cast<size_t>(i0) * chans_];
+        const float *b = i0 + 1 < rsAvail_ ? a + chans_ : a; // the last frame holds
+        float l = a[0] + (b[0] - a[0]) * frac;
+        float r = chans_ > 1 ? a[1] + (b[1] - a[1]) * frac : l;
+        if (monoDevice)
+            l = r = 0.5f * (l + r);
+        l *= gl;
+        r *= gr;
+        out[2 * produced] += l;
+        out[2 * produced + 1] += r;
+        peakL = std::max(peakL, std::fabs(l));
+        peakR = std::max(peakR, std::fabs(r));
+        ++produced;
+        rsPos_ += ratio;
+    }
+    const auto toLevel = [](float p) { return static_cast<quint32>(std::min(1.0f, p) * 32768.0f); };
+    level = toLevel(peakL) | (toLevel(peakR) << 16);
+    advanceSlides(frames * 1000.0 / deviceRate);
+}
+
+qint64 Channel::positionFrames() const
+{
+    qint64 pos = source->positionFrames();
+    if (rsCapacity_ > 0)
+        pos -= static_cast<qint64>(std::ceil(std::max(0.0, rsAvail_ - rsPos_)));
+    return std::max<qint64>(0, pos);
+}
+
+bool Channel::seekFrames(qint64 frame)
+{
+    if (!source->seekFrames(frame))
+        return false;
+    ended = false;
+    resetResampler();
+    return true;
+}
+
+bool Channel::setAttribute(quint32 attrib, float value)
+{
+    if (attrib == AttribVolume) {
+        volume = clampAttrib(attrib, value);
+        return true;
+    }
+    if (attrib == AttribPan) {
+        pan = clampAttrib(attrib, value);
+        return true;
+    }
+    return source->setAttribute(attrib, value);
+}
+
+bool Channel::getAttribute(quint32 attrib, float &value) const
+{
+    if (attrib == AttribVolume) {
+        value = volume;
+        return true;
+    }
+    if (attrib == AttribPan) {
+        value = pan;
+        return true;
+    }
+    return source->getAttribute(attrib, value);
+}
+
+bool Channel::slideAttribute(quint32 attrib, float value, quint32 ms)
+{
+    float from = 0;
+    if (!getAttribute(attrib, from))
+        return false;
+    value = clampAttrib(attrib, value);
+    Slide *slot = nullptr;
+    for (Slide &s : slides)
+        if (s.active && s.attrib == attrib)
+            slot = &s;
+    if (!slot)
+        for (Slide &s : slides)
+            if (!s.active) {
+                slot = &s;
+                break;
+            }
+    if (!slot)
+        return false;
+    if (ms == 0) {
+        slot->active = false;
+        setAttribute(attrib, value);
+        raise(SyncSlide, attrib, attrib);
+        return true;
+    }
+    *slot = Slide{true, attrib, from, value, 0.0, static_cast<double>(ms)};
+    return true;
+}
+
+bool Channel::isSliding(quint32 attrib) const
+{
+    for (const Slide &s : slides)
+        if (s.active && (attrib == 0 || s.attrib == attrib))
+            return true;
+    return false;
+}
+
+void Channel::advanceSlides(double ms)
+{
+    for (Slide &s : slides) {
+        if (!s.active)
+            continue;
+        s.elapsedMs += ms;
+        if (s.elapsedMs >= s.totalMs) {
+            s.active = false;
+            setAttribute(s.attrib, s.to);
+            raise(SyncSlide, s.attrib, s.attrib);
+        } else {
+            const double t = s.elapsedMs / s.totalMs;
+            setAttribute(s.attrib, static_cast<float>(s.from + (s.to - s.from) * t));
+        }
+    }
+}
+
+AudioHandle Channel::addSync(AudioHandle h, quint32 type, quint64 param, SyncProc proc, void *user)
+{
+    SyncRecord r;
+    r.handle = h;
+    r.kind = type & SyncKindMask;
+    r.mixtime = (type & SyncMixtime) != 0;
+    r.onetime = (type & SyncOnetime) != 0;
+    r.param = param;
+    r.proc = proc;
+    r.user = user;
+    syncs.push_back(r);
+    return h;
+}
+
+bool Channel::removeSync(AudioHandle sync)
+{
+    for (SyncRecord &r : syncs)
+        if (r.handle == sync && !r.dead) {
+            r.dead = true;
+            return true;
+        }
+    return false;
+}
+
+void Channel::compactSyncs(std::vector<AudioHandle> &forget)
+{
+    if (rendering)
+        return;
+    auto it = std::remove_if(syncs.begin(), syncs.end(), [&](const SyncRecord &r) {
+        if (r.dead && r.onetime && r.mixtime)
+            forget.push_back(r.handle);
+        return r.dead;
+    });
+    syncs.erase(it, syncs.end());
+}
+
+void Channel::raise(quint32 kind, quint64 param, quint32 data)
+{
+    // Indexes, not iterators: a callback may add syncs to this channel.
+    for (size_t i = 0; i < syncs.size(); ++i) {
+        const SyncRecord r = syncs[i];
+        if (r.dead || r.kind != kind)
+            continue;
+        const bool wildcard = kind != SyncMidiTick && kind != SyncEnd && r.param == 0;
+        if (kind != SyncEnd && !wildcard && r.param != param)
+            continue;
+        if (r.onetime)
+            syncs[i].dead = true;
+        if (r.mixtime) {
+            if (r.proc)
+                r.proc(r.handle, handle, data, r.user);
+        } else {
+            Layer::get().dispatcher.push({r.handle, handle, data, r.proc, r.user, r.onetime});
+        }
+    }
+}
+
+bool Channel::wants(quint32 kind) const
+{
+    for (const SyncRecord &r : syncs)
+        if (!r.dead && r.kind == kind)
+            return true;
+    return false;
+}
+
+qint64 Channel::nextParam(quint32 kind, quint64 from) const
+{
+    qint64 best = -1;
+    for (const SyncRecord &r : syncs)
+        if (!r.dead && r.kind == kind && r.param >= from && (best < 0 || r.param < static_cast<quint64>(best)))
+            best = static_cast<qint64>(r.param);
+    return best;
+}
+
+} // namespace audio

@@ -1,0 +1,162 @@
+#include "audio/layer.h"
+
+#include <algorithm>
+
+namespace audio {
+
+namespace {
+thread_local int tLockDepth = 0;
+thread_local int tError = ErrOk;
+} // namespace
+
+void setError(int code) { tError = code; }
+int errorCode() { return tError; }
+
+LayerLock::LayerLock()
+{
+    Layer::get().lock.lock();
+    ++tLockDepth;
+}
+
+LayerLock::~LayerLock()
+{
+    --tLockDepth;
+    Layer::get().lock.unlock();
+}
+
+bool LayerLock::heldByThisThread() { return tLockDepth > 0; }
+
+Layer &Layer::get()
+{
+    static Layer layer;
+    return layer;
+}
+
+Layer::~Layer()
+{
+    {
+        std::lock_guard dm(deviceMutex);
+        closeAllDevices();
+    }
+    {
+        LayerLock lock;
+        std::vector<Channel *> all;
+        for (auto &[h, c] : channels)
+            all.push_back(c.get());
+        for (Channel *c : all)
+            if (channels.count(c->handle))
+                freeChannel(c);
+    }
+    dispatcher.stop();
+}
+
+Channel *Layer::channel(AudioHandle h) const
+{
+    if (h == 0)
+        return nullptr;
+    auto it = channels.find(h);
+    if (it == channels.end() || it->second->freePending)
+        return nullptr;
+    return it->second.get();
+}
+
+AudioHandle Layer::newHandle()
+{
+    quint32 h = nextHandle_.fetch_add(1);
+    if (h == 0) // after four billion handles: refuse rather than reuse
+        nextHandle_.store(0);
+    return h;
+}
+
+AudioHandle Layer::addChannel(std::unique_ptr<StreamSource> source, quint32 flags)
+{
+    const AudioHandle h = newHandle();
+    if (h == 0) {
+        setError(ErrMemory);
+        return 0;
+    }
+    auto c = std::make_unique<Channel>(h, std::move(source), flags);
+    Channel *raw = c.get();
+    channels.emplace(h, std::move(c));
+    if (!raw->isDecode()) {
+        int dev = current;
+        if (dev < 0 || !devices.count(dev)) {
+            channels.erase(h);
+            setError(ErrInit);
+            return 0;
+        }
+        attach(raw, dev);
+    }
+    setError(ErrOk);
+    return h;
+}
+
+void Layer::attach(Channel *c, int device)
+{
+    detach(c);
+    auto it = devices.find(device);
+    if (it == devices.end())
+        return;
+    c->device = device;
+    it->second->channels.push_back(c);
+}
+
+void Layer::detach(Channel *c)
+{
+    auto it = devices.find(c->device);
+    if (it != devices.end()) {
+        auto &v = it->second->channels;
+        v.erase(std::remove(v.begin(), v.end(), c), v.end());
+    }
+}
+
+void Layer::freeChannel(Channel *c)
+{
+    if (c->freePending)
+        return;
+    c->freePending = true;
+    c->state = StateStopped;
+    for (const SyncRecord &r : c->syncs)
+        syncIndex.erase(r.handle);
+    for (const FxRecord &f : c->fx)
+        fxIndex.erase(f.handle);
+    // A freed tempo stream releases (or frees) the stream it read.
+    std::vector<Channel *> sources;
+    for (auto &[h, other] : channels)
+        if (other->ownerTempo == c->handle)
+            sources.push_back(other.get());
+    for (Channel *s : sources) {
+        s->ownerTempo = 0;
+        if (c->flags & TempoFreeSource)
+            freeChannel(s);
+    }
+    if (c->rendering) {
+        deferred.push_back(c);
+        return;
+    }
+    detach(c);
+    channels.erase(c->handle);
+}
+
+void Layer::freeDeferred()
+{
+    // Channels still on the stack of a render further out wait for it.
+    std::vector<Channel *> now;
+    auto keep = std::partition(deferred.begin(), deferred.end(), [](Channel *c) { return c->rendering; });
+    now.assign(keep, deferred.end());
+    deferred.erase(keep, deferred.end());
+    for (Channel *c : now) {
+        detach(c);
+        channels.erase(c->handle);
+    }
+}
+
+void Layer::compact(Channel *c)
+{
+    std::vector<AudioHandle> forget;
+    c->compactSyncs(forget);
+    for (AudioHandle h : forget)
+        syncIndex.erase(h);
+}
+
+} // namespace audio

@@ -1,0 +1,271 @@
+#pragma once
+// Inside the audio layer: the channel that wraps every stream source, the
+// output devices that mix channels, the sync thread, and the one table that
+// owns them all.
+//
+// Threads: one recursive lock (Layer::lock) guards every table and every
+// channel; API calls take it, and so does a device's render thread while it
+// mixes one block (it never waits on the sound system with it held). Mix-time
+// sync callbacks run inside that block with the lock held, so they may call
+// back into the layer; they neither lock nor allocate on their own. The sync
+// thread takes the lock only to check that a sync still exists.
+
+#include "audio/audio_api.h"
+#include "audio/stream_source.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+typedef void PaStream;
+
+namespace audio {
+
+class Layer;
+
+struct SyncRecord {
+    AudioHandle handle = 0;
+    quint32 kind = 0;
+    bool mixtime = false;
+    bool onetime = false;
+    bool dead = false; // removed, or a one-time sync that fired
+    quint64 param = 0;
+    SyncProc proc = nullptr;
+    void *user = nullptr;
+};
+
+struct FxRecord {
+    AudioHandle handle = 0;
+    int priority = 0;
+    std::unique_ptr<AudioEffect> effect;
+};
+
+struct Slide {
+    bool active = false;
+    quint32 attrib = 0;
+    float from = 0;
+    float to = 0;
+    double elapsedMs = 0;
+    double totalMs = 0;
+};
+
+// One stream: its source plus everything the layer adds around it.
+class Channel final : public SyncSink {
+public:
+    Channel(AudioHandle handle, std::unique_ptr<StreamSource> source, quint32 flags);
+    ~Channel() override;
+
+    int rate() const { return rate_; }
+    int chans() const { return chans_; }
+    int blockAlign() const { return chans_ * ((flags & StreamFloat) ? 4 : 2); }
+    bool isDecode() const { return (flags & StreamDecode) != 0; }
+
+    // Renders up to `frames` frames of the stream's rate: end, loop wraps,
+    // end syncs and the DSP slot. Fewer frames means the stream ended.
+    int pull(float *out, int frames);
+    // Mixes `frames` frames at `deviceRate` into stereo `out`.
+    void mixInto(float *out, int frames, int deviceRate, bool monoDevice);
+    // True when nothing more will sound (ended and nothing left buffered).
+    bool drained() const;
+
+    qint64 positionFrames() const;
+    bool seekFrames(qint64 frame);
+
+    bool setAttribute(quint32 attrib, float value);
+    bool getAttribute(quint32 attrib, float &value) const;
+    bool slideAttribute(quint32 attrib, float value, quint32 ms);
+    bool isSliding(quint32 attrib) const;
+    void advanceSlides(double ms);
+
+    AudioHandle addSync(AudioHandle h, quint32 type, quint64 param, SyncProc proc, void *user);
+    bool removeSync(AudioHandle sync);
+    // Erases dead records (never while rendering); returns the handles of
+    // spent mix-time syncs that the layer's index may forget.
+    void compactSyncs(std::vector<AudioHandle> &forget);
+
+    void raise(quint32 kind, quint64 param, quint32 data) override;
+    bool wants(quint32 kind) const override;
+    qint64 nextParam(quint32 kind, quint64 from) const override;
+
+    void runEffects(float *samples, int frames);
+
+    // Copies the most recent rendered samples (newest last).
+    int recentSamples(float *out, int frames) const;
+
+    const AudioHandle handle;
+    std::unique_ptr<StreamSource> source;
+    quint32 flags;
+    int device = -1; // -1 for decoding channels
+    int state = StateStopped;
+    bool ended = false;
+    bool rendering = false;
+    bool freePending = false;
+    AudioHandle ownerTempo = 0; // the tempo stream that reads this one
+    float volume = 1.0f;
+    float pan = 0.0f;
+    quint32 level = 0;
+    std::array<Slide, 4> slides{};
+    std::vector<SyncRecord> syncs;
+    std::vector<FxRecord> fx;
+
+private:
+    void resetResampler();
+    void keepRecent(const float *samples, int frames);
+
+    int rate_;
+    int chans_;
+    // Resampling to the device rate.
+    std::vector<float> rsBuf_;
+    int rsAvail_ = 0;
+    double rsPos_ = 0;
+    int rsCapacity_ = 0;
+    std::vector<float> frameBuf_;
+    std::vector<float> recent_;
+    int recentFrames_ = 0;
+    int recentHead_ = 0;
+};
+
+// Delivers the syncs that are not mix-time on one thread.
+class SyncDispatcher {
+public:
+    struct Event {
+        AudioHandle sync = 0;
+        AudioHandle channel = 0;
+        quint32 data = 0;
+        SyncProc proc = nullptr;
+        void *user = nullptr;
+        bool forget = false; // a one-time sync: drop it from the index once delivered
+    };
+
+    SyncDispatcher();
+    ~SyncDispatcher();
+    // Lock-free; drops the event (and logs) when the queue is full.
+    void push(const Event &e);
+    void ensureRunning();
+    void stop();
+    void flush();
+    bool onSyncThread() const;
+
+private:
+    void run();
+    bool pop(Event &e);
+
+    static constexpr size_t kSize = 4096;
+    struct Slot {
+        std::atomic<size_t> seq;
+        Event event;
+    };
+    std::unique_ptr<Slot[]> slots_;
+    std::atomic<size_t> head_{0};
+    size_t tail_ = 0;
+    std::atomic<quint64> pushed_{0};
+    std::atomic<quint32> wake_{0};
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+    std::mutex doneMutex_;
+    std::condition_variable doneCv_;
+    quint64 delivered_ = 0;
+};
+
+// One opened output.
+class Device {
+public:
+    enum class Backend { Clock, ManualClock, PortAudio };
+
+    int number = 0;
+    quint32 rate = 44100;
+    bool mono = false;
+    Backend backend = Backend::Clock;
+    int paIndex = -1;
+    bool fellBack = false;
+    float gain = 1.0f;
+    std::vector<Channel *> channels;
+    bool capture = false;
+    std::vector<float> captured;
+
+    // Mixes one block into `out` (interleaved stereo); layer lock held.
+    void render(float *out, int frames);
+
+    PaStream *pa = nullptr;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::mutex sleepMutex;
+    std::condition_variable sleepCv;
+    std::vector<float> block;
+};
+
+class Layer {
+public:
+    static Layer &get();
+    ~Layer();
+
+    std::recursive_mutex lock;
+    std::mutex deviceMutex; // init/free/buffer changes; never taken by render threads
+
+    Channel *channel(AudioHandle h) const;
+    AudioHandle newHandle();
+    AudioHandle addChannel(std::unique_ptr<StreamSource> source, quint32 flags);
+    // Frees now, or after the current render when the channel is rendering.
+    void freeChannel(Channel *c);
+    void freeDeferred();
+    void attach(Channel *c, int device);
+    void detach(Channel *c);
+    void compact(Channel *c);
+
+    // Device catalogue: names of outputs 2.. and their sound-system indexes.
+    void refreshCatalog();
+    int deviceCount();
+    QString deviceName(int device);
+    bool openDevice(int number, quint32 freq, quint32 flags);
+    void startDevice(Device &d);
+    void stopDevice(Device &d);
+    void closeAllDevices();
+
+    std::unordered_map<AudioHandle, std::unique_ptr<Channel>> channels;
+    std::unordered_map<AudioHandle, AudioHandle> syncIndex; // sync -> channel
+    std::unordered_map<AudioHandle, AudioHandle> fxIndex;   // effect -> channel
+    std::map<int, std::unique_ptr<Device>> devices;
+    std::vector<Channel *> deferred;
+    int current = -1;
+    quint32 bufferMs = 100;
+    quint32 periodMs = 10;
+    bool manual = false;
+    SyncDispatcher dispatcher;
+
+    // Catalogue.
+    bool catalogReady = false;
+    bool portAudioUp = false;
+    QStringList outputNames;  // devices 2..
+    QList<int> outputIndexes; // PortAudio index per entry
+    bool simulated = false;
+    QStringList simulatedNames;
+    QList<int> simulatedFailing;
+
+private:
+    Layer() = default;
+    std::atomic<quint32> nextHandle_{1};
+};
+
+// Scoped layer lock that also counts how deep the calling thread holds it.
+class LayerLock {
+public:
+    LayerLock();
+    ~LayerLock();
+    LayerLock(const LayerLock &) = delete;
+    LayerLock &operator=(const LayerLock &) = delete;
+    static bool heldByThisThread();
+};
+
+// Routes ALSA's messages into the debug log (once).
+void installAlsaLogHandler();
+
+// Frames rendered per period at `rate`.
+int periodFrames(quint32 rate, quint32 periodMs);
+
+} // namespace audio

@@ -1,0 +1,129 @@
+#include "audio/layer.h"
+
+#include "common/log.h"
+
+#include <chrono>
+
+namespace audio {
+
+namespace {
+thread_local bool tOnSyncThread = false;
+}
+
+SyncDispatcher::SyncDispatcher() : slots_(new Slot[kSize])
+{
+    for (size_t i = 0; i < kSize; ++i)
+        slots_[i].seq.store(i, std::memory_order_relaxed);
+}
+
+SyncDispatcher::~SyncDispatcher() { stop(); }
+
+void SyncDispatcher::push(const Event &e)
+{
+    // Bounded multi-producer queue: each slot's sequence tells whose turn it is.
+    size_t pos = head_.load(std::memory_order_relaxed);
+    for (;;) {
+        Slot &slot = slots_[pos % kSize];
+        const size_t seq = slot.seq.load(std::memory_order_acquire);
+        const qint64 diff = static_cast<qint64>(seq) - static_cast<qint64>(pos);
+        if (diff == 0) {
+            if (head_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
+                slot.event = e;
+                slot.seq.store(pos + 1, std::memory_order_release);
+                break;
+            }
+        } else if (diff < 0) {
+            return; // full: the sync is lost rather than blocking the mix
+        } else {
+            pos = head_.load(std::memory_order_relaxed);
+        }
+    }
+    pushed_.fetch_add(1, std::memory_order_release);
+    wake_.fetch_add(1, std::memory_order_release);
+    wake_.notify_one();
+}
+
+bool SyncDispatcher::pop(Event &e)
+{
+    Slot &slot = slots_[tail_ % kSize];
+    const size_t seq = slot.seq.load(std::memory_order_acquire);
+    if (static_cast<qint64>(seq) - static_cast<qint64>(tail_ + 1) < 0)
+        return false;
+    e = slot.event;
+    slot.seq.store(tail_ + kSize, std::memory_order_release);
+    ++tail_;
+    return true;
+}
+
+void SyncDispatcher::ensureRunning()
+{
+    if (running_.load())
+        return;
+    stopping_ = false;
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+}
+
+void SyncDispatcher::stop()
+{
+    if (!running_.load() || onSyncThread())
+        return;
+    stopping_ = true;
+    wake_.fetch_add(1);
+    wake_.notify_one();
+    if (thread_.joinable())
+        thread_.join();
+    running_ = false;
+}
+
+bool SyncDispatcher::onSyncThread() const { return tOnSyncThread; }
+
+void SyncDispatcher::flush()
+{
+    if (!running_.load() || onSyncThread() || LayerLock::heldByThisThread())
+        return;
+    const quint64 target = pushed_.load(std::memory_order_acquire);
+    std::unique_lock lk(doneMutex_);
+    doneCv_.wait_for(lk, std::chrono::seconds(10), [&] { return delivered_ >= target; });
+}
+
+void SyncDispatcher::run()
+{
+    tOnSyncThread = true;
+    Event e;
+    for (;;) {
+        const quint32 w = wake_.load(std::memory_order_acquire);
+        bool any = false;
+        while (pop(e)) {
+            any = true;
+            bool live = false;
+            {
+                LayerLock lock;
+                Layer &layer = Layer::get();
+                auto it = layer.syncIndex.find(e.sync);
+                live = it != layer.syncIndex.end() && layer.channel(e.channel) != nullptr;
+                if (it != layer.syncIndex.end() && e.forget)
+                    layer.syncIndex.erase(it);
+            }
+            if (live && e.proc) {
+                try {
+                    e.proc(e.sync, e.channel, e.data, e.user);
+                } catch (...) {
+                    LogText(QStringLiteral("audio sync"), QStringLiteral("callback threw"));
+                }
+            }
+            {
+                std::lock_guard lk(doneMutex_);
+                ++delivered_;
+            }
+            doneCv_.notify_all();
+        }
+        if (stopping_.load())
+            break;
+        if (!any)
+            wake_.wait(w, std::memory_order_acquire);
+    }
+    tOnSyncThread = false;
+}
+
+} // namespace audio

@@ -1,0 +1,44 @@
+#pragma once
+// Small sound files made inside the tests: a PCM WAV writer, an encoder for
+// compressed formats (FFmpeg's own encoders) and signal measurements.
+
+#include "audio/audio_api.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace audiotest {
+
+// Interleaved 16-bit samples.
+using Samples = std::vector<qint16>;
+
+Samples sine(double freq, int rate, int channels, int frames, double amplitude = 0.5);
+// Sample i of every channel is a distinct value (i mod 30011 - 15000): a
+// position can be read back from the sample found there.
+Samples ramp(int channels, int frames);
+qint16 rampValue(qint64 frame);
+
+QByteArray wavBytes(const Samples &s, int rate, int channels);
+bool writeWav(const QString &path, const Samples &s, int rate, int channels);
+// Encodes with the named FFmpeg encoder into the container of the path's extension.
+bool encodeFile(const QString &path, const char *encoder, const Samples &s, int rate, int channels);
+
+QString tempPath(const QString &name);
+
+// Reads a decoding stream to its end as 16-bit samples.
+Samples readAll(AudioHandle h);
+// Frequency of the first channel by rising zero crossings.
+double measureFrequency(const Samples &s, int channels, int rate);
+
+// Device 0 with the manual clock, freed after the test.
+class AudioLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+} // namespace audiotest
