@@ -55,6 +55,8 @@ struct Writer {
                 return 0;
             if (ret < 0)
                 return ret;
+            if (pkt->duration == 0 && enc->codec_type == AVMEDIA_TYPE_VIDEO)
+                pkt->duration = 1; // one frame; else the container cuts the last one
             av_packet_rescale_ts(pkt, enc->time_base, stream->time_base);
             pkt->stream_index = stream->index;
             ret = av_interleaved_write_frame(oc, pkt);

@@ -45,9 +45,8 @@ struct Driver {
 
     template <class F> void settle(F &&command)
     {
-        const quint64 since = clock.waits();
         command();
-        ASSERT_TRUE(clock.awaitWait(since)) << "renderer did not come to a wait";
+        ASSERT_TRUE(clock.awaitSettled()) << "renderer did not come to a wait";
     }
     // Moves time to what the renderer waits for.
     void advance()
@@ -128,16 +127,18 @@ TEST_F(VideoRendererTest, PlaysEveryFrameAtItsOwnTime)
         ASSERT_EQ(d.clock.nowMs(), i * 100);
         ASSERT_EQ(d.takeFrame(), i) << "at " << i * 100 << " ms";
         EXPECT_NEAR(d.r.position(), i / 10.0, 1e-6);
-        if (i < 19) {
-            // Frames drained from the decoder at the end keep their pace too.
-            ASSERT_EQ(d.clock.deadline(), (i + 1) * 100);
-            EXPECT_FALSE(d.r.reachedEOF());
-        }
+        // Frames drained from the decoder at the end keep their pace too, and
+        // the last one has its 100 ms before the end is reported.
+        ASSERT_EQ(d.clock.deadline(), (i + 1) * 100);
+        EXPECT_FALSE(d.r.reachedEOF());
     }
+    d.advance();
+    EXPECT_EQ(d.clock.nowMs(), 2000);
     EXPECT_TRUE(d.r.reachedEOF());
     EXPECT_FALSE(d.r.openFailed());
     EXPECT_EQ(d.r.state(), psIdle);
     EXPECT_EQ(d.clock.deadline(), VideoClock::kNoDeadline);
+    EXPECT_EQ(d.takeFrame(), -1);
 }
 
 TEST_F(VideoRendererTest, PausedSeekShowsTheFrameAtTheTarget)
@@ -174,6 +175,16 @@ TEST_F(VideoRendererTest, PausedSeekShowsTheFrameAtTheTarget)
         EXPECT_NEAR(d.r.position(), c.frame / 10.0, 1e-6);
     }
     EXPECT_EQ(d.clock.nowMs(), 0);
+
+    // Resumed on the last frame, the end comes after that frame's time.
+    d.settle([&] { d.r.Seek(1.9); });
+    EXPECT_EQ(d.takeFrame(), 19);
+    d.settle([&] { d.r.ResumePlay(); });
+    EXPECT_FALSE(d.r.reachedEOF());
+    EXPECT_EQ(d.waitsFor(), 100);
+    d.advance();
+    EXPECT_TRUE(d.r.reachedEOF());
+    EXPECT_EQ(d.r.state(), psIdle);
 }
 
 TEST_F(VideoRendererTest, ResumeGoesOnFromTheShownFrame)
@@ -247,34 +258,15 @@ TEST_F(VideoRendererTest, EndOfFileGoesIdleOrLoops)
     for (int i = 1; i < 20; ++i)
         d.advance();
     EXPECT_EQ(d.takeFrame(), 19);
+    EXPECT_FALSE(d.r.reachedEOF());
+    d.advance();
     EXPECT_TRUE(d.r.reachedEOF());
     EXPECT_EQ(d.r.state(), psPlaying);
+    EXPECT_EQ(d.takeFrame(), 0);
     EXPECT_NEAR(d.r.position(), 0.0, 1e-9);
-    // The first frame of the new turn was published right after the end.
     EXPECT_EQ(d.waitsFor(), 100);
     d.advance();
     EXPECT_EQ(d.takeFrame(), 1);
-}
-
-TEST_F(VideoRendererTest, LoopRestartShowsFrameZero)
-{
-    MAKE_CLIP(clip, "loop0.mp4");
-    Driver d;
-    d.r.SetLoop(true);
-    d.load(clip);
-    int last = d.takeFrame();
-    for (int i = 1; i < 20; ++i) {
-        d.advance();
-        last = d.takeFrame();
-    }
-    // The last frame and the first of the next turn came in the same step.
-    EXPECT_TRUE(last == 0 || last == 19) << last;
-    EXPECT_TRUE(d.r.reachedEOF());
-    EXPECT_EQ(d.r.state(), psPlaying);
-    if (last == 19) {
-        d.advance();
-        EXPECT_EQ(d.takeFrame(), 0);
-    }
 }
 
 TEST_F(VideoRendererTest, StopWakesThePacingAndGoesIdle)
@@ -522,7 +514,8 @@ TEST_F(VideoRendererTest, CorpusVideoPlaysToItsEnd)
     EXPECT_EQ(d.r.state(), psIdle);
     EXPECT_GE(frames, 25);
     EXPECT_NEAR(d.r.duration(), 0.975, 0.01);
-    EXPECT_GT(d.clock.nowMs(), 850);
+    // The end comes when the last frame has had its time.
+    EXPECT_NEAR(d.clock.nowMs(), 960, 40);
 }
 
 } // namespace

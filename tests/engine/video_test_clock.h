@@ -1,7 +1,8 @@
 #pragma once
-// A VideoClock moved by hand. It records the wait the renderer is blocked in,
-// so a test can wait (in real time, bounded) until the renderer has done all
-// it can and then move time to the deadline it waits for.
+// A VideoClock moved by hand. It records the wait its one waiter is blocked in
+// and counts the wakes, so a test can wait (in real time, bounded) until the
+// renderer has done all it can (blocked, and not woken since) and then move
+// time to the deadline it waits for.
 
 #include "engine/video/video_clock.h"
 
@@ -23,7 +24,7 @@ public:
             m_waiterMutex = lock.mutex();
             m_waiterCv = &cv;
             m_deadline = deadlineMs;
-            ++m_waits;
+            m_entryWakes = m_wakes;
             m_blocked = true;
         }
         m_changed.notify_all();
@@ -34,18 +35,22 @@ public:
         m_waiterMutex = nullptr;
     }
 
-    // Number of blocking waits begun so far.
-    quint64 waits() const
+    void notifyAll(std::condition_variable &cv) override
     {
-        std::lock_guard g(m_m);
-        return m_waits;
+        {
+            std::lock_guard g(m_m);
+            ++m_wakes;
+        }
+        cv.notify_all();
     }
 
-    // Blocks until a wait begun after `since` is blocked; false after 60 s.
-    bool awaitWait(quint64 since)
+    // Blocks until the waiter is blocked and nothing woke it since it began
+    // to wait; false after 60 s.
+    bool awaitSettled()
     {
         std::unique_lock g(m_m);
-        return m_changed.wait_for(g, std::chrono::seconds(60), [&] { return m_waits > since && m_blocked; });
+        return m_changed.wait_for(g, std::chrono::seconds(60),
+                                  [&] { return m_blocked && m_entryWakes == m_wakes; });
     }
 
     // Deadline of the blocked wait; kNoDeadline while the waiter waits for a command.
@@ -62,6 +67,7 @@ public:
         {
             std::lock_guard g(m_m);
             m_now = ms;
+            ++m_wakes;
             mutex = m_waiterMutex;
             cv = m_waiterCv;
         }
@@ -79,6 +85,7 @@ private:
     std::mutex *m_waiterMutex = nullptr;
     std::condition_variable *m_waiterCv = nullptr;
     qint64 m_deadline = kNoDeadline;
-    quint64 m_waits = 0;
+    quint64 m_wakes = 0;
+    quint64 m_entryWakes = 0;
     bool m_blocked = false;
 };

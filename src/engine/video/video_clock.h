@@ -22,6 +22,9 @@ public:
     // spuriously: the caller re-checks what it waits for.
     virtual void waitUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &cv,
                            qint64 deadlineMs) = 0;
+    // Wakes the waiters of `cv`; called with their mutex held. A clock driven
+    // by hand counts the wakes to tell when its waiter has settled.
+    virtual void notifyAll(std::condition_variable &cv) { cv.notify_all(); }
 };
 
 // std::chrono::steady_clock.

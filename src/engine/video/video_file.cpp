@@ -127,6 +127,7 @@ bool VideoFile::open(const QByteArray &path, int internalRes, QSize box)
     const AVStream *st = m_fmt->streams[m_stream];
     m_videoSize = QSize(st->codecpar->width, st->codecpar->height);
     m_timeBase = av_q2d(st->time_base);
+    m_frameInterval = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? 1.0 / av_q2d(st->avg_frame_rate) : 0;
     m_startTime = m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0;
 
     if (const AVCodec *forced = forcedDecoder(st->codecpar->codec_id))
@@ -230,6 +231,13 @@ bool VideoFile::frameTime(const AVFrame *frame, double *seconds) const
         return false;
     *seconds = double(ts) * m_timeBase - double(m_startTime) / AV_TIME_BASE;
     return true;
+}
+
+double VideoFile::frameDuration(const AVFrame *frame) const
+{
+    if (frame->pkt_duration > 0)
+        return double(frame->pkt_duration) * m_timeBase;
+    return m_frameInterval;
 }
 
 bool VideoFile::seek(double seconds)

@@ -48,6 +48,9 @@ public:
     bool receiveFrame();
     // Seconds from the start of the file of frame(), or false when unknown.
     bool frameTime(const AVFrame *frame, double *seconds) const;
+    // Seconds `frame` stays on screen: its packet's duration, else one frame
+    // of the stream's rate, else 0.
+    double frameDuration(const AVFrame *frame) const;
     // Seeks to the key frame at or before `seconds` and flushes the decoder.
     bool seek(double seconds);
 
@@ -69,6 +72,7 @@ private:
     AVPacket *m_packet = nullptr;
     int m_stream = -1;
     double m_timeBase = 0;
+    double m_frameInterval = 0; // from the stream's average rate
     int64_t m_startTime = 0; // container start, AV_TIME_BASE units
     double m_duration = 0;
     QSize m_videoSize;

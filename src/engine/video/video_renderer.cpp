@@ -286,6 +286,7 @@ TVideoRenderer::LoopEnd TVideoRenderer::decodeLoop(VideoFile &file, quint64 gen)
         throw std::bad_alloc();
     bool pending = false; // a seek while not playing still owes its frame
     int readErrors = 0;
+    m_shownEnd = -1;
     for (;;) {
         double request = -1;
         {
@@ -306,6 +307,7 @@ TVideoRenderer::LoopEnd TVideoRenderer::decodeLoop(VideoFile &file, quint64 gen)
             std::lock_guard lk(m_lock);
             m_clockStarted = false;
             m_resetTiming = false;
+            m_shownEnd = -1;
             m_position = request;
             m_seekTarget = request;
             pending = m_state != psPlaying;
@@ -348,8 +350,12 @@ TVideoRenderer::LoopEnd TVideoRenderer::decodeLoop(VideoFile &file, quint64 gen)
             if (r == FrameResult::Seek)
                 continue;
         }
-        // The end counts once the picture plays; paused, it waits here.
+        // The end comes when the last frame has had its time on screen; while
+        // paused it waits.
         std::unique_lock lk(m_lock);
+        r = waitForFrameTime(lk, m_shownEnd >= 0, m_shownEnd, gen, false);
+        if (r == FrameResult::Leave)
+            return LoopEnd::Left;
         for (;;) {
             if (leavingLocked(gen))
                 return LoopEnd::Left;
@@ -427,6 +433,7 @@ TVideoRenderer::FrameResult TVideoRenderer::deliverFrame(VideoFile &file, AVFram
     }
     if (hasTime)
         m_position = std::max(t, 0.0);
+    m_shownEnd = hasTime ? t + file.frameDuration(frame) : -1;
     pending = false;
     return FrameResult::Shown;
 }

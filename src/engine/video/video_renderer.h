@@ -111,7 +111,7 @@ private:
     FrameResult waitForFrameTime(std::unique_lock<std::mutex> &lk, bool hasTime, double t, quint64 gen,
                                  bool pending);
     bool leavingLocked(quint64 gen) const;
-    void wakeLocked() { m_wake.notify_all(); }
+    void wakeLocked() { m_clock->notifyAll(m_wake); }
 
     std::unique_ptr<VideoClock> m_ownClock;
     VideoClock *m_clock;
@@ -140,6 +140,9 @@ private:
     double m_firstPts = 0;
     std::vector<uint8_t> m_frameBuf;
     QSize m_renderSize;
+
+    // Renderer thread only: when the frame shown last leaves the screen, -1 unknown.
+    double m_shownEnd = -1;
 
     // Written under m_lock, read by the owner without it.
     std::atomic<int> m_state{psIdle};
