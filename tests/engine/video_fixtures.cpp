@@ -152,7 +152,8 @@ Result writeGreyClip(const QString &path, const QList<Segment> &segments, int fp
                 std::memset(w.frame->data[0] + y * w.frame->linesize[0], 16 + 10 * index, size_t(seg.width));
             for (int p = 1; p <= 2; ++p)
                 for (int y = 0; y < (seg.height + 1) / 2; ++y)
-                    std::memset(w.frame->data[p] + y * w.frame->linesize[p], 128, size_t((seg.width + 1) / 2));
+                    std::memset(w.frame->data[p] + y * w.frame->linesize[p], 128,
+                                size_t((seg.width + 1) / 2));
             w.frame->pts = pts;
             if ((ret = w.encode(w.frame)) < 0)
                 return fail(error, QStringLiteral("encode: ") + avError(ret));

@@ -16,15 +16,15 @@ TEST(VideoRenderSize, Table)
     };
     const Case cases[] = {
         {1920, 1080, 1024, {}, {1024, 576}},
-        {1080, 1920, 1024, {}, {432, 768}},   // portrait in a 1024 x 768 box
-        {640, 360, 1024, {}, {640, 360}},     // smaller than the limit: box 640 x 480
-        {640, 480, 0, {}, {640, 480}},        // its own size
+        {1080, 1920, 1024, {}, {432, 768}}, // portrait in a 1024 x 768 box
+        {640, 360, 1024, {}, {640, 360}},   // smaller than the limit: box 640 x 480
+        {640, 480, 0, {}, {640, 480}},      // its own size
         {1920, 1080, -1, {320, 240}, {320, 180}},
         {1920, 1080, -1, {0, 240}, {1920, 1080}}, // a box without area
         {1920, 1080, -1, {}, {1920, 1080}},
-        {1920, 1080, 2, {}, {1920, 1080}},     // box 2 x 0
+        {1920, 1080, 2, {}, {1920, 1080}}, // box 2 x 0
         {100, 1, 1024, {}, {100, 1}},
-        {10000, 1, 1024, {}, {1024, 1}},       // never below one pixel
+        {10000, 1, 1024, {}, {1024, 1}},              // never below one pixel
         {64, 48, -1, {100000, 100000}, {8192, 6144}}, // huge boxes are limited
         {20000, 10000, 0, {}, {8192, 4096}},
         {0, 480, 1024, {}, {}},
@@ -36,7 +36,10 @@ TEST(VideoRenderSize, Table)
 }
 
 QStringList g_lines;
-void collect(const QString &line) { g_lines << line; }
+void collect(const QString &line)
+{
+    g_lines << line;
+}
 
 TEST(FFmpegBinding, ProbeChecksTheLinkedLibraries)
 {

@@ -105,10 +105,10 @@ protected:
     QTemporaryDir dir;
 };
 
-#define MAKE_CLIP(var, ...)                                                                        \
-    const QString var = makeClip(__VA_ARGS__);                                                     \
-    if (var.isEmpty())                                                                             \
-        GTEST_SKIP() << "video encoder not available";                                             \
+#define MAKE_CLIP(var, ...)                                                                                  \
+    const QString var = makeClip(__VA_ARGS__);                                                               \
+    if (var.isEmpty())                                                                                       \
+        GTEST_SKIP() << "video encoder not available";                                                       \
     ASSERT_FALSE(HasFailure())
 
 TEST_F(VideoRendererTest, PlaysEveryFrameAtItsOwnTime)
@@ -333,8 +333,8 @@ TEST_F(VideoRendererTest, SpeedIsLimitedAndPacesTheFrames)
         double rate;
         double stored;
     };
-    const Case cases[] = {{3, 2}, {2, 2}, {1.5, 1.5}, {0.1, 0.25}, {-1, 0.25},
-                          {std::numeric_limits<double>::quiet_NaN(), 1.0}};
+    const Case cases[] = {{3, 2},      {2, 2},     {1.5, 1.5},
+                          {0.1, 0.25}, {-1, 0.25}, {std::numeric_limits<double>::quiet_NaN(), 1.0}};
     for (const Case &c : cases) {
         TVideoRenderer r;
         r.SetSpeed(c.rate);

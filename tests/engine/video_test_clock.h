@@ -15,7 +15,8 @@ class ManualVideoClock : public VideoClock {
 public:
     qint64 nowMs() const override { return m_now.load(); }
 
-    void waitUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &cv, qint64 deadlineMs) override
+    void waitUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &cv,
+                   qint64 deadlineMs) override
     {
         {
             std::lock_guard g(m_m);

@@ -15,10 +15,16 @@ extern "C" {
 namespace {
 std::atomic<void (*)(const QString &)> g_sink{nullptr};
 
-int majorOf(unsigned version) { return int(version >> 16); }
+int majorOf(unsigned version)
+{
+    return int(version >> 16);
+}
 } // namespace
 
-void SetFFLogSink(void (*sink)(const QString &line)) { g_sink = sink; }
+void SetFFLogSink(void (*sink)(const QString &line))
+{
+    g_sink = sink;
+}
 
 void FFLog(const QString &text)
 {
@@ -55,7 +61,10 @@ bool VerifyFFmpegStructs(const QList<FFmpegLibVersion> &libraries)
     return ok;
 }
 
-bool VerifyFFmpegStructs() { return VerifyFFmpegStructs(FFmpegLinkedVersions()); }
+bool VerifyFFmpegStructs()
+{
+    return VerifyFFmpegStructs(FFmpegLinkedVersions());
+}
 
 bool FFmpegLoadLibraries()
 {

@@ -41,7 +41,10 @@ const AVCodec *forcedDecoder(AVCodecID id)
 
 VideoFile::VideoFile() = default;
 
-VideoFile::~VideoFile() { close(); }
+VideoFile::~VideoFile()
+{
+    close();
+}
 
 void VideoFile::close()
 {
@@ -86,6 +89,7 @@ bool VideoFile::open(const QByteArray &path, int internalRes, QSize box)
 
     // Only video is demuxed; the sound is played elsewhere.
     const AVCodec *probeDecoder = nullptr;
+    bool seenVideo = false;
     bool probeAgrees = true;
     for (unsigned i = 0; i < m_fmt->nb_streams; ++i) {
         AVStream *st = m_fmt->streams[i];
@@ -98,8 +102,9 @@ bool VideoFile::open(const QByteArray &path, int internalRes, QSize box)
             FFLog(QStringLiteral("[FFPlayer] stream %1: forzo %2 per il probe")
                       .arg(i)
                       .arg(QString::fromLatin1(forced->name)));
-        if (i > 0 && forced != probeDecoder)
+        if (seenVideo && forced != probeDecoder)
             probeAgrees = false;
+        seenVideo = true;
         probeDecoder = forced;
     }
     // The forced probe decoder applies to all video streams alike, so it is
@@ -127,7 +132,8 @@ bool VideoFile::open(const QByteArray &path, int internalRes, QSize box)
     const AVStream *st = m_fmt->streams[m_stream];
     m_videoSize = QSize(st->codecpar->width, st->codecpar->height);
     m_timeBase = av_q2d(st->time_base);
-    m_frameInterval = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? 1.0 / av_q2d(st->avg_frame_rate) : 0;
+    m_frameInterval =
+        st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? 1.0 / av_q2d(st->avg_frame_rate) : 0;
     m_startTime = m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0;
 
     if (const AVCodec *forced = forcedDecoder(st->codecpar->codec_id))
@@ -151,7 +157,7 @@ bool VideoFile::open(const QByteArray &path, int internalRes, QSize box)
         return false;
     }
     m_codec->pkt_timebase = st->time_base;
-    m_codec->thread_count = 0;                  // automatic
+    m_codec->thread_count = 0;                    // automatic
     m_codec->skip_loop_filter = AVDISCARD_NONKEY; // loop filter on key frames only
     m_codec->idct_algo = FF_IDCT_SIMPLE;
     if (avcodec_open2(m_codec, decoder, nullptr) < 0) {
@@ -218,9 +224,15 @@ bool VideoFile::sendPacket()
     return ret >= 0;
 }
 
-void VideoFile::sendFlush() { avcodec_send_packet(m_codec, nullptr); }
+void VideoFile::sendFlush()
+{
+    avcodec_send_packet(m_codec, nullptr);
+}
 
-bool VideoFile::receiveFrame() { return avcodec_receive_frame(m_codec, m_frame) == 0; }
+bool VideoFile::receiveFrame()
+{
+    return avcodec_receive_frame(m_codec, m_frame) == 0;
+}
 
 bool VideoFile::frameTime(const AVFrame *frame, double *seconds) const
 {
@@ -256,11 +268,13 @@ VideoFile::ScaleResult VideoFile::scale(const AVFrame *frame)
 {
     if (frame->width < 1 || frame->height < 1 || frame->format < 0 || !frame->data[0])
         return ScaleResult::Nothing;
-    if (!m_sws || frame->width != m_swsWidth || frame->height != m_swsHeight || frame->format != m_swsFormat) {
+    if (!m_sws || frame->width != m_swsWidth || frame->height != m_swsHeight ||
+        frame->format != m_swsFormat) {
         if (m_sws)
             sws_freeContext(m_sws);
-        m_sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), m_renderSize.width(),
-                               m_renderSize.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        m_sws =
+            sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), m_renderSize.width(),
+                           m_renderSize.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         m_swsWidth = frame->width;
         m_swsHeight = frame->height;
         m_swsFormat = frame->format;

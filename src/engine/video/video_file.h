@@ -73,7 +73,7 @@ private:
     int m_stream = -1;
     double m_timeBase = 0;
     double m_frameInterval = 0; // from the stream's average rate
-    int64_t m_startTime = 0; // container start, AV_TIME_BASE units
+    int64_t m_startTime = 0;    // container start, AV_TIME_BASE units
     double m_duration = 0;
     QSize m_videoSize;
     QSize m_renderSize;

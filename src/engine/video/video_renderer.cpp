@@ -16,7 +16,10 @@ extern "C" {
 
 namespace {
 
-qint64 toMs(double seconds) { return std::llround(seconds * 1000.0); }
+qint64 toMs(double seconds)
+{
+    return std::llround(seconds * 1000.0);
+}
 
 struct FrameDeleter {
     void operator()(AVFrame *f) const { av_frame_free(&f); }
@@ -165,14 +168,35 @@ void TVideoRenderer::setFrameSync(bool on)
         m_frameSkip = false;
 }
 
-void TVideoRenderer::LockFrame() { m_lock.lock(); }
-void TVideoRenderer::UnlockFrame() { m_lock.unlock(); }
-void TVideoRenderer::AckFrame() { m_newFrameReady = false; }
-void TVideoRenderer::AckEOF() { m_reachedEOF = false; }
+void TVideoRenderer::LockFrame()
+{
+    m_lock.lock();
+}
+void TVideoRenderer::UnlockFrame()
+{
+    m_lock.unlock();
+}
+void TVideoRenderer::AckFrame()
+{
+    m_newFrameReady = false;
+}
+void TVideoRenderer::AckEOF()
+{
+    m_reachedEOF = false;
+}
 
-const uchar *TVideoRenderer::frameBits() const { return m_frameBuf.empty() ? nullptr : m_frameBuf.data(); }
-int TVideoRenderer::frameStride() const { return m_renderSize.width() * 4; }
-QSize TVideoRenderer::renderSize() const { return m_renderSize; }
+const uchar *TVideoRenderer::frameBits() const
+{
+    return m_frameBuf.empty() ? nullptr : m_frameBuf.data();
+}
+int TVideoRenderer::frameStride() const
+{
+    return m_renderSize.width() * 4;
+}
+QSize TVideoRenderer::renderSize() const
+{
+    return m_renderSize;
+}
 
 double TVideoRenderer::speed() const
 {

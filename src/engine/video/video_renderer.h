@@ -7,7 +7,7 @@
 // of the clock to the sound, looping and the end of the file are handled here.
 //
 // Threads: the control methods and the getters are called from the owner's
-// thread (any one); the decoding runs on the renderer's own thread. m_lock
+// thread (one at a time); the decoding runs on the renderer's own thread. m_lock
 // guards the state, the clock and the frame buffer; values the owner polls
 // are atomic as well. Every command wakes the renderer from any wait.
 
@@ -74,7 +74,8 @@ public:
     // Keep frameSkip() up to date (a frame was more than 50 ms late).
     void setFrameSync(bool on);
 
-    // The owner holds the lock while it reads the frame buffer.
+    // The owner holds the lock while it reads the frame buffer, and calls no
+    // other method of the renderer meanwhile.
     void LockFrame();
     void UnlockFrame();
     void AckFrame();
