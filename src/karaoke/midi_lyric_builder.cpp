@@ -56,9 +56,14 @@ void buildFromMarks(const TMidiMarks &marks, TMidiMarkType type)
         }
         QString newLine;
         bool lineBreak = false;
+        const int lineBefore = CurrentLine;
         AppendLyricSyllable(line, text, newLine, lineBreak);
-        QString syllable =
-            (!line.isEmpty() && newLine.startsWith(line)) ? newLine.mid(line.size()) : newLine;
+        // The syllable is what the event added to the line; an event that
+        // began a new line adds the whole new line, even when it happens to
+        // begin with the text of the line before.
+        const bool sameLine = CurrentLine == lineBefore;
+        QString syllable = (sameLine && !line.isEmpty() && newLine.startsWith(line)) ? newLine.mid(line.size())
+                                                                                     : newLine;
         syllable.remove(QLatin1Char('\r'));
         syllable.remove(QLatin1Char('\n'));
         if (lineBreak)
