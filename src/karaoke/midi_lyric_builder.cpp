@@ -62,8 +62,8 @@ void buildFromMarks(const TMidiMarks &marks, TMidiMarkType type)
         // began a new line adds the whole new line, even when it happens to
         // begin with the text of the line before.
         const bool sameLine = CurrentLine == lineBefore;
-        QString syllable = (sameLine && !line.isEmpty() && newLine.startsWith(line)) ? newLine.mid(line.size())
-                                                                                     : newLine;
+        QString syllable =
+            (sameLine && !line.isEmpty() && newLine.startsWith(line)) ? newLine.mid(line.size()) : newLine;
         syllable.remove(QLatin1Char('\r'));
         syllable.remove(QLatin1Char('\n'));
         if (lineBreak)

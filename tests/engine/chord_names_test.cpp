@@ -47,9 +47,8 @@ TEST(ChordMarks, NormalizeCleansNames)
         QString out;
     };
     const Case cases[] = {
-        {"%Am ", "Am"},     {"A m", "Am"},         {"A  m", "A m"},  {"C\\E", "C/E"},
-        {"?", "-"},         {" %G7\r\n", "G7"},    {"D\nm", "Dm"},   {"%%F", "%F"},
-        {"Bb\r7", "Bb7"},   {"\tE ", "E"},         {"", ""},
+        {"%Am ", "Am"}, {"A m", "Am"}, {"A  m", "A m"},  {"C\\E", "C/E"}, {"?", "-"}, {" %G7\r\n", "G7"},
+        {"D\nm", "Dm"}, {"%%F", "%F"}, {"Bb\r7", "Bb7"}, {"\tE ", "E"},   {"", ""},
     };
     QStringList in;
     QStringList out;
@@ -103,11 +102,11 @@ TEST(ChordMarks, TransposeLetterNames)
         QString out;
     };
     const Case cases[] = {
-        {"Am/C", 2, "Bm/D"},   {"Am/C", 1, "Bbm/Db"}, {"Bb", -1, "A"},      {"A", -1, "Ab"},
-        {"D", -1, "C#"},       {"C#", 1, "D"},        {"C#", 2, "Eb"},      {"E", 1, "F"},
-        {"B", 1, "C"},         {"C", -1, "B"},        {"F#m7/C#", 1, "Gm7/D"}, {"-", 5, "-"},
-        {"N.C.", -3, "N.C."},  {"G7", 0, "G7"},       {"C", 12, "C"},       {"C#", 12, "Db"},
-        {"C", 14, "D"},        {"C", 1000000, "E"},   {"C#", -13, "C"},     {"am", 1, "Bbm"},
+        {"Am/C", 2, "Bm/D"},  {"Am/C", 1, "Bbm/Db"}, {"Bb", -1, "A"},         {"A", -1, "Ab"},
+        {"D", -1, "C#"},      {"C#", 1, "D"},        {"C#", 2, "Eb"},         {"E", 1, "F"},
+        {"B", 1, "C"},        {"C", -1, "B"},        {"F#m7/C#", 1, "Gm7/D"}, {"-", 5, "-"},
+        {"N.C.", -3, "N.C."}, {"G7", 0, "G7"},       {"C", 12, "C"},          {"C#", 12, "Db"},
+        {"C", 14, "D"},       {"C", 1000000, "E"},   {"C#", -13, "C"},        {"am", 1, "Bbm"},
         {"Eb/bb", -1, "D/A"},
     };
     for (const Case &c : cases) {
@@ -127,9 +126,9 @@ TEST(ChordMarks, TransposeSolfegeNames)
         QString out;
     };
     const Case cases[] = {
-        {"LAm", 1, "SIbm"},         {"DO#", 2, "MIb"},   {"SOL7/SI", -1, "FA#7/SIb"},
-        {"SI", 1, "DO"},            {"MI", -1, "MIb"},   {"fa", 1, "SOLb"},
-        {"RE/FA#", 1, "MIb/SOL"},   {"SIb", 1, "SI"},    {"DO", -1, "SI"},
+        {"LAm", 1, "SIbm"},       {"DO#", 2, "MIb"}, {"SOL7/SI", -1, "FA#7/SIb"},
+        {"SI", 1, "DO"},          {"MI", -1, "MIb"}, {"fa", 1, "SOLb"},
+        {"RE/FA#", 1, "MIb/SOL"}, {"SIb", 1, "SI"},  {"DO", -1, "SI"},
     };
     for (const Case &c : cases) {
         loadChords({"DO", c.in});
@@ -192,10 +191,10 @@ TEST(ChordMarks, ConvertBetweenNotations)
         QString solfege;
     };
     const Case toSolfege[] = {{"Bb", "SIb"}, {"C#m", "DO#m"}, {"Am7", "LAm7"}, {"Em", "MIm"},
-                              {"g", "SOL"},   {"F/A", "FA/A"}, {"x", "x"},      {"", ""}};
+                              {"g", "SOL"},  {"F/A", "FA/A"}, {"x", "x"},      {"", ""}};
     for (const Case &c : toSolfege)
         EXPECT_EQ(ChordToSolfege(c.letters), c.solfege) << c.letters.toStdString();
-    const Case toLetters[] = {{"Bb", "SIb"}, {"G7", "sol7"}, {"D", "RE"}, {"Fm", "FAm"},
+    const Case toLetters[] = {{"Bb", "SIb"},       {"G7", "sol7"},   {"D", "RE"},        {"Fm", "FAm"},
                               {"Cmaj7", "DOmaj7"}, {"N.C.", "N.C."}, {"E/SOL", "MI/SOL"}};
     for (const Case &c : toLetters)
         EXPECT_EQ(ChordToLetters(c.solfege), c.letters) << c.solfege.toStdString();

@@ -23,10 +23,16 @@ TEST(SungTextAt, LinesAndSungParts)
         QString sung;
     };
     const Case cases[] = {
-        {0, 0, ""},           {1000, 0, ""}, // a mark at exactly the position is not sung yet
-        {1001, 0, "Hel"},     {1600, 0, "Hello "},     {2000, 0, "Hello "},
-        {2001, 1, "World"},   {2600, 1, "World again"}, {3001, 2, ""},
-        {4000, 2, "x"},       {1200, 0, "Hel"}, // a seek backwards needs nothing else
+        {0, 0, ""},
+        {1000, 0, ""}, // a mark at exactly the position is not sung yet
+        {1001, 0, "Hel"},
+        {1600, 0, "Hello "},
+        {2000, 0, "Hello "},
+        {2001, 1, "World"},
+        {2600, 1, "World again"},
+        {3001, 2, ""},
+        {4000, 2, "x"},
+        {1200, 0, "Hel"}, // a seek backwards needs nothing else
     };
     for (const Case &c : cases) {
         QString text = "stale";
@@ -81,9 +87,9 @@ TEST(MelodyProgressTime, WaitingTimeToTheNextSyllable)
     setMarks({{100, "a"}, {800, "b"}, {200000, "c"}});
     BuildSyllableTimes();
     TempoFactor = 1.0;
-    EXPECT_EQ(MelodyProgressTime(50), 1u);   // 0 -> 100: 50 ms away
-    EXPECT_EQ(MelodyProgressTime(150), 1u);  // 100 -> 800
-    EXPECT_EQ(MelodyProgressTime(900), 1u);  // 800 -> 200,000: too far
+    EXPECT_EQ(MelodyProgressTime(50), 1u);  // 0 -> 100: 50 ms away
+    EXPECT_EQ(MelodyProgressTime(150), 1u); // 100 -> 800
+    EXPECT_EQ(MelodyProgressTime(900), 1u); // 800 -> 200,000: too far
     EXPECT_EQ(SyllableCursor, 3);
 }
 

@@ -33,8 +33,8 @@ QStringList lines(int count)
 
 int countEvents(const TMidiFile2 &f, quint8 status)
 {
-    return static_cast<int>(
-        std::count_if(f.events().begin(), f.events().end(), [&](const MFile2Events &e) { return e.Event == status; }));
+    return static_cast<int>(std::count_if(f.events().begin(), f.events().end(),
+                                          [&](const MFile2Events &e) { return e.Event == status; }));
 }
 
 TEST(MidiCorpus, NegraSombraFromTheTextPassWithAccents)
@@ -72,9 +72,9 @@ TEST(MidiCorpus, HallelujahFromTheLyricPass)
     EXPECT_EQ(f.tracks().size(), 11u);
     EXPECT_EQ(TMidiMarks(f).count(mmLyric), 297);
     EXPECT_EQ(r.kind, ktLyrics);
-    EXPECT_EQ(lines(6), (QStringList{"Hallelujah, Hallelujah,", "Hallelujah, Hallelujah,", "Hallelujah, Hallelujah,",
+    EXPECT_EQ(lines(6), (QStringList{"Hallelujah, Hallelujah,", "Hallelujah, Hallelujah,",
                                      "Hallelujah, Hallelujah,", "Hallelujah, Hallelujah,",
-                                     "for the Lord God omnipotent reigneth,"}));
+                                     "Hallelujah, Hallelujah,", "for the Lord God omnipotent reigneth,"}));
     QString text;
     SungTextAt(AudioMarks.back().pos + 1, text);
     EXPECT_GT(CurrentLine, 20);
@@ -130,7 +130,8 @@ TEST(MidiCorpus, TestFileWithoutLyrics)
     EXPECT_EQ(r.kind, ktNoKar);
     EXPECT_EQ(AudioMarkCount, 0);
     ASSERT_EQ(countEvents(f, 0xF0), 1);
-    const auto gs = std::find_if(f.events().begin(), f.events().end(), [](const MFile2Events &e) { return e.Event == 0xF0; });
+    const auto gs = std::find_if(f.events().begin(), f.events().end(),
+                                 [](const MFile2Events &e) { return e.Event == 0xF0; });
     EXPECT_TRUE(gs->Msg.startsWith("\x41\x10\x42\x12\x40\x00\x7F"));
     EXPECT_TRUE(gs->Msg.endsWith('\xF7'));
 }

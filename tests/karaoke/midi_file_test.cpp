@@ -41,8 +41,10 @@ TEST(MidiFileRead, NoTempoEventUsesDefaultTempo)
 
 TEST(MidiFileRead, RiffWrapperReadsLikePlainFile)
 {
-    const QByteArray plain = smf::file(0, 96, {Track().lyric(0, "la").noteOn(0, 0, 60, 90).noteOff(96, 0, 60).end()});
-    const QByteArray riff = QByteArray("RIFF") + smf::be(0, 4) + "RMIDdata" + smf::be(plain.size(), 4) + plain;
+    const QByteArray plain =
+        smf::file(0, 96, {Track().lyric(0, "la").noteOn(0, 0, 60, 90).noteOff(96, 0, 60).end()});
+    const QByteArray riff =
+        QByteArray("RIFF") + smf::be(0, 4) + "RMIDdata" + smf::be(plain.size(), 4) + plain;
     TMidiFile2 a;
     TMidiFile2 b;
     ASSERT_TRUE(a.ReadFromData(plain));
@@ -61,9 +63,10 @@ TEST(MidiFileRead, BadHeaderOrTrackIdentifierFails)
     };
     const Case cases[] = {
         {"empty file", QByteArray()},
-        {"header id", QByteArray("MThX") + smf::be(6, 4) + smf::be(0, 2) + smf::be(1, 2) + smf::be(96, 2) + good},
-        {"header length 7", QByteArray("MThd") + smf::be(7, 4) + smf::be(0, 2) + smf::be(1, 2) + smf::be(96, 2) +
-                                QByteArray(1, '\0') + good},
+        {"header id",
+         QByteArray("MThX") + smf::be(6, 4) + smf::be(0, 2) + smf::be(1, 2) + smf::be(96, 2) + good},
+        {"header length 7", QByteArray("MThd") + smf::be(7, 4) + smf::be(0, 2) + smf::be(1, 2) +
+                                smf::be(96, 2) + QByteArray(1, '\0') + good},
         {"header cut short", QByteArray("MThd") + smf::be(6, 4) + smf::be(0, 2)},
         {"RIFF without MThd", QByteArray("RIFF") + QByteArray(16, '\0') + "MTrk" + QByteArray(20, '\0')},
         {"division 0", smf::header(0, 1, 0) + good},
@@ -109,12 +112,12 @@ TEST(MidiFileRead, RunningStatusAndVelocityZero)
 {
     const Track t = Track()
                         .raw(0, {0x90, 60, 100})
-                        .raw(10, {62, 90})   // running status
-                        .raw(10, {60, 0})    // note-on with velocity 0
-                        .meta(0, 0x01, "x")  // meta leaves the running status
+                        .raw(10, {62, 90})  // running status
+                        .raw(10, {60, 0})   // note-on with velocity 0
+                        .meta(0, 0x01, "x") // meta leaves the running status
                         .raw(5, {62, 0})
-                        .raw(0, {0xC1, 5})   // program change: one data byte
-                        .raw(1, {7})         // running status with one byte
+                        .raw(0, {0xC1, 5}) // program change: one data byte
+                        .raw(1, {7})       // running status with one byte
                         .end();
     TMidiFile2 f;
     ASSERT_TRUE(f.ReadFromData(smf::file(0, 96, {t})));
@@ -147,7 +150,7 @@ TEST(MidiFileRead, SystemExclusiveAndLongMetaKeepTheirData)
     const QByteArray longText(70000, 'a');
     const Track t = Track()
                         .raw(0, {0xF0, 5, 0x7E, 0x7F, 0x09, 0x01, 0xF7})
-                        .raw(0, {0xF0, 0})          // empty packet: nothing stored
+                        .raw(0, {0xF0, 0})             // empty packet: nothing stored
                         .raw(0, {0xF0, 2, 0x43, 0x10}) // open packet...
                         .raw(0, {0xF7, 2, 0x4C, 0xF7}) // ...continued and closed
                         .lyric(0, longText)
@@ -163,7 +166,8 @@ TEST(MidiFileRead, SystemExclusiveAndLongMetaKeepTheirData)
 TEST(MidiFileRead, TruncatedTrackKeepsItsEvents)
 {
     // The chunk claims more bytes than the file has and the data end inside an event.
-    QByteArray data = smf::file(0, 96, {Track().noteOn(0, 0, 60, 100).noteOn(96, 0, 62, 100).noteOff(96, 0, 60)});
+    QByteArray data =
+        smf::file(0, 96, {Track().noteOn(0, 0, 60, 100).noteOn(96, 0, 62, 100).noteOff(96, 0, 60)});
     data.chop(2);
     TMidiFile2 f;
     ASSERT_TRUE(f.ReadFromData(data));
@@ -174,8 +178,8 @@ TEST(MidiFileRead, TruncatedTrackKeepsItsEvents)
     EXPECT_TRUE(f.isValid());
 
     // Every cut of a file reads without over-reading (the sanitizers watch).
-    const QByteArray whole =
-        smf::file(1, 96, {Track().tempo(0, 400000).lyric(10, "abc").end(), Track().noteOn(0, 2, 1, 2).end(5)});
+    const QByteArray whole = smf::file(
+        1, 96, {Track().tempo(0, 400000).lyric(10, "abc").end(), Track().noteOn(0, 2, 1, 2).end(5)});
     for (qsizetype n = 0; n <= whole.size(); ++n) {
         TMidiFile2 g;
         g.ReadFromData(whole.left(n));
@@ -267,8 +271,13 @@ TEST(MidiTempoMap, TempoEventsOfSeveralTracksAreSortedByTick)
 TEST(MidiTempoMap, ConversionsBothWays)
 {
     // 0: 500,000 us; 960: 250,000 us; 1920: 1,000,000 us at 480 PPQ.
-    const Track t =
-        Track().tempo(0, 500000).noteOn(0, 0, 60, 1).tempo(960, 250000).tempo(0, 1000000).noteOff(1920, 0, 60).end();
+    const Track t = Track()
+                        .tempo(0, 500000)
+                        .noteOn(0, 0, 60, 1)
+                        .tempo(960, 250000)
+                        .tempo(0, 1000000)
+                        .noteOff(1920, 0, 60)
+                        .end();
     TMidiFile2 f;
     ASSERT_TRUE(f.ReadFromData(smf::file(0, 480, {t})));
     struct Case {
@@ -293,7 +302,8 @@ TEST(MidiTempoMap, RoundsHalfToEven)
     EXPECT_EQ(f.Tick2TimePos(1), 1u);
 
     TMidiFile2 g; // 100 PPQ at 200,000 us: half a tick per millisecond
-    ASSERT_TRUE(g.ReadFromData(smf::file(0, 100, {Track().tempo(0, 200000).noteOn(0, 0, 60, 1).noteOff(100, 0, 60).end()})));
+    ASSERT_TRUE(g.ReadFromData(
+        smf::file(0, 100, {Track().tempo(0, 200000).noteOn(0, 0, 60, 1).noteOff(100, 0, 60).end()})));
     EXPECT_EQ(g.Time2TickPos(1), 0u); // 0.5
     EXPECT_EQ(g.Time2TickPos(3), 2u); // 1.5
     EXPECT_EQ(g.Time2TickPos(5), 2u); // 2.5
@@ -332,7 +342,8 @@ TEST(MidiTempoMap, SmpteDivision)
 
 TEST(MidiTempoMap, ExactAndRoundedConversionsAgree)
 {
-    const Track t = Track().tempo(0, 517000).tempo(333, 401234).tempo(977, 612345).noteOn(0, 0, 1, 1).end(5000);
+    const Track t =
+        Track().tempo(0, 517000).tempo(333, 401234).tempo(977, 612345).noteOn(0, 0, 1, 1).end(5000);
     TMidiFile2 f;
     ASSERT_TRUE(f.ReadFromData(smf::file(0, 384, {t})));
     const TMidiTempoMap &map = f.tempoMap();
@@ -365,7 +376,8 @@ TEST(MidiFileSave, RoundTripKeepsEventsDivisionAndTempo)
         events.pop_back(); // the writer adds its own End-of-Track
         const QString path = tempPath("round.mid");
         QString error;
-        ASSERT_TRUE(f.SaveToFile(path, events, static_cast<int>(events.size()) - 1, &error)) << error.toStdString();
+        ASSERT_TRUE(f.SaveToFile(path, events, static_cast<int>(events.size()) - 1, &error))
+            << error.toStdString();
 
         TMidiFile2 g;
         ASSERT_TRUE(g.ReadFromFile(path));
@@ -464,8 +476,8 @@ TEST(ExtractChannelNoteMarks, NotesOfOneChannel)
     const Track a = Track()
                         .noteOn(0, 1, 64, 100)
                         .noteOn(0, 1, 60, 100)
-                        .noteOn(0, 0, 72, 100) // another channel
-                        .noteOff(0, 1, 50)     // not on: ignored
+                        .noteOn(0, 0, 72, 100)   // another channel
+                        .noteOff(0, 1, 50)       // not on: ignored
                         .raw(480, {0x91, 64, 0}) // velocity 0 ends it
                         .noteOn(0, 1, 60, 90)    // started again: the later start counts
                         .noteOff(480, 1, 60)

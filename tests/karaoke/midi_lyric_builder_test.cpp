@@ -149,7 +149,8 @@ TEST(MidiLyricBuilder, EventListsToMarksAndLines)
 TEST(MidiLyricBuilder, SyllableTimesOfTheLyricPass)
 {
     ResetLyricModel();
-    BuildMidiLyrics(marksOf(padded({{100, "/First"}, {200, "Second"}, {300, "/Third"}, {350, "@x"}}), {}), nullptr);
+    BuildMidiLyrics(marksOf(padded({{100, "/First"}, {200, "Second"}, {300, "/Third"}, {350, "@x"}}), {}),
+                    nullptr);
     std::vector<quint32> expected(13, 0);
     expected[1] = 100;
     expected[2] = 200;
@@ -297,16 +298,11 @@ TEST(AppendLyricSyllable, OneEventAtATime)
         bool pendingAfter;
     };
     const Case cases[] = {
-        {false, "ab", "cd", "abcd", false, 0, false},
-        {false, "ab", "%C", "ab", false, 0, false},
-        {false, "ab", "@T", "ab", false, 0, false},
-        {false, "ab", "/cd", "cd", true, 1, false},
-        {false, "ab", "\\cd", "cd", true, 1, false},
-        {false, "ab", "cd\r", "abcd\r", true, 0, true},
-        {false, "ab", "cd\n", "abcd\n", true, 0, true},
-        {false, "ab", "c\rd", "cd", true, 1, false},
-        {true, "ab", "cd", "cd", false, 1, false},
-        {true, "ab", "/cd\r", "cd\r", true, 2, true},
+        {false, "ab", "cd", "abcd", false, 0, false},   {false, "ab", "%C", "ab", false, 0, false},
+        {false, "ab", "@T", "ab", false, 0, false},     {false, "ab", "/cd", "cd", true, 1, false},
+        {false, "ab", "\\cd", "cd", true, 1, false},    {false, "ab", "cd\r", "abcd\r", true, 0, true},
+        {false, "ab", "cd\n", "abcd\n", true, 0, true}, {false, "ab", "c\rd", "cd", true, 1, false},
+        {true, "ab", "cd", "cd", false, 1, false},      {true, "ab", "/cd\r", "cd\r", true, 2, true},
         {false, "ab", "@T\r", "ab", true, 0, true},
     };
     for (const Case &c : cases) {
@@ -327,11 +323,12 @@ TEST(WrapLyricLines, BreaksAtTheStartOfAMarkAndAtTheLimit)
 {
     ResetLyricModel();
     const QString x50(50, 'x');
-    AudioMarks = {{10, "ab"}, {20, "\ncd"}, {30, "\n\rnew"}, {40, x50}, {50, " tail"}, {60, "\n"}, {70, "w "}};
+    AudioMarks = {{10, "ab"},    {20, "\ncd"}, {30, "\n\rnew"}, {40, x50},
+                  {50, " tail"}, {60, "\n"},   {70, "w "}};
     AudioMarkCount = static_cast<int>(AudioMarks.size());
     WrapLyricLines();
-    const std::vector<AUDIO_MARK> expected = {{10, "ab"},  {20, "\n"}, {20, "cd"},     {30, "\n"}, {30, "new"},
-                                              {40, x50},   {40, "\n"}, {50, " tail"}, {60, "\n"}, {70, "w "}};
+    const std::vector<AUDIO_MARK> expected = {{10, "ab"}, {20, "\n"}, {20, "cd"},    {30, "\n"}, {30, "new"},
+                                              {40, x50},  {40, "\n"}, {50, " tail"}, {60, "\n"}, {70, "w "}};
     EXPECT_EQ(AudioMarks, expected);
     EXPECT_EQ(CurrentLine, 4);
     EXPECT_EQ(lines(5), (QStringList{"ab", "cd", "new" + x50, " tail", "w "}));

@@ -11,7 +11,8 @@ using smf::Track;
 
 TEST(MidiMarks, MergedByTickAndTimedByTheTempoMap)
 {
-    const Track a = Track().tempo(0, 500000).lyric(0, "a0").lyric(960, "a960").tempo(0, 250000).lyric(480, "a1440").end();
+    const Track a =
+        Track().tempo(0, 500000).lyric(0, "a0").lyric(960, "a960").tempo(0, 250000).lyric(480, "a1440").end();
     const Track b = Track().lyric(480, "b480").lyric(480, "b960").text(0, "t").end();
     TMidiFile2 f;
     ASSERT_TRUE(f.ReadFromData(smf::file(1, 480, {a, b})));
@@ -45,8 +46,8 @@ TEST(MidiMarks, TextsDecodedOnceForTheWholeFile)
     // One Windows-1252 text: every text of the file is Windows-1252.
     {
         TMidiFile2 f;
-        ASSERT_TRUE(f.ReadFromData(
-            smf::file(0, 96, {Track().lyric(0, "p\xC3\xA9").text(0, "caf\xE9 \x80").end()})));
+        ASSERT_TRUE(
+            f.ReadFromData(smf::file(0, 96, {Track().lyric(0, "p\xC3\xA9").text(0, "caf\xE9 \x80").end()})));
         const TMidiMarks marks(f);
         EXPECT_FALSE(marks.isUtf8());
         EXPECT_EQ(marks.mark(mmLyric, 0)->text, QString::fromUtf8("pÃ©"));
@@ -55,7 +56,8 @@ TEST(MidiMarks, TextsDecodedOnceForTheWholeFile)
     // Other meta events do not count.
     {
         TMidiFile2 f;
-        ASSERT_TRUE(f.ReadFromData(smf::file(0, 96, {Track().meta(0, 0x03, "\xE9").lyric(0, "\xC3\xA9").end()})));
+        ASSERT_TRUE(
+            f.ReadFromData(smf::file(0, 96, {Track().meta(0, 0x03, "\xE9").lyric(0, "\xC3\xA9").end()})));
         EXPECT_TRUE(TMidiMarks(f).isUtf8());
     }
 }
@@ -63,7 +65,8 @@ TEST(MidiMarks, TextsDecodedOnceForTheWholeFile)
 TEST(MidiMarks, TextEndsAtNulAndEmptyEventsCount)
 {
     TMidiFile2 f;
-    ASSERT_TRUE(f.ReadFromData(smf::file(0, 96, {Track().lyric(0, QByteArray("ab\0cd", 5)).lyric(0, "").end()})));
+    ASSERT_TRUE(
+        f.ReadFromData(smf::file(0, 96, {Track().lyric(0, QByteArray("ab\0cd", 5)).lyric(0, "").end()})));
     const TMidiMarks marks(f);
     ASSERT_EQ(marks.count(mmLyric), 2);
     EXPECT_EQ(marks.mark(mmLyric, 0)->text, "ab");

@@ -55,7 +55,10 @@ public:
     Track &end(quint32 delta = 0) { return meta(delta, 0x2F, QByteArray()); }
 
     const QByteArray &data() const { return data_; }
-    QByteArray chunk() const { return QByteArray("MTrk") + be(static_cast<quint32>(data_.size()), 4) + data_; }
+    QByteArray chunk() const
+    {
+        return QByteArray("MTrk") + be(static_cast<quint32>(data_.size()), 4) + data_;
+    }
 
 private:
     QByteArray data_;

@@ -8,8 +8,7 @@
 #include <array>
 #include <memory>
 
-template <typename T, int N>
-class BoundedTable {
+template <typename T, int N> class BoundedTable {
 public:
     static constexpr int kSize = N;
 
@@ -36,8 +35,7 @@ public:
     }
 
     // Calls fn on the entry in place; false outside the table.
-    template <typename Fn>
-    bool update(int index, Fn fn)
+    template <typename Fn> bool update(int index, Fn fn)
     {
         if (!inRange(index))
             return false;

@@ -24,17 +24,17 @@ struct NoteStep {
 
 // Tested in this order; the first row the name starts with is used.
 constexpr NoteStep kLetterSteps[] = {
-    {"bb", "B", "A"},  {"eb", "E", "D"},   {"ab", "A", "G"},   {"gb", "G", "F"},  {"db", "D", "C"},
-    {"a#", "B", "A"},  {"d#", "E", "D"},   {"g#", "A", "G"},   {"f#", "G", "F"},  {"c#", "D", "C"},
-    {"e", "F", "Eb"},  {"a", "Bb", "Ab"},  {"d", "Eb", "C#"},  {"g", "Ab", "F#"}, {"f", "Gb", "E"},
-    {"b", "C", "Bb"},  {"c", "Db", "B"},
+    {"bb", "B", "A"}, {"eb", "E", "D"},  {"ab", "A", "G"},  {"gb", "G", "F"},  {"db", "D", "C"},
+    {"a#", "B", "A"}, {"d#", "E", "D"},  {"g#", "A", "G"},  {"f#", "G", "F"},  {"c#", "D", "C"},
+    {"e", "F", "Eb"}, {"a", "Bb", "Ab"}, {"d", "Eb", "C#"}, {"g", "Ab", "F#"}, {"f", "Gb", "E"},
+    {"b", "C", "Bb"}, {"c", "Db", "B"},
 };
 
 constexpr NoteStep kSolfegeSteps[] = {
-    {"sib", "SI", "LA"},    {"mib", "MI", "RE"},    {"lab", "LA", "SOL"},   {"solb", "SOL", "FA"},
-    {"reb", "RE", "DO"},    {"la#", "SI", "LA"},    {"re#", "MI", "RE"},    {"sol#", "LA", "SOL"},
-    {"fa#", "SOL", "FA"},   {"do#", "RE", "DO"},    {"mi", "FA", "MIb"},    {"la", "SIb", "LAb"},
-    {"re", "MIb", "DO#"},   {"sol", "LAb", "FA#"},  {"fa", "SOLb", "MI"},   {"si", "DO", "SIb"},
+    {"sib", "SI", "LA"},  {"mib", "MI", "RE"},   {"lab", "LA", "SOL"}, {"solb", "SOL", "FA"},
+    {"reb", "RE", "DO"},  {"la#", "SI", "LA"},   {"re#", "MI", "RE"},  {"sol#", "LA", "SOL"},
+    {"fa#", "SOL", "FA"}, {"do#", "RE", "DO"},   {"mi", "FA", "MIb"},  {"la", "SIb", "LAb"},
+    {"re", "MIb", "DO#"}, {"sol", "LAb", "FA#"}, {"fa", "SOLb", "MI"}, {"si", "DO", "SIb"},
     {"do", "REb", "SI"},
 };
 
@@ -176,7 +176,8 @@ void TransposeChordMarks(int semitones)
         const int count = std::clamp(ChordCount, 0, kChordTableSize);
         for (int pass = 0; pass < passes; ++pass) {
             for (int i = 0; i < count; ++i) {
-                ChordMarks.update(i, [&](AUDIO_MARK &m) { m.text = transposeRoot(m.text, direction, table); });
+                ChordMarks.update(i,
+                                  [&](AUDIO_MARK &m) { m.text = transposeRoot(m.text, direction, table); });
                 TransposeChordMark(direction, i);
             }
         }

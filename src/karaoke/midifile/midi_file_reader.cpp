@@ -122,8 +122,9 @@ TrackResult readTrack(ByteCursor &in, TMidiTrack &track, std::vector<TTempoData>
         } else {
             status = running;
         }
-        const quint32 eventTick =
-            delta > std::numeric_limits<quint32>::max() - tick ? std::numeric_limits<quint32>::max() : tick + delta;
+        const quint32 eventTick = delta > std::numeric_limits<quint32>::max() - tick
+                                      ? std::numeric_limits<quint32>::max()
+                                      : tick + delta;
 
         MFile2Events ev;
         ev.Event = status;
@@ -236,7 +237,8 @@ bool TMidiFile2::parse(const QByteArray &data, const QString &name)
         const QByteArray id = data.mid(pos, 4);
         const quint32 length = header.be32(pos + 4);
         pos += 8;
-        const qsizetype chunkEnd = static_cast<qsizetype>(std::min<quint64>(quint64(pos) + length, quint64(size)));
+        const qsizetype chunkEnd =
+            static_cast<qsizetype>(std::min<quint64>(quint64(pos) + length, quint64(size)));
         if (id == "MTrk") {
             auto track = std::make_unique<TMidiTrack>(&FEvents);
             ByteCursor in(data, pos, chunkEnd);
@@ -252,7 +254,8 @@ bool TMidiFile2::parse(const QByteArray &data, const QString &name)
         pos = chunkEnd;
     }
     if (tracksRead < trackCount)
-        LogText(QStringLiteral("MIDI file"), QStringLiteral("tracks missing: ") + QString::number(trackCount - tracksRead));
+        LogText(QStringLiteral("MIDI file"),
+                QStringLiteral("tracks missing: ") + QString::number(trackCount - tracksRead));
 
     FFormat = format;
     FTrackCount = trackCount;
