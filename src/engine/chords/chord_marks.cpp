@@ -1,0 +1,201 @@
+#include "engine/chords/chord_marks.h"
+
+#include "common/options.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+ChordMarkTable ChordMarks(AUDIO_MARK{kUnusedChordPos, QString()});
+int ChordMarkCount = 0;
+int ChordCount = 0;
+int ChordNotationMode = -1;
+int ShownChordIndex = -1;
+
+namespace {
+
+ChordsRefreshHandler g_refresh;
+
+struct NoteStep {
+    const char *from; // lower case
+    const char *up;
+    const char *down;
+};
+
+// Tested in this order; the first row the name starts with is used.
+constexpr NoteStep kLetterSteps[] = {
+    {"bb", "B", "A"}, {"eb", "E", "D"},  {"ab", "A", "G"},  {"gb", "G", "F"},  {"db", "D", "C"},
+    {"a#", "B", "A"}, {"d#", "E", "D"},  {"g#", "A", "G"},  {"f#", "G", "F"},  {"c#", "D", "C"},
+    {"e", "F", "Eb"}, {"a", "Bb", "Ab"}, {"d", "Eb", "C#"}, {"g", "Ab", "F#"}, {"f", "Gb", "E"},
+    {"b", "C", "Bb"}, {"c", "Db", "B"},
+};
+
+constexpr NoteStep kSolfegeSteps[] = {
+    {"sib", "SI", "LA"},  {"mib", "MI", "RE"},   {"lab", "LA", "SOL"}, {"solb", "SOL", "FA"},
+    {"reb", "RE", "DO"},  {"la#", "SI", "LA"},   {"re#", "MI", "RE"},  {"sol#", "LA", "SOL"},
+    {"fa#", "SOL", "FA"}, {"do#", "RE", "DO"},   {"mi", "FA", "MIb"},  {"la", "SIb", "LAb"},
+    {"re", "MIb", "DO#"}, {"sol", "LAb", "FA#"}, {"fa", "SOLb", "MI"}, {"si", "DO", "SIb"},
+    {"do", "REb", "SI"},
+};
+
+struct StepTable {
+    const NoteStep *rows;
+    int count;
+};
+
+bool stepTable(StepTable &table)
+{
+    if (ChordNotationMode == -1) {
+        table = {kLetterSteps, static_cast<int>(std::size(kLetterSteps))};
+        return true;
+    }
+    if (ChordNotationMode == 1) {
+        table = {kSolfegeSteps, static_cast<int>(std::size(kSolfegeSteps))};
+        return true;
+    }
+    return false;
+}
+
+QString stepText(const NoteStep &row, int direction)
+{
+    return QString::fromLatin1(direction > 0 ? row.up : row.down);
+}
+
+QString transposeRoot(const QString &name, int direction, const StepTable &table)
+{
+    const QString lower = name.toLower();
+    for (int i = 0; i < table.count; ++i) {
+        const QString from = QString::fromLatin1(table.rows[i].from);
+        if (lower.startsWith(from))
+            return stepText(table.rows[i], direction) + name.mid(from.size());
+    }
+    return name;
+}
+
+QString transposeBass(const QString &name, int direction, const StepTable &table)
+{
+    const QString lower = name.toLower();
+    for (int i = 0; i < table.count; ++i) {
+        const QString from = QLatin1Char('/') + QString::fromLatin1(table.rows[i].from);
+        const qsizetype at = lower.indexOf(from, 1);
+        if (at >= 1) {
+            QString out = name;
+            out.replace(at, from.size(), QLatin1Char('/') + stepText(table.rows[i], direction));
+            return out;
+        }
+    }
+    return name;
+}
+
+// Replaces the root of the first row the lower-case name starts with.
+QString replaceRoot(const QString &name, const char *const from[], const char *const to[], int count)
+{
+    const QString lower = name.toLower();
+    for (int i = 0; i < count; ++i) {
+        const QString f = QString::fromLatin1(from[i]);
+        if (lower.startsWith(f))
+            return QString::fromLatin1(to[i]) + name.mid(f.size());
+    }
+    return name;
+}
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start).unicode() <= 0x20)
+        ++start;
+    while (end > start && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(start, end - start);
+}
+
+void removeFirst(QString &text, QChar c)
+{
+    const qsizetype at = text.indexOf(c);
+    if (at >= 0)
+        text.remove(at, 1);
+}
+
+} // namespace
+
+void SetChordsRefreshHandler(ChordsRefreshHandler handler)
+{
+    g_refresh = std::move(handler);
+}
+
+void ClearChordMarks()
+{
+    ShownChordIndex = -1;
+    ChordMarks.clear();
+}
+
+void NormalizeChordMarks(int count)
+{
+    ChordCount = std::clamp(count, 0, kChordTableSize);
+    for (int i = 0; i < ChordCount; ++i) {
+        ChordMarks.update(i, [](AUDIO_MARK &m) {
+            QString t = trimBlanks(m.text);
+            removeFirst(t, QLatin1Char('%'));
+            removeFirst(t, QLatin1Char(' '));
+            t.remove(QLatin1Char('\n'));
+            t.remove(QLatin1Char('\r'));
+            t.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            t.replace(QLatin1Char('?'), QLatin1Char('-'));
+            m.text = t;
+        });
+    }
+    ChordNotationMode = -1;
+    static const char *const kSyllables[] = {"do", "re", "mi", "fa", "sol", "la", "si"};
+    for (int i = 0; i <= 10; ++i) {
+        const QString lower = ChordMarks[i].text.toLower();
+        for (const char *s : kSyllables) {
+            if (lower.startsWith(QLatin1String(s)))
+                ChordNotationMode = 1;
+        }
+    }
+    ShownChordIndex = -1;
+}
+
+void TransposeChordMark(int direction, int index)
+{
+    StepTable table{};
+    if (direction == 0 || !stepTable(table))
+        return;
+    ChordMarks.update(index, [&](AUDIO_MARK &m) { m.text = transposeBass(m.text, direction, table); });
+}
+
+void TransposeChordMarks(int semitones)
+{
+    StepTable table{};
+    if (stepTable(table) && semitones != 0) {
+        const int direction = semitones > 0 ? 1 : -1;
+        // Twelve passes come back to the same names, so a long shift is bounded.
+        const int magnitude = std::abs(semitones);
+        const int passes = magnitude > 12 ? 12 + magnitude % 12 : magnitude;
+        const int count = std::clamp(ChordCount, 0, kChordTableSize);
+        for (int pass = 0; pass < passes; ++pass) {
+            for (int i = 0; i < count; ++i) {
+                ChordMarks.update(i,
+                                  [&](AUDIO_MARK &m) { m.text = transposeRoot(m.text, direction, table); });
+                TransposeChordMark(direction, i);
+            }
+        }
+    }
+    if (SONGBOOKMODE_MAINSCREEN && g_refresh)
+        g_refresh(ChordMarks, ChordCount);
+}
+
+QString ChordToSolfege(const QString &name)
+{
+    static const char *const from[] = {"e", "a", "d", "g", "f", "b", "c"};
+    static const char *const to[] = {"MI", "LA", "RE", "SOL", "FA", "SI", "DO"};
+    return replaceRoot(name, from, to, 7);
+}
+
+QString ChordToLetters(const QString &name)
+{
+    static const char *const from[] = {"mi", "la", "re", "sol", "fa", "si", "do"};
+    static const char *const to[] = {"E", "A", "D", "G", "F", "B", "C"};
+    return replaceRoot(name, from, to, 7);
+}

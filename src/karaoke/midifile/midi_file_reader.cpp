@@ -1,0 +1,269 @@
+// Reading a Standard MIDI File into TMidiFile2. The whole file is in memory
+// and every read is checked against the end of the data: a track ends at its
+// End-of-Track event, at its chunk length or where the file's data run out,
+// and keeps the events read so far. Only a bad header or a bad track
+// identifier fails the read.
+
+#include "karaoke/midifile/midi_file.h"
+
+#include "common/log.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// A bounded reader over [pos, end) of the file's bytes.
+class ByteCursor {
+public:
+    ByteCursor(const QByteArray &data, qsizetype pos, qsizetype end)
+        : d_(reinterpret_cast<const uchar *>(data.constData())), pos_(pos), end_(end)
+    {
+    }
+
+    qsizetype pos() const { return pos_; }
+    qsizetype left() const { return end_ - pos_; }
+    bool atEnd() const { return pos_ >= end_; }
+
+    bool byte(quint8 &out)
+    {
+        if (pos_ >= end_)
+            return false;
+        out = d_[pos_++];
+        return true;
+    }
+    bool peek(quint8 &out) const
+    {
+        if (pos_ >= end_)
+            return false;
+        out = d_[pos_];
+        return true;
+    }
+    void skip(qsizetype n) { pos_ = std::min(end_, pos_ + n); }
+
+    // A variable-length quantity of at most 5 bytes; false when the data end
+    // before its last byte.
+    bool varLen(quint32 &out)
+    {
+        out = 0;
+        for (int i = 0; i < 5; ++i) {
+            quint8 c = 0;
+            if (!byte(c))
+                return false;
+            out = (out << 7) | (c & 0x7F);
+            if (!(c & 0x80))
+                return true;
+        }
+        return true;
+    }
+
+    bool bytes(quint32 n, QByteArray &out)
+    {
+        if (static_cast<quint64>(n) > static_cast<quint64>(left()))
+            return false;
+        out = QByteArray(reinterpret_cast<const char *>(d_ + pos_), static_cast<qsizetype>(n));
+        pos_ += n;
+        return true;
+    }
+
+    quint32 be32(qsizetype at) const
+    {
+        return (quint32(d_[at]) << 24) | (quint32(d_[at + 1]) << 16) | (quint32(d_[at + 2]) << 8) |
+               quint32(d_[at + 3]);
+    }
+
+private:
+    const uchar *d_;
+    qsizetype pos_;
+    qsizetype end_;
+};
+
+bool isChunkTypeName(const QByteArray &id)
+{
+    return std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// What one track chunk gave.
+struct TrackResult {
+    quint32 endTick = 0;
+};
+
+void logTrackEnd(const QString &what, qsizetype pos)
+{
+    LogText(QStringLiteral("MIDI file"), what + QStringLiteral(" at ") + QString::number(pos));
+}
+
+TrackResult readTrack(ByteCursor &in, TMidiTrack &track, std::vector<TTempoData> &tempos)
+{
+    TrackResult result;
+    quint32 tick = 0;
+    quint8 running = 0;
+    bool sysexOpen = false;
+    while (!in.atEnd()) {
+        quint32 delta = 0;
+        if (!in.varLen(delta))
+            break;
+        quint8 status = 0;
+        if (!in.peek(status))
+            break;
+        if (sysexOpen && status != 0xF7) {
+            logTrackEnd(QStringLiteral("system exclusive packet not continued"), in.pos());
+            sysexOpen = false;
+        }
+        if (status & 0x80) {
+            in.skip(1);
+            if (status < 0xF0)
+                running = status;
+            else if (status <= 0xF7)
+                running = 0;
+        } else if (running == 0) {
+            logTrackEnd(QStringLiteral("Status byte required for running status"), in.pos());
+            break;
+        } else {
+            status = running;
+        }
+        const quint32 eventTick = delta > std::numeric_limits<quint32>::max() - tick
+                                      ? std::numeric_limits<quint32>::max()
+                                      : tick + delta;
+
+        MFile2Events ev;
+        ev.Event = status;
+        ev.Position = eventTick;
+        if (status < 0xF0) {
+            const quint8 kind = status & 0xF0;
+            if (!in.byte(ev.Data1))
+                break;
+            if (kind != 0xC0 && kind != 0xD0 && !in.byte(ev.Data2))
+                break;
+        } else if (status == 0xFF) {
+            quint32 length = 0;
+            if (!in.byte(ev.Data1) || !in.varLen(length) || !in.bytes(length, ev.Msg))
+                break;
+            if (ev.Data1 == 0x2F) {
+                track.AddEvent(std::move(ev));
+                result.endTick = tick; // the time before the End-of-Track event's delta
+                return result;
+            }
+            if (ev.Data1 == 0x51 && ev.Msg.size() >= 3) {
+                const auto *m = reinterpret_cast<const uchar *>(ev.Msg.constData());
+                tempos.push_back({eventTick, 0, (quint32(m[0]) << 16) | (quint32(m[1]) << 8) | m[2]});
+            }
+        } else if (status == 0xF0 || status == 0xF7) {
+            quint32 length = 0;
+            if (!in.varLen(length) || !in.bytes(length, ev.Msg))
+                break;
+            tick = eventTick;
+            result.endTick = tick;
+            if (length == 0)
+                continue; // nothing to store
+            const bool endsPacket = static_cast<quint8>(ev.Msg.back()) == 0xF7;
+            if (status == 0xF0)
+                sysexOpen = !endsPacket;
+            else if (endsPacket)
+                sysexOpen = false;
+        } else if (status == 0xF1 || status == 0xF3) {
+            if (!in.byte(ev.Data1))
+                break;
+        } else if (status == 0xF2) {
+            if (!in.byte(ev.Data1) || !in.byte(ev.Data2))
+                break;
+        }
+        tick = eventTick;
+        result.endTick = tick;
+        track.AddEvent(std::move(ev));
+    }
+    if (!in.atEnd())
+        logTrackEnd(QStringLiteral("track data end inside an event"), in.pos());
+    return result;
+}
+
+} // namespace
+
+void TMidiFile2::fail(const QString &message)
+{
+    FLastError = message;
+    FIsValid = false;
+    FTrackCount = 0;
+    FTempoCount = 0;
+    FDuration = 0;
+    FPlayTicks = 0;
+    LogText(QStringLiteral("MIDI file"), message);
+}
+
+bool TMidiFile2::ReadFromData(const QByteArray &data, const QString &name)
+{
+    FEvents.clear();
+    ClearList();
+    FLastError.clear();
+    FIsSoftKaraoke = false;
+    if (parse(data, name))
+        return true;
+    FEvents.clear();
+    ClearList();
+    return false;
+}
+
+bool TMidiFile2::parse(const QByteArray &data, const QString &name)
+{
+    const QString suffix = QStringLiteral("\r\n\r\n => ") + name;
+    const qsizetype size = data.size();
+    qsizetype pos = 0;
+    if (size >= 4 && data.startsWith("RIFF"))
+        pos = 20;
+    if (pos + 4 > size || data.mid(pos, 4) != "MThd") {
+        fail(QStringLiteral("File has invalid MIDI Header ID.") + suffix);
+        return false;
+    }
+    ByteCursor header(data, 0, size);
+    if (pos + 14 > size || header.be32(pos + 4) != 6) {
+        fail(QStringLiteral("File has invalid MIDI Header length.") + suffix);
+        return false;
+    }
+    const auto *h = reinterpret_cast<const uchar *>(data.constData()) + pos + 8;
+    const quint16 format = static_cast<quint16>((h[0] << 8) | h[1]);
+    const quint16 trackCount = static_cast<quint16>((h[2] << 8) | h[3]);
+    const quint16 division = static_cast<quint16>((h[4] << 8) | h[5]);
+    if (TMidiTempoMap::ticksOfDivision(division) == 0) {
+        fail(QStringLiteral("File has invalid MIDI division.") + suffix);
+        return false;
+    }
+    pos += 14;
+
+    std::vector<TTempoData> tempos;
+    quint32 longestEnd = 0;
+    quint32 lastEnd = 0;
+    int tracksRead = 0;
+    while (tracksRead < trackCount && size - pos >= 8) {
+        const QByteArray id = data.mid(pos, 4);
+        const quint32 length = header.be32(pos + 4);
+        pos += 8;
+        const qsizetype chunkEnd =
+            static_cast<qsizetype>(std::min<quint64>(quint64(pos) + length, quint64(size)));
+        if (id == "MTrk") {
+            auto track = std::make_unique<TMidiTrack>(&FEvents);
+            ByteCursor in(data, pos, chunkEnd);
+            const TrackResult r = readTrack(in, *track, tempos);
+            FTrackList.push_back(std::move(track));
+            lastEnd = r.endTick;
+            longestEnd = std::max(longestEnd, r.endTick);
+            ++tracksRead;
+        } else if (!isChunkTypeName(id)) {
+            fail(QStringLiteral("File has invalid MIDI Track ID.") + suffix);
+            return false;
+        }
+        pos = chunkEnd;
+    }
+    if (tracksRead < trackCount)
+        LogText(QStringLiteral("MIDI file"),
+                QStringLiteral("tracks missing: ") + QString::number(trackCount - tracksRead));
+
+    FFormat = format;
+    FTrackCount = trackCount;
+    setDivision(division);
+    FPlayTicks = format == 0 ? lastEnd : longestEnd;
+    FTempoMap = TMidiTempoMap::build(division, std::move(tempos), FPlayTicks);
+    FTempoCount = static_cast<quint16>(std::min<size_t>(FTempoMap.entries().size(), 65535));
+    FDuration = FTempoMap.lengthMs();
+    FIsValid = FTrackCount > 0 && FDuration > 0;
+    return true;
+}

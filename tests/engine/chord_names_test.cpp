@@ -1,0 +1,203 @@
+// Chord names: cleaning, notation detection, transposition and conversion.
+
+#include "common/options.h"
+#include "engine/chords/chord_marks.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void loadChords(const QStringList &names)
+{
+    ClearChordMarks();
+    for (int i = 0; i < names.size(); ++i)
+        ChordMarks.set(i, AUDIO_MARK{quint32(1000 * i), names[i]});
+    ChordMarkCount = static_cast<int>(names.size());
+}
+
+QStringList chordNames(int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << ChordMarks[i].text;
+    return out;
+}
+
+TEST(ChordMarks, ClearEmptiesEveryEntryAndWritesStayInTheTable)
+{
+    loadChords({"C", "G"});
+    ShownChordIndex = 3;
+    ClearChordMarks();
+    EXPECT_EQ(ShownChordIndex, -1);
+    for (int i = 0; i < kChordTableSize; ++i) {
+        ASSERT_EQ(ChordMarks[i].pos, kUnusedChordPos) << i;
+        ASSERT_TRUE(ChordMarks[i].text.isEmpty()) << i;
+    }
+    EXPECT_TRUE(ChordMarks.set(4096, AUDIO_MARK{5, "Am"}));
+    EXPECT_FALSE(ChordMarks.set(4097, AUDIO_MARK{5, "Am"}));
+    EXPECT_FALSE(ChordMarks.set(-1, AUDIO_MARK{5, "Am"}));
+    EXPECT_EQ(ChordMarks[4097].pos, kUnusedChordPos);
+    EXPECT_EQ(ChordMarks[-3].pos, kUnusedChordPos);
+}
+
+TEST(ChordMarks, NormalizeCleansNames)
+{
+    struct Case {
+        QString in;
+        QString out;
+    };
+    const Case cases[] = {
+        {"%Am ", "Am"}, {"A m", "Am"}, {"A  m", "A m"},  {"C\\E", "C/E"}, {"?", "-"}, {" %G7\r\n", "G7"},
+        {"D\nm", "Dm"}, {"%%F", "%F"}, {"Bb\r7", "Bb7"}, {"\tE ", "E"},   {"", ""},
+    };
+    QStringList in;
+    QStringList out;
+    for (const Case &c : cases) {
+        in << c.in;
+        out << c.out;
+    }
+    loadChords(in);
+    ShownChordIndex = 2;
+    NormalizeChordMarks(static_cast<int>(in.size()));
+    EXPECT_EQ(chordNames(static_cast<int>(in.size())), out);
+    EXPECT_EQ(ChordCount, in.size());
+    EXPECT_EQ(ShownChordIndex, -1);
+    EXPECT_EQ(ChordNotationMode, -1);
+    // Only the first count entries are cleaned.
+    loadChords({" C ", " D "});
+    NormalizeChordMarks(1);
+    EXPECT_EQ(chordNames(2), (QStringList{"C", " D "}));
+}
+
+TEST(ChordMarks, NotationFromTheFirstElevenNames)
+{
+    struct Case {
+        QStringList names;
+        int mode;
+    };
+    QStringList lateSolfege;
+    for (int i = 0; i < 11; ++i)
+        lateSolfege << "C";
+    lateSolfege << "RE";
+    const Case cases[] = {
+        {{"C", "G", "Am"}, -1},
+        {{"C", "RE", "Am"}, 1},
+        {{"C", "G", "Am", "F", "sol7"}, 1},
+        {{"Dom"}, 1}, // "do" at the start is enough
+        {lateSolfege, -1},
+        {{}, -1},
+    };
+    for (const Case &c : cases) {
+        loadChords(c.names);
+        NormalizeChordMarks(static_cast<int>(c.names.size()));
+        EXPECT_EQ(ChordNotationMode, c.mode) << c.names.join(',').toStdString();
+    }
+}
+
+TEST(ChordMarks, TransposeLetterNames)
+{
+    struct Case {
+        QString in;
+        int semitones;
+        QString out;
+    };
+    const Case cases[] = {
+        {"Am/C", 2, "Bm/D"},  {"Am/C", 1, "Bbm/Db"}, {"Bb", -1, "A"},         {"A", -1, "Ab"},
+        {"D", -1, "C#"},      {"C#", 1, "D"},        {"C#", 2, "Eb"},         {"E", 1, "F"},
+        {"B", 1, "C"},        {"C", -1, "B"},        {"F#m7/C#", 1, "Gm7/D"}, {"-", 5, "-"},
+        {"N.C.", -3, "N.C."}, {"G7", 0, "G7"},       {"C", 12, "C"},          {"C#", 12, "Db"},
+        {"C", 14, "D"},       {"C", 1000000, "E"},   {"C#", -13, "C"},        {"am", 1, "Bbm"},
+        {"Eb/bb", -1, "D/A"},
+    };
+    for (const Case &c : cases) {
+        loadChords({c.in});
+        NormalizeChordMarks(1);
+        ASSERT_EQ(ChordNotationMode, -1);
+        TransposeChordMarks(c.semitones);
+        EXPECT_EQ(ChordMarks[0].text, c.out) << c.in.toStdString() << " by " << c.semitones;
+    }
+}
+
+TEST(ChordMarks, TransposeSolfegeNames)
+{
+    struct Case {
+        QString in;
+        int semitones;
+        QString out;
+    };
+    const Case cases[] = {
+        {"LAm", 1, "SIbm"},       {"DO#", 2, "MIb"}, {"SOL7/SI", -1, "FA#7/SIb"},
+        {"SI", 1, "DO"},          {"MI", -1, "MIb"}, {"fa", 1, "SOLb"},
+        {"RE/FA#", 1, "MIb/SOL"}, {"SIb", 1, "SI"},  {"DO", -1, "SI"},
+    };
+    for (const Case &c : cases) {
+        loadChords({"DO", c.in});
+        NormalizeChordMarks(2);
+        ASSERT_EQ(ChordNotationMode, 1);
+        TransposeChordMarks(c.semitones);
+        EXPECT_EQ(ChordMarks[1].text, c.out) << c.in.toStdString() << " by " << c.semitones;
+    }
+}
+
+TEST(ChordMarks, TransposeWorksOnChordCountEntriesInAKnownNotation)
+{
+    loadChords({"C", "D", "E"});
+    NormalizeChordMarks(2);
+    TransposeChordMarks(1);
+    EXPECT_EQ(chordNames(3), (QStringList{"Db", "Eb", "E"}));
+
+    ChordNotationMode = 0;
+    TransposeChordMarks(1);
+    EXPECT_EQ(chordNames(3), (QStringList{"Db", "Eb", "E"}));
+
+    // The bass step alone.
+    loadChords({"Am/C"});
+    ChordNotationMode = -1;
+    TransposeChordMark(1, 0);
+    EXPECT_EQ(ChordMarks[0].text, "Am/Db");
+    TransposeChordMark(-1, 0);
+    EXPECT_EQ(ChordMarks[0].text, "Am/C");
+    TransposeChordMark(1, 9999); // outside the table: nothing
+}
+
+TEST(ChordMarks, SongBookIsRefreshedOnlyOnTheMainScreen)
+{
+    int calls = 0;
+    int count = -1;
+    SetChordsRefreshHandler([&](const ChordMarkTable &table, int n) {
+        ++calls;
+        count = n;
+        EXPECT_EQ(&table, &ChordMarks);
+    });
+    loadChords({"C", "G"});
+    NormalizeChordMarks(2);
+    SONGBOOKMODE_MAINSCREEN = false;
+    TransposeChordMarks(1);
+    EXPECT_EQ(calls, 0);
+    SONGBOOKMODE_MAINSCREEN = true;
+    TransposeChordMarks(-1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(chordNames(2), (QStringList{"C", "G"}));
+    SetChordsRefreshHandler(nullptr);
+    TransposeChordMarks(1);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(ChordMarks, ConvertBetweenNotations)
+{
+    struct Case {
+        QString letters;
+        QString solfege;
+    };
+    const Case toSolfege[] = {{"Bb", "SIb"}, {"C#m", "DO#m"}, {"Am7", "LAm7"}, {"Em", "MIm"},
+                              {"g", "SOL"},  {"F/A", "FA/A"}, {"x", "x"},      {"", ""}};
+    for (const Case &c : toSolfege)
+        EXPECT_EQ(ChordToSolfege(c.letters), c.solfege) << c.letters.toStdString();
+    const Case toLetters[] = {{"Bb", "SIb"},       {"G7", "sol7"},   {"D", "RE"},        {"Fm", "FAm"},
+                              {"Cmaj7", "DOmaj7"}, {"N.C.", "N.C."}, {"E/SOL", "MI/SOL"}};
+    for (const Case &c : toLetters)
+        EXPECT_EQ(ChordToLetters(c.solfege), c.letters) << c.solfege.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,344 @@
+// The MIDI lyric builder: event lists in, marks, lines, chords and results out.
+
+#include "common/player_state.h"
+#include "karaoke/lyric_model.h"
+#include "karaoke/midi_lyric_builder.h"
+#include "smf_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using smf::Track;
+
+struct Ev {
+    quint32 ms;
+    QByteArray text;
+};
+
+// Lyric and text events in tracks of their own, at 500 PPQ and 500,000 us per
+// quarter, so one tick is one millisecond.
+TMidiMarks marksOf(const std::vector<Ev> &lyrics, const std::vector<Ev> &texts)
+{
+    auto track = [](std::vector<Ev> events, bool lyric) {
+        std::stable_sort(events.begin(), events.end(), [](const Ev &a, const Ev &b) { return a.ms < b.ms; });
+        Track t;
+        quint32 at = 0;
+        for (const Ev &e : events) {
+            const quint32 delta = e.ms >= at ? e.ms - at : 0;
+            lyric ? t.lyric(delta, e.text) : t.text(delta, e.text);
+            at = std::max(at, e.ms);
+        }
+        return t.noteOn(1000, 0, 60, 1).end();
+    };
+    static TMidiFile2 file;
+    EXPECT_TRUE(file.ReadFromData(smf::file(1, 500, {track(lyrics, true), track(texts, false)})));
+    return TMidiMarks(file);
+}
+
+std::vector<Ev> padded(std::vector<Ev> events)
+{
+    // Information lines add nothing; they lift the lyric count over ten.
+    std::vector<Ev> out(8, Ev{0, "@pad"});
+    out.insert(out.end(), events.begin(), events.end());
+    return out;
+}
+
+QStringList lines(int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << LineTexts[i];
+    return out;
+}
+
+class RecordingSyncs : public MidiSongSyncs {
+public:
+    void removeSongSyncs(AudioHandle stream) override { calls << QString("remove %1").arg(stream); }
+    void installSongSyncs(AudioHandle stream) override { calls << QString("install %1").arg(stream); }
+    QStringList calls;
+};
+
+TEST(MidiLyricBuilder, EventListsToMarksAndLines)
+{
+    struct Case {
+        const char *name;
+        std::vector<Ev> lyrics;
+        TKarType result;
+        std::vector<AUDIO_MARK> marks;
+        QStringList lines;
+    };
+    const QByteArray x50(50, 'x');
+    const QByteArray y50(50, 'y');
+    const Case cases[] = {
+        {"slash starts lines",
+         padded({{100, "/First"}, {200, "Second"}, {300, "/Third"}}),
+         ktLyrics,
+         {{100, "\n"}, {100, "First"}, {200, "Second"}, {200, "\n"}, {300, "Third"}},
+         {"", "FirstSecond", "Third"}},
+        {"backslash, < and > start lines",
+         padded({{100, "\\a"}, {200, "<b"}, {300, ">c"}}),
+         ktLyrics,
+         {{100, "\n"}, {100, "a"}, {100, "\n"}, {200, "b"}, {200, "\n"}, {300, "c"}},
+         {"", "a", "b", "c"}},
+        {"carriage return at the end",
+         padded({{100, "Hello "}, {200, "world\r"}, {300, "Next"}}),
+         ktLyrics,
+         {{100, "Hello "}, {100, "\n"}, {200, "world"}, {300, "Next"}},
+         {"Hello ", "worldNext"}},
+        {"line feed alone",
+         padded({{100, "one"}, {200, "\n"}, {300, "two"}}),
+         ktLyrics,
+         {{100, "one"}, {100, "\n"}, {300, "two"}},
+         {"one", "two"}},
+        {"carriage return inside",
+         padded({{100, "Good "}, {200, "day"}, {300, "a\rb"}, {400, "c"}}),
+         ktLyrics,
+         {{100, "Good "}, {200, "day"}, {200, "\n"}, {300, "ab"}, {400, "c"}},
+         {"Good day", "abc"}},
+        {"one short line is no karaoke",
+         padded({{100, "Hap"}, {200, "py "}, {300, "day"}}),
+         ktNoKar,
+         {{100, "Hap"}, {200, "py "}, {300, "day"}},
+         {"Happy day"}},
+        {"a new line that begins like the line before keeps its syllable",
+         padded({{100, "/la"}, {200, "/la"}, {300, "/lala"}}),
+         ktLyrics,
+         {{100, "\n"}, {100, "la"}, {100, "\n"}, {200, "la"}, {200, "\n"}, {300, "lala"}},
+         {"", "la", "la", "lala"}},
+        {"information lines add nothing",
+         padded({{50, "@TTitle"}, {100, "/la"}, {150, "@Iinfo"}, {200, "/li"}}),
+         ktLyrics,
+         {{100, "\n"}, {100, "la"}, {100, "\n"}, {200, "li"}},
+         {"", "la", "li"}},
+        {"long lines wrap at a blank",
+         padded({{100, "/" + x50},
+                 {200, "abc"},
+                 {300, " def"},
+                 {400, "ghi "},
+                 {500, "/" + y50},
+                 {600, "end "},
+                 {700, "z"}}),
+         ktLyrics,
+         {{100, "\n"},
+          {100, x50},
+          {200, "abc"},
+          {200, "\n"},
+          {300, " def"},
+          {400, "ghi "},
+          {400, "\n"},
+          {500, y50},
+          {600, "end "},
+          {600, "\n"},
+          {700, "z"}},
+         {"", x50 + "abc", " defghi ", y50 + "end ", "z"}},
+    };
+    for (const Case &c : cases) {
+        ResetLyricModel();
+        const TKarType kind = BuildMidiLyrics(marksOf(c.lyrics, {}), nullptr);
+        EXPECT_EQ(kind, c.result) << c.name;
+        EXPECT_EQ(AudioMarks, c.marks) << c.name;
+        EXPECT_EQ(AudioMarkCount, static_cast<int>(c.marks.size())) << c.name;
+        EXPECT_EQ(lines(static_cast<int>(c.lines.size()) + 1), c.lines + QStringList{""}) << c.name;
+        EXPECT_EQ(CurrentLine, 0) << c.name;
+    }
+}
+
+TEST(MidiLyricBuilder, SyllableTimesOfTheLyricPass)
+{
+    ResetLyricModel();
+    BuildMidiLyrics(marksOf(padded({{100, "/First"}, {200, "Second"}, {300, "/Third"}, {350, "@x"}}), {}),
+                    nullptr);
+    std::vector<quint32> expected(13, 0);
+    expected[1] = 100;
+    expected[2] = 200;
+    expected[3] = 300;
+    EXPECT_EQ(SyllableTimes, expected);
+}
+
+TEST(MidiLyricBuilder, TextPassWhenTooFewLyricEvents)
+{
+    std::vector<Ev> lyrics(10, Ev{0, "la"});
+    std::vector<Ev> texts = {{0, "@KMIDI KARAOKE FILE"}, {0, "@TSong"}};
+    for (int i = 0; i < 28; ++i)
+        texts.push_back({quint32(100 * (i + 1)), (i % 4 == 0 ? "/w" : " w") + QByteArray::number(i)});
+    ResetLyricModel();
+    EXPECT_EQ(BuildMidiLyrics(marksOf(lyrics, texts), nullptr), ktText);
+    EXPECT_EQ(lines(3), (QStringList{"", "w0 w1 w2 w3", "w4 w5 w6 w7"}));
+    EXPECT_EQ(LineTexts[7], "w24 w25 w26 w27");
+    for (const AUDIO_MARK &m : AudioMarks)
+        EXPECT_FALSE(m.text.contains('@')) << m.text.toStdString();
+    EXPECT_EQ(ChordMarkCount, 0);
+}
+
+TEST(MidiLyricBuilder, TextPassReplacesALyricPassWithFewLines)
+{
+    std::vector<Ev> lyrics;
+    for (int i = 0; i < 12; ++i)
+        lyrics.push_back({quint32(10 * i), "lyric"});
+    std::vector<Ev> texts;
+    for (int i = 0; i < 21; ++i)
+        texts.push_back({quint32(100 * i), "/t" + QByteArray::number(i)});
+    ResetLyricModel();
+    EXPECT_EQ(BuildMidiLyrics(marksOf(lyrics, texts), nullptr), ktText);
+    EXPECT_EQ(LineTexts[1], "t0");
+    EXPECT_EQ(LineTexts[21], "t20");
+}
+
+TEST(MidiLyricBuilder, ChordsFromPercentEventsAndFallbacks)
+{
+    // Lyric chords ("%") with enough lines: the lyric pass holds.
+    std::vector<Ev> lyrics;
+    for (int i = 0; i < 11; ++i) {
+        lyrics.push_back({quint32(1000 * i + 10), "%" + QByteArray(i % 2 ? "Am " : "C")});
+        lyrics.push_back({quint32(1000 * i + 20), "/line" + QByteArray::number(i)});
+    }
+    ResetLyricModel();
+    CurrentMedia.HaveChords = false;
+    EXPECT_EQ(BuildMidiLyrics(marksOf(lyrics, {}), nullptr), ktLyrics);
+    EXPECT_TRUE(CurrentMedia.HaveChords);
+    ASSERT_EQ(ChordMarkCount, 11);
+    EXPECT_EQ(ChordMarks[0], (AUDIO_MARK{10, "C"}));
+    EXPECT_EQ(ChordMarks[1], (AUDIO_MARK{1010, "Am"})); // cleaned by NormalizeChordMarks
+    EXPECT_EQ(ChordMarks[11].pos, kUnusedChordPos);
+    EXPECT_EQ(ChordCount, 11);
+    EXPECT_EQ(LineTexts[1], "line0");
+
+    // Fewer than ten chords of their own: every text event is a chord too,
+    // and the table is kept in time order.
+    std::vector<Ev> few;
+    for (int i = 0; i < 11; ++i)
+        few.push_back({quint32(1000 * i + 20), "/line" + QByteArray::number(i)});
+    few.push_back({5500, "%D"});
+    std::vector<Ev> texts;
+    for (int i = 0; i < 21; ++i)
+        texts.push_back({quint32(500 * i), i % 2 ? "G" : "Em"});
+    ResetLyricModel();
+    EXPECT_EQ(BuildMidiLyrics(marksOf(few, texts), nullptr), ktLyrics);
+    ASSERT_EQ(ChordMarkCount, 22);
+    for (int i = 1; i < ChordMarkCount; ++i)
+        EXPECT_LE(ChordMarks[i - 1].pos, ChordMarks[i].pos) << i;
+    EXPECT_EQ(ChordMarks[10], (AUDIO_MARK{5000, "Em"}));
+    EXPECT_EQ(ChordMarks[11], (AUDIO_MARK{5500, "D"})); // first at its time: it was collected first
+    EXPECT_EQ(ChordMarks[12], (AUDIO_MARK{5500, "G"}));
+
+    // Text pass: lyric events with "%" (21 or more) give the chords.
+    std::vector<Ev> percent;
+    for (int i = 0; i < 21; ++i)
+        percent.push_back({quint32(100 * i), "%F"});
+    std::vector<Ev> lineTexts;
+    for (int i = 0; i < 21; ++i)
+        lineTexts.push_back({quint32(100 * i + 50), "/t" + QByteArray::number(i)});
+    ResetLyricModel();
+    EXPECT_EQ(BuildMidiLyrics(marksOf(percent, lineTexts), nullptr), ktText);
+    EXPECT_EQ(ChordMarkCount, 21);
+    EXPECT_EQ(ChordMarks[0].text, "F");
+}
+
+TEST(MidiLyricBuilder, ChordTableFullIgnoresFurtherPercentEvents)
+{
+    std::vector<Ev> lyrics;
+    for (int i = 0; i < 4100; ++i)
+        lyrics.push_back({quint32(i), "%C"});
+    for (int i = 0; i < 12; ++i)
+        lyrics.push_back({quint32(5000 + i), "/l"});
+    ResetLyricModel();
+    EXPECT_EQ(BuildMidiLyrics(marksOf(lyrics, {}), nullptr), ktLyrics);
+    EXPECT_EQ(ChordMarkCount, 4096);
+    EXPECT_EQ(ChordMarks[4096].pos, kUnusedChordPos);
+    for (const AUDIO_MARK &m : AudioMarks)
+        ASSERT_FALSE(m.text.contains('%'));
+    EXPECT_EQ(AudioMarkCount, 24);
+}
+
+TEST(MidiLyricBuilder, ManyLineBreaksStayInsideTheLineTable)
+{
+    // Each event both starts and ends a line: the builder's line counter
+    // passes the table's 10,000 lines.
+    std::vector<Ev> lyrics;
+    for (int i = 0; i < 8300; ++i)
+        lyrics.push_back({quint32(i), "/a\r"});
+    ResetLyricModel();
+    EXPECT_EQ(BuildMidiLyrics(marksOf(lyrics, {}), nullptr), ktLyrics);
+    EXPECT_EQ(AudioMarkCount, 2 * 8192); // at most 8,192 events are read
+    EXPECT_EQ(LineTexts[1], "a");
+    EXPECT_EQ(LineTexts[8192], "a");
+}
+
+TEST(MidiLyricBuilder, NothingToRead)
+{
+    ResetLyricModel();
+    EXPECT_EQ(ReadMidiLyricMarks(TMidiMarks()), 0);
+    EXPECT_EQ(BuildMidiLyrics(TMidiMarks(), nullptr), ktNoKar);
+    EXPECT_EQ(AudioMarkCount, 0);
+    EXPECT_EQ(ChordMarkCount, 0);
+}
+
+TEST(MidiLyricBuilder, SyncsAreReplacedAroundTheBuild)
+{
+    ResetPlayerState();
+    SongChannels = {11, 22};
+    SongChannelIndex = 1;
+    RecordingSyncs syncs;
+    BuildMidiLyrics(TMidiMarks(), &syncs);
+    EXPECT_EQ(syncs.calls, (QStringList{"remove 22", "install 22"}));
+}
+
+TEST(AppendLyricSyllable, OneEventAtATime)
+{
+    struct Case {
+        bool pending;
+        QString line;
+        QString text;
+        QString newLine;
+        bool lineBreak;
+        int linesAdded;
+        bool pendingAfter;
+    };
+    const Case cases[] = {
+        {false, "ab", "cd", "abcd", false, 0, false},   {false, "ab", "%C", "ab", false, 0, false},
+        {false, "ab", "@T", "ab", false, 0, false},     {false, "ab", "/cd", "cd", true, 1, false},
+        {false, "ab", "\\cd", "cd", true, 1, false},    {false, "ab", "cd\r", "abcd\r", true, 0, true},
+        {false, "ab", "cd\n", "abcd\n", true, 0, true}, {false, "ab", "c\rd", "cd", true, 1, false},
+        {true, "ab", "cd", "cd", false, 1, false},      {true, "ab", "/cd\r", "cd\r", true, 2, true},
+        {false, "ab", "@T\r", "ab", true, 0, true},
+    };
+    for (const Case &c : cases) {
+        ResetLyricModel();
+        LineBreakPending = c.pending;
+        CurrentLine = 3;
+        QString newLine;
+        bool lineBreak = false;
+        AppendLyricSyllable(c.line, c.text, newLine, lineBreak);
+        EXPECT_EQ(newLine, c.newLine) << c.text.toStdString();
+        EXPECT_EQ(lineBreak, c.lineBreak) << c.text.toStdString();
+        EXPECT_EQ(CurrentLine, 3 + c.linesAdded) << c.text.toStdString();
+        EXPECT_EQ(LineBreakPending, c.pendingAfter) << c.text.toStdString();
+    }
+}
+
+TEST(WrapLyricLines, BreaksAtTheStartOfAMarkAndAtTheLimit)
+{
+    ResetLyricModel();
+    const QString x50(50, 'x');
+    AudioMarks = {{10, "ab"},    {20, "\ncd"}, {30, "\n\rnew"}, {40, x50},
+                  {50, " tail"}, {60, "\n"},   {70, "w "}};
+    AudioMarkCount = static_cast<int>(AudioMarks.size());
+    WrapLyricLines();
+    const std::vector<AUDIO_MARK> expected = {{10, "ab"}, {20, "\n"}, {20, "cd"},    {30, "\n"}, {30, "new"},
+                                              {40, x50},  {40, "\n"}, {50, " tail"}, {60, "\n"}, {70, "w "}};
+    EXPECT_EQ(AudioMarks, expected);
+    EXPECT_EQ(CurrentLine, 4);
+    EXPECT_EQ(lines(5), (QStringList{"ab", "cd", "new" + x50, " tail", "w "}));
+
+    // A break at the very start of a line adds no empty line.
+    AudioMarks = {{10, "\nab"}, {20, "cd"}};
+    AudioMarkCount = 2;
+    WrapLyricLines();
+    EXPECT_EQ(AudioMarks, (std::vector<AUDIO_MARK>{{10, "ab"}, {20, "cd"}}));
+    EXPECT_EQ(CurrentLine, 0);
+}
+
+} // namespace
