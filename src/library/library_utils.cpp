@@ -6,13 +6,25 @@
 #include <QCoreApplication>
 #include <QThread>
 
-bool YNToBool(const QString &text) { return text.trimmed() == QLatin1String("Y"); }
+bool YNToBool(const QString &text)
+{
+    return text.trimmed() == QLatin1String("Y");
+}
 
-QString BoolToYN(bool value) { return value ? QStringLiteral("Y") : QStringLiteral("N"); }
+QString BoolToYN(bool value)
+{
+    return value ? QStringLiteral("Y") : QStringLiteral("N");
+}
 
-QString YNToYesNo(const QString &flag) { return YNToBool(flag) ? QStringLiteral("Yes") : QStringLiteral("No"); }
+QString YNToYesNo(const QString &flag)
+{
+    return YNToBool(flag) ? QStringLiteral("Yes") : QStringLiteral("No");
+}
 
-QString YesNoToYN(const QString &text) { return BoolToYN(text == QLatin1String("Yes")); }
+QString YesNoToYN(const QString &text)
+{
+    return BoolToYN(text == QLatin1String("Yes"));
+}
 
 QString SonglistCaption(int id, const QString &name, int count)
 {
@@ -37,22 +49,34 @@ void showOnUiThread(const QString &text)
         ShowInfoMessage(text);
         return;
     }
-    QMetaObject::invokeMethod(app, [text] { ShowInfoMessage(text); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [text] { ShowInfoMessage(text); }, Qt::BlockingQueuedConnection);
 }
 } // namespace
 
-void SyncShowMessage(const QString &text) { showOnUiThread(text); }
+void SyncShowMessage(const QString &text)
+{
+    showOnUiThread(text);
+}
 
-void SyncShowException(const std::exception &e) { showOnUiThread(QString::fromLocal8Bit(e.what())); }
+void SyncShowException(const std::exception &e)
+{
+    showOnUiThread(QString::fromLocal8Bit(e.what()));
+}
 
 double ScaleFactorValue(TVLScaleFactor scale)
 {
     switch (scale) {
-    case vsfXS: return 0.8;
-    case vsfS: return 1.0;
-    case vsfM: return 1.125;
-    case vsfL: return 1.25;
-    case vsfXL: return 1.5;
+    case vsfXS:
+        return 0.8;
+    case vsfS:
+        return 1.0;
+    case vsfM:
+        return 1.125;
+    case vsfL:
+        return 1.25;
+    case vsfXL:
+        return 1.5;
     }
     return 1.0;
 }

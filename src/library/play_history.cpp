@@ -45,9 +45,15 @@ qint64 tickMs()
     return timer.elapsed() + 1;
 }
 
-QDateTime now() { return historyClock().now ? historyClock().now() : QDateTime::currentDateTime(); }
+QDateTime now()
+{
+    return historyClock().now ? historyClock().now() : QDateTime::currentDateTime();
+}
 
-QString timeText(const QDateTime &t) { return QLocale::system().toString(t.time(), QLocale::ShortFormat); }
+QString timeText(const QDateTime &t)
+{
+    return QLocale::system().toString(t.time(), QLocale::ShortFormat);
+}
 
 // Base name of this run's files; the files are claimed at the first save.
 QString g_baseName;
@@ -60,8 +66,8 @@ void claimFileNames()
         return;
     const QDir dir(HistoryFolder);
     QString base = g_baseName;
-    for (int n = 2; QFileInfo::exists(dir.filePath(base + QStringLiteral(".txt")))
-                    || QFileInfo::exists(dir.filePath(base + QStringLiteral(".csv")));
+    for (int n = 2; QFileInfo::exists(dir.filePath(base + QStringLiteral(".txt"))) ||
+                    QFileInfo::exists(dir.filePath(base + QStringLiteral(".csv")));
          ++n)
         base = g_baseName + '_' + QString::number(n);
     HistoryTextFile = dir.filePath(base + QStringLiteral(".txt"));
@@ -112,8 +118,8 @@ void StartHistoryFiles()
     const QDir dir(HistoryFolder);
     HistoryTextFile = dir.filePath(g_baseName + QStringLiteral(".txt"));
     HistoryCsvFile = dir.filePath(g_baseName + QStringLiteral(".csv"));
-    HistoryText = QStringLiteral("------------SIAE LIST  (Date)") + date + QStringLiteral(" (Time)") + time
-                  + QStringLiteral("----------------") + kCrLf + kCrLf;
+    HistoryText = QStringLiteral("------------SIAE LIST  (Date)") + date + QStringLiteral(" (Time)") + time +
+                  QStringLiteral("----------------") + kCrLf + kCrLf;
     HistoryCsvText = QStringLiteral("Titolo,Autore,Compositore,Performer,Durata") + kCrLf;
     HistoryPendingRow.clear();
     HistorySongStart = 0;
@@ -178,9 +184,10 @@ void AddHistoryEntry(const QString &Title, const QString &Author, const QString 
     HistorySongStart = tickMs();
     g_songStarted = true;
 
-    HistoryText += timeText(now()) + QStringLiteral("\t - ") + author + QStringLiteral("\t\t\t") + title + kCrLf;
-    HistoryPendingRow = CleanHistoryField(title) + ',' + CleanHistoryField(author) + ',' + ','
-                        + CleanHistoryField(performer) + ',';
+    HistoryText +=
+        timeText(now()) + QStringLiteral("\t - ") + author + QStringLiteral("\t\t\t") + title + kCrLf;
+    HistoryPendingRow = CleanHistoryField(title) + ',' + CleanHistoryField(author) + ',' + ',' +
+                        CleanHistoryField(performer) + ',';
     if (HISTORY_MODE_SAVE == 0)
         SaveHistoryFiles();
 }

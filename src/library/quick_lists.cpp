@@ -38,7 +38,10 @@ bool readInt(const QByteArray &in, qsizetype &pos, qint32 &v)
     return true;
 }
 
-QString storePath(const QString &name) { return QDir(StoreFolder).filePath(name + QStringLiteral(".f10")); }
+QString storePath(const QString &name)
+{
+    return QDir(StoreFolder).filePath(name + QStringLiteral(".f10"));
+}
 
 QStringList storedF10Files()
 {
@@ -156,15 +159,15 @@ void ListF10Files()
 bool IsValidF10ListName(const QString &name)
 {
     const QString t = name.trimmed();
-    return !t.isEmpty() && !name.contains('/') && !name.contains('\\') && !name.contains(QLatin1String(".."))
-           && !name.contains(QChar(0));
+    return !t.isEmpty() && !name.contains('/') && !name.contains('\\') &&
+           !name.contains(QLatin1String("..")) && !name.contains(QChar(0));
 }
 
 void SalvaNuovaF10(const QString &Name)
 {
     if (!IsValidF10ListName(Name)) {
-        ShowInfoMessage(LngText("LngF10ListNameInvalid", "This name cannot be used for an F10 list:") + QStringLiteral("\r\n")
-                        + Name);
+        ShowInfoMessage(LngText("LngF10ListNameInvalid", "This name cannot be used for an F10 list:") +
+                        QStringLiteral("\r\n") + Name);
         return;
     }
     const bool exists = std::find(F10ListNames.begin(), F10ListNames.end(), Name) != F10ListNames.end();
@@ -172,7 +175,8 @@ void SalvaNuovaF10(const QString &Name)
         Prompter *p = CurrentPrompter();
         if (!p)
             return;
-        const QString question = Name + QStringLiteral("\n\r") + LngText("LngF10AlreadyExistOverwrite", "F10 already exist, Overwrite?");
+        const QString question = Name + QStringLiteral("\n\r") +
+                                 LngText("LngF10AlreadyExistOverwrite", "F10 already exist, Overwrite?");
         p->askYesNo(question, [Name](bool yes) {
             if (yes && WriteF10ListFile(storePath(Name)))
                 F10ListChanged = false;
@@ -180,14 +184,16 @@ void SalvaNuovaF10(const QString &Name)
         return;
     }
     if (storedF10Files().size() >= kMaxNamedF10Lists) {
-        ShowInfoMessage(LngText("LngF10ListsSpaceFull", "F10 lists space is full delete or overwrite a list before"));
+        ShowInfoMessage(
+            LngText("LngF10ListsSpaceFull", "F10 lists space is full delete or overwrite a list before"));
         return;
     }
     QDir().mkpath(StoreFolder);
     if (!WriteF10ListFile(storePath(Name)))
         return;
     F10ListChanged = false;
-    ShowInfoMessage(LngText("LngNewF10ListCreated", "New F10 list created") + QStringLiteral(" :\r\n") + Name);
+    ShowInfoMessage(LngText("LngNewF10ListCreated", "New F10 list created") + QStringLiteral(" :\r\n") +
+                    Name);
     ListF10Files();
 }
 

@@ -12,7 +12,10 @@
 
 #include <sqlite3.h>
 
-static void initLibraryResources() { Q_INIT_RESOURCE(library_sql); }
+static void initLibraryResources()
+{
+    Q_INIT_RESOURCE(library_sql);
+}
 
 namespace {
 
@@ -47,7 +50,10 @@ QList<SchemaStep> SongDatabaseSteps()
     return steps;
 }
 
-QString SongDatabaseSchema() { return readResource(QStringLiteral("schema.sql")); }
+QString SongDatabaseSchema()
+{
+    return readResource(QStringLiteral("schema.sql"));
+}
 
 QStringList SplitSqlScript(const QString &script)
 {

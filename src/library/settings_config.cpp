@@ -59,7 +59,10 @@ bool toBool(const QString &text, bool *value)
     return false;
 }
 
-QString columnKey(int i) { return QStringLiteral("grid/column") + QString::number(i); }
+QString columnKey(int i)
+{
+    return QStringLiteral("grid/column") + QString::number(i);
+}
 
 } // namespace
 

@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 TVonliraSongs *SongCache = nullptr;
@@ -22,12 +24,11 @@ std::function<void()> &databaseWindowRefresh()
 const QStringList &songColumns()
 {
     static const QStringList cols{
-        "ID",       "ID_SONGLIST", "FILENAME", "TITLE",    "SINGER",        "AUTHOR",    "MIME",
-        "KARAOKE",  "CHORDS",      "TRANSPOSE", "TEMPO_OLD", "TEMPO_NEW",   "GENERAL_VOLUME",
-        "START_POS", "END_POS",    "VOLUME",   "PATCH",    "MSB",           "LSB",       "BALANCE",
-        "REVERB",   "CHORUS",      "MASK_CHANNELS", "KEY_SHIFT", "VELOCITY", "MEDIA1",   "MEDIA2",
-        "MD5",      "IS_MIDI",     "IS_AUDIO", "IS_VIDEO", "IS_DOCUMENT",   "PROG",      "EDITED",
-        "IS_ORPHAN",
+        "ID",      "ID_SONGLIST",   "FILENAME",  "TITLE",       "SINGER",    "AUTHOR",         "MIME",
+        "KARAOKE", "CHORDS",        "TRANSPOSE", "TEMPO_OLD",   "TEMPO_NEW", "GENERAL_VOLUME", "START_POS",
+        "END_POS", "VOLUME",        "PATCH",     "MSB",         "LSB",       "BALANCE",        "REVERB",
+        "CHORUS",  "MASK_CHANNELS", "KEY_SHIFT", "VELOCITY",    "MEDIA1",    "MEDIA2",         "MD5",
+        "IS_MIDI", "IS_AUDIO",      "IS_VIDEO",  "IS_DOCUMENT", "PROG",      "EDITED",         "IS_ORPHAN",
     };
     return cols;
 }
@@ -37,8 +38,8 @@ QString orderTerm(const QString &field, const QString &order)
     const QString name = field.trimmed().toUpper();
     if (!songColumns().contains(name))
         return QString();
-    const QString dir = order.trimmed().toUpper() == QLatin1String("DESC") ? QStringLiteral("DESC")
-                                                                           : QStringLiteral("ASC");
+    const QString dir =
+        order.trimmed().toUpper() == QLatin1String("DESC") ? QStringLiteral("DESC") : QStringLiteral("ASC");
     static const QStringList textColumns{"TITLE", "SINGER", "AUTHOR", "FILENAME", "MIME"};
     const QString term = textColumns.contains(name) ? QStringLiteral("UPPER(%1)").arg(name) : name;
     return term + ' ' + dir;
@@ -53,14 +54,75 @@ int specialRank(const QString &title)
     return static_cast<int>(kRanked.indexOf(title.at(0)));
 }
 
+// Case-insensitive substring test without upper-casing copies of the text.
 bool containsUpper(const QString &text, const QString &upperFilter)
 {
-    return text.toUpper().contains(upperFilter);
+    return text.contains(upperFilter, Qt::CaseInsensitive);
 }
+
+// A read-only statement run straight on the connection's SQLite handle: the
+// cache loads read 100,000 rows, which QSqlQuery's per-value QVariants make
+// several times slower.
+class RawQuery {
+public:
+    RawQuery(const QSqlDatabase &db, const QString &sql)
+    {
+        sqlite3 *h = SqliteHandle(db);
+        if (!h) {
+            error_ = QStringLiteral("database not open");
+            return;
+        }
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, nullptr) !=
+            SQLITE_OK) {
+            error_ = QString::fromUtf8(sqlite3_errmsg(h));
+            stmt_ = nullptr;
+        }
+        handle_ = h;
+    }
+    ~RawQuery() { sqlite3_finalize(stmt_); }
+    RawQuery(const RawQuery &) = delete;
+    RawQuery &operator=(const RawQuery &) = delete;
+
+    bool ok() const { return stmt_ != nullptr; }
+    // False at the end or on an error (error() then tells).
+    bool next()
+    {
+        if (!stmt_)
+            return false;
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            error_ = QString::fromUtf8(sqlite3_errmsg(handle_));
+        return false;
+    }
+    int integer(int col) const { return sqlite3_column_int(stmt_, col); }
+    QString text(int col) const
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col));
+        return t ? QString::fromUtf8(t, sqlite3_column_bytes(stmt_, col)) : QString();
+    }
+    bool flag(int col) const
+    {
+        // "Y" after trimming.
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col));
+        return t && QByteArray(t, sqlite3_column_bytes(stmt_, col)).trimmed() == "Y";
+    }
+    QString error() const { return error_; }
+
+private:
+    sqlite3 *handle_ = nullptr;
+    sqlite3_stmt *stmt_ = nullptr;
+    QString error_;
+};
 
 } // namespace
 
-void SetDatabaseWindowRefresh(std::function<void()> refresh) { databaseWindowRefresh() = std::move(refresh); }
+void SetDatabaseWindowRefresh(std::function<void()> refresh)
+{
+    databaseWindowRefresh() = std::move(refresh);
+}
 
 QString SortOrderText(const QString &field1, const QString &order1, const QString &field2,
                       const QString &order2, const QString &field3, const QString &order3)
@@ -68,7 +130,8 @@ QString SortOrderText(const QString &field1, const QString &order1, const QStrin
     if (field1.trimmed().isEmpty())
         return QString();
     QStringList terms;
-    const std::array<std::pair<QString, QString>, 3> fields{{{field1, order1}, {field2, order2}, {field3, order3}}};
+    const std::array<std::pair<QString, QString>, 3> fields{
+        {{field1, order1}, {field2, order2}, {field3, order3}}};
     for (const auto &[f, o] : fields) {
         if (f.trimmed().isEmpty())
             continue;
@@ -115,6 +178,9 @@ bool TVonliraSongs::LoadLists(int LoIndex, int HiIndex)
 {
     FInitializing = true;
     bool ok = true;
+    // The lists take their rows from slot 0, so it is loaded first.
+    if (LoIndex > 0)
+        ok = loadSlot(0);
     for (int i = std::max(0, LoIndex); i <= std::min(HiIndex, kSongListSlots - 1) && ok; ++i)
         ok = loadSlot(i);
     FInitializing = false;
@@ -127,8 +193,8 @@ QString TVonliraSongs::defaultOrder()
     q.setForwardOnly(true);
     QString order;
     if (q.exec(QStringLiteral("SELECT SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, SORT_FIELD_3, "
-                              "SORT_ORDER_3 FROM SONGLISTS WHERE ID = 0"))
-        && q.next())
+                              "SORT_ORDER_3 FROM SONGLISTS WHERE ID = 0")) &&
+        q.next())
         order = SortOrderText(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                               q.value(3).toString(), q.value(4).toString(), q.value(5).toString());
     return order.trimmed().isEmpty() ? QStringLiteral("ID ASC") : order;
@@ -141,43 +207,77 @@ bool TVonliraSongs::loadSlot(int slot)
     if (slot > 0) {
         QSqlQuery q(SongDb());
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, SORT_FIELD_3, "
-                                 "SORT_ORDER_3 FROM SONGLISTS WHERE ID = ?"));
+        q.prepare(
+            QStringLiteral("SELECT SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, SORT_FIELD_3, "
+                           "SORT_ORDER_3 FROM SONGLISTS WHERE ID = ?"));
         q.addBindValue(slot);
         if (q.exec() && q.next()) {
-            const QString own = SortOrderText(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                              q.value(3).toString(), q.value(4).toString(), q.value(5).toString());
+            const QString own =
+                SortOrderText(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                              q.value(3).toString(), q.value(4).toString(), q.value(5).toString());
             if (!own.trimmed().isEmpty())
                 order = own;
         }
     }
-    static const QString kColumns =
-        QStringLiteral("SELECT ID, ID_SONGLIST, FILENAME, TITLE, SINGER, AUTHOR, KARAOKE, CHORDS, EDITED, MIME FROM songs");
-    const QString sql = slot == 0 ? kColumns + QStringLiteral(" ORDER BY ") + order
-                                  : kColumns + QStringLiteral(" WHERE id_songlist=%1 ORDER BY id_songlist, ").arg(slot)
-                                        + order;
-    QSqlQuery q(SongDb());
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) {
-        lastError_ = q.lastError().text();
-        LogText(QStringLiteral("LoadLists"), lastError_);
-        return false;
-    }
     TListSongs &list = FSongs[slot];
-    while (q.next()) {
-        TVonliraSong s;
-        s.ID = q.value(0).toInt();
-        s.SonglistId = q.value(1).toInt();
-        s.Filename = q.value(2).toString();
-        s.Title = q.value(3).toString();
-        s.Singer = q.value(4).toString();
-        s.Author = q.value(5).toString();
-        s.Karaoke = YNToBool(q.value(6).toString());
-        s.Chords = YNToBool(q.value(7).toString());
-        s.Edited = YNToBool(q.value(8).toString());
-        s.Mime = MimeFromText(q.value(9).toString());
-        list.append(std::move(s));
+    if (slot == 0) {
+        RawQuery q(SongDb(),
+                   QStringLiteral("SELECT ID, ID_SONGLIST, FILENAME, TITLE, SINGER, AUTHOR, KARAOKE, "
+                                  "CHORDS, EDITED, MIME FROM songs ORDER BY ") +
+                       order);
+        while (q.next()) {
+            TVonliraSong s;
+            s.ID = q.integer(0);
+            s.SonglistId = q.integer(1);
+            s.Filename = q.text(2);
+            s.Title = q.text(3);
+            s.Singer = q.text(4);
+            s.Author = q.text(5);
+            s.Karaoke = q.flag(6);
+            s.Chords = q.flag(7);
+            s.Edited = q.flag(8);
+            s.Mime = MimeFromText(q.text(9));
+            list.append(std::move(s));
+        }
+        if (!q.error().isEmpty()) {
+            list.clear();
+            lastError_ = q.error();
+            LogText(QStringLiteral("LoadLists"), lastError_);
+            return false;
+        }
+        slotZeroIndex_.clear();
+        slotZeroIndex_.reserve(list.size());
+        for (qsizetype i = 0; i < list.size(); ++i)
+            slotZeroIndex_.insert(list[i].ID, i);
+        slotZeroOrder_ = order;
+    } else if (order == slotZeroOrder_) {
+        // The list's order is slot 0's: its songs in slot 0's order, before
+        // the special-character order was applied there.
+        for (const TVonliraSong &s : slotZeroDbOrder_)
+            if (s.SonglistId == slot)
+                list.append(s);
+    } else {
+        // Only the order is read here: the rows themselves are those of slot 0
+        // (loaded first), whose texts the copies share.
+        RawQuery q(
+            SongDb(),
+            QStringLiteral("SELECT ID FROM songs WHERE id_songlist=%1 ORDER BY id_songlist, ").arg(slot) +
+                order);
+        const TListSongs &all = slotZeroDbOrder_;
+        while (q.next()) {
+            const auto it = slotZeroIndex_.constFind(q.integer(0));
+            if (it != slotZeroIndex_.constEnd())
+                list.append(all[*it]);
+        }
+        if (!q.error().isEmpty()) {
+            list.clear();
+            lastError_ = q.error();
+            LogText(QStringLiteral("LoadLists"), lastError_);
+            return false;
+        }
     }
+    if (slot == 0)
+        slotZeroDbOrder_ = list;
     FixSpecialCharOrder(list);
     return true;
 }
@@ -195,8 +295,8 @@ int TVonliraSongs::ReadSongs(int SonglistId, const QString &FilterBy, bool Filte
         for (TVonliraSong &s : FSongs[slot]) {
             bool match = filter.isEmpty();
             if (!match) {
-                match = containsUpper(s.Title, filter)
-                        || (FilterExt && (containsUpper(s.Filename, filter) || containsUpper(s.Singer, filter)));
+                match = containsUpper(s.Title, filter) ||
+                        (FilterExt && (containsUpper(s.Filename, filter) || containsUpper(s.Singer, filter)));
             }
             s.Add = match;
             if (!match)
@@ -337,9 +437,12 @@ int TVonliraSongs::StartImport(bool SkipDuplicates)
     }
     insert_ = std::make_unique<QSqlQuery>(db);
     if (!insert_->prepare(QStringLiteral(
-            "INSERT INTO SONGS (ID, PROG, ID_SONGLIST, FILENAME, TITLE, AUTHOR, SINGER, MIME, KARAOKE, CHORDS, "
-            "TEMPO_OLD, TEMPO_NEW, GENERAL_VOLUME, TRANSPOSE, MEDIA1, VOLUME, PATCH, BALANCE, REVERB, CHORUS, "
-            "MSB, LSB, MASK_CHANNELS, START_POS, END_POS, IS_MIDI, IS_AUDIO, IS_VIDEO, IS_DOCUMENT, EDITED, MD5) "
+            "INSERT INTO SONGS (ID, PROG, ID_SONGLIST, FILENAME, TITLE, AUTHOR, SINGER, MIME, KARAOKE, "
+            "CHORDS, "
+            "TEMPO_OLD, TEMPO_NEW, GENERAL_VOLUME, TRANSPOSE, MEDIA1, VOLUME, PATCH, BALANCE, REVERB, "
+            "CHORUS, "
+            "MSB, LSB, MASK_CHANNELS, START_POS, END_POS, IS_MIDI, IS_AUDIO, IS_VIDEO, IS_DOCUMENT, EDITED, "
+            "MD5) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
             "'N', 'N', 'N', 'N', 'N', ?)"))) {
         lastError_ = insert_->lastError().text();
@@ -364,11 +467,31 @@ bool TVonliraSongs::ImportSong(const TVonliraSong &Song)
         return false;
     const qint32 id = FCurrentID + 1;
     const QVariantList values{
-        id,           id * 10,           Song.SonglistId,   Song.Filename,      Song.Title,
-        Song.Author,  Song.Singer,       MimeName(Song.Mime), BoolToYN(Song.Karaoke), BoolToYN(Song.Chords),
-        Song.TempoOld, Song.TempoNew,    Song.GeneralVolume, Song.Transpose,    Song.Media1,
-        Song.Volume,  Song.Patch,        Song.Balance,      Song.Reverb,        Song.Chorus,
-        Song.MSB,     Song.LSB,          Song.MaskChannels, Song.StartPos,      Song.EndPos,
+        id,
+        id * 10,
+        Song.SonglistId,
+        Song.Filename,
+        Song.Title,
+        Song.Author,
+        Song.Singer,
+        MimeName(Song.Mime),
+        BoolToYN(Song.Karaoke),
+        BoolToYN(Song.Chords),
+        Song.TempoOld,
+        Song.TempoNew,
+        Song.GeneralVolume,
+        Song.Transpose,
+        Song.Media1,
+        Song.Volume,
+        Song.Patch,
+        Song.Balance,
+        Song.Reverb,
+        Song.Chorus,
+        Song.MSB,
+        Song.LSB,
+        Song.MaskChannels,
+        Song.StartPos,
+        Song.EndPos,
         Song.MD5,
     };
     for (int i = 0; i < values.size(); ++i)

@@ -123,6 +123,11 @@ private:
     bool FSkipDuplicates = false;
     bool importActive_ = false;
     std::unique_ptr<QSqlQuery> insert_;
+    // Slot 0 as the database ordered it, its order text, and song id ->
+    // position in it; the other slots are built from these.
+    TListSongs slotZeroDbOrder_;
+    QString slotZeroOrder_;
+    QHash<qint32, qsizetype> slotZeroIndex_;
     QString lastError_;
 };
 

@@ -80,24 +80,34 @@ void setError(QString *error, const QString &text)
 
 } // namespace
 
-bool RegisterUnicodeUpper(const QSqlDatabase &db)
+sqlite3 *SqliteHandle(const QSqlDatabase &db)
 {
     if (!db.isOpen() || !db.driver())
-        return false;
+        return nullptr;
     const QVariant v = db.driver()->handle();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.constData());
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+bool RegisterUnicodeUpper(const QSqlDatabase &db)
+{
+    sqlite3 *handle = SqliteHandle(db);
     if (!handle)
         return false;
     return sqlite3_create_function_v2(handle, "UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      unicodeUpper, nullptr, nullptr, nullptr)
-           == SQLITE_OK;
+                                      unicodeUpper, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-QSqlDatabase SongDb() { return QSqlDatabase::database(QString::fromLatin1(kSongDbConnection), false); }
+QSqlDatabase SongDb()
+{
+    return QSqlDatabase::database(QString::fromLatin1(kSongDbConnection), false);
+}
 
-bool SongDbConnected() { return SongDb().isOpen(); }
+bool SongDbConnected()
+{
+    return SongDb().isOpen();
+}
 
 QSqlDatabase OpenSongDatabaseConnection(const QString &connectionName, QString *error)
 {
@@ -110,6 +120,11 @@ QSqlDatabase OpenSongDatabaseConnection(const QString &connectionName, QString *
         setError(error, db.lastError().text());
         return db;
     }
+    // Statement journals (every insert fires the count triggers) stay in
+    // memory: as temporary files they make a bulk import 20 times slower.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // A page cache that holds a large library, so the cache loads sort in memory.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -65536"));
     if (!RegisterUnicodeUpper(db)) {
         setError(error, QStringLiteral("Cannot register UPPER on the database connection"));
         db.close();
@@ -139,8 +154,8 @@ bool CheckSongDatabaseFile(const QString &path, QString *error)
             QSqlQuery q(db);
             int tables = 0;
             if (q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
-                                      "UPPER(name) IN ('SONGS', 'SONGLISTS')"))
-                && q.next())
+                                      "UPPER(name) IN ('SONGS', 'SONGLISTS')")) &&
+                q.next())
                 tables = q.value(0).toInt();
             q.finish();
             ok = tables == 2;
@@ -230,7 +245,8 @@ bool init_database(bool SkipInvalidate)
     LogLine(QStringLiteral("init_database 1/3"));
     const bool upgraded = UpgradeSongDatabase();
     if (!upgraded)
-        ShowInfoMessage(LngText("LngUnableUpdateDatabase", "Unable to update database to %s version. Please, close and retry.")
+        ShowInfoMessage(LngText("LngUnableUpdateDatabase",
+                                "Unable to update database to %s version. Please, close and retry.")
                             .replace(QLatin1String("%s"), QString::number(kSongDatabaseVersion)));
     LogLine(QStringLiteral("init_database 2/3"));
     delete SongCache;
@@ -283,7 +299,10 @@ bool ReplaceDatabase(const QString &Source)
     return ok && opened;
 }
 
-bool NewDatabase() { return ReplaceDatabase(QString()); }
+bool NewDatabase()
+{
+    return ReplaceDatabase(QString());
+}
 
 void Refresh_DB_SONGS()
 {
@@ -310,7 +329,8 @@ qint32 HighestSongId(const QSqlDatabase &db)
         // Empty table: the count starts again.
         q.finish();
         QSqlQuery seq(db);
-        if (seq.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")) && seq.next()) {
+        if (seq.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")) &&
+            seq.next()) {
             seq.finish();
             seq.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE UPPER(name) = 'SONGS'"));
         }
@@ -319,9 +339,11 @@ qint32 HighestSongId(const QSqlDatabase &db)
     qint32 highest = q.value(0).toInt();
     q.finish();
     QSqlQuery seq(db);
-    if (seq.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")) && seq.next()) {
+    if (seq.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")) &&
+        seq.next()) {
         seq.finish();
-        if (seq.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE UPPER(name) = 'SONGS'")) && seq.next())
+        if (seq.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE UPPER(name) = 'SONGS'")) &&
+            seq.next())
             highest = std::max(highest, seq.value(0).toInt());
     }
     return highest;

@@ -34,6 +34,11 @@ void CloseSongDatabase();
 // QSqlDatabase::removeDatabase when done.
 QSqlDatabase OpenSongDatabaseConnection(const QString &connectionName, QString *error = nullptr);
 
+struct sqlite3;
+// The SQLite handle of an open QSQLITE connection (null when there is none),
+// for the bulk reads that QSqlQuery makes slow.
+sqlite3 *SqliteHandle(const QSqlDatabase &db);
+
 // Registers the Unicode UPPER function on an open QSQLITE connection.
 bool RegisterUnicodeUpper(const QSqlDatabase &db);
 

@@ -54,8 +54,8 @@ TVonliraSongFormatMime GetSongFormatMime(const QString &fileName, const QString 
         return M::WAVE;
     if (ext3 == QLatin1String("TXT"))
         return M::TXT;
-    if (ext3 == QLatin1String("JPG") || ext4 == QLatin1String("JPEG") || ext3 == QLatin1String("GIF")
-        || ext3 == QLatin1String("BMP") || ext3 == QLatin1String("PNG"))
+    if (ext3 == QLatin1String("JPG") || ext4 == QLatin1String("JPEG") || ext3 == QLatin1String("GIF") ||
+        ext3 == QLatin1String("BMP") || ext3 == QLatin1String("PNG"))
         return M::IMG;
     if (ext3 == QLatin1String("PDF"))
         return M::PDF;

@@ -55,8 +55,9 @@ bool TVonliraSonglists::Save(const TVonliraSonglist &Songlist)
     bool ok = false;
     {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("UPDATE SONGLISTS SET NAME = ?, MELODY = ?, STOP_AFTER = ?, RANDOM = ?, LOOP = ? "
-                                 "WHERE ID = ?"));
+        q.prepare(
+            QStringLiteral("UPDATE SONGLISTS SET NAME = ?, MELODY = ?, STOP_AFTER = ?, RANDOM = ?, LOOP = ? "
+                           "WHERE ID = ?"));
         q.addBindValue(Songlist.Name);
         q.addBindValue(BoolToYN(Songlist.Melody));
         q.addBindValue(BoolToYN(Songlist.StopAfter));

@@ -35,9 +35,15 @@ std::function<QList<CatalogueEntry>()> &catalogueSource()
     return f;
 }
 
-QList<CatalogueEntry> catalogue() { return catalogueSource() ? catalogueSource()() : QList<CatalogueEntry>(); }
+QList<CatalogueEntry> catalogue()
+{
+    return catalogueSource() ? catalogueSource()() : QList<CatalogueEntry>();
+}
 
-bool isDatabaseList(int list) { return (list >= 0 && list <= 39 && list != kQuickList) || list == kAllLists; }
+bool isDatabaseList(int list)
+{
+    return (list >= 0 && list <= 39 && list != kQuickList) || list == kAllLists;
+}
 
 int readFromCache(int list, const QString &filter)
 {
@@ -81,12 +87,24 @@ void SongListStrings::set(int list, const QString &value)
         texts_[list - kFirst] = value;
 }
 
-void SongListStrings::clear() { texts_.fill(QString()); }
+void SongListStrings::clear()
+{
+    texts_.fill(QString());
+}
 
-void SetCatalogueSource(std::function<QList<CatalogueEntry>()> source) { catalogueSource() = std::move(source); }
+void SetCatalogueSource(std::function<QList<CatalogueEntry>()> source)
+{
+    catalogueSource() = std::move(source);
+}
 
-void SetSongListHost(SongListHost *host) { g_host = host; }
-SongListHost *CurrentSongListHost() { return g_host; }
+void SetSongListHost(SongListHost *host)
+{
+    g_host = host;
+}
+SongListHost *CurrentSongListHost()
+{
+    return g_host;
+}
 
 // ---- model
 
@@ -95,7 +113,10 @@ int SongListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : static_cast<int>(SongListSongs.size());
 }
 
-int SongListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 4; }
+int SongListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 4;
+}
 
 QVariant SongListModel::data(const QModelIndex &index, int role) const
 {
@@ -103,10 +124,14 @@ QVariant SongListModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const TVonliraSong &s = SongListSongs[index.row()];
     switch (index.column()) {
-    case 0: return s.Title;
-    case 1: return s.Singer;
-    case 2: return s.Author;
-    case 3: return MimeName(s.Mime);
+    case 0:
+        return s.Title;
+    case 1:
+        return s.Singer;
+    case 2:
+        return s.Author;
+    case 3:
+        return MimeName(s.Mime);
     }
     return QVariant();
 }
@@ -116,10 +141,14 @@ QVariant SongListModel::headerData(int section, Qt::Orientation orientation, int
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return QVariant();
     switch (section) {
-    case 0: return LngText("LngTitle", "Title");
-    case 1: return LngText("LngSinger", "Singer");
-    case 2: return LngText("LngAuthor", "Author");
-    case 3: return LngText("LngKind", "Kind");
+    case 0:
+        return LngText("LngTitle", "Title");
+    case 1:
+        return LngText("LngSinger", "Singer");
+    case 2:
+        return LngText("LngAuthor", "Author");
+    case 3:
+        return LngText("LngKind", "Kind");
     }
     return QVariant();
 }
@@ -253,8 +282,8 @@ QString UpdateListFlagsButton(int list)
 
 QString SongListLabelText(int list, int count)
 {
-    return ListNames.get(list) + QStringLiteral(" - ") + QString::number(list + 1) + QStringLiteral(" (")
-           + QString::number(count) + QStringLiteral(" songs)");
+    return ListNames.get(list) + QStringLiteral(" - ") + QString::number(list + 1) + QStringLiteral(" (") +
+           QString::number(count) + QStringLiteral(" songs)");
 }
 
 void CLOSE_SONGLIST()
@@ -314,9 +343,9 @@ void OPEN_SONGLIST(const QString &FilterBy, bool NoReopen)
                 OPEN_SONGLIST(QString(), false);
             return;
         }
-        const QString question = LngText("LngNoFilesAvailableSonglist", "No files available in songlist: ")
-                                 + ListFolders.get(list) + '"' + QStringLiteral("\r\n")
-                                 + LngText("LngWantImportFiles", "Do you want import files?");
+        const QString question = LngText("LngNoFilesAvailableSonglist", "No files available in songlist: ") +
+                                 ListFolders.get(list) + '"' + QStringLiteral("\r\n") +
+                                 LngText("LngWantImportFiles", "Do you want import files?");
         Prompter *prompter = CurrentPrompter();
         if (!prompter) {
             CLOSE_SONGLIST();

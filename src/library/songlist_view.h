@@ -69,8 +69,8 @@ void SetCatalogueSource(std::function<QList<CatalogueEntry>()> source);
 struct SongListViewInfo {
     int list = 0;
     int count = 0;
-    QString label;         // name - number (n songs)
-    QString flagsText;     // the list-information button
+    QString label;          // name - number (n songs)
+    QString flagsText;      // the list-information button
     bool quickList = false; // quick-list status bar and buttons, F10 name box
     bool catalogue = false;
     bool showAddF10 = true;

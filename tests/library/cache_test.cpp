@@ -153,7 +153,8 @@ TEST_F(LibraryTest, FailedOrderSaveChangesNothing)
 {
     ASSERT_TRUE(init_database(false));
     importRows({{1, "a"}, {1, "b"}});
-    exec("CREATE TRIGGER NO_PROG BEFORE UPDATE OF PROG ON SONGS WHEN NEW.ID = 2 BEGIN SELECT RAISE(ABORT, 'no'); END");
+    exec("CREATE TRIGGER NO_PROG BEFORE UPDATE OF PROG ON SONGS WHEN NEW.ID = 2 BEGIN SELECT RAISE(ABORT, "
+         "'no'); END");
     EXPECT_FALSE(SongCache->SaveOrder(1, {1, 2}, {20, 10}, {2, 1}));
     EXPECT_EQ(scalar("SELECT PROG FROM SONGS WHERE ID = 1").toInt(), 10);
     EXPECT_EQ(titles(SongCache->songs(1)), QStringList({"a", "b"}));

@@ -29,18 +29,22 @@ void makeDatabase(const QString &path, const QStringList &statements)
 QStringList oldSchema(int version)
 {
     QStringList s{
-        "CREATE TABLE SONGLISTS (ID INTEGER PRIMARY KEY, NAME VARCHAR(100) NOT NULL, INTERNAL_NAME VARCHAR(10) "
+        "CREATE TABLE SONGLISTS (ID INTEGER PRIMARY KEY, NAME VARCHAR(100) NOT NULL, INTERNAL_NAME "
+        "VARCHAR(10) "
         "NOT NULL, MELODY CHAR(1), STOP_AFTER CHAR(1), RANDOM CHAR(1), LOOP CHAR(1))",
         "CREATE TABLE SONGS (ID INTEGER PRIMARY KEY, ID_SONGLIST INTEGER, FILENAME VARCHAR(255), TITLE "
         "VARCHAR(200) NOT NULL, SINGER VARCHAR(200), AUTHOR VARCHAR(200), MIME VARCHAR(10), KARAOKE CHAR(1), "
-        "CHORDS CHAR(1), TRANSPOSE INTEGER, TEMPO_OLD INTEGER, TEMPO_NEW INTEGER, GENERAL_VOLUME INTEGER, VOLUME "
+        "CHORDS CHAR(1), TRANSPOSE INTEGER, TEMPO_OLD INTEGER, TEMPO_NEW INTEGER, GENERAL_VOLUME INTEGER, "
+        "VOLUME "
         "VARCHAR(100), PATCH VARCHAR(100), MSB VARCHAR(100), LSB VARCHAR(100), BALANCE VARCHAR(100), REVERB "
         "VARCHAR(100), CHORUS VARCHAR(100))",
-        "INSERT INTO SONGS (ID, ID_SONGLIST, FILENAME, TITLE, MIME) VALUES (4, 2, '/a.mid', 'Old song', 'MID')",
+        "INSERT INTO SONGS (ID, ID_SONGLIST, FILENAME, TITLE, MIME) VALUES (4, 2, '/a.mid', 'Old song', "
+        "'MID')",
         "INSERT INTO SONGS (ID, ID_SONGLIST, FILENAME, TITLE, MIME) VALUES (9, 2, '/b.mp3', 'Other', 'MP3')",
     };
     for (int i = 0; i <= 40; ++i)
-        s << QStringLiteral("INSERT INTO SONGLISTS (ID, NAME, INTERNAL_NAME) VALUES (%1, 'L%1', 'S%1')").arg(i);
+        s << QStringLiteral("INSERT INTO SONGLISTS (ID, NAME, INTERNAL_NAME) VALUES (%1, 'L%1', 'S%1')")
+                 .arg(i);
     s << QStringLiteral("PRAGMA user_version = %1").arg(version);
     return s;
 }
@@ -65,14 +69,18 @@ TEST_F(LibraryTest, FirstStartCreatesTheDatabaseFromTheSchema)
     EXPECT_EQ(SchemaVersion(SongDb()), kSongDatabaseVersion);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SONGLISTS").toInt(), 41);
     EXPECT_EQ(scalar("SELECT MIN(ID) || '-' || MAX(ID) FROM SONGLISTS").toString(), "0-40");
-    EXPECT_EQ(scalar("SELECT SORT_FIELD_1 || ' ' || SORT_ORDER_1 FROM SONGLISTS WHERE ID = 0").toString(), "PROG ASC");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql LIKE '%ID_SONGLIST%'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT SORT_FIELD_1 || ' ' || SORT_ORDER_1 FROM SONGLISTS WHERE ID = 0").toString(),
+              "PROG ASC");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql LIKE '%ID_SONGLIST%'")
+                  .toInt(),
+              1);
     const QStringList songCols = columnsOf("SONGS");
-    for (const char *c : {"ID", "ID_SONGLIST", "FILENAME", "TITLE", "SINGER", "AUTHOR", "MIME", "KARAOKE", "CHORDS",
-                          "TRANSPOSE", "TEMPO_OLD", "TEMPO_NEW", "GENERAL_VOLUME", "START_POS", "END_POS", "VOLUME",
-                          "PATCH", "MSB", "LSB", "BALANCE", "REVERB", "CHORUS", "MASK_CHANNELS", "KEY_SHIFT",
-                          "VELOCITY", "MEDIA1", "MEDIA2", "MD5", "IS_MIDI", "IS_AUDIO", "IS_VIDEO", "IS_DOCUMENT",
-                          "PROG", "EDITED", "IS_ORPHAN"})
+    for (const char *c :
+         {"ID",      "ID_SONGLIST",   "FILENAME",  "TITLE",       "SINGER",    "AUTHOR",         "MIME",
+          "KARAOKE", "CHORDS",        "TRANSPOSE", "TEMPO_OLD",   "TEMPO_NEW", "GENERAL_VOLUME", "START_POS",
+          "END_POS", "VOLUME",        "PATCH",     "MSB",         "LSB",       "BALANCE",        "REVERB",
+          "CHORUS",  "MASK_CHANNELS", "KEY_SHIFT", "VELOCITY",    "MEDIA1",    "MEDIA2",         "MD5",
+          "IS_MIDI", "IS_AUDIO",      "IS_VIDEO",  "IS_DOCUMENT", "PROG",      "EDITED",         "IS_ORPHAN"})
         EXPECT_TRUE(songCols.contains(c)) << c;
     EXPECT_EQ(DatabaseName, "MyDatabase.vgdbs");
     EXPECT_TRUE(testenv::notifier().infos.isEmpty());
@@ -95,7 +103,8 @@ TEST_F(LibraryTest, DatabaseWithoutVersionRunsEveryStep)
         ASSERT_TRUE(init_database(false));
         EXPECT_EQ(SchemaVersion(SongDb()), kSongDatabaseVersion);
         const QStringList cols = columnsOf("SONGS");
-        for (const char *c : {"START_POS", "END_POS", "PROG", "EDITED", "MEDIA1", "MASK_CHANNELS", "IS_ORPHAN"})
+        for (const char *c :
+             {"START_POS", "END_POS", "PROG", "EDITED", "MEDIA1", "MASK_CHANNELS", "IS_ORPHAN"})
             EXPECT_TRUE(cols.contains(c)) << c;
         EXPECT_TRUE(columnsOf("SONGLISTS").contains("NR_SONGS"));
         // Position keys: kept when set, ID x 10 otherwise.
@@ -165,8 +174,9 @@ TEST_F(LibraryTest, StepsRunTwiceWithoutHarm)
 
 TEST_F(LibraryTest, ScriptSplitterKeepsTriggerBodiesWhole)
 {
-    const QStringList s = SplitSqlScript("-- note\nCREATE TABLE T (A INTEGER);\nCREATE TRIGGER X AFTER INSERT ON T\n"
-                                         "BEGIN\n  UPDATE T SET A = 1;\n  UPDATE T SET A = 2;\nEND;\nSELECT 1;\n");
+    const QStringList s =
+        SplitSqlScript("-- note\nCREATE TABLE T (A INTEGER);\nCREATE TRIGGER X AFTER INSERT ON T\n"
+                       "BEGIN\n  UPDATE T SET A = 1;\n  UPDATE T SET A = 2;\nEND;\nSELECT 1;\n");
     ASSERT_EQ(s.size(), 3);
     EXPECT_TRUE(s[1].startsWith("CREATE TRIGGER"));
     EXPECT_TRUE(s[1].endsWith("END"));
@@ -231,16 +241,19 @@ TEST_F(LibraryTest, ReplaceAndNewDatabase)
 TEST_F(LibraryTest, DatabaseKeepsTheSongCounts)
 {
     ASSERT_TRUE(init_database(false));
-    importRows({{5, "a", "", "", "MID"}, {5, "b", "", "", "MP3"}, {5, "c", "", "", "PDF"}, {6, "d", "", "", "VID"}});
-    EXPECT_EQ(scalar("SELECT NR_SONGS || ',' || NR_MIDI || ',' || NR_AUDIO || ',' || NR_DOCUMENT FROM SONGLISTS "
-                     "WHERE ID = 5")
-                  .toString(),
-              "3,1,1,1");
+    importRows(
+        {{5, "a", "", "", "MID"}, {5, "b", "", "", "MP3"}, {5, "c", "", "", "PDF"}, {6, "d", "", "", "VID"}});
+    EXPECT_EQ(
+        scalar("SELECT NR_SONGS || ',' || NR_MIDI || ',' || NR_AUDIO || ',' || NR_DOCUMENT FROM SONGLISTS "
+               "WHERE ID = 5")
+            .toString(),
+        "3,1,1,1");
     exec("UPDATE SONGS SET ID_SONGLIST = 6 WHERE TITLE = 'a'");
     exec("DELETE FROM SONGS WHERE TITLE = 'b'");
     EXPECT_EQ(scalar("SELECT NR_SONGS FROM SONGLISTS WHERE ID = 5").toInt(), 1);
-    EXPECT_EQ(scalar("SELECT NR_SONGS || ',' || NR_MIDI || ',' || NR_VIDEO FROM SONGLISTS WHERE ID = 6").toString(),
-              "2,1,1");
+    EXPECT_EQ(
+        scalar("SELECT NR_SONGS || ',' || NR_MIDI || ',' || NR_VIDEO FROM SONGLISTS WHERE ID = 6").toString(),
+        "2,1,1");
     EXPECT_EQ(CountSongs(), 3);
 }
 

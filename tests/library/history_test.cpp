@@ -10,7 +10,8 @@ protected:
     {
         LibraryTest::SetUp();
         tick = 1000;
-        SetHistoryClock([this] { return tick; }, [] { return QDateTime(QDate(2026, 3, 4), QTime(21, 5, 7)); });
+        SetHistoryClock([this] { return tick; },
+                        [] { return QDateTime(QDate(2026, 3, 4), QTime(21, 5, 7)); });
         StartHistoryFiles();
     }
     void TearDown() override

@@ -83,7 +83,8 @@ protected:
             s.SonglistId = r.list;
             s.Title = r.title;
             s.Singer = r.singer;
-            s.Filename = r.file.isEmpty() ? QStringLiteral("/songs/") + r.title + QStringLiteral(".mid") : r.file;
+            s.Filename =
+                r.file.isEmpty() ? QStringLiteral("/songs/") + r.title + QStringLiteral(".mid") : r.file;
             s.Mime = MimeFromText(r.mime);
             s.TempoNew = 100;
             s.GeneralVolume = 100;

@@ -51,15 +51,24 @@ TEST_F(LibraryTest, SongFormatFromTheFileName)
         QString hint;
         M kind;
     } cases[] = {
-        {dir.filePath("with.mp3"), "", M::CDG},  {dir.filePath("exact.mp3"), "", M::CDG},
-        {dir.filePath("plain.mp3"), "", M::MP3}, {dir.filePath("plain.mp3"), "cdg", M::CDG},
-        {"a.mid", "", M::MID},                   {"a.MIDI", "", M::MID},
-        {"a.kar", "", M::KAR},                   {"a.wav", "", M::WAVE},
-        {"a.txt", "", M::TXT},                   {"a.jpeg", "", M::IMG},
-        {"a.Png", "", M::IMG},                   {"a.pdf", "", M::PDF},
-        {"a.avi", "", M::VID},                   {"a.3gp", "", M::VID},
-        {"a.ytb", "", M::YTB},                   {"a.zip", "", M::ZIP},
-        {"a.vmk", "", M::VMK},                   {"a.doc", "", M::NONE},
+        {dir.filePath("with.mp3"), "", M::CDG},
+        {dir.filePath("exact.mp3"), "", M::CDG},
+        {dir.filePath("plain.mp3"), "", M::MP3},
+        {dir.filePath("plain.mp3"), "cdg", M::CDG},
+        {"a.mid", "", M::MID},
+        {"a.MIDI", "", M::MID},
+        {"a.kar", "", M::KAR},
+        {"a.wav", "", M::WAVE},
+        {"a.txt", "", M::TXT},
+        {"a.jpeg", "", M::IMG},
+        {"a.Png", "", M::IMG},
+        {"a.pdf", "", M::PDF},
+        {"a.avi", "", M::VID},
+        {"a.3gp", "", M::VID},
+        {"a.ytb", "", M::YTB},
+        {"a.zip", "", M::ZIP},
+        {"a.vmk", "", M::VMK},
+        {"a.doc", "", M::NONE},
     };
     for (const auto &c : cases)
         EXPECT_EQ(GetSongFormatMime(c.name, c.hint), c.kind) << c.name.toStdString();
@@ -81,7 +90,7 @@ TEST(LibraryUtils, ColumnPropText)
     EXPECT_TRUE(p.LoadProp("1|x|5|H|F|0|0|False"));
     EXPECT_EQ(p.Position, 0);
     EXPECT_FALSE(p.Visible);
-    EXPECT_FALSE(p.LoadProp("1|1|5|H|F|0|0"));     // seven fields
+    EXPECT_FALSE(p.LoadProp("1|1|5|H|F|0|0"));       // seven fields
     EXPECT_FALSE(p.LoadProp("1|1|5|H|F|0|0|maybe")); // no Boolean
 }
 
@@ -91,7 +100,8 @@ public:
     int columnCount() const override { return 2; }
     GridColumnState columnState(int c) const override
     {
-        return c == 0 ? GridColumnState{0, 99.6, "Title", "TITLE", true} : GridColumnState{1, 50, "Singer", "SINGER", false};
+        return c == 0 ? GridColumnState{0, 99.6, "Title", "TITLE", true}
+                      : GridColumnState{1, 50, "Singer", "SINGER", false};
     }
     quint32 foreColor() const override { return 0xFF202020; }
     const TColumnProp *columnProp(int c) const override
