@@ -1,0 +1,50 @@
+#pragma once
+// The play history of each run, for performance-rights reports: a text list
+// (.txt, UTF-8 with BOM) and a table (.csv, UTF-8) in the History folder,
+// named after the start of the run. Thread: UI thread.
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+extern QString HistoryTextFile;
+extern QString HistoryCsvFile;
+extern QString HistoryText;
+extern QString HistoryCsvText;
+// The table row of the song playing now, without its duration.
+extern QString HistoryPendingRow;
+// Tick (ms) at which that song started; 0 when none is pending.
+extern qint64 HistorySongStart;
+
+inline constexpr char kHistoryReadmeName[] = "_README_LEGGIMI.txt";
+
+// Clocks for tests: a millisecond tick count and the wall-clock time.
+// Null restores the system clocks.
+void SetHistoryClock(std::function<qint64()> tickMs, std::function<QDateTime()> now);
+
+// Writes the History folder's read-me when it is missing.
+void WriteHistoryReadme();
+
+// Sets this run's file paths and both headers; clears the pending row.
+void StartHistoryFiles();
+
+// A field of the table: quotes, NUL, line breaks and commas removed, "*" made
+// a space, trimmed, cut to 64 characters.
+QString CleanHistoryField(const QString &text);
+
+// A song starts (CurrentMedia). Empty arguments mean "not given".
+void AddHistoryEntry(const QString &Title = QString(), const QString &Author = QString(),
+                     const QString &Performer = QString());
+
+// Closes the pending song: its row reaches the table when it played more
+// than 5 seconds. HistorySongStart := 0.
+void CloseHistoryPending();
+
+// The end of the run: closes the pending song and saves (unless the history
+// is kept in memory only, option HISTORY_MODE_SAVE 1).
+void FinishHistory();
+
+// Writes both files (each only when it holds more than its header). Two runs
+// started in the same minute get different files.
+bool SaveHistoryFiles();

@@ -1,0 +1,586 @@
+#include "library/song_cache.h"
+
+#include "common/log.h"
+#include "library/library_utils.h"
+#include "library/song_database.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+TVonliraSongs *SongCache = nullptr;
+
+namespace {
+
+std::function<void()> &databaseWindowRefresh()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+const QStringList &songColumns()
+{
+    static const QStringList cols{
+        "ID",      "ID_SONGLIST",   "FILENAME",  "TITLE",       "SINGER",    "AUTHOR",         "MIME",
+        "KARAOKE", "CHORDS",        "TRANSPOSE", "TEMPO_OLD",   "TEMPO_NEW", "GENERAL_VOLUME", "START_POS",
+        "END_POS", "VOLUME",        "PATCH",     "MSB",         "LSB",       "BALANCE",        "REVERB",
+        "CHORUS",  "MASK_CHANNELS", "KEY_SHIFT", "VELOCITY",    "MEDIA1",    "MEDIA2",         "MD5",
+        "IS_MIDI", "IS_AUDIO",      "IS_VIDEO",  "IS_DOCUMENT", "PROG",      "EDITED",         "IS_ORPHAN",
+    };
+    return cols;
+}
+
+QString orderTerm(const QString &field, const QString &order)
+{
+    const QString name = field.trimmed().toUpper();
+    if (!songColumns().contains(name))
+        return QString();
+    const QString dir =
+        order.trimmed().toUpper() == QLatin1String("DESC") ? QStringLiteral("DESC") : QStringLiteral("ASC");
+    static const QStringList textColumns{"TITLE", "SINGER", "AUTHOR", "FILENAME", "MIME"};
+    const QString term = textColumns.contains(name) ? QStringLiteral("UPPER(%1)").arg(name) : name;
+    return term + ' ' + dir;
+}
+
+// Ranks of the characters that lead the list; -1 for any other.
+int specialRank(const QString &title)
+{
+    if (title.isEmpty())
+        return -1;
+    static const QString kRanked = QStringLiteral("'- #&(.[^_+<");
+    return static_cast<int>(kRanked.indexOf(title.at(0)));
+}
+
+// Case-insensitive substring test without upper-casing copies of the text.
+bool containsUpper(const QString &text, const QString &upperFilter)
+{
+    return text.contains(upperFilter, Qt::CaseInsensitive);
+}
+
+// A read-only statement run straight on the connection's SQLite handle: the
+// cache loads read 100,000 rows, which QSqlQuery's per-value QVariants make
+// several times slower.
+class RawQuery {
+public:
+    RawQuery(const QSqlDatabase &db, const QString &sql)
+    {
+        sqlite3 *h = SqliteHandle(db);
+        if (!h) {
+            error_ = QStringLiteral("database not open");
+            return;
+        }
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, nullptr) !=
+            SQLITE_OK) {
+            error_ = QString::fromUtf8(sqlite3_errmsg(h));
+            stmt_ = nullptr;
+        }
+        handle_ = h;
+    }
+    ~RawQuery() { sqlite3_finalize(stmt_); }
+    RawQuery(const RawQuery &) = delete;
+    RawQuery &operator=(const RawQuery &) = delete;
+
+    bool ok() const { return stmt_ != nullptr; }
+    // False at the end or on an error (error() then tells).
+    bool next()
+    {
+        if (!stmt_)
+            return false;
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            error_ = QString::fromUtf8(sqlite3_errmsg(handle_));
+        return false;
+    }
+    int integer(int col) const { return sqlite3_column_int(stmt_, col); }
+    QString text(int col) const
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col));
+        return t ? QString::fromUtf8(t, sqlite3_column_bytes(stmt_, col)) : QString();
+    }
+    bool flag(int col) const
+    {
+        // "Y" after trimming.
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col));
+        return t && QByteArray(t, sqlite3_column_bytes(stmt_, col)).trimmed() == "Y";
+    }
+    QString error() const { return error_; }
+
+private:
+    sqlite3 *handle_ = nullptr;
+    sqlite3_stmt *stmt_ = nullptr;
+    QString error_;
+};
+
+} // namespace
+
+void SetDatabaseWindowRefresh(std::function<void()> refresh)
+{
+    databaseWindowRefresh() = std::move(refresh);
+}
+
+QString SortOrderText(const QString &field1, const QString &order1, const QString &field2,
+                      const QString &order2, const QString &field3, const QString &order3)
+{
+    if (field1.trimmed().isEmpty())
+        return QString();
+    QStringList terms;
+    const std::array<std::pair<QString, QString>, 3> fields{
+        {{field1, order1}, {field2, order2}, {field3, order3}}};
+    for (const auto &[f, o] : fields) {
+        if (f.trimmed().isEmpty())
+            continue;
+        const QString t = orderTerm(f, o);
+        if (!t.isEmpty())
+            terms << t;
+    }
+    return terms.join(QStringLiteral(", "));
+}
+
+void FixSpecialCharOrder(TListSongs &songs)
+{
+    auto firstPlain = std::stable_partition(songs.begin(), songs.end(),
+                                            [](const TVonliraSong &s) { return specialRank(s.Title) >= 0; });
+    std::stable_sort(songs.begin(), firstPlain, [](const TVonliraSong &a, const TVonliraSong &b) {
+        return specialRank(a.Title) < specialRank(b.Title);
+    });
+}
+
+TVonliraSongs::TVonliraSongs() = default;
+
+TVonliraSongs::~TVonliraSongs()
+{
+    if (importActive_)
+        AbortImport();
+}
+
+const TListSongs &TVonliraSongs::songs(int slot) const
+{
+    static const TListSongs empty;
+    if (slot < 0 || slot >= kSongListSlots)
+        return empty;
+    return FSongs[slot];
+}
+
+bool TVonliraSongs::InvalidateAll(bool AlwaysTotal)
+{
+    if (AlwaysTotal)
+        FAfterImported = false;
+    return LoadLists(0, kSongListSlots - 1);
+}
+
+bool TVonliraSongs::LoadLists(int LoIndex, int HiIndex)
+{
+    FInitializing = true;
+    bool ok = true;
+    // The lists take their rows from slot 0, so it is loaded first.
+    if (LoIndex > 0)
+        ok = loadSlot(0);
+    for (int i = std::max(0, LoIndex); i <= std::min(HiIndex, kSongListSlots - 1) && ok; ++i)
+        ok = loadSlot(i);
+    FInitializing = false;
+    return ok;
+}
+
+QString TVonliraSongs::defaultOrder()
+{
+    QSqlQuery q(SongDb());
+    q.setForwardOnly(true);
+    QString order;
+    if (q.exec(QStringLiteral("SELECT SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, SORT_FIELD_3, "
+                              "SORT_ORDER_3 FROM SONGLISTS WHERE ID = 0")) &&
+        q.next())
+        order = SortOrderText(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                              q.value(3).toString(), q.value(4).toString(), q.value(5).toString());
+    return order.trimmed().isEmpty() ? QStringLiteral("ID ASC") : order;
+}
+
+bool TVonliraSongs::loadSlot(int slot)
+{
+    FSongs[slot].clear();
+    QString order = defaultOrder();
+    if (slot > 0) {
+        QSqlQuery q(SongDb());
+        q.setForwardOnly(true);
+        q.prepare(
+            QStringLiteral("SELECT SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, SORT_FIELD_3, "
+                           "SORT_ORDER_3 FROM SONGLISTS WHERE ID = ?"));
+        q.addBindValue(slot);
+        if (q.exec() && q.next()) {
+            const QString own =
+                SortOrderText(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                              q.value(3).toString(), q.value(4).toString(), q.value(5).toString());
+            if (!own.trimmed().isEmpty())
+                order = own;
+        }
+    }
+    TListSongs &list = FSongs[slot];
+    if (slot == 0) {
+        RawQuery q(SongDb(),
+                   QStringLiteral("SELECT ID, ID_SONGLIST, FILENAME, TITLE, SINGER, AUTHOR, KARAOKE, "
+                                  "CHORDS, EDITED, MIME FROM songs ORDER BY ") +
+                       order);
+        while (q.next()) {
+            TVonliraSong s;
+            s.ID = q.integer(0);
+            s.SonglistId = q.integer(1);
+            s.Filename = q.text(2);
+            s.Title = q.text(3);
+            s.Singer = q.text(4);
+            s.Author = q.text(5);
+            s.Karaoke = q.flag(6);
+            s.Chords = q.flag(7);
+            s.Edited = q.flag(8);
+            s.Mime = MimeFromText(q.text(9));
+            list.append(std::move(s));
+        }
+        if (!q.error().isEmpty()) {
+            list.clear();
+            lastError_ = q.error();
+            LogText(QStringLiteral("LoadLists"), lastError_);
+            return false;
+        }
+        slotZeroIndex_.clear();
+        slotZeroIndex_.reserve(list.size());
+        for (qsizetype i = 0; i < list.size(); ++i)
+            slotZeroIndex_.insert(list[i].ID, i);
+        slotZeroOrder_ = order;
+    } else if (order == slotZeroOrder_) {
+        // The list's order is slot 0's: its songs in slot 0's order, before
+        // the special-character order was applied there.
+        for (const TVonliraSong &s : slotZeroDbOrder_)
+            if (s.SonglistId == slot)
+                list.append(s);
+    } else {
+        // Only the order is read here: the rows themselves are those of slot 0
+        // (loaded first), whose texts the copies share.
+        RawQuery q(
+            SongDb(),
+            QStringLiteral("SELECT ID FROM songs WHERE id_songlist=%1 ORDER BY id_songlist, ").arg(slot) +
+                order);
+        const TListSongs &all = slotZeroDbOrder_;
+        while (q.next()) {
+            const auto it = slotZeroIndex_.constFind(q.integer(0));
+            if (it != slotZeroIndex_.constEnd())
+                list.append(all[*it]);
+        }
+        if (!q.error().isEmpty()) {
+            list.clear();
+            lastError_ = q.error();
+            LogText(QStringLiteral("LoadLists"), lastError_);
+            return false;
+        }
+    }
+    if (slot == 0)
+        slotZeroDbOrder_ = list;
+    FixSpecialCharOrder(list);
+    return true;
+}
+
+int TVonliraSongs::ReadSongs(int SonglistId, const QString &FilterBy, bool FilterExt, TListSongs &Songs)
+{
+    Songs.clear();
+    const QString filter = FilterBy.trimmed().toUpper();
+    int lo = 1, hi = kSongListSlots - 1;
+    if (SonglistId >= 1 && SonglistId < kSongListSlots)
+        lo = hi = SonglistId;
+    else if (SonglistId >= kSongListSlots)
+        return -1;
+    for (int slot = lo; slot <= hi; ++slot) {
+        for (TVonliraSong &s : FSongs[slot]) {
+            bool match = filter.isEmpty();
+            if (!match) {
+                match = containsUpper(s.Title, filter) ||
+                        (FilterExt && (containsUpper(s.Filename, filter) || containsUpper(s.Singer, filter)));
+            }
+            s.Add = match;
+            if (!match)
+                continue;
+            TVonliraSong c;
+            c.ID = s.ID;
+            c.SonglistId = s.SonglistId;
+            c.Filename = s.Filename;
+            c.Title = s.Title;
+            c.Author = s.Author;
+            c.Singer = s.Singer;
+            c.Mime = s.Mime;
+            c.Karaoke = s.Karaoke;
+            c.Chords = s.Chords;
+            c.Edited = s.Edited;
+            c.Add = true;
+            Songs.append(std::move(c));
+        }
+    }
+    return static_cast<int>(Songs.size());
+}
+
+TVonliraSong TVonliraSongs::LoadSong(int Id)
+{
+    TVonliraSong s;
+    s.ID = -1;
+    QSqlQuery q(SongDb());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT * FROM SONGS WHERE ID = ?"));
+    q.addBindValue(Id);
+    if (!q.exec() || !q.next())
+        return s;
+    const QSqlRecord r = q.record();
+    auto str = [&](const char *name) { return r.value(QString::fromLatin1(name)).toString(); };
+    auto num = [&](const char *name) { return r.value(QString::fromLatin1(name)).toInt(); };
+    s.ID = num("ID");
+    s.SonglistId = num("ID_SONGLIST");
+    s.Filename = str("FILENAME");
+    s.Title = str("TITLE");
+    s.Author = str("AUTHOR");
+    s.Singer = str("SINGER");
+    s.Mime = MimeFromText(str("MIME"));
+    s.Karaoke = YNToBool(str("KARAOKE"));
+    s.Chords = YNToBool(str("CHORDS"));
+    s.GeneralVolume = num("GENERAL_VOLUME");
+    s.Transpose = num("TRANSPOSE");
+    s.TempoOld = num("TEMPO_OLD");
+    s.TempoNew = num("TEMPO_NEW");
+    s.StartPos = num("START_POS");
+    s.EndPos = num("END_POS");
+    s.MaskChannels = str("MASK_CHANNELS");
+    s.Patch = str("PATCH");
+    s.Volume = str("VOLUME");
+    s.Balance = str("BALANCE");
+    s.Reverb = str("REVERB");
+    s.Chorus = str("CHORUS");
+    s.KeyShift = str("KEY_SHIFT");
+    s.Velocity = str("VELOCITY");
+    s.LSB = str("LSB");
+    s.MSB = str("MSB");
+    s.Media1 = str("MEDIA1");
+    s.Media2 = str("MEDIA2");
+    s.MD5 = str("MD5");
+    s.Edited = YNToBool(str("EDITED"));
+    return s;
+}
+
+bool TVonliraSongs::SaveSong(const TVonliraSong &Song)
+{
+    QSqlDatabase db = SongDb();
+    if (!db.transaction()) {
+        lastError_ = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "UPDATE SONGS SET GENERAL_VOLUME = :vol, TRANSPOSE = :tr, TEMPO_OLD = :to, TEMPO_NEW = :tn, "
+        "START_POS = :sp, END_POS = :ep, MASK_CHANNELS = :mask, PATCH = :patch, VOLUME = :volume, "
+        "BALANCE = :balance, REVERB = :reverb, CHORUS = :chorus, KEY_SHIFT = :ks, VELOCITY = :vel, "
+        "LSB = :lsb, MSB = :msb, MEDIA1 = :m1, MEDIA2 = :m2, EDITED = 'Y' WHERE ID = :id"));
+    q.bindValue(QStringLiteral(":vol"), Song.GeneralVolume);
+    q.bindValue(QStringLiteral(":tr"), Song.Transpose);
+    q.bindValue(QStringLiteral(":to"), Song.TempoOld);
+    q.bindValue(QStringLiteral(":tn"), Song.TempoNew);
+    q.bindValue(QStringLiteral(":sp"), Song.StartPos);
+    q.bindValue(QStringLiteral(":ep"), Song.EndPos);
+    q.bindValue(QStringLiteral(":mask"), Song.MaskChannels);
+    q.bindValue(QStringLiteral(":patch"), Song.Patch);
+    q.bindValue(QStringLiteral(":volume"), Song.Volume);
+    q.bindValue(QStringLiteral(":balance"), Song.Balance);
+    q.bindValue(QStringLiteral(":reverb"), Song.Reverb);
+    q.bindValue(QStringLiteral(":chorus"), Song.Chorus);
+    q.bindValue(QStringLiteral(":ks"), Song.KeyShift);
+    q.bindValue(QStringLiteral(":vel"), Song.Velocity);
+    q.bindValue(QStringLiteral(":lsb"), Song.LSB);
+    q.bindValue(QStringLiteral(":msb"), Song.MSB);
+    q.bindValue(QStringLiteral(":m1"), Song.Media1);
+    q.bindValue(QStringLiteral(":m2"), Song.Media2);
+    q.bindValue(QStringLiteral(":id"), Song.ID);
+    if (!q.exec()) {
+        lastError_ = q.lastError().text();
+        q.finish();
+        db.rollback();
+        return false;
+    }
+    q.finish();
+    if (!db.commit()) {
+        lastError_ = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+int TVonliraSongs::StartImport(bool SkipDuplicates)
+{
+    if (importActive_)
+        return -1;
+    FSkipDuplicates = SkipDuplicates;
+    QSqlDatabase db = SongDb();
+    if (!db.transaction()) {
+        lastError_ = db.lastError().text();
+        return -1;
+    }
+    const qint32 highest = HighestSongId(db);
+    if (highest < 0) {
+        db.rollback();
+        return -1;
+    }
+    FCurrentID = highest;
+    if (SkipDuplicates) {
+        FExistingPaths = std::make_unique<QHash<QString, bool>>();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (q.exec(QStringLiteral("SELECT FILENAME FROM SONGS")))
+            while (q.next())
+                FExistingPaths->insert(q.value(0).toString().toUpper(), true);
+    }
+    insert_ = std::make_unique<QSqlQuery>(db);
+    if (!insert_->prepare(QStringLiteral(
+            "INSERT INTO SONGS (ID, PROG, ID_SONGLIST, FILENAME, TITLE, AUTHOR, SINGER, MIME, KARAOKE, "
+            "CHORDS, "
+            "TEMPO_OLD, TEMPO_NEW, GENERAL_VOLUME, TRANSPOSE, MEDIA1, VOLUME, PATCH, BALANCE, REVERB, "
+            "CHORUS, "
+            "MSB, LSB, MASK_CHANNELS, START_POS, END_POS, IS_MIDI, IS_AUDIO, IS_VIDEO, IS_DOCUMENT, EDITED, "
+            "MD5) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "'N', 'N', 'N', 'N', 'N', ?)"))) {
+        lastError_ = insert_->lastError().text();
+        insert_.reset();
+        db.rollback();
+        return -1;
+    }
+    importActive_ = true;
+    return FCurrentID;
+}
+
+bool TVonliraSongs::CheckDuplicate(const QString &Filename) const
+{
+    return FSkipDuplicates && FExistingPaths && FExistingPaths->contains(Filename.toUpper());
+}
+
+bool TVonliraSongs::ImportSong(const TVonliraSong &Song)
+{
+    if (!importActive_ || !insert_)
+        return false;
+    if (CheckDuplicate(Song.Filename))
+        return false;
+    const qint32 id = FCurrentID + 1;
+    const QVariantList values{
+        id,
+        id * 10,
+        Song.SonglistId,
+        Song.Filename,
+        Song.Title,
+        Song.Author,
+        Song.Singer,
+        MimeName(Song.Mime),
+        BoolToYN(Song.Karaoke),
+        BoolToYN(Song.Chords),
+        Song.TempoOld,
+        Song.TempoNew,
+        Song.GeneralVolume,
+        Song.Transpose,
+        Song.Media1,
+        Song.Volume,
+        Song.Patch,
+        Song.Balance,
+        Song.Reverb,
+        Song.Chorus,
+        Song.MSB,
+        Song.LSB,
+        Song.MaskChannels,
+        Song.StartPos,
+        Song.EndPos,
+        Song.MD5,
+    };
+    for (int i = 0; i < values.size(); ++i)
+        insert_->bindValue(i, values[i]);
+    if (!insert_->exec()) {
+        lastError_ = insert_->lastError().text();
+        return false;
+    }
+    FCurrentID = id;
+    return true;
+}
+
+void TVonliraSongs::AbortImport()
+{
+    insert_.reset();
+    if (importActive_)
+        SongDb().rollback();
+    importActive_ = false;
+    FExistingPaths.reset();
+}
+
+bool TVonliraSongs::EndImport(bool Refresh, bool SkipInvalidate)
+{
+    if (!importActive_)
+        return false;
+    insert_.reset();
+    importActive_ = false;
+    FExistingPaths.reset();
+    QSqlDatabase db = SongDb();
+    if (!db.commit()) {
+        lastError_ = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    bool ok = true;
+    if (!SkipInvalidate) {
+        FAfterImported = true;
+        ok = InvalidateAll(false);
+        FAfterImported = false;
+    }
+    if (Refresh && databaseWindowRefresh())
+        databaseWindowRefresh()();
+    return ok;
+}
+
+bool TVonliraSongs::SaveOrder(int SonglistId, const QList<qint32> &RangeIds, const QList<qint32> &RangeProgs,
+                              const QList<qint32> &FullIds)
+{
+    if (RangeIds.size() != RangeProgs.size())
+        return false;
+    QSqlDatabase db = SongDb();
+    if (!db.transaction()) {
+        lastError_ = db.lastError().text();
+        return false;
+    }
+    {
+        QSqlQuery q(db);
+        if (!q.prepare(QStringLiteral("UPDATE SONGS SET PROG = :prog WHERE ID = :id"))) {
+            lastError_ = q.lastError().text();
+            db.rollback();
+            return false;
+        }
+        for (int i = 0; i < RangeIds.size(); ++i) {
+            q.bindValue(QStringLiteral(":prog"), RangeProgs[i]);
+            q.bindValue(QStringLiteral(":id"), RangeIds[i]);
+            if (!q.exec()) {
+                lastError_ = q.lastError().text();
+                q.finish();
+                db.rollback();
+                return false;
+            }
+        }
+    }
+    if (!db.commit()) {
+        lastError_ = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    if (SonglistId >= 0 && SonglistId < kSongListSlots) {
+        QHash<qint32, TVonliraSong> byId;
+        for (const TVonliraSong &s : FSongs[SonglistId])
+            byId.insert(s.ID, s);
+        TListSongs ordered;
+        for (qint32 id : FullIds) {
+            auto it = byId.constFind(id);
+            if (it != byId.constEnd())
+                ordered.append(*it);
+        }
+        FSongs[SonglistId] = std::move(ordered);
+    }
+    return true;
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The song cache: the songs of every song list held in memory in each list's
+// own order, so that showing and filtering a list never touches the
+// database; plus the few single-row operations on SONGS (read a whole row,
+// save a song's settings, bulk import, custom order).
+//
+// Thread: UI thread only. An import holds one transaction open on the main
+// connection from StartImport to EndImport or AbortImport.
+
+#include "library/song_format.h"
+
+#include <QHash>
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+// One song row. The cache fills only ID, SonglistId, Filename, Title,
+// Author, Singer, Mime, Karaoke, Chords and Edited; LoadSong fills all.
+struct TVonliraSong {
+    qint32 ID = 0; // -1 = not found
+    qint32 SonglistId = 0;
+    QString Filename;
+    QString Title;
+    QString Author;
+    QString Singer;
+    TVonliraSongFormatMime Mime = TVonliraSongFormatMime::NONE;
+    bool Karaoke = false;
+    bool Chords = false;
+    qint32 GeneralVolume = 0;
+    qint32 Transpose = 0;
+    qint32 TempoOld = 0;
+    qint32 TempoNew = 0;
+    qint32 StartPos = 0;
+    qint32 EndPos = 0;
+    QString MaskChannels;
+    QString Patch;
+    QString Volume;
+    QString Balance;
+    QString Reverb;
+    QString Chorus;
+    QString KeyShift;
+    QString Velocity;
+    QString LSB;
+    QString MSB;
+    QString Media1;
+    QString Media2;
+    QString MD5;
+    bool Edited = false;
+    bool Add = false; // matched the last filter of ReadSongs
+};
+
+using TListSongs = QList<TVonliraSong>;
+
+inline constexpr int kSongListSlots = 41;
+
+// The ORDER BY text of a list from its three sort fields and orders. Only
+// SONGS column names are taken (others are dropped) and only ASC/DESC (any
+// other order reads ASC); text columns sort through UPPER(). An empty first
+// field gives an empty text.
+QString SortOrderText(const QString &field1, const QString &order1, const QString &field2,
+                      const QString &order2, const QString &field3, const QString &order3);
+
+// Moves the songs whose title begins with ' - space # & ( . [ ^ _ + or <
+// to the head, in that order of their first character (stable).
+void FixSpecialCharOrder(TListSongs &songs);
+
+class TVonliraSongs {
+public:
+    TVonliraSongs();
+    ~TVonliraSongs();
+    TVonliraSongs(const TVonliraSongs &) = delete;
+    TVonliraSongs &operator=(const TVonliraSongs &) = delete;
+
+    // Reloads every slot. False (lastError) when a slot could not be loaded.
+    bool InvalidateAll(bool AlwaysTotal);
+    bool LoadLists(int LoIndex, int HiIndex);
+
+    // Copies the songs of list `SonglistId` (1..40; 0 or less: lists 1 to 40
+    // in order) whose title (with FilterExt also file name or singer)
+    // contains the trimmed filter in any case. Returns their number, -1 on an
+    // error. Stores each song's match in its Add field.
+    int ReadSongs(int SonglistId, const QString &FilterBy, bool FilterExt, TListSongs &Songs);
+
+    // The whole row; ID -1 when there is none or reading fails.
+    TVonliraSong LoadSong(int Id);
+    // Writes the song's settings and EDITED = "Y". True also when the row does
+    // not exist; false after a rollback on an error.
+    bool SaveSong(const TVonliraSong &Song);
+
+    // Bulk import: StartImport, ImportSong..., then EndImport or AbortImport.
+    int StartImport(bool SkipDuplicates);
+    bool ImportSong(const TVonliraSong &Song);
+    bool CheckDuplicate(const QString &Filename) const;
+    void AbortImport();
+    bool EndImport(bool Refresh, bool SkipInvalidate);
+
+    // Writes PROG for each of RangeIds in one transaction, then orders slot
+    // SonglistId as FullIds. False (nothing changed) on an error.
+    bool SaveOrder(int SonglistId, const QList<qint32> &RangeIds, const QList<qint32> &RangeProgs,
+                   const QList<qint32> &FullIds);
+
+    // Slot 0 holds every song in the default order; slot n the songs of list n.
+    const TListSongs &songs(int slot) const;
+    bool initializing() const { return FInitializing; }
+    bool afterImported() const { return FAfterImported; }
+    qint32 currentId() const { return FCurrentID; }
+    bool importActive() const { return importActive_; }
+    QString lastError() const { return lastError_; }
+
+private:
+    bool loadSlot(int slot);
+    QString defaultOrder();
+
+    std::array<TListSongs, kSongListSlots> FSongs;
+    bool FInitializing = false;
+    qint32 FCurrentID = 0;
+    bool FAfterImported = false;
+    std::unique_ptr<QHash<QString, bool>> FExistingPaths;
+    bool FSkipDuplicates = false;
+    bool importActive_ = false;
+    std::unique_ptr<QSqlQuery> insert_;
+    // Slot 0 as the database ordered it, its order text, and song id ->
+    // position in it; the other slots are built from these.
+    TListSongs slotZeroDbOrder_;
+    QString slotZeroOrder_;
+    QHash<qint32, qsizetype> slotZeroIndex_;
+    QString lastError_;
+};
+
+// The one cache, created by init_database and re-created by Refresh_DB_SONGS.
+extern TVonliraSongs *SongCache;
+
+// Called by EndImport with Refresh set, so that the database window redraws
+// its grid. The database window installs it.
+void SetDatabaseWindowRefresh(std::function<void()> refresh);

@@ -1,0 +1,350 @@
+#include "library/song_database.h"
+
+#include "common/log.h"
+#include "common/notifier.h"
+#include "common/paths.h"
+#include "common/texts.h"
+#include "library/schema_upgrade.h"
+#include "library/settings_config.h"
+#include "library/song_cache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+QString DatabaseName;
+
+namespace {
+
+// Unicode UPPER: SQLite's own folds ASCII only. ASCII texts take a fast path.
+void unicodeUpper(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const char *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int n = sqlite3_value_bytes(argv[0]);
+    bool ascii = true;
+    for (int i = 0; i < n && ascii; ++i)
+        ascii = static_cast<unsigned char>(text[i]) < 0x80;
+    QByteArray out;
+    if (ascii) {
+        out = QByteArray(text, n);
+        for (char &c : out)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+    } else {
+        out = QString::fromUtf8(text, n).toUpper().toUtf8();
+    }
+    sqlite3_result_text(ctx, out.constData(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+QString tempPathBeside(const QString &target)
+{
+    return target + QStringLiteral(".tmp-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+// rename(2) replaces the target in one step.
+bool renameOver(const QString &from, const QString &to, QString *error)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("Cannot rename %1 to %2").arg(from, to);
+        return false;
+    }
+    return true;
+}
+
+bool isSqliteHeader(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+sqlite3 *SqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+bool RegisterUnicodeUpper(const QSqlDatabase &db)
+{
+    sqlite3 *handle = SqliteHandle(db);
+    if (!handle)
+        return false;
+    return sqlite3_create_function_v2(handle, "UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      unicodeUpper, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+QSqlDatabase SongDb()
+{
+    return QSqlDatabase::database(QString::fromLatin1(kSongDbConnection), false);
+}
+
+bool SongDbConnected()
+{
+    return SongDb().isOpen();
+}
+
+QSqlDatabase OpenSongDatabaseConnection(const QString &connectionName, QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::contains(connectionName)
+                          ? QSqlDatabase::database(connectionName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(DatabaseFile);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        setError(error, db.lastError().text());
+        return db;
+    }
+    // Statement journals (every insert fires the count triggers) stay in
+    // memory: as temporary files they make a bulk import 20 times slower.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // A page cache that holds a large library, so the cache loads sort in memory.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    if (!RegisterUnicodeUpper(db)) {
+        setError(error, QStringLiteral("Cannot register UPPER on the database connection"));
+        db.close();
+    }
+    return db;
+}
+
+bool CheckSongDatabaseFile(const QString &path, QString *error)
+{
+    if (!QFileInfo(path).isFile()) {
+        setError(error, QStringLiteral("%1 does not exist").arg(path));
+        return false;
+    }
+    if (!isSqliteHeader(path)) {
+        setError(error, QStringLiteral("%1 is not a database of this program").arg(path));
+        return false;
+    }
+    const QString name = QStringLiteral("vonlira_check_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open()) {
+            setError(error, db.lastError().text());
+        } else {
+            QSqlQuery q(db);
+            int tables = 0;
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                                      "UPPER(name) IN ('SONGS', 'SONGLISTS')")) &&
+                q.next())
+                tables = q.value(0).toInt();
+            q.finish();
+            ok = tables == 2;
+            if (!ok)
+                setError(error, QStringLiteral("%1 does not hold the song tables").arg(path));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool CreateSongDatabaseFile(const QString &path, QString *error)
+{
+    const QString schema = SongDatabaseSchema();
+    if (schema.isEmpty()) {
+        setError(error, QStringLiteral("The database schema is missing from the program"));
+        return false;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString temp = tempPathBeside(path);
+    const QString name = QStringLiteral("vonlira_new_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(temp);
+        if (!db.open()) {
+            setError(error, db.lastError().text());
+        } else {
+            RegisterUnicodeUpper(db);
+            ok = db.transaction() && RunSqlScript(db, schema, error) && db.commit();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (ok)
+        ok = renameOver(temp, path, error);
+    if (!ok)
+        QFile::remove(temp);
+    return ok;
+}
+
+bool OpenSongDatabase(QString *error)
+{
+    if (SongDbConnected())
+        return true;
+    if (DatabaseFile.isEmpty()) {
+        setError(error, QStringLiteral("The database path is not set"));
+        return false;
+    }
+    if (!QFileInfo::exists(DatabaseFile)) {
+        if (!CreateSongDatabaseFile(DatabaseFile, error))
+            return false;
+    } else if (!CheckSongDatabaseFile(DatabaseFile, error)) {
+        // Never overwritten: it may be a database of another program.
+        return false;
+    }
+    QSqlDatabase db = OpenSongDatabaseConnection(QString::fromLatin1(kSongDbConnection), error);
+    if (!db.isOpen())
+        return false;
+    DatabaseName = ReadSettingsString(QStringLiteral("global"), QStringLiteral("database_name"),
+                                      QStringLiteral("MyDatabase.vgdbs"));
+    LogText(QStringLiteral("Database open"), DatabaseFile);
+    return true;
+}
+
+void CloseSongDatabase()
+{
+    const QString name = QString::fromLatin1(kSongDbConnection);
+    if (!QSqlDatabase::contains(name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool init_database(bool SkipInvalidate)
+{
+    QString error;
+    if (!OpenSongDatabase(&error)) {
+        LogText(QStringLiteral("init_database"), error);
+        ShowInfoMessage(LngText("LngDatabaseOpenError", "Unable to open the song database: ") + error);
+        return false;
+    }
+    LogLine(QStringLiteral("init_database 1/3"));
+    const bool upgraded = UpgradeSongDatabase();
+    if (!upgraded)
+        ShowInfoMessage(LngText("LngUnableUpdateDatabase",
+                                "Unable to update database to %s version. Please, close and retry.")
+                            .replace(QLatin1String("%s"), QString::number(kSongDatabaseVersion)));
+    LogLine(QStringLiteral("init_database 2/3"));
+    delete SongCache;
+    SongCache = new TVonliraSongs();
+    if (!SkipInvalidate)
+        SongCache->InvalidateAll(true);
+    LogLine(QStringLiteral("init_database 3/3"));
+    return upgraded;
+}
+
+void CloseDatabaseAndCache()
+{
+    delete SongCache;
+    SongCache = nullptr;
+    CloseSongDatabase();
+}
+
+bool ReplaceDatabase(const QString &Source)
+{
+    QString error;
+    const QString temp = tempPathBeside(DatabaseFile);
+    bool ok = true;
+    if (Source.isEmpty()) {
+        ok = CreateSongDatabaseFile(temp, &error);
+    } else if (!CheckSongDatabaseFile(Source, &error)) {
+        ok = false;
+    } else if (!QFile::copy(Source, temp)) {
+        error = QStringLiteral("Cannot copy %1").arg(Source);
+        ok = false;
+    } else {
+        QFile(temp).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ok = CheckSongDatabaseFile(temp, &error);
+    }
+    if (!ok) {
+        // Nothing was closed: the current database and the cache stay as they are.
+        QFile::remove(temp);
+        LogText(QStringLiteral("ReplaceDatabase"), error);
+        ShowInfoMessage(LngText("LngDatabaseReplaceError", "The database was not replaced: ") + error);
+        return false;
+    }
+    CloseDatabaseAndCache();
+    ok = renameOver(temp, DatabaseFile, &error);
+    if (!ok) {
+        QFile::remove(temp);
+        LogText(QStringLiteral("ReplaceDatabase"), error);
+        ShowInfoMessage(LngText("LngDatabaseReplaceError", "The database was not replaced: ") + error);
+    }
+    // The old database when the rename failed, the new one otherwise.
+    const bool opened = init_database(true);
+    return ok && opened;
+}
+
+bool NewDatabase()
+{
+    return ReplaceDatabase(QString());
+}
+
+void Refresh_DB_SONGS()
+{
+    delete SongCache;
+    SongCache = new TVonliraSongs();
+    if (!SongCache->InvalidateAll(true))
+        LogText(QStringLiteral("Refresh_DB_SONGS: "), SongCache->lastError());
+}
+
+int CountSongs()
+{
+    QSqlQuery q(SongDb());
+    if (!q.exec(QStringLiteral("select count(1) from songs")) || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
+qint32 HighestSongId(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT MAX(ID) FROM SONGS")) || !q.next())
+        return -1;
+    if (q.value(0).isNull()) {
+        // Empty table: the count starts again.
+        q.finish();
+        QSqlQuery seq(db);
+        if (seq.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")) &&
+            seq.next()) {
+            seq.finish();
+            seq.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE UPPER(name) = 'SONGS'"));
+        }
+        return 0;
+    }
+    qint32 highest = q.value(0).toInt();
+    q.finish();
+    QSqlQuery seq(db);
+    if (seq.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")) &&
+        seq.next()) {
+        seq.finish();
+        if (seq.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE UPPER(name) = 'SONGS'")) &&
+            seq.next())
+            highest = std::max(highest, seq.value(0).toInt());
+    }
+    return highest;
+}

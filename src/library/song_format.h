@@ -1,0 +1,47 @@
+#pragma once
+// The library's media kinds, their stored names and the one classifier that
+// tells a file's kind from its name. Pure functions; any thread.
+
+#include <QString>
+
+#include <array>
+
+// Stored as its ordinal 0 to 13. `Unknown` (255) marks a stored MIME text
+// that matches no name.
+enum class TVonliraSongFormatMime : quint8 {
+    MID = 0,
+    KAR,
+    MP3,
+    WAVE,
+    CDG, // an MP3 with CD+G graphics beside it
+    PDF,
+    TXT,
+    IMG,
+    VID,
+    YTB, // online-video file
+    YTC, // entry of the online-video catalogue
+    ZIP,
+    VMK, // multitrack package
+    NONE,
+    Unknown = 255,
+};
+
+inline constexpr int kMimeKindCount = 14;
+
+// The text stored in SONGS.MIME for each kind ("WAV" for WAVE, "" for NONE).
+extern const std::array<const char *, kMimeKindCount> MimeNames;
+
+// The stored name of a kind; "" for NONE and for Unknown.
+QString MimeName(TVonliraSongFormatMime kind);
+
+// Index 0..13 of the name whose text equals the first three letters of
+// `text` upper-cased; -1 when none. An empty text gives 13 (NONE).
+int IndexOfMimePrefix(const QString &text);
+
+// The kind read back from a stored MIME text; Unknown when no name matches.
+TVonliraSongFormatMime MimeFromText(const QString &text);
+
+// The kind of a file for the library, from its name. An MP3 is CDG when a
+// .cdg file of the same name lies beside it (exact name first, then any case)
+// or when `hint` is "CDG" in any case.
+TVonliraSongFormatMime GetSongFormatMime(const QString &fileName, const QString &hint = QString());
