@@ -55,9 +55,25 @@ TEST(KaraokeScreenPaint, SungPartIsInTheForeColour)
     for (int i = 0; i < 8; ++i)
         LineTexts.set(i, QString::fromUtf8(lines[i]));
     CurrentLine = 2;
-    SungText = QStringLiteral("HELLO ");
 
-    for (int mode : {1, 2, 3}) {
+    struct Case {
+        int mode;
+        QString line;
+        QString sung;
+        QString sungPart; // what shows in the fore colour
+    };
+    // The e waits for its combining accent: the accent is not sung yet.
+    const QString accented = QStringLiteral("LA CAFE\u0301 ole");
+    const Case cases[] = {
+        {1, lines[2], "HELLO ", "HELLO "},
+        {2, lines[2], "HELLO ", "HELLO "},
+        {3, lines[2], "HELLO ", "HELLO "},
+        {1, accented, "LA CAFE", "LA CAF"},
+    };
+    for (const Case &c : cases) {
+        const int mode = c.mode;
+        LineTexts.set(2, c.line);
+        SungText = c.sung;
         qint64 now = 0;
         KaraokeScreenWidget widget(nullptr, [&now] { return now; });
         TKaraokeScreen &screen = widget.screen();
@@ -88,7 +104,7 @@ TEST(KaraokeScreenPaint, SungPartIsInTheForeColour)
                 sung = &run;
         }
         ASSERT_NE(sung, nullptr) << mode;
-        ASSERT_EQ(sung->Text.left(sung->SungChars), "HELLO ") << mode;
+        ASSERT_EQ(sung->Text.left(sung->SungChars), c.sungPart) << mode;
         const FontMetricsKaraokeMeasure measure(QString::fromLatin1(KaraokeScreenWidget::kFontFamily));
         const double splitX = sung->X + sung->ScaleX * measure.textWidth(sung->Text.left(sung->SungChars),
                                                                          sung->FontSize, sung->Bold);

@@ -6,6 +6,8 @@
 #include <QResizeEvent>
 #include <QTextLayout>
 
+#include <utility>
+
 namespace {
 
 // Far enough for any stretched row to stay inside the clip.
@@ -50,18 +52,32 @@ void PaintKaraokeTextRuns(QPainter &painter, const std::vector<KaraokeTextRun> &
         if (!line.isValid())
             continue;
 
+        // Same layout for both parts, so the sung copy lies exactly over the
+        // line; each part is drawn once, so translucent colours don't stack.
+        // A right-to-left line is sung from its right end.
+        const bool anySung = run.SungChars > 0;
+        const bool allSung = run.SungChars >= run.Text.size();
+        const bool partlySung = anySung && !allSung;
+        const double end = partlySung ? line.cursorToX(run.SungChars) : 0.0;
+        QRectF sungSide(QPointF(-kClipReach, -kClipReach), QPointF(end, kClipReach));
+        QRectF unsungSide(QPointF(end, -kClipReach), QPointF(kClipReach, kClipReach));
+        if (run.Text.isRightToLeft())
+            std::swap(sungSide, unsungSide);
+
         painter.save();
         painter.translate(run.X, run.Y);
         painter.scale(run.ScaleX, 1.0);
-        if (qAlpha(run.Color) != 0) {
+        if (qAlpha(run.Color) != 0 && !allSung) {
+            painter.save();
+            if (partlySung)
+                painter.setClipRect(unsungSide, Qt::IntersectClip);
             painter.setPen(QColor::fromRgba(run.Color));
             layout.draw(&painter, QPointF(0, 0));
+            painter.restore();
         }
-        if (run.SungChars > 0 && qAlpha(run.SungColor) != 0) {
-            // Same layout, so the sung copy lies exactly over the line.
-            const double end = run.SungChars >= run.Text.size() ? kClipReach : line.cursorToX(run.SungChars);
-            painter.setClipRect(QRectF(QPointF(-kClipReach, -kClipReach), QPointF(end, kClipReach)),
-                                Qt::IntersectClip);
+        if (anySung && qAlpha(run.SungColor) != 0) {
+            if (partlySung)
+                painter.setClipRect(sungSide, Qt::IntersectClip);
             painter.setPen(QColor::fromRgba(run.SungColor));
             layout.draw(&painter, QPointF(0, 0));
         }
