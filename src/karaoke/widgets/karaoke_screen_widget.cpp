@@ -1,5 +1,7 @@
 #include "karaoke/widgets/karaoke_screen_widget.h"
 
+#include "common/widgets/measure_text.h"
+
 #include <QColor>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -28,7 +30,7 @@ QFont FontMetricsKaraokeMeasure::font(int pixelSize, bool bold) const
 
 double FontMetricsKaraokeMeasure::textWidth(const QString &text, int pixelSize, bool bold) const
 {
-    return QFontMetricsF(font(pixelSize, bold)).horizontalAdvance(text);
+    return MeasureTextWidth(font(pixelSize, bold), text);
 }
 
 double FontMetricsKaraokeMeasure::rowHeight(int pixelSize, bool bold) const
