@@ -293,23 +293,27 @@ void Channel::compactSyncs(std::vector<AudioHandle> &forget)
     syncs.erase(it, syncs.end());
 }
 
-void Channel::raise(quint32 kind, quint64 param, quint32 data)
+void Channel::raise(quint32 kind, quint64 param, quint32 data) { raise(kind, param, data, data); }
+
+void Channel::raise(quint32 kind, quint64 param, quint32 data, quint32 anyData)
 {
     // Indexes, not iterators: a callback may add syncs to this channel.
     for (size_t i = 0; i < syncs.size(); ++i) {
         const SyncRecord r = syncs[i];
         if (r.dead || r.kind != kind)
             continue;
-        const bool wildcard = kind != SyncMidiTick && kind != SyncEnd && r.param == 0;
+        // Param 0 means every param, except for ticks and mark types (0 is the marker type).
+        const bool wildcard = kind != SyncMidiTick && kind != SyncEnd && kind != SyncMidiMark && r.param == 0;
         if (kind != SyncEnd && !wildcard && r.param != param)
             continue;
+        const quint32 d = wildcard ? anyData : data;
         if (r.onetime)
             syncs[i].dead = true;
         if (r.mixtime) {
             if (r.proc)
-                r.proc(r.handle, handle, data, r.user);
+                r.proc(r.handle, handle, d, r.user);
         } else {
-            Layer::get().dispatcher.push({r.handle, handle, data, r.proc, r.user, r.onetime});
+            Layer::get().dispatcher.push({r.handle, handle, d, r.proc, r.user, r.onetime});
         }
     }
 }

@@ -130,6 +130,13 @@ void Layer::freeChannel(Channel *c)
         if (c->flags & TempoFreeSource)
             freeChannel(s);
     }
+    // Streams that belong to this one (a MIDI stream's channel streams) go with it.
+    std::vector<Channel *> owned;
+    for (auto &[h, other] : channels)
+        if (other->owner == c->handle)
+            owned.push_back(other.get());
+    for (Channel *o : owned)
+        freeChannel(o);
     if (c->rendering) {
         deferred.push_back(c);
         return;
