@@ -136,6 +136,11 @@ void MidiSource::sendSends(int chan)
     const auto scaled = [&](int v) { return std::clamp(v * c.mixLevel / 100, 0, 127); };
     fluid_synth_cc(synth_, chan, 91, scaled(c.value[MidiEventReverb]));
     fluid_synth_cc(synth_, chan, 93, scaled(c.value[MidiEventChorus]));
+    // Instruments may send to the effects on their own: a muted channel's
+    // sends are cut whatever the font says.
+    const float cut = c.mixLevel == 0 ? -1000.0f : 0.0f;
+    fluid_synth_set_gen(synth_, chan, GEN_REVERBSEND, cut);
+    fluid_synth_set_gen(synth_, chan, GEN_CHORUSSEND, cut);
 }
 
 void MidiSource::applyFx(quint32 type)
@@ -608,8 +613,14 @@ int MidiSource::read(float *out, int frames, SyncSink &syncs)
                 ended_ = true;
                 break;
             }
-            // Decay: render on until the voices and the reverb are silent.
-            decaying_ = true;
+            // Decay: held notes are released, then the voices and the
+            // reverb ring out.
+            if (!decaying_) {
+                decaying_ = true;
+                for (int ch = 0; ch < 16; ++ch)
+                    fluid_synth_cc(synth_, ch, 64, 0);
+                fluid_synth_all_notes_off(synth_, -1);
+            }
             float *block = out + static_cast<size_t>(done) * 2;
             render(block, room);
             float peak = 0;
