@@ -29,7 +29,10 @@ using Clock = std::chrono::steady_clock;
 constexpr char kFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr int kRate = 44100;
 
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
 
 QByteArray be(quint32 v, int n)
 {
@@ -68,8 +71,13 @@ QByteArray makeSong()
         add(tick + len, {0x80 | ch, key, 0});
     };
     add(0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20});
-    add(0, {0xC0, 0}); add(0, {0xC1, 33}); add(0, {0xC2, 48}); add(0, {0xC3, 73});
-    add(0, {0xB2, 7, 80}); add(0, {0xB0, 91, 60}); add(0, {0xB2, 93, 40});
+    add(0, {0xC0, 0});
+    add(0, {0xC1, 33});
+    add(0, {0xC2, 48});
+    add(0, {0xC3, 73});
+    add(0, {0xB2, 7, 80});
+    add(0, {0xB0, 91, 60});
+    add(0, {0xB2, 93, 40});
     const int roots[] = {48, 45, 41, 43};
     const int melody[] = {0, 2, 4, 7, 9, 7, 4, 2};
     for (int bar = 0; bar < 90; ++bar) {
@@ -108,7 +116,13 @@ QByteArray wavHeader(quint32 dataBytes)
     const auto u16 = [&](quint16 v) { b.append(reinterpret_cast<const char *>(&v), 2); };
     u32(36 + dataBytes);
     b.append("WAVEfmt ");
-    u32(16); u16(1); u16(2); u32(kRate); u32(kRate * 4); u16(4); u16(16);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(kRate);
+    u32(kRate * 4);
+    u16(4);
+    u16(16);
     b.append("data");
     u32(dataBytes);
     return b;
@@ -166,10 +180,11 @@ int main(int argc, char **argv)
         auto t0 = Clock::now();
         seconds = renderOurs(mid, dir.filePath(QStringLiteral("ours.wav")));
         ours = std::min(ours, msSince(t0));
-        const QByteArray cmd = QStringLiteral("fluidsynth -ni -q -r %1 -F '%2' '%3' '%4' >/dev/null 2>&1")
-                                   .arg(kRate)
-                                   .arg(dir.filePath(QStringLiteral("theirs.wav")), QString::fromLatin1(kFont), mid)
-                                   .toLocal8Bit();
+        const QByteArray cmd =
+            QStringLiteral("fluidsynth -ni -q -r %1 -F '%2' '%3' '%4' >/dev/null 2>&1")
+                .arg(kRate)
+                .arg(dir.filePath(QStringLiteral("theirs.wav")), QString::fromLatin1(kFont), mid)
+                .toLocal8Bit();
         t0 = Clock::now();
         if (std::system(cmd.constData()) != 0) {
             std::fprintf(stderr, "fluidsynth command failed\n");

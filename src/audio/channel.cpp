@@ -7,7 +7,7 @@
 namespace audio {
 
 namespace {
-constexpr int kFrameChunk = 1024;    // frames rendered per source read
+constexpr int kFrameChunk = 1024;     // frames rendered per source read
 constexpr int kResampleFrames = 4096; // frames held for resampling
 constexpr int kRecentFrames = 8192;   // frames kept for channelGetData on playing channels
 
@@ -96,8 +96,8 @@ void Channel::keepRecent(const float *samples, int frames)
     if (recent_.empty())
         return;
     for (int i = 0; i < frames; ++i) {
-        std::memcpy(&recent_[static_cast<size_t>(recentHead_) * chans_], samples + static_cast<size_t>(i) * chans_,
-                    sizeof(float) * chans_);
+        std::memcpy(&recent_[static_cast<size_t>(recentHead_) * chans_],
+                    samples + static_cast<size_t>(i) * chans_, sizeof(float) * chans_);
         recentHead_ = (recentHead_ + 1) % kRecentFrames;
     }
     recentFrames_ = std::min(kRecentFrames, recentFrames_ + frames);
@@ -293,7 +293,10 @@ void Channel::compactSyncs(std::vector<AudioHandle> &forget)
     syncs.erase(it, syncs.end());
 }
 
-void Channel::raise(quint32 kind, quint64 param, quint32 data) { raise(kind, param, data, data); }
+void Channel::raise(quint32 kind, quint64 param, quint32 data)
+{
+    raise(kind, param, data, data);
+}
 
 void Channel::raise(quint32 kind, quint64 param, quint32 data, quint32 anyData)
 {
@@ -330,7 +333,8 @@ qint64 Channel::nextParam(quint32 kind, quint64 from) const
 {
     qint64 best = -1;
     for (const SyncRecord &r : syncs)
-        if (!r.dead && r.kind == kind && r.param >= from && (best < 0 || r.param < static_cast<quint64>(best)))
+        if (!r.dead && r.kind == kind && r.param >= from &&
+            (best < 0 || r.param < static_cast<quint64>(best)))
             best = static_cast<qint64>(r.param);
     return best;
 }

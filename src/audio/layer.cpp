@@ -9,8 +9,14 @@ thread_local int tLockDepth = 0;
 thread_local int tError = ErrOk;
 } // namespace
 
-void setError(int code) { tError = code; }
-int errorCode() { return tError; }
+void setError(int code)
+{
+    tError = code;
+}
+int errorCode()
+{
+    return tError;
+}
 
 LayerLock::LayerLock()
 {
@@ -24,7 +30,10 @@ LayerLock::~LayerLock()
     Layer::get().lock.unlock();
 }
 
-bool LayerLock::heldByThisThread() { return tLockDepth > 0; }
+bool LayerLock::heldByThisThread()
+{
+    return tLockDepth > 0;
+}
 
 Layer &Layer::get()
 {

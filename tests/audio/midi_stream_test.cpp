@@ -45,7 +45,10 @@ protected:
 smf::Track heldNote(int program, int key, int channel = 0)
 {
     smf::Track t;
-    t.tempo(0, 500000).raw(0, {0xC0 | channel, program}).noteOn(960, channel, key, 100).noteOff(960, channel, key);
+    t.tempo(0, 500000)
+        .raw(0, {0xC0 | channel, program})
+        .noteOn(960, channel, key, 100)
+        .noteOff(960, channel, key);
     t.raw(960, {0xB0 | channel, 1, 0}).end(); // the song ends at its last event
     return t;
 }
@@ -204,10 +207,16 @@ TEST_F(MidiStreamTest, EventMarkAndTickSyncsFireAtTheirTicks)
     t.tempo(0, 500000).raw(0, {0xC3, 5}).lyric(480, "a").noteOn(0, 3, 64, 90).noteOff(480, 3, 64).end(480);
     const AudioHandle h = open(writeSong("syncs.mid", t));
     SyncLog notes, all, ticks, lyrics;
-    ASSERT_NE(audio::channelSetSync(h, audio::SyncMidiEvent | audio::SyncMixtime, audio::MidiEventNote, recordSync, &notes), 0u);
+    ASSERT_NE(audio::channelSetSync(h, audio::SyncMidiEvent | audio::SyncMixtime, audio::MidiEventNote,
+                                    recordSync, &notes),
+              0u);
     ASSERT_NE(audio::channelSetSync(h, audio::SyncMidiEvent | audio::SyncMixtime, 0, recordSync, &all), 0u);
-    ASSERT_NE(audio::channelSetSync(h, audio::SyncMidiTick | audio::SyncMixtime | audio::SyncOnetime, 720, recordSync, &ticks), 0u);
-    ASSERT_NE(audio::channelSetSync(h, audio::SyncMidiMark | audio::SyncMixtime, audio::MidiMarkLyric, recordSync, &lyrics), 0u);
+    ASSERT_NE(audio::channelSetSync(h, audio::SyncMidiTick | audio::SyncMixtime | audio::SyncOnetime, 720,
+                                    recordSync, &ticks),
+              0u);
+    ASSERT_NE(audio::channelSetSync(h, audio::SyncMidiMark | audio::SyncMixtime, audio::MidiMarkLyric,
+                                    recordSync, &lyrics),
+              0u);
     render(h, 2 * kRate);
     ASSERT_EQ(notes.hits.size(), 2u);
     EXPECT_EQ(notes.hits[0].first, (3u << 16) | (90u << 8) | 64u); // channel, velocity, key
@@ -241,7 +250,8 @@ TEST_F(MidiStreamTest, GsResetAndRhythmPartBecomeSystemAndDrumEvents)
     EXPECT_EQ(ev[0].chan, 1u);
     EXPECT_EQ(ev[0].param, 1u);
     SyncLog system;
-    audio::channelSetSync(h, audio::SyncMidiEvent | audio::SyncMixtime, audio::MidiEventSystem, recordSync, &system);
+    audio::channelSetSync(h, audio::SyncMidiEvent | audio::SyncMixtime, audio::MidiEventSystem, recordSync,
+                          &system);
     const std::vector<float> s = render(h, kRate / 2);
     EXPECT_EQ(system.hits.size(), 2u);
     EXPECT_EQ(audio::midiStreamGetEvent(h, 1, audio::MidiEventDrums), 1);
@@ -286,7 +296,8 @@ TEST_F(MidiStreamTest, EventListStreamLoopsOverItsLength)
                                            {audio::MidiEventNote, 0x7F21, 9, 0, 0},
                                            {audio::MidiEventNote, 0x6400, 9, 100, 0},
                                            {audio::MidiEventEnd, 0, 0, 400, 0}};
-    const AudioHandle h = audio::midiStreamCreateEvents(events, 100, audio::StreamDecode | audio::StreamLoop, 0);
+    const AudioHandle h =
+        audio::midiStreamCreateEvents(events, 100, audio::StreamDecode | audio::StreamLoop, 0);
     ASSERT_NE(h, 0u);
     streams_.push_back(h);
     EXPECT_EQ(audio::channelGetLength(h, audio::PosByte), kRate / 2 * 4);
@@ -298,7 +309,7 @@ TEST_F(MidiStreamTest, EventListStreamLoopsOverItsLength)
     audio::channelSetSync(h, audio::SyncEnd | audio::SyncMixtime, 0, recordSync, &ends);
     const std::vector<float> s = render(h, kRate + kRate / 4);
     EXPECT_EQ(ends.hits.size(), 2u);
-    EXPECT_GT(peak(s, 0, 2000), 0.01f);                       // a click on each beat
+    EXPECT_GT(peak(s, 0, 2000), 0.01f); // a click on each beat
     EXPECT_GT(peak(s, kRate / 2, kRate / 2 + 2000), 0.01f);
     EXPECT_EQ(audio::midiStreamCreateEvents({}, 100, audio::StreamDecode, 0), 0u);
     EXPECT_EQ(audio::midiStreamCreateEvents(events, 0, audio::StreamDecode, 0), 0u);
@@ -350,7 +361,8 @@ TEST_F(MidiStreamTest, SilentStreamKeepsTimeAndSyncsWithoutSound)
 {
     const AudioHandle h = open(writeSong("held.mid", heldNote(kOcarina, 69)), audio::MidiSilent);
     SyncLog notes;
-    audio::channelSetSync(h, audio::SyncMidiEvent | audio::SyncMixtime, audio::MidiEventNote, recordSync, &notes);
+    audio::channelSetSync(h, audio::SyncMidiEvent | audio::SyncMixtime, audio::MidiEventNote, recordSync,
+                          &notes);
     const std::vector<float> s = render(h, 4 * kRate);
     EXPECT_EQ(s.size(), static_cast<size_t>(3 * kRate * 2));
     EXPECT_LT(peak(s, 0, 3 * kRate), 1e-9f);
@@ -377,14 +389,17 @@ TEST_F(MidiStreamTest, BadFilesGiveStreamZeroWithAnErrorCode)
     EXPECT_EQ(audio::errorCode(), audio::ErrFileOpen);
     EXPECT_EQ(audio::midiStreamCreateFile(writeFile("bad.mid", "MThd garbage"), audio::StreamDecode, 0), 0u);
     EXPECT_EQ(audio::errorCode(), audio::ErrFileForm);
-    EXPECT_EQ(audio::midiStreamCreateFile(writeFile("empty.mid", smf::header(0, 0, 480)), audio::StreamDecode, 0), 0u);
+    EXPECT_EQ(
+        audio::midiStreamCreateFile(writeFile("empty.mid", smf::header(0, 0, 480)), audio::StreamDecode, 0),
+        0u);
     EXPECT_EQ(audio::errorCode(), audio::ErrFileForm);
 }
 
 TEST_F(MidiStreamTest, CorpusFilesPlayOrAreRefusedCleanly)
 {
     SKIP_WITHOUT_CORPUS();
-    const QStringList files = QDir(testenv::corpusDir()).entryList({"*.mid", "*.kar"}, QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(testenv::corpusDir()).entryList({"*.mid", "*.kar"}, QDir::Files, QDir::Name);
     ASSERT_FALSE(files.isEmpty());
     for (const QString &name : files) {
         SCOPED_TRACE(name.toStdString());

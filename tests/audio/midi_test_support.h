@@ -24,12 +24,15 @@ namespace miditest {
 inline constexpr int kRate = 44100;
 inline constexpr char kGmFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-inline bool haveGmFont() { return QFileInfo::exists(QString::fromLatin1(kGmFont)); }
+inline bool haveGmFont()
+{
+    return QFileInfo::exists(QString::fromLatin1(kGmFont));
+}
 
-#define SKIP_WITHOUT_GM_FONT()                                                                                   \
-    do {                                                                                                         \
-        if (!miditest::haveGmFont())                                                                             \
-            GTEST_SKIP() << "the GM SoundFont (timgm6mb-soundfont) is not installed";                           \
+#define SKIP_WITHOUT_GM_FONT()                                                                               \
+    do {                                                                                                     \
+        if (!miditest::haveGmFont())                                                                         \
+            GTEST_SKIP() << "the GM SoundFont (timgm6mb-soundfont) is not installed";                        \
     } while (0)
 
 // Loads the GM font once per process and makes it the default font.
@@ -59,13 +62,17 @@ inline QString writeSong(const QString &name, const smf::Track &track)
     return writeFile(name, smf::file(0, 480, {track}));
 }
 
-inline quint32 ticksToFrames(quint32 ticks) { return static_cast<quint32>(ticks * kRate / 960); }
+inline quint32 ticksToFrames(quint32 ticks)
+{
+    return static_cast<quint32>(ticks * kRate / 960);
+}
 
 // Renders `frames` stereo float frames of a decoding stream (fewer at its end).
 inline std::vector<float> render(AudioHandle h, int frames)
 {
     std::vector<float> out(static_cast<size_t>(frames) * 2);
-    const qint64 got = audio::channelGetData(h, out.data(), static_cast<quint32>(out.size() * 4) | audio::DataFloat);
+    const qint64 got =
+        audio::channelGetData(h, out.data(), static_cast<quint32>(out.size() * 4) | audio::DataFloat);
     out.resize(got > 0 ? static_cast<size_t>(got / 4) : 0);
     return out;
 }

@@ -88,10 +88,12 @@ TEST_F(SoundBankTest, ABrokenBankIsReportedAndTheGmFontTakesItsPlace)
     putBank("H_dataI.gsf2", "not a sound bank");
     ASSERT_TRUE(LoadSoundBanks());
     ASSERT_EQ(testenv::notifier().infos.size(), 1);
-    EXPECT_EQ(testenv::notifier().infos[0], QStringLiteral("Error loading internal sounds. Reinstall the app"));
+    EXPECT_EQ(testenv::notifier().infos[0],
+              QStringLiteral("Error loading internal sounds. Reinstall the app"));
     EXPECT_NE(SoundBankFonts[0].font, 0u);
     // Streams still play with the fallback.
-    const QString path = miditest::writeSong("bank.mid", smf::Track().noteOn(0, 0, 60, 100).noteOff(480, 0, 60).end());
+    const QString path =
+        miditest::writeSong("bank.mid", smf::Track().noteOn(0, 0, 60, 100).noteOff(480, 0, 60).end());
     const AudioHandle h = audio::midiStreamCreateFile(path, audio::StreamDecode, 0);
     ASSERT_NE(h, 0u);
     EXPECT_GT(miditest::peak(miditest::render(h, 22050), 0, 22050), 0.01f);

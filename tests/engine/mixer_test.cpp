@@ -54,7 +54,8 @@ protected:
     // The song stream in the active slot, with the lyric builder's syncs.
     AudioHandle song(const smf::Track &t)
     {
-        stream_ = audio::midiStreamCreateFile(writeSong("song.mid", t), audio::StreamDecode | audio::MidiNoFx, 0);
+        stream_ =
+            audio::midiStreamCreateFile(writeSong("song.mid", t), audio::StreamDecode | audio::MidiNoFx, 0);
         EXPECT_NE(stream_, 0u);
         SongChannels[static_cast<size_t>(SongChannelIndex & 1)] = stream_;
         TheSongMidiSyncs().installSongSyncs(stream_);
@@ -66,7 +67,12 @@ protected:
 TEST_F(MixerTest, ALockedProgramAnswersEveryProgramChange)
 {
     smf::Track t;
-    t.tempo(0, 500000).raw(0, {0xB0, 0, 8}).raw(0, {0xC0, 5}).raw(480, {0xC0, 10}).raw(480, {0xB0, 1, 0}).end();
+    t.tempo(0, 500000)
+        .raw(0, {0xB0, 0, 8})
+        .raw(0, {0xC0, 5})
+        .raw(480, {0xC0, 10})
+        .raw(480, {0xB0, 1, 0})
+        .end();
     const AudioHandle h = song(t);
     ChannelProgramLocked.set(0, true);
     ChannelProgram.set(0, 40);
@@ -123,7 +129,8 @@ TEST_F(MixerTest, SystemResetSendsTheFineTuneToEveryChannel)
     const AudioHandle h = song(t);
     render(h, kRate / 4);
     for (int ch = 0; ch < 16; ++ch)
-        EXPECT_EQ(audio::midiStreamGetEvent(h, static_cast<quint32>(ch), audio::MidiEventFineTune), 8192 + 4095);
+        EXPECT_EQ(audio::midiStreamGetEvent(h, static_cast<quint32>(ch), audio::MidiEventFineTune),
+                  8192 + 4095);
 }
 
 TEST_F(MixerTest, KeyChangeSkipsTheDrumChannelsTheCallerSkips)

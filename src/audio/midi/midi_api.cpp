@@ -27,7 +27,10 @@ bool fail(int code)
     return false;
 }
 
-int rateOf(quint32 freq) { return freq <= 1 ? static_cast<int>(kDefaultRate) : static_cast<int>(freq); }
+int rateOf(quint32 freq)
+{
+    return freq <= 1 ? static_cast<int>(kDefaultRate) : static_cast<int>(freq);
+}
 
 AudioHandle addMidi(std::shared_ptr<const MidiSequence> seq, int channels, quint32 flags, quint32 freq,
                     const QString &name)
@@ -36,8 +39,8 @@ AudioHandle addMidi(std::shared_ptr<const MidiSequence> seq, int channels, quint
         setError(ErrIllegalParam);
         return 0;
     }
-    std::unique_ptr<MidiSource> src =
-        MidiSource::create(std::move(seq), channels, flags, rateOf(freq), name, FontRegistry::get().defaults());
+    std::unique_ptr<MidiSource> src = MidiSource::create(std::move(seq), channels, flags, rateOf(freq), name,
+                                                         FontRegistry::get().defaults());
     if (!src) {
         setError(ErrMemory);
         return 0;
@@ -95,7 +98,8 @@ AudioHandle midiStreamCreate(quint32 channels, quint32 flags, quint32 freq)
     return addMidi(nullptr, static_cast<int>(channels), flags, freq, QString());
 }
 
-AudioHandle midiStreamCreateEvents(const std::vector<MidiEvent> &events, quint32 ppqn, quint32 flags, quint32 freq)
+AudioHandle midiStreamCreateEvents(const std::vector<MidiEvent> &events, quint32 ppqn, quint32 flags,
+                                   quint32 freq)
 {
     if (ppqn == 0 || ppqn > 0x7FFF || events.empty()) {
         setError(ErrIllegalParam);
@@ -222,7 +226,8 @@ AudioHandle midiStreamGetChannel(AudioHandle stream, quint32 chan)
         setError(ErrOk);
         return m->tap(ch);
     }
-    const AudioHandle h = layer.addChannel(std::make_unique<midi::MidiChannelTap>(m->sampleRate()), StreamDecode);
+    const AudioHandle h =
+        layer.addChannel(std::make_unique<midi::MidiChannelTap>(m->sampleRate()), StreamDecode);
     if (!h)
         return 0;
     layer.channel(h)->owner = stream;

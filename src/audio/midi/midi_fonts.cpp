@@ -16,8 +16,14 @@ namespace {
 
 constexpr char kNamePrefix[] = "vonlira-font:";
 
-quint32 le32(const uchar *p) { return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24); }
-quint16 le16(const uchar *p) { return static_cast<quint16>(p[0] | (p[1] << 8)); }
+quint32 le32(const uchar *p)
+{
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+quint16 le16(const uchar *p)
+{
+    return static_cast<quint16>(p[0] | (p[1] << 8));
+}
 
 void logFromFluid(int level, const char *message, void *)
 {
@@ -60,8 +66,9 @@ int readFont(void *buf, fluid_long_long_t count, void *handle)
     if (count < 0)
         return FLUID_FAILED;
     if (h->file)
-        return std::fread(buf, 1, static_cast<size_t>(count), h->file) == static_cast<size_t>(count) ? FLUID_OK
-                                                                                                    : FLUID_FAILED;
+        return std::fread(buf, 1, static_cast<size_t>(count), h->file) == static_cast<size_t>(count)
+                   ? FLUID_OK
+                   : FLUID_FAILED;
     if (h->pos < 0 || h->pos + count > h->bytes->size())
         return FLUID_FAILED;
     std::memcpy(buf, h->bytes->constData() + h->pos, static_cast<size_t>(count));
@@ -136,7 +143,8 @@ bool readPresetHeaders(const QByteArray &bytes, std::vector<FontPreset> &presets
         const qint64 len = le32(d + pos + 4);
         const qint64 body = pos + 8;
         const qint64 end = std::min(riffEnd, body + len);
-        if (std::memcmp(d + pos, "LIST", 4) == 0 && end - body >= 4 && std::memcmp(d + body, "pdta", 4) == 0) {
+        if (std::memcmp(d + pos, "LIST", 4) == 0 && end - body >= 4 &&
+            std::memcmp(d + body, "pdta", 4) == 0) {
             for (qint64 sub = body + 4; sub + 8 <= end;) {
                 const qint64 subLen = le32(d + sub + 4);
                 const qint64 subEnd = std::min(end, sub + 8 + subLen);
@@ -146,10 +154,10 @@ bool readPresetHeaders(const QByteArray &bytes, std::vector<FontPreset> &presets
                     // The last record is the terminal "EOP".
                     for (qint64 i = 0; i + 1 < count; ++i) {
                         const uchar *r = d + sub + 8 + i * kRecord;
-                        const auto nameLen = static_cast<qsizetype>(
-                            std::find(r, r + 20, uchar(0)) - r);
-                        presets.push_back({le16(r + 20), le16(r + 22),
-                                           QString::fromLatin1(reinterpret_cast<const char *>(r), nameLen).trimmed()});
+                        const auto nameLen = static_cast<qsizetype>(std::find(r, r + 20, uchar(0)) - r);
+                        presets.push_back(
+                            {le16(r + 20), le16(r + 22),
+                             QString::fromLatin1(reinterpret_cast<const char *>(r), nameLen).trimmed()});
                     }
                     return count >= 2;
                 }

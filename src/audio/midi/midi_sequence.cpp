@@ -21,20 +21,38 @@ QByteArray untilNul(const QByteArray &bytes)
 quint32 controllerEvent(quint8 cc)
 {
     switch (cc) {
-    case 0: return MidiEventBank;
-    case 1: return MidiEventModulation;
-    case 7: return MidiEventVolume;
-    case 10: return MidiEventPan;
-    case 11: return MidiEventExpression;
-    case 32: return MidiEventBankLsb;
-    case 64: return MidiEventSustain;
-    case 67: return MidiEventSoft;
-    case 91: return MidiEventReverb;
-    case 93: return MidiEventChorus;
-    case 120: return MidiEventSoundOff;
-    case 121: return MidiEventResetCtrl;
-    case 123: case 124: case 125: case 126: case 127: return MidiEventNotesOff;
-    default: return 0;
+    case 0:
+        return MidiEventBank;
+    case 1:
+        return MidiEventModulation;
+    case 7:
+        return MidiEventVolume;
+    case 10:
+        return MidiEventPan;
+    case 11:
+        return MidiEventExpression;
+    case 32:
+        return MidiEventBankLsb;
+    case 64:
+        return MidiEventSustain;
+    case 67:
+        return MidiEventSoft;
+    case 91:
+        return MidiEventReverb;
+    case 93:
+        return MidiEventChorus;
+    case 120:
+        return MidiEventSoundOff;
+    case 121:
+        return MidiEventResetCtrl;
+    case 123:
+    case 124:
+    case 125:
+    case 126:
+    case 127:
+        return MidiEventNotesOff;
+    default:
+        return 0;
     }
 }
 
@@ -110,8 +128,8 @@ bool MidiSequence::translateSysEx(const QByteArray &msg, quint32 tick, quint16 t
         out.param = m[3] == 0x01 ? MidiSystemGM1 : MidiSystemGM2;
         return true;
     }
-    if (n >= 7 && m[0] == 0x43 && (m[1] & 0xF0) == 0x10 && m[2] == 0x4C && m[3] == 0 && m[4] == 0 && m[5] == 0x7E &&
-        m[6] == 0) {
+    if (n >= 7 && m[0] == 0x43 && (m[1] & 0xF0) == 0x10 && m[2] == 0x4C && m[3] == 0 && m[4] == 0 &&
+        m[5] == 0x7E && m[6] == 0) {
         out.param = MidiSystemXG;
         return true;
     }
@@ -165,7 +183,8 @@ MidiSequence MidiSequence::fromFile(const TMidiFile2 &file)
         raw.push_back({&e, track});
     }
     seq.trackCount = raw.empty() ? 0 : raw.back().track + 1;
-    std::stable_sort(raw.begin(), raw.end(), [](const Raw &a, const Raw &b) { return a.e->Position < b.e->Position; });
+    std::stable_sort(raw.begin(), raw.end(),
+                     [](const Raw &a, const Raw &b) { return a.e->Position < b.e->Position; });
 
     std::array<quint16, 16> rpn;
     rpn.fill(kNoRpn);
@@ -183,8 +202,8 @@ MidiSequence MidiSequence::fromFile(const TMidiFile2 &file)
         } else if (e.Event == 0xFF) {
             if (e.Data1 == 0x51 && e.Msg.size() >= 3) {
                 const auto *m = reinterpret_cast<const uchar *>(e.Msg.constData());
-                seq.events.push_back(
-                    {e.Position, MidiEventTempo, (quint32(m[0]) << 16) | (quint32(m[1]) << 8) | m[2], 0, r.track});
+                seq.events.push_back({e.Position, MidiEventTempo,
+                                      (quint32(m[0]) << 16) | (quint32(m[1]) << 8) | m[2], 0, r.track});
             } else if (e.Data1 == 0x05) {
                 markTracks[MidiMarkLyric].push_back(r.track);
             } else if (e.Data1 == 0x01) {
@@ -205,7 +224,8 @@ MidiSequence MidiSequence::fromFile(const TMidiFile2 &file)
         auto &out = seq.marks[type];
         out.reserve(list.size());
         for (size_t i = 0; i < list.size(); ++i)
-            out.push_back({list[i].tick, i < markTracks[type].size() ? markTracks[type][i] : 0, list[i].text});
+            out.push_back(
+                {list[i].tick, i < markTracks[type].size() ? markTracks[type][i] : 0, list[i].text});
     }
     seq.marks[MidiMarkMarker] = std::move(markerRaw);
 
@@ -245,7 +265,8 @@ MidiSequence MidiSequence::fromEvents(const std::vector<MidiEvent> &events, quin
                                         [&](const SeqEvent &e) { return e.tick > length; }),
                          seq.events.end());
     seq.lengthTicks = length;
-    seq.tempoMap = TMidiTempoMap::build(static_cast<quint16>(std::min<quint32>(ppqn, 0x7FFF)), std::move(tempos), length);
+    seq.tempoMap = TMidiTempoMap::build(static_cast<quint16>(std::min<quint32>(ppqn, 0x7FFF)),
+                                        std::move(tempos), length);
     return seq;
 }
 

@@ -22,10 +22,22 @@ constexpr int kMaxDecaySeconds = 10;
 bool isStateType(quint32 type)
 {
     switch (type) {
-    case MidiEventProgram: case MidiEventChanPres: case MidiEventPitch: case MidiEventPitchRange:
-    case MidiEventDrums: case MidiEventFineTune: case MidiEventCoarseTune: case MidiEventBank:
-    case MidiEventModulation: case MidiEventVolume: case MidiEventPan: case MidiEventExpression:
-    case MidiEventSustain: case MidiEventReverb: case MidiEventChorus: case MidiEventSoft:
+    case MidiEventProgram:
+    case MidiEventChanPres:
+    case MidiEventPitch:
+    case MidiEventPitchRange:
+    case MidiEventDrums:
+    case MidiEventFineTune:
+    case MidiEventCoarseTune:
+    case MidiEventBank:
+    case MidiEventModulation:
+    case MidiEventVolume:
+    case MidiEventPan:
+    case MidiEventExpression:
+    case MidiEventSustain:
+    case MidiEventReverb:
+    case MidiEventChorus:
+    case MidiEventSoft:
     case MidiEventBankLsb:
         return true;
     default:
@@ -33,7 +45,10 @@ bool isStateType(quint32 type)
     }
 }
 
-bool isFxType(quint32 type) { return type >= MidiEventReverbTime && type <= MidiEventChorusLevel; }
+bool isFxType(quint32 type)
+{
+    return type >= MidiEventReverbTime && type <= MidiEventChorusLevel;
+}
 
 bool isKnownType(quint32 type)
 {
@@ -175,7 +190,8 @@ void MidiSource::pushState()
         return;
     for (int ch = 0; ch < 16; ++ch) {
         const auto &v = chan_[static_cast<size_t>(ch)].value;
-        fluid_synth_set_channel_type(synth_, ch, v[MidiEventDrums] ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+        fluid_synth_set_channel_type(synth_, ch,
+                                     v[MidiEventDrums] ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
         fluid_synth_cc(synth_, ch, 0, v[MidiEventBank]);
         fluid_synth_cc(synth_, ch, 32, v[MidiEventBankLsb]);
         fluid_synth_program_change(synth_, ch, v[MidiEventProgram]);
@@ -410,9 +426,15 @@ quint32 MidiSource::bytesOfTick(quint32 tick) const
     return static_cast<quint32>(std::min<qint64>(bytes, std::numeric_limits<quint32>::max()));
 }
 
-qint64 MidiSource::lengthFrames() const { return lengthFrames_; }
+qint64 MidiSource::lengthFrames() const
+{
+    return lengthFrames_;
+}
 
-qint64 MidiSource::positionFrames() const { return std::llround(songFrames_); }
+qint64 MidiSource::positionFrames() const
+{
+    return std::llround(songFrames_);
+}
 
 void MidiSource::advance(int frames)
 {
@@ -486,10 +508,10 @@ bool MidiSource::seekFrames(qint64 frame)
     curTick_ = tickOfFrame(songFrames_);
     chaseTo(curTick_);
     const auto &marks = seq_->markOrder;
-    nextMark_ = static_cast<size_t>(
-        std::lower_bound(marks.begin(), marks.end(), curTick_ - kEps,
-                         [](const SeqMarkRef &m, double t) { return m.tick < t; }) -
-        marks.begin());
+    nextMark_ =
+        static_cast<size_t>(std::lower_bound(marks.begin(), marks.end(), curTick_ - kEps,
+                                             [](const SeqMarkRef &m, double t) { return m.tick < t; }) -
+                            marks.begin());
     tickSyncFrom_ = static_cast<quint64>(std::max(0.0, std::ceil(curTick_ - kEps)));
     return true;
 }
@@ -582,7 +604,8 @@ void MidiSource::render(float *out, int frames)
             continue;
         const float *l = outs[2 * ch];
         const float *r = outs[2 * ch + 1];
-        Channel *tap = taps_[static_cast<size_t>(ch)] ? layer.channel(taps_[static_cast<size_t>(ch)]) : nullptr;
+        Channel *tap =
+            taps_[static_cast<size_t>(ch)] ? layer.channel(taps_[static_cast<size_t>(ch)]) : nullptr;
         if (tap && !tap->fx.empty()) {
             for (int i = 0; i < frames; ++i) {
                 tapBuf_[2 * i] = l[i];

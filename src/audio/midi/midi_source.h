@@ -70,13 +70,14 @@ public:
 
 private:
     struct ChannelState {
-        std::array<int, 71> value{}; // by event type
-        int transpose = 0;            // semitones
-        int mixLevel = 100;           // percent
+        std::array<int, 71> value{};       // by event type
+        int transpose = 0;                 // semitones
+        int mixLevel = 100;                // percent
         std::array<qint16, 128> noteMap{}; // sounding key of each played key; -1 none, -2 dropped
     };
 
-    MidiSource(std::shared_ptr<const MidiSequence> seq, int channels, quint32 flags, int rate, const QString &name);
+    MidiSource(std::shared_ptr<const MidiSequence> seq, int channels, quint32 flags, int rate,
+               const QString &name);
     bool makeSynth(const std::vector<MidiFont> &fonts);
 
     void resetChannel(ChannelState &c, int chan);

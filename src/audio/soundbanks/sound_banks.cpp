@@ -110,9 +110,10 @@ void UnloadSoundBanks()
 void SuondsDownloadQuestion()
 {
     Prompter *p = CurrentPrompter();
-    const QString text = LngText("LngDownloadOpalSoundBank",
-                                 "Download OPAL GOLD sound bank?\r\nIf you choose 'NO' basic Vonlira Synth Engine "
-                                 "sounds will be used.");
+    const QString text =
+        LngText("LngDownloadOpalSoundBank",
+                "Download OPAL GOLD sound bank?\r\nIf you choose 'NO' basic Vonlira Synth Engine "
+                "sounds will be used.");
     if (!p) {
         LogText(QStringLiteral("SuondsDownloadQuestion"), text);
         return;
@@ -188,7 +189,8 @@ bool LoadSoundBanks()
         const quint32 font = SoundBankFonts[static_cast<size_t>(i)].font;
         if (!font)
             continue;
-        if (std::find(loaded.begin(), loaded.end(), font) != loaded.end() || audio::midiFontLoad(font, -1, -1)) {
+        if (std::find(loaded.begin(), loaded.end(), font) != loaded.end() ||
+            audio::midiFontLoad(font, -1, -1)) {
             loaded.push_back(font);
             LogInt(QStringLiteral("Sfload OK"), i);
         }
@@ -198,9 +200,15 @@ bool LoadSoundBanks()
     return true;
 }
 
-void SetSoundBanksLoadedHook(std::function<void()> hook) { loadedHook() = std::move(hook); }
+void SetSoundBanksLoadedHook(std::function<void()> hook)
+{
+    loadedHook() = std::move(hook);
+}
 
-void SetSoundPackDownloadHook(std::function<void()> hook) { downloadHook() = std::move(hook); }
+void SetSoundPackDownloadHook(std::function<void()> hook)
+{
+    downloadHook() = std::move(hook);
+}
 
 void SetSoundBankSearchForTests(const QStringList &folders, const QString &gmFont)
 {

@@ -18,8 +18,8 @@
 #include <functional>
 
 // The bank files in font order: instruments, drum kits, and the optional pack.
-inline constexpr std::array<const char *, 4> kSoundBankFiles = {"H_dataI.gsf2", "H_dataD.gsf2", "H_dataB.gsf2",
-                                                                 "H_dataOpalM.gsf2"};
+inline constexpr std::array<const char *, 4> kSoundBankFiles = {"H_dataI.gsf2", "H_dataD.gsf2",
+                                                                "H_dataB.gsf2", "H_dataOpalM.gsf2"};
 
 // 2, or 4 with the optional pack.
 extern int SoundBankCount;

@@ -7,8 +7,7 @@
 #include <array>
 #include <atomic>
 
-template <typename T>
-class ChannelTable {
+template <typename T> class ChannelTable {
 public:
     static constexpr int kSize = 16;
 
@@ -17,7 +16,10 @@ public:
     ChannelTable &operator=(const ChannelTable &) = delete;
 
     static bool valid(int i) { return i >= 0 && i < kSize; }
-    T operator[](int i) const { return valid(i) ? v_[static_cast<size_t>(i)].load(std::memory_order_relaxed) : outside_; }
+    T operator[](int i) const
+    {
+        return valid(i) ? v_[static_cast<size_t>(i)].load(std::memory_order_relaxed) : outside_;
+    }
     T get(int i) const { return (*this)[i]; }
     void set(int i, T value)
     {

@@ -40,12 +40,21 @@ void (*gVmkToolReset)() = nullptr;
 
 MidiOutPort *gPort = nullptr;
 
-AudioHandle activeStream() { return SongChannels[static_cast<size_t>(SongChannelIndex & 1)]; }
+AudioHandle activeStream()
+{
+    return SongChannels[static_cast<size_t>(SongChannelIndex & 1)];
+}
 
 // The port branches run only without the built-in synthesiser and with a port.
-MidiOutPort *portForOutput() { return USE_VSE ? nullptr : gPort; }
+MidiOutPort *portForOutput()
+{
+    return USE_VSE ? nullptr : gPort;
+}
 
-int channelOf(quint32 data) { return static_cast<int>((data >> 16) & 0xFFFF); }
+int channelOf(quint32 data)
+{
+    return static_cast<int>((data >> 16) & 0xFFFF);
+}
 
 void sendEvent(AudioHandle stream, int channel, quint32 type, quint32 value)
 {
@@ -102,19 +111,43 @@ std::vector<MidiEvent> eventsOf(AudioHandle stream, quint32 type)
     return events;
 }
 
-quint8 byteOf(qint64 v) { return static_cast<quint8>(v & 0x7F); }
+quint8 byteOf(qint64 v)
+{
+    return static_cast<quint8>(v & 0x7F);
+}
 
 } // namespace
 
-void SetMidiOutPort(MidiOutPort *port) { gPort = port; }
-MidiOutPort *CurrentMidiOutPort() { return gPort; }
+void SetMidiOutPort(MidiOutPort *port)
+{
+    gPort = port;
+}
+MidiOutPort *CurrentMidiOutPort()
+{
+    return gPort;
+}
 
-void SetSoundRemapLookup(quint16 (*lookup)(int, int, bool)) { gRemap = lookup; }
-void SetAutoMfxHandler(void (*handler)(AudioHandle, int)) { gAutoMfx = handler; }
-void SetTimeSignatureSyncHandler(SyncProc handler) { gTimeSigHandler = handler; }
-void SetVmkToolResetHook(void (*hook)()) { gVmkToolReset = hook; }
+void SetSoundRemapLookup(quint16 (*lookup)(int, int, bool))
+{
+    gRemap = lookup;
+}
+void SetAutoMfxHandler(void (*handler)(AudioHandle, int))
+{
+    gAutoMfx = handler;
+}
+void SetTimeSignatureSyncHandler(SyncProc handler)
+{
+    gTimeSigHandler = handler;
+}
+void SetVmkToolResetHook(void (*hook)())
+{
+    gVmkToolReset = hook;
+}
 
-quint32 MakeNoteParam(int key, int velocity) { return static_cast<quint32>(velocity * 256 + key); }
+quint32 MakeNoteParam(int key, int velocity)
+{
+    return static_cast<quint32>(velocity * 256 + key);
+}
 
 quint32 FinePitchEventValue()
 {
@@ -236,7 +269,8 @@ void SongMidiSyncs::installSongSyncs(AudioHandle stream)
     SongSyncHandles[3] = channelSetSync(stream, kind, MidiEventProgram, ProgramEventSync, nullptr);
     SongSyncHandles[4] = channelSetSync(stream, kind, MidiEventTempo, TempoEventSync, nullptr);
     SongSyncHandles[5] = channelSetSync(stream, kind, 0, AllEventsSync, nullptr);
-    TimeSignatureSyncHandle = channelSetSync(stream, SyncMidiMark, MidiMarkTimeSig, timeSignatureTrampoline, nullptr);
+    TimeSignatureSyncHandle =
+        channelSetSync(stream, SyncMidiMark, MidiMarkTimeSig, timeSignatureTrampoline, nullptr);
 }
 
 SongMidiSyncs &TheSongMidiSyncs()
@@ -308,9 +342,10 @@ void ApplyMidiStateAt(qint64 position, int mode)
             ChannelTable<bool> &locked;
             void (*out)(int);
         };
-        const Send sends[] = {{pans, MidiEventPan, ChannelPan, ChannelPanLocked, ApplyChannelPanOut},
-                              {reverbs, MidiEventReverb, ChannelReverb, ChannelReverbLocked, ApplyChannelReverbOut},
-                              {choruses, MidiEventChorus, ChannelChorus, ChannelChorusLocked, ApplyChannelChorusOut}};
+        const Send sends[] = {
+            {pans, MidiEventPan, ChannelPan, ChannelPanLocked, ApplyChannelPanOut},
+            {reverbs, MidiEventReverb, ChannelReverb, ChannelReverbLocked, ApplyChannelReverbOut},
+            {choruses, MidiEventChorus, ChannelChorus, ChannelChorusLocked, ApplyChannelChorusOut}};
         for (const Send &s : sends) {
             const qint64 v = valueAt(s.events, position, i);
             if (v < 0)
@@ -448,9 +483,11 @@ void ApplyChannelVolumeOut(int channel)
     MidiOutPort *port = gPort;
     if (!port || !ChannelTable<quint8>::valid(channel))
         return;
-    const double v = SongVolume / 100.0 * ChannelVolume[channel] * ChannelLevel[channel] / 100.0 * MAIN_VOLUME / 100.0;
+    const double v =
+        SongVolume / 100.0 * ChannelVolume[channel] * ChannelLevel[channel] / 100.0 * MAIN_VOLUME / 100.0;
     const int value = static_cast<int>(std::trunc(v));
-    port->shortMsg(static_cast<quint8>(0xB0 + channel), 7, static_cast<quint8>(value >= 128 ? 127 : std::max(0, value)));
+    port->shortMsg(static_cast<quint8>(0xB0 + channel), 7,
+                   static_cast<quint8>(value >= 128 ? 127 : std::max(0, value)));
 }
 
 namespace {
@@ -461,9 +498,18 @@ void controllerOut(int channel, quint8 controller, quint8 value)
 }
 } // namespace
 
-void ApplyChannelReverbOut(int channel) { controllerOut(channel, 91, ChannelReverb[channel]); }
-void ApplyChannelChorusOut(int channel) { controllerOut(channel, 93, ChannelChorus[channel]); }
-void ApplyChannelPanOut(int channel) { controllerOut(channel, 10, ChannelPan[channel]); }
+void ApplyChannelReverbOut(int channel)
+{
+    controllerOut(channel, 91, ChannelReverb[channel]);
+}
+void ApplyChannelChorusOut(int channel)
+{
+    controllerOut(channel, 93, ChannelChorus[channel]);
+}
+void ApplyChannelPanOut(int channel)
+{
+    controllerOut(channel, 10, ChannelPan[channel]);
+}
 
 void ApplyTrackPan(int track)
 {

@@ -63,7 +63,7 @@ void SetAutoMfxHandler(void (*handler)(AudioHandle stream, int channel));
 // The parameter of the last event of a type on a channel at or before a
 // byte position (all tracks), or -1.
 qint64 MidiEventValueAt(AudioHandle stream, quint32 eventType, qint64 position, int channel);
-qint64 FirstNotePosition(AudioHandle stream); // -1 without notes
+qint64 FirstNotePosition(AudioHandle stream);  // -1 without notes
 quint32 GetFirstMidiTempo(AudioHandle stream); // 500,000 without tempo events
 
 // Re-applies every channel's state at a byte position of the active song
