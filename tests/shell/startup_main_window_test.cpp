@@ -3,22 +3,27 @@
 // the hand-over from a second start.
 
 #include "audio/audio_api.h"
+#include "audio/audio_routing.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "library/song_database.h"
 #include "shell/startup/command_line.h"
 #include "shell/startup/single_instance.h"
 #include "shell/startup/startup.h"
+#include "shell/widgets/loading_form.h"
 #include "shell/widgets/main_window.h"
 #include "test_env.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +214,46 @@ TEST_F(StartupMainWindow, ClosingSavesTheOptions)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     EXPECT_EQ(QJsonDocument::fromJson(bytes).object().value("MAIN_VOLUME").toInt(), 37);
+}
+
+TEST_F(StartupMainWindow, ProgramRunsThroughTheLoadingFormAndEndsCleanly)
+{
+    SingleInstance instance(folder_);
+    ASSERT_EQ(instance.claim(), SingleInstance::Role::First);
+    {
+        TFormLoading loading(false);
+        loading.setWindowFactory(LoadingWindow::MainWindow, [&]() -> QWidget * {
+            auto *w = new TwMainW;
+            w->setSingleInstance(&instance);
+            return w;
+        });
+        QEventLoop loop;
+        QObject::connect(&loading, &TFormLoading::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&loading, &TFormLoading::failed, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit); // a guard, not a wait
+        loading.show();
+        loop.exec();
+        ASSERT_TRUE(loading.isDone());
+        auto *main = qobject_cast<TwMainW *>(loading.window(LoadingWindow::MainWindow));
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_FALSE(loading.isVisible());
+        EXPECT_TRUE(StartupDone);
+        EXPECT_TRUE(instance.isReady());
+        MAIN_VOLUME = 21;
+        EXPECT_TRUE(main->close());
+    }
+    FinalizeAll();
+    EXPECT_FALSE(StartupDone);
+    EXPECT_EQ(PlayedSongBits, nullptr);
+    EXPECT_EQ(AudioRoutingObj, nullptr);
+    EXPECT_FALSE(SongDbConnected());
+    QFile f(OptionsFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    EXPECT_EQ(QJsonDocument::fromJson(bytes).object().value("MAIN_VOLUME").toInt(), 21);
 }
 
 } // namespace
