@@ -2,7 +2,13 @@
 // form that builds every long-lived window, the message loop, and the end of
 // the run.
 
+#include "audio/soundbanks/sound_banks.h"
 #include "common/log.h"
+#include "engine/cdg/cdg_graphics.h"
+#include "engine/instruments/instrument_names.h"
+#include "karaoke/screen/karaoke_screen.h"
+#include "karaoke/textformats/cdg_zip.h"
+#include "karaoke/widgets/karaoke_screen_widget.h"
 #include "shell/startup/command_line.h"
 #include "shell/startup/single_instance.h"
 #include "shell/startup/startup.h"
@@ -14,6 +20,26 @@
 
 #include <cstdio>
 #include <memory>
+
+namespace {
+
+// Hands each subsystem the pieces of the others it calls back into.
+void WireSubsystems()
+{
+    StartupHooks &hooks = GlobalStartupHooks();
+    hooks.loadSoundBanks = [] { LoadSoundBanks(); };
+    InstallInstrumentTableBuilder();
+    SetCdgReaderCloser(CdgClose);
+    TwMainW::setKaraokeScreenFactory([](QWidget *parent) -> QWidget * {
+        auto *widget = new KaraokeScreenWidget(parent);
+        KaraokeScreen = &widget->screen();
+        ApplyKaraokeScreenOptions(*KaraokeScreen);
+        QObject::connect(widget, &QObject::destroyed, [] { KaraokeScreen = nullptr; });
+        return widget;
+    });
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -39,6 +65,7 @@ int main(int argc, char **argv)
 
     MessageBoxNotifier notifier;
     SetNotifier(&notifier);
+    WireSubsystems();
 
     int status = 0;
     {
