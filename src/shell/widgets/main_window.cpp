@@ -1,4 +1,5 @@
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_hosts.h"
 
 #include "common/log.h"
 #include "common/options.h"
@@ -6,12 +7,12 @@
 #include "shell/languages/languages.h"
 #include "shell/startup/command_line.h"
 #include "shell/startup/single_instance.h"
+#include "shell/widgets/karaoke_panel.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QSysInfo>
@@ -44,32 +45,26 @@ TwMainW::TwMainW(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(QString::fromLatin1(kMainWindowTitle));
     resize(1024, 700);
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    PanelKaraoke = new QWidget(central);
-    PanelKaraoke->setObjectName(QStringLiteral("PanelKaraoke"));
-    karaokeLayout_ = new QVBoxLayout(PanelKaraoke);
-    karaokeLayout_->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(PanelKaraoke, 1);
-    auto *labels = new QHBoxLayout;
-    Label9 = new QLabel(central);
-    Label10 = new QLabel(central);
-    labels->addWidget(Label9);
-    labels->addWidget(Label10);
-    labels->addStretch(1);
-    layout->addLayout(labels);
-    Label9->hide();
-    Label10->hide();
-    setCentralWidget(central);
+    buildContent();
     FormCreate();
     wMainW = this;
 }
 
 TwMainW::~TwMainW()
 {
+    TimerEvent.stop();
+    TimerTempoGap.stop();
+    if (timer_)
+        timer_->countdown().cancel();
+    if (CurrentSongListHost() == this)
+        SetSongListHost(nullptr);
     if (wMainW == this)
         wMainW = nullptr;
+}
+
+QWidget *TwMainW::karaokePanel() const
+{
+    return PanelKaraoke;
 }
 
 StartupHooks TwMainW::startupHooks()
@@ -129,10 +124,12 @@ void TwMainW::FormCreate()
     if (hooks.buildMenu)
         hooks.buildMenu(*this);
     LogText(QStringLiteral("SysInfo"), sysInfo_);
+    SetSongListPosition();
     if (hooks.setupSongListGrid)
         hooks.setupSongListGrid(*this);
 
     FStartupFileDone = false;
+    TimerEvent.start();
     if (hooks.startTimers)
         hooks.startTimers(*this);
 

@@ -1,27 +1,46 @@
 #pragma once
-// The main window of the player, as far as start-up needs it: its creation
-// runs the interface language and the start-up initialisation in their
-// order, its first showing opens the file named on the command line, and it
-// comes to the front when a second start hands a file over. The window's
-// content (panels, song-list grid, menus, timers) plugs in through the
-// creation hooks. Thread: UI thread.
+// The main window of the player: its creation runs the interface language
+// and the start-up initialisation in their order, its first showing opens
+// the file named on the command line, and it comes to the front when a
+// second start hands a file over. It shows the song-list grid, the karaoke
+// panel with the lyrics screen and its overlays, the status labels and the
+// function-key panel, and runs the main timer (TimerEvent, 100 ms) and the
+// tempo-gap timer (250 ms) whose logic is MainTimerTick. Menus, the mixer
+// and the other tool panels plug in through the creation hooks.
+// Thread: UI thread.
 
+#include "library/songlist_view.h"
+#include "shell/mainwindow/fn_panel.h"
+#include "shell/mainwindow/main_timer.h"
 #include "shell/startup/startup.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
+#include <array>
 #include <functional>
+#include <memory>
 
+class FnPanelWidget;
+class KaraokePanel;
+class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPropertyAnimation;
+class QPushButton;
 class QVBoxLayout;
 class SingleInstance;
+class SongGridView;
 
 // The main window's title, which a second start looks for.
 inline constexpr char kMainWindowTitle[] = "Vonlira Gold Desk";
 inline constexpr char kEmbeddedWindowTitle[] = "VonliraDjAi Karaoke window";
 
-class TwMainW : public QMainWindow {
+class TwMainW : public QMainWindow, public SongListHost {
     Q_OBJECT
 public:
     // Parts of the window's creation that its other modules provide, in the
@@ -66,24 +85,128 @@ public:
     // names an existing file.
     void handOver(const QString &path);
 
-    QWidget *karaokePanel() const { return PanelKaraoke; }
+    QWidget *karaokePanel() const;
     QWidget *karaokeScreen() const { return karaokeScreen_; }
     quint16 VlDjAiPort = 0;
     bool FStartupFileDone = false;
     QString sysInfo() const { return sysInfo_; }
 
+    // ---- song-list view (SongListHost)
+    void showSongList(const SongListViewInfo &info) override;
+    void closeSongList() override;
+    void clearSearchBox() override;
+    void showImportBrowser() override;
+    SongGridView *songGrid() const { return StringGrid1; }
+    // The grid's place: docked at the left (list) or the bottom (tiles).
+    void SetSongListPosition();
+    // Row height, text size and width of the list by SONGLIST_SIZE.
+    void ApplySongListSize();
+
+    // ---- song start and transport
+    // Double click or Enter on the grid: the selected song starts.
+    void StringGrid1CellDblClick();
+    void StartSelectedSong();
+    void ButtonStopClick();
+    // BOOK and Space in the song-list view: the selected song is next.
+    void ButtonBookClick();
+    void RunSearchCommand();
+
+    // ---- player view
+    // The widget halves of the view reset and of the song start.
+    void resetView(bool keep);
+    void prepareSongScreen();
+    void ShowBackgroundPicture(const QString &fileName, double opacity);
+    void ShowRandomBackgroundPicture(const QString &folder);
+    void OpenTxt(const QString &fileName);
+    void setTextPanelVisible(bool visible);
+    void setCdgImageVisible(bool visible);
+    void setChordListVisible(bool visible);
+    void setNextSongText(const QString &caption);
+    void setCurrentSongText(const QString &caption);
+    void setPlayButtonImage(int image);
+    void setTempoGapTimerEnabled(bool enabled);
+    void DRAWCDG();
+
+    // ---- function-key panel
+    FnPanel &fnPanel() { return *fnPanel_; }
+    FnPanelWidget *fnPanelWidget() const { return PanelGridFn; }
+    // Mode, labels and shows it (BuildFnGrid with Pinned).
+    void ShowFnPanel(int mode, bool pinned);
+    void HideFnPanel();
+
+    // ---- timers
+    void TimerEventTimer();
+    void TimerTempoGapTimer();
+    MainTimerTick &mainTimer() { return *timer_; }
+    QTimer &timerEvent() { return TimerEvent; }
+    QTimer &timerTempoGap() { return TimerTempoGap; }
+    // Runs the countdown's steps; tests drive them by hand.
+    void setCountdownScheduler(TimerScheduler scheduler) { scheduler_ = std::move(scheduler); }
+    bool waitPanelShown() const;
+    QString waitPanelText() const;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    class TimerHost;
+    class PanelHost;
+
     void FormCreate();
     void FormShow();
     StartupHooks startupHooks();
+    void buildContent();
+    void setLabelText(QLabel *label, const QString &text);
+    void applyTick(const TimerViewState &v);
+    void setProgressMelody(quint32 ms);
+    void setProgressChord(quint32 ms);
+    void UpdateChordLabels(const std::array<QString, 9> &chords);
 
-    QWidget *PanelKaraoke = nullptr;
+    KaraokePanel *PanelKaraoke = nullptr;
     QVBoxLayout *karaokeLayout_ = nullptr;
+    QVBoxLayout *mainLayout_ = nullptr;
+    QHBoxLayout *topLayout_ = nullptr;
+    SongGridView *StringGrid1 = nullptr;
+    FnPanelWidget *PanelGridFn = nullptr;
+    QLabel *PanelWait = nullptr;
+    QLabel *ImageCDG = nullptr;
+    QLabel *ImageLogo = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QWidget *ListChords = nullptr;
+    std::array<QLabel *, 9> chordLabels_{};
+    QProgressBar *ProgressMelody = nullptr;
+    QProgressBar *Progresschord = nullptr;
+    QPropertyAnimation *FMelodyAnim = nullptr;
+    QPropertyAnimation *Panimationchord = nullptr;
+    QProgressBar *ProgressSeek = nullptr;
+    QWidget *StatusBar1 = nullptr;
+    QLabel *LabelCurrent = nullptr;
+    QLabel *LabelNext = nullptr;
+    QLabel *LabelNextFullScreen = nullptr;
+    QLabel *LabelTimeTitle = nullptr;
+    QLabel *LabelTime = nullptr;
+    QLabel *LabelDuration = nullptr;
+    QLabel *LabelTempo = nullptr;
+    QLabel *LabelTone = nullptr;
+    QLabel *LabelTimeSig = nullptr;
+    QLabel *LabelMet = nullptr;
+    QLabel *LabelToneNext = nullptr;
+    QLabel *LabelTempoNext = nullptr;
+    QLabel *LabelSonglistName = nullptr;
+    QLineEdit *EditSearch = nullptr;
+    QPushButton *ButtonPlay = nullptr;
+    QTimer TimerEvent;
+    QTimer TimerTempoGap;
+    std::unique_ptr<TimerHost> timerHost_;
+    std::unique_ptr<PanelHost> panelHost_;
+    std::unique_ptr<MainTimerTick> timer_;
+    std::unique_ptr<FnPanel> fnPanel_;
+    TimerScheduler scheduler_;
+    bool tabDown_ = false;
     QLabel *Label9 = nullptr;
     QLabel *Label10 = nullptr;
     QPointer<QWidget> karaokeScreen_;

@@ -1,9 +1,9 @@
 #include "shell/widgets/message_box_notifier.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QStatusBar>
-#include <QMainWindow>
 
 MessageBoxNotifier::MessageBoxNotifier(QWidget *parent) : parent_(parent) {}
 

@@ -1,0 +1,310 @@
+#include "shell/mainwindow/main_timer.h"
+
+#include "common/helpers.h"
+#include "common/options.h"
+#include "engine/chords/chord_marks.h"
+#include "karaoke/lyric_model.h"
+#include "library/songlist_view.h"
+#include "shell/startup/startup.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+qint64 PlayPositionMs = 0;
+double PlayPositionSec = 0;
+
+namespace {
+
+constexpr int kChordLookahead = 4094;
+
+quint32 lyricPosition()
+{
+    const qint64 p = PlayPositionMs - std::llround(TempoGapSec * 1000.0);
+    return static_cast<quint32>(std::clamp<qint64>(p, 0, std::numeric_limits<quint32>::max()));
+}
+
+bool hasScreenLyrics()
+{
+    return CurrentMedia.KarType != ktNoKar && CurrentMedia.KarType != ktCDG;
+}
+
+} // namespace
+
+QString TempoLabelText(const MEDIA_FILE &media, qint32 tempoBpm, double tempoFactor)
+{
+    if (media.tipo == mftMidi)
+        return QStringLiteral("T:") + QString::number(tempoBpm);
+    return QStringLiteral("T:") + QString::number(std::llround(tempoFactor * 100.0));
+}
+
+QString ToneLabelText(qint32 keyShift)
+{
+    return QStringLiteral("Key ") + QString::number(keyShift);
+}
+
+QString NextToneLabelText(const MEDIA_FILE &next)
+{
+    if (next.OvTone == 255)
+        return QStringLiteral("Key -");
+    return QStringLiteral("Key ") + QString::number(next.OvTone);
+}
+
+QString NextTempoLabelText(const MEDIA_FILE &next)
+{
+    if (next.OvTempo == 0)
+        return QStringLiteral("T: -");
+    if (next.tipo == mftMidi && next.OrigTempo != 0)
+        return QStringLiteral("T: ") +
+               QString::number(std::llround(static_cast<double>(next.OrigTempo) * next.OvTempo / 100.0));
+    return QStringLiteral("T: ") + QString::number(next.OvTempo) + QStringLiteral(" %");
+}
+
+QString WaitLabelText(int secondsLeft)
+{
+    return QStringLiteral("Wait seconds : -") + QString::number(secondsLeft);
+}
+
+// ---- countdown
+
+EndOfSongCountdown::EndOfSongCountdown(MainTimerHost &host, TimerScheduler scheduler)
+    : host_(host), scheduler_(std::move(scheduler))
+{
+}
+
+void EndOfSongCountdown::start(bool videoSong, int waitSeconds)
+{
+    const quint64 generation = ++generation_;
+    running_ = true;
+    const int wait = std::max(waitSeconds, 0);
+    if (videoSong) {
+        host_.stopVideo();
+        scheduler_(500, [this, wait, generation] { count(wait, generation); });
+        return;
+    }
+    count(wait, generation);
+}
+
+void EndOfSongCountdown::count(int left, quint64 generation)
+{
+    if (generation != generation_)
+        return;
+    if (left <= 0) {
+        finish(generation);
+        return;
+    }
+    host_.showWait(WaitLabelText(left));
+    scheduler_(1000, [this, left, generation] { count(left - 1, generation); });
+}
+
+void EndOfSongCountdown::finish(quint64 generation)
+{
+    if (generation != generation_)
+        return;
+    running_ = false;
+    host_.hideWait();
+    if (BackSongsEnabled && (NextIsStop || WAIT_ALWAYS))
+        host_.enableBackSongsTimer();
+    host_.startNextSong();
+}
+
+void EndOfSongCountdown::cancel()
+{
+    ++generation_;
+    if (running_) {
+        running_ = false;
+        host_.hideWait();
+    }
+}
+
+// ---- tick
+
+MainTimerTick::MainTimerTick(MainTimerHost &host, TimerScheduler scheduler)
+    : host_(host), countdown_(host, std::move(scheduler))
+{
+}
+
+void MainTimerTick::tempoGapTick()
+{
+    // The audio layer reports song time at any tempo: no gap accrues.
+    TempoGapSec = 0;
+}
+
+void MainTimerTick::readPosition(const TimerWindowFlags &flags, TimerViewState &v)
+{
+    const double seconds = std::max(host_.positionSeconds(), 0.0);
+    PlayPositionSec = seconds;
+    PlayPositionMs = static_cast<qint64>(seconds * 1000.0);
+    v.positionRead = true;
+    const qint64 whole = static_cast<qint64>(seconds);
+    if (flags.showRemainingTime) {
+        v.timeTitle = QStringLiteral("Remaining");
+        v.timeText = QStringLiteral("-") + FormatMinSec(std::max<qint64>(SongSeconds - whole, 0));
+    } else {
+        v.timeTitle = QStringLiteral("Current");
+        v.timeText = FormatMinSec(whole);
+    }
+    if (!flags.seekBarHover)
+        v.seekPercent = SongSeconds > 0 ? std::min(seconds / SongSeconds * 100.0, 100.0) : 0.0;
+
+    const quint32 pos = lyricPosition();
+    if (USE_PROGRESS_MELODY && SyllableTimes.size() > 1) {
+        const quint32 t = MelodyProgressTime(pos);
+        if (t == 1)
+            v.melodyProgress = 0;
+        else if (t >= 1000 && t <= 120000)
+            v.melodyProgress = t;
+    }
+    if (USE_PROGRESS_CHORDS) {
+        const quint32 t = ChordProgressTime(pos);
+        if (t == 1)
+            v.chordProgress = 0;
+        else if (t >= 1000 && t <= 120000)
+            v.chordProgress = t;
+    }
+    if (CurrentMedia.HaveChords) {
+        const int idx = ChordIndexAt(pos);
+        if (idx != ShownChordIndex || ShownChordIndex < 0) {
+            chords_[0] = idx > 0 ? ChordMarks[idx - 1].text.trimmed() : QString();
+            chords_[1] = ChordMarks[idx].text.trimmed();
+            for (int k = 1; k <= 7; ++k)
+                chords_[1 + k] = idx + k < kChordLookahead ? ChordMarks[idx + k].text.trimmed() : QString();
+            v.chordsChanged = true;
+            v.chordsSlide = USE_CHORD_ANIMATION && ShownChordIndex >= 0;
+            v.chords = chords_;
+            ShownChordIndex = idx;
+        }
+    }
+}
+
+TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
+{
+    TimerViewState v;
+    if (!StartupDone)
+        return v;
+    v.active = true;
+
+    if (CurrentMedia.tipo == mftMidi) {
+        v.tempo = TempoLabelText(CurrentMedia, CurrentTempoBpm, TempoFactor);
+        v.timeSig = TimeSignatureText;
+        v.met = QString::number(MetronomeBar) + QLatin1Char(':') + QString::number(MetronomeBeat);
+    } else {
+        v.tempo = TempoLabelText(CurrentMedia, CurrentTempoBpm, TempoFactor);
+        v.timeSig = QStringLiteral("-");
+        v.met = QStringLiteral("-");
+    }
+    v.tone = ToneLabelText(KeyShift);
+    v.toneNext = NextToneLabelText(NextMedia);
+    v.tempoNext = NextTempoLabelText(NextMedia);
+    v.songListName = ListNames.get(CurrentSongList);
+
+    MainChannelState = host_.channelState();
+
+    if (!SongEnded) {
+        if (MainChannelState == 1 || MainChannelState == 3)
+            readPosition(flags, v);
+        if (hasScreenLyrics()) {
+            SungTextAt(lyricPosition(), SungText);
+            if (CurrentLine < 8000) {
+                if (CurrentLine != LastDrawnLine) {
+                    LastDrawnLine = CurrentLine;
+                    v.scrollLyrics = true;
+                }
+                v.drawLyrics = true;
+            }
+        }
+        if (CurrentMedia.KarType == ktCDG)
+            v.renderCdg = true;
+        if (flags.karaokeFullScreen) {
+            if (CurrentMedia.tipo == mftMidi)
+                v.melodyIndicatorOpacity = host_.melodyChannelOff() ? 0.15 : 0.6;
+            else
+                v.hideMelodyIndicator = true;
+        }
+        if (EventsFileLoaded)
+            host_.runDueEvents(PlayPositionMs);
+        if (flags.embedded)
+            v.caption = flags.captionPrefix + QLatin1Char(' ') +
+                        QFileInfo(CurrentMedia.filename).fileName().left(48) + QStringLiteral(" : ") +
+                        FormatMinSec(static_cast<qint64>(PlayPositionSec));
+    }
+
+    // Held buttons.
+    if (flags.seekForwardHeld)
+        host_.seekRelative(3);
+    else if (flags.seekBackHeld)
+        host_.seekRelative(-3);
+    if (flags.tempoUpHeld && TempoFactor < 2.0)
+        host_.setPlaybackSpeed(TempoFactor + 0.01);
+    else if (flags.tempoDownHeld && TempoFactor > 0.5)
+        host_.setPlaybackSpeed(TempoFactor - 0.01);
+    if (flags.nextTempoUpHeld && NextMedia.OvTempo < 200)
+        ++NextMedia.OvTempo;
+    else if (flags.nextTempoDownHeld && NextMedia.OvTempo > 50)
+        --NextMedia.OvTempo;
+
+    v.modeNextEnabled = !(FadeStopActive || NO_AUTOSTART);
+
+    if (EndOfSongPending) {
+        // Cleared first: a tick during the countdown does not start another.
+        EndOfSongPending = false;
+        v.endOfSong = true;
+        countdown_.start(CurrentMedia.tipo == mftVideo,
+                         static_cast<int>(std::min<quint32>(WAIT_BEFORE, 3600)));
+        return v;
+    }
+
+    if (flags.fnPanelVisible) {
+        if (flags.fnPanelMode == 0) {
+            if (host_.pendingMarkerJump() == 0) {
+                const std::array<quint32, 16> marks = host_.markerPositions();
+                int current = -1;
+                for (int i = 0; i < 16; ++i)
+                    if (marks[static_cast<size_t>(i)] != 0 && marks[static_cast<size_t>(i)] <= PlayPositionMs)
+                        current = i;
+                v.currentMarker = current;
+            }
+        } else if (tag_ % 5 == 0) {
+            if (flags.fnPanelBlink) {
+                v.fnBlinkToggle = true;
+            } else if (flags.fnPanelMode == 2) {
+                v.fnBlinkToggle = true;
+                v.fnBlinkModeKey = true;
+            }
+        }
+    }
+    if (tag_ % 5 == 0 && CurrentMedia.tipo == mftMidi && PlayPositionSec > 4.0 && MetronomeBar == 0 &&
+        MetronomeBeat == 1)
+        host_.alignMetronome();
+    tag_ = tag_ < 1000 ? tag_ + 1 : 0;
+
+    if (!flags.panelListsHover && flags.panelListsVisible) {
+        if (listsTag_ > 20)
+            v.hidePanelLists = true;
+        ++listsTag_;
+    } else {
+        listsTag_ = 0;
+    }
+    if (!flags.fnPanelHover && flags.fnPanelVisible && flags.fnPanelAutoHide) {
+        if (fnTag_ > 25)
+            v.hideFnPanel = true;
+        ++fnTag_;
+    } else {
+        fnTag_ = 0;
+    }
+    if (BackSongsRestartPending) {
+        BackSongsRestartPending = false;
+        host_.enableBackSongsTimer();
+    }
+    v.repaintBackSongsButton = BackSongNowPlaying;
+    v.runSearch = flags.tabDown;
+    return v;
+}
+
+void MainTimerTick::resetChords()
+{
+    ShownChordIndex = -1;
+    chords_.fill(QString());
+}

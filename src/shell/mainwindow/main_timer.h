@@ -1,0 +1,167 @@
+#pragma once
+// The player's main loop without its window: every 100 ms tick reads the
+// active channel, the shared player state and the lyric model, and computes
+// what the main window shows (TimerViewState); the window applies it. The
+// tick also runs the engine steps of the loop (held buttons, metronome
+// re-align, timed events) through MainTimerHost, and the end-of-song
+// countdown is a state machine driven by an injected scheduler, so nothing
+// sleeps on the UI thread.
+//
+// Thread: UI thread.
+
+#include "common/player_state.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+// The position read by the last tick (clamped at 0).
+extern qint64 PlayPositionMs;
+extern double PlayPositionSec;
+
+// What the tick reads and does outside the shared state.
+class MainTimerHost {
+public:
+    virtual ~MainTimerHost() = default;
+    // State of the active main channel: 0 stopped, 1 playing, 2 stalled,
+    // 3 paused (for a video song the video window's state).
+    virtual int channelState() = 0;
+    // Position of the active main channel in seconds.
+    virtual double positionSeconds() = 0;
+    virtual void seekRelative(double seconds) = 0;
+    virtual void setPlaybackSpeed(double factor) = 0;
+    virtual void alignMetronome() = 0;
+    // Fires the song's timed events that are due at `positionMs`.
+    virtual void runDueEvents(qint64 positionMs) = 0;
+    // The melody channel (option TR4_NUMT) is switched off in the mixer.
+    virtual bool melodyChannelOff() = 0;
+    // Stops the video of a video song at its end.
+    virtual void stopVideo() = 0;
+    // Starts the background-songs timer.
+    virtual void enableBackSongsTimer() = 0;
+    // StartSongByPath(1, ""): the next song starts.
+    virtual void startNextSong() = 0;
+    // The waiting panel of the end-of-song countdown.
+    virtual void showWait(const QString &text) = 0;
+    virtual void hideWait() = 0;
+    // The marker slots' positions in milliseconds (0: unused) and the slot
+    // waiting for the next bar (1-based, 0 none).
+    virtual std::array<quint32, 16> markerPositions() = 0;
+    virtual int pendingMarkerJump() = 0;
+};
+
+// The window's own flags the tick reads.
+struct TimerWindowFlags {
+    bool showRemainingTime = false;
+    bool seekBarHover = false;
+    bool seekForwardHeld = false;
+    bool seekBackHeld = false;
+    bool tempoUpHeld = false;
+    bool tempoDownHeld = false;
+    bool nextTempoUpHeld = false;
+    bool nextTempoDownHeld = false;
+    bool karaokeFullScreen = false;
+    bool panelListsVisible = false;
+    bool panelListsHover = false;
+    bool fnPanelVisible = false;
+    bool fnPanelHover = false;
+    bool fnPanelAutoHide = false;
+    int fnPanelMode = 0;
+    bool fnPanelBlink = false;
+    bool tabDown = false;
+    bool karaokeMonitorVisible = false;
+    bool mixerVisible = false;
+    bool embedded = false;
+    QString captionPrefix; // embedded mode: the host's client prefix
+};
+
+// What the window shows after a tick. Optional members are left as they
+// are when unset.
+struct TimerViewState {
+    bool active = false; // false before the start-up finished: nothing changes
+    QString tempo, tone, timeSig, met;
+    QString toneNext, tempoNext, songListName;
+    bool positionRead = false;
+    QString timeTitle, timeText;
+    std::optional<double> seekPercent;
+    std::optional<quint32> melodyProgress; // 0 hides the bar
+    std::optional<quint32> chordProgress;
+    bool chordsChanged = false;
+    bool chordsSlide = false; // the chord list slides by one item first
+    std::array<QString, 9> chords;
+    bool drawLyrics = false;
+    bool scrollLyrics = false; // a new line: scroll and stretch first
+    bool renderCdg = false;
+    std::optional<double> melodyIndicatorOpacity; // shown with it; hidden when unset in full screen
+    bool hideMelodyIndicator = false;
+    std::optional<QString> caption; // embedded mode
+    bool showKaraokePanel = true;
+    bool modeNextEnabled = true;
+    bool endOfSong = false; // the countdown started this tick
+    // Function-key panel: the marker to colour yellow (-1 none) in mode 0.
+    std::optional<int> currentMarker;
+    bool fnBlinkToggle = false;  // labels 2..16 (blink) or 17 (mode 2) toggle opacity
+    bool fnBlinkModeKey = false; // the toggle is on the mode key (17th label)
+    bool hidePanelLists = false;
+    bool hideFnPanel = false;
+    bool repaintBackSongsButton = false;
+    bool runSearch = false;
+};
+
+// The label texts of the current and the next song.
+QString TempoLabelText(const MEDIA_FILE &media, qint32 tempoBpm, double tempoFactor);
+QString ToneLabelText(qint32 keyShift);
+QString NextToneLabelText(const MEDIA_FILE &next);
+QString NextTempoLabelText(const MEDIA_FILE &next);
+QString WaitLabelText(int secondsLeft);
+
+// Runs a step after `ms` milliseconds; tests run the steps themselves.
+using TimerScheduler = std::function<void(int ms, std::function<void()> step)>;
+
+// The end-of-song countdown: for a video song a 500 ms wait after the video
+// stopped, then "Wait seconds : -N" ... "-1", one second each, then the
+// next song. Any song start and Stop cancel it.
+class EndOfSongCountdown {
+public:
+    EndOfSongCountdown(MainTimerHost &host, TimerScheduler scheduler);
+    void start(bool videoSong, int waitSeconds);
+    void cancel();
+    bool running() const { return running_; }
+
+private:
+    void count(int left, quint64 generation);
+    void finish(quint64 generation);
+
+    MainTimerHost &host_;
+    TimerScheduler scheduler_;
+    quint64 generation_ = 0;
+    bool running_ = false;
+};
+
+class MainTimerTick {
+public:
+    MainTimerTick(MainTimerHost &host, TimerScheduler scheduler);
+
+    // One 100 ms tick.
+    TimerViewState tick(const TimerWindowFlags &flags);
+    // The 250 ms tempo-gap tick. Positions are song time, so the lyric
+    // clock needs no correction: TempoGapSec stays 0.
+    void tempoGapTick();
+
+    EndOfSongCountdown &countdown() { return countdown_; }
+    int tag() const { return tag_; }
+    void resetChords();
+    const std::array<QString, 9> &chords() const { return chords_; }
+
+private:
+    void readPosition(const TimerWindowFlags &flags, TimerViewState &v);
+
+    MainTimerHost &host_;
+    EndOfSongCountdown countdown_;
+    int tag_ = 0;
+    int listsTag_ = 0;
+    int fnTag_ = 0;
+    std::array<QString, 9> chords_;
+};

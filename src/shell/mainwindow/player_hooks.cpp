@@ -1,0 +1,7 @@
+#include "shell/mainwindow/player_hooks.h"
+
+MainWindowPlayerHooks &GlobalPlayerHooks()
+{
+    static MainWindowPlayerHooks hooks;
+    return hooks;
+}

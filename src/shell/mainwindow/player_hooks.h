@@ -1,0 +1,44 @@
+#pragma once
+// The engine calls the main window makes: the song start, transport, marker
+// jumps and the active channel's state. The program's entry wires them to
+// the engine; tests install fakes. An unset call does nothing (and reads
+// as 0, false or empty).
+//
+// Thread: UI thread.
+
+#include "engine/chords/audio_mark.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+
+struct MainWindowPlayerHooks {
+    // Active main channel: state (0 stopped, 1 playing, 2 stalled, 3
+    // paused) and position in seconds.
+    std::function<int()> channelState;
+    std::function<double()> positionSeconds;
+    std::function<void(double seconds)> seekRelative;
+    std::function<void(double factor)> setPlaybackSpeed;
+    std::function<void()> alignMetronome;
+    std::function<void(qint64 positionMs)> runDueEvents;
+    std::function<bool()> melodyChannelOff;
+    std::function<void()> stopVideo;
+    std::function<void()> enableBackSongsTimer;
+    std::function<void(int mode, const QString &path)> startSongByPath;
+    std::function<void()> stopSong;
+    std::function<void()> startSelectedSong;
+    std::function<void(bool keep)> resetInterface;
+    // SelectNextSong: announces song `index` of the shown list; the caption
+    // of the next-song label ("STOP" when nothing follows).
+    std::function<QString(int index)> selectNextSong;
+    // Markers of the current song.
+    std::function<std::array<AUDIO_MARK, 16>()> markerSlots;
+    std::function<bool()> markerJumpOnBar;
+    std::function<void(bool onBar)> setMarkerJumpOnBar;
+    std::function<void(qint64 ms)> seekToMs;
+    std::function<void(int slot1Based)> setPendingMarkerJump;
+    std::function<int()> pendingMarkerJump;
+};
+
+MainWindowPlayerHooks &GlobalPlayerHooks();

@@ -1,0 +1,67 @@
+#include "shell/widgets/karaoke_panel.h"
+
+#include <QFileInfo>
+#include <QPainter>
+
+KaraokePanel::KaraokePanel(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PanelKaraoke"));
+    setAutoFillBackground(false);
+}
+
+void KaraokePanel::setBackgroundPicture(const QString &fileName, double opacity)
+{
+    if (!fileName.isEmpty() && QFileInfo(fileName).isFile() && background_.load(fileName))
+        opacity_ = opacity;
+    else
+        background_ = QPixmap();
+    update();
+}
+
+void KaraokePanel::addOverlay(QWidget *overlay, Place place)
+{
+    overlay->setParent(this);
+    overlays_.append({overlay, place});
+    placeOverlays();
+}
+
+void KaraokePanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (!background_.isNull()) {
+        p.setOpacity(opacity_);
+        const QPixmap scaled = background_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        p.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
+    }
+}
+
+void KaraokePanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+void KaraokePanel::placeOverlays()
+{
+    for (const auto &[w, place] : overlays_) {
+        const QSize hint = w->sizeHint().boundedTo(size());
+        switch (place) {
+        case Place::Fill:
+            w->setGeometry(rect());
+            break;
+        case Place::Centre:
+            w->setGeometry((width() - hint.width()) / 2, (height() - hint.height()) / 2, hint.width(),
+                           hint.height());
+            break;
+        case Place::Bottom:
+            w->setGeometry((width() - hint.width()) / 2, height() - hint.height() - 8, hint.width(),
+                           hint.height());
+            break;
+        case Place::Top:
+            w->setGeometry(0, 0, width(), hint.height());
+            break;
+        }
+        w->raise();
+    }
+}

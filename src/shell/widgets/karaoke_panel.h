@@ -1,0 +1,34 @@
+#pragma once
+// The main window's karaoke panel PanelKaraoke: the background picture
+// (ImageBackground) painted under the lyrics screen, and the overlays that
+// float above it (the function-key panel, the waiting countdown, the CD+G
+// picture, the text panel and the logo), kept in place when it resizes.
+//
+// Thread: UI thread.
+
+#include <QPixmap>
+#include <QWidget>
+
+class KaraokePanel : public QWidget {
+public:
+    enum class Place { Fill, Centre, Bottom, Top };
+    explicit KaraokePanel(QWidget *parent = nullptr);
+
+    // An empty path or a file that is not a picture gives no picture; the
+    // opacity is kept in either case.
+    void setBackgroundPicture(const QString &fileName, double opacity);
+    bool hasBackgroundPicture() const { return !background_.isNull(); }
+    double backgroundOpacity() const { return opacity_; }
+    // Keeps `overlay` at `place` above the panel's laid-out content.
+    void addOverlay(QWidget *overlay, Place place);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeOverlays();
+    QPixmap background_;
+    double opacity_ = 1.0;
+    QList<QPair<QWidget *, Place>> overlays_;
+};

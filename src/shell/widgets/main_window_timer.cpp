@@ -1,0 +1,188 @@
+// The main window's timers: the 100 ms tick applies what MainTimerTick
+// computed, the 250 ms tempo-gap tick, the progress bars, the chord list,
+// the CD+G picture and the function-key panel.
+
+#include "common/log.h"
+#include "common/options.h"
+#include "common/player_state.h"
+#include "engine/cdg/cdg_graphics.h"
+#include "engine/chords/chord_marks.h"
+#include "karaoke/screen/karaoke_screen.h"
+#include "shell/mainwindow/player_hooks.h"
+#include "shell/widgets/fn_panel_widget.h"
+#include "shell/widgets/karaoke_panel.h"
+#include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/song_grid_view.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+
+#include <exception>
+
+void TwMainW::setLabelText(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+void TwMainW::TimerEventTimer()
+{
+    try {
+        TimerWindowFlags f;
+        f.fnPanelVisible = PanelGridFn->isVisible();
+        f.fnPanelHover = PanelGridFn->hovered();
+        f.fnPanelAutoHide = fnPanel_->autoHide();
+        f.fnPanelMode = fnPanel_->mode();
+        f.fnPanelBlink = fnPanel_->blink();
+        f.tabDown = tabDown_;
+        f.embedded = EmbeddedMode;
+        applyTick(timer_->tick(f));
+    } catch (const std::exception &e) {
+        LogText(QStringLiteral("TimerEvent"), QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TwMainW::TimerTempoGapTimer()
+{
+    timer_->tempoGapTick();
+}
+
+void TwMainW::applyTick(const TimerViewState &v)
+{
+    if (!v.active)
+        return;
+    setLabelText(LabelTempo, v.tempo);
+    setLabelText(LabelTone, v.tone);
+    setLabelText(LabelTimeSig, v.timeSig);
+    setLabelText(LabelMet, v.met);
+    setLabelText(LabelToneNext, v.toneNext);
+    setLabelText(LabelTempoNext, v.tempoNext);
+    if (v.positionRead) {
+        setLabelText(LabelTimeTitle, v.timeTitle);
+        setLabelText(LabelTime, v.timeText);
+    }
+    if (v.seekPercent)
+        ProgressSeek->setValue(static_cast<int>(*v.seekPercent * 10.0));
+    if (v.melodyProgress)
+        setProgressMelody(*v.melodyProgress);
+    if (v.chordProgress)
+        setProgressChord(*v.chordProgress);
+    if (v.chordsChanged) {
+        ListChords->show();
+        UpdateChordLabels(v.chords);
+    }
+    if (v.drawLyrics && KaraokeScreen) {
+        if (v.scrollLyrics) {
+            KaraokeScreen->ScrollLines(KAR_SCROLL_TIME / 1000.0);
+            KaraokeScreen->StretchLabels(static_cast<int>(KAR_MODE_LINES));
+        }
+        KaraokeScreen->DrawKaraoke();
+    }
+    if (v.renderCdg) {
+        CdgRenderTo(PlayPositionMs);
+        DRAWCDG();
+    }
+    if (v.caption)
+        setWindowTitle(*v.caption);
+    if (v.showKaraokePanel && PanelKaraoke->isHidden())
+        PanelKaraoke->show();
+    if (v.endOfSong)
+        return;
+    if (v.currentMarker)
+        fnPanel_->showCurrentMarker(*v.currentMarker);
+    if (v.fnBlinkToggle)
+        fnPanel_->toggleBlink(v.fnBlinkModeKey);
+    if (v.hideFnPanel)
+        HideFnPanel();
+    if (v.runSearch)
+        RunSearchCommand();
+}
+
+void TwMainW::setProgressMelody(quint32 ms)
+{
+    if (!FMelodyAnim) {
+        FMelodyAnim = new QPropertyAnimation(ProgressMelody, "value", this);
+        FMelodyAnim->setStartValue(100);
+        FMelodyAnim->setEndValue(0);
+        connect(FMelodyAnim, &QPropertyAnimation::finished, ProgressMelody, &QWidget::hide);
+    }
+    FMelodyAnim->stop();
+    if (ms > 0) {
+        ProgressMelody->show();
+        ProgressMelody->setValue(100);
+        FMelodyAnim->setDuration(static_cast<int>(ms));
+        FMelodyAnim->start();
+    } else {
+        ProgressMelody->hide();
+    }
+}
+
+void TwMainW::setProgressChord(quint32 ms)
+{
+    if (!Panimationchord) {
+        Panimationchord = new QPropertyAnimation(Progresschord, "value", this);
+        Panimationchord->setStartValue(0);
+        Panimationchord->setEndValue(100);
+    }
+    if (ms > 0) {
+        Progresschord->show();
+        Panimationchord->stop();
+        Panimationchord->setDuration(static_cast<int>(ms));
+        Panimationchord->start();
+    } else {
+        Progresschord->hide();
+        Panimationchord->setDuration(1000);
+        Panimationchord->stop();
+    }
+}
+
+void TwMainW::UpdateChordLabels(const std::array<QString, 9> &chords)
+{
+    for (size_t i = 0; i < chords.size(); ++i) {
+        QString text = chords[i];
+        if (CHANGE_CHORD_NOTATION == -1 && ChordNotationMode == 1)
+            text = ChordToLetters(text);
+        else if (CHANGE_CHORD_NOTATION == 1 && ChordNotationMode == -1)
+            text = ChordToSolfege(text);
+        setLabelText(chordLabels_[i], text);
+    }
+}
+
+void TwMainW::DRAWCDG()
+{
+    constexpr int kWidth = 300, kHeight = 216;
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32);
+    CdgGraphics().copyShownArgb(reinterpret_cast<quint32 *>(image.bits()),
+                                static_cast<int>(image.bytesPerLine() / 4));
+    ImageCDG->setPixmap(QPixmap::fromImage(image).scaled(PanelKaraoke->size(), Qt::KeepAspectRatio));
+    ImageCDG->show();
+}
+
+bool TwMainW::waitPanelShown() const
+{
+    return PanelWait->isVisible();
+}
+
+QString TwMainW::waitPanelText() const
+{
+    return PanelWait->text();
+}
+
+void TwMainW::ShowFnPanel(int mode, bool pinned)
+{
+    fnPanel_->setMode(mode);
+    fnPanel_->build(pinned);
+    PanelGridFn->adjustSize();
+    PanelGridFn->show();
+    PanelGridFn->raise();
+}
+
+void TwMainW::HideFnPanel()
+{
+    PanelGridFn->hide();
+}

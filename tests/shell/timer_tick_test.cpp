@@ -1,0 +1,352 @@
+// The main timer's tick as a plain computation: labels, position, lyrics,
+// chords, the function-key panel and the end-of-song countdown.
+
+#include "common/options.h"
+#include "common/player_state.h"
+#include "engine/chords/chord_marks.h"
+#include "karaoke/lyric_model.h"
+#include "library/songlist_view.h"
+#include "shell/mainwindow/main_timer.h"
+#include "shell/startup/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+class FakeHost : public MainTimerHost {
+public:
+    int channelState() override { return state; }
+    double positionSeconds() override { return position; }
+    void seekRelative(double s) override { seeks << s; }
+    void setPlaybackSpeed(double f) override { speeds << f; }
+    void alignMetronome() override { ++aligned; }
+    void runDueEvents(qint64 ms) override { events << ms; }
+    bool melodyChannelOff() override { return melodyOff; }
+    void stopVideo() override { log << "stopVideo"; }
+    void enableBackSongsTimer() override { log << "backSongs"; }
+    void startNextSong() override { log << "start"; }
+    void showWait(const QString &text) override { log << text; }
+    void hideWait() override { log << "hide"; }
+    std::array<quint32, 16> markerPositions() override { return markers; }
+    int pendingMarkerJump() override { return pending; }
+
+    int state = 1;
+    double position = 0;
+    bool melodyOff = false;
+    int aligned = 0;
+    int pending = 0;
+    std::array<quint32, 16> markers{};
+    QList<double> seeks, speeds;
+    QList<qint64> events;
+    QStringList log;
+};
+
+// Steps scheduled by the countdown, run by the test in order.
+struct ManualScheduler {
+    std::deque<std::pair<int, std::function<void()>>> steps;
+    TimerScheduler fn()
+    {
+        return [this](int ms, std::function<void()> step) { steps.emplace_back(ms, std::move(step)); };
+    }
+    int runNext()
+    {
+        auto [ms, step] = std::move(steps.front());
+        steps.pop_front();
+        step();
+        return ms;
+    }
+};
+
+class TimerTickTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDefaultOptions();
+        ResetPlayerState();
+        ResetLyricModel();
+        ClearChordMarks();
+        ResetSongListView();
+        StartupDone = true;
+        PlayPositionMs = 0;
+        PlayPositionSec = 0;
+    }
+    void TearDown() override
+    {
+        StartupDone = false;
+        ResetPlayerState();
+        ResetLyricModel();
+    }
+    FakeHost host;
+    ManualScheduler scheduler;
+    MainTimerTick timer{host, scheduler.fn()};
+    TimerWindowFlags flags;
+};
+
+TEST_F(TimerTickTest, NothingBeforeTheStartUpFinished)
+{
+    StartupDone = false;
+    EndOfSongPending = true;
+    EXPECT_FALSE(timer.tick(flags).active);
+    EXPECT_TRUE(EndOfSongPending);
+    EXPECT_TRUE(host.log.isEmpty());
+}
+
+TEST_F(TimerTickTest, LabelsOfTheCurrentAndTheNextSong)
+{
+    CurrentTempoBpm = 96;
+    TimeSignatureText = "3/4";
+    MetronomeBar = 7;
+    MetronomeBeat = 2;
+    KeyShift = -2;
+    TempoFactor = 1.0;
+    const struct {
+        TMediaFileType current;
+        TMediaFileType next;
+        qint32 ovTone, ovTempo, origTempo;
+        const char *tempo, *met, *timeSig, *toneNext, *tempoNext;
+    } table[] = {
+        {mftMidi, mftMidi, 255, 0, 0, "T:96", "7:2", "3/4", "Key -", "T: -"},
+        {mftMidi, mftMidi, 3, 110, 120, "T:96", "7:2", "3/4", "Key 3", "T: 132"},
+        {mftMidi, mftMidi, -1, 90, 0, "T:96", "7:2", "3/4", "Key -1", "T: 90 %"},
+        {mftAudio, mftAudio, 0, 105, 120, "T:100", "-", "-", "Key 0", "T: 105 %"},
+    };
+    for (const auto &row : table) {
+        CurrentMedia.tipo = row.current;
+        NextMedia.tipo = row.next;
+        NextMedia.OvTone = row.ovTone;
+        NextMedia.OvTempo = row.ovTempo;
+        NextMedia.OrigTempo = row.origTempo;
+        const TimerViewState v = timer.tick(flags);
+        EXPECT_EQ(v.tempo, row.tempo);
+        EXPECT_EQ(v.met, row.met);
+        EXPECT_EQ(v.timeSig, row.timeSig);
+        EXPECT_EQ(v.tone, "Key -2");
+        EXPECT_EQ(v.toneNext, row.toneNext);
+        EXPECT_EQ(v.tempoNext, row.tempoNext);
+    }
+    CurrentMedia.tipo = mftAudio;
+    TempoFactor = 1.2;
+    EXPECT_EQ(timer.tick(flags).tempo, "T:120");
+}
+
+TEST_F(TimerTickTest, TimeSeekBarAndAZeroLengthSong)
+{
+    host.position = 65.4;
+    SongSeconds = 200;
+    TimerViewState v = timer.tick(flags);
+    EXPECT_EQ(PlayPositionMs, 65400);
+    EXPECT_EQ(v.timeTitle, "Current");
+    EXPECT_EQ(v.timeText, "01:05");
+    ASSERT_TRUE(v.seekPercent);
+    EXPECT_NEAR(*v.seekPercent, 32.7, 1e-9);
+    flags.showRemainingTime = true;
+    flags.seekBarHover = true;
+    v = timer.tick(flags);
+    EXPECT_EQ(v.timeTitle, "Remaining");
+    EXPECT_EQ(v.timeText, "-02:15");
+    EXPECT_FALSE(v.seekPercent); // the bar keeps still under the pointer
+    // No length: nothing is divided by it; a negative position reads 0.
+    SongSeconds = 0;
+    host.position = -3;
+    flags = TimerWindowFlags();
+    v = timer.tick(flags);
+    EXPECT_EQ(PlayPositionMs, 0);
+    ASSERT_TRUE(v.seekPercent);
+    EXPECT_EQ(*v.seekPercent, 0.0);
+    // A stopped channel is not read.
+    host.state = 0;
+    host.position = 30;
+    EXPECT_FALSE(timer.tick(flags).positionRead);
+    EXPECT_EQ(PlayPositionMs, 0);
+}
+
+TEST_F(TimerTickTest, LyricsAreDrawnAndScrolledOnlyForScreenLyrics)
+{
+    CurrentMedia.KarType = ktLyrics;
+    LastDrawnLine = -1;
+    TimerViewState v = timer.tick(flags);
+    EXPECT_TRUE(v.drawLyrics);
+    EXPECT_TRUE(v.scrollLyrics);
+    v = timer.tick(flags);
+    EXPECT_TRUE(v.drawLyrics);
+    EXPECT_FALSE(v.scrollLyrics); // same line
+    CurrentMedia.KarType = ktCDG;
+    v = timer.tick(flags);
+    EXPECT_FALSE(v.drawLyrics);
+    EXPECT_TRUE(v.renderCdg);
+    CurrentMedia.KarType = ktNoKar;
+    v = timer.tick(flags);
+    EXPECT_FALSE(v.drawLyrics);
+    EXPECT_FALSE(v.renderCdg);
+    // While the song has ended nothing moves.
+    CurrentMedia.KarType = ktLyrics;
+    SongEnded = true;
+    host.position = 12;
+    v = timer.tick(flags);
+    EXPECT_FALSE(v.drawLyrics);
+    EXPECT_FALSE(v.positionRead);
+}
+
+TEST_F(TimerTickTest, ChordListShowsPreviousCurrentAndNextSeven)
+{
+    CurrentMedia.HaveChords = true;
+    const char *names[] = {"C", "F", "G", "Am", "Dm", "E7", "C", "G", "F", "C"};
+    for (int i = 0; i < 10; ++i)
+        ChordMarks.set(i, AUDIO_MARK{quint32(1000 * (i + 1)), names[i]});
+    ChordMarkCount = 10;
+    ShownChordIndex = -1;
+    host.position = 2.5;
+    TimerViewState v = timer.tick(flags);
+    ASSERT_TRUE(v.chordsChanged);
+    EXPECT_FALSE(v.chordsSlide); // first fill: no slide
+    const int idx = ShownChordIndex;
+    EXPECT_EQ(v.chords[1], ChordMarks[idx].text);
+    EXPECT_EQ(v.chords[0], idx > 0 ? ChordMarks[idx - 1].text : QString());
+    EXPECT_EQ(v.chords[8], ChordMarks[idx + 7].text);
+    EXPECT_FALSE(timer.tick(flags).chordsChanged); // same chord
+    USE_CHORD_ANIMATION = true;
+    host.position = 6.5;
+    v = timer.tick(flags);
+    EXPECT_TRUE(v.chordsChanged);
+    EXPECT_TRUE(v.chordsSlide);
+}
+
+TEST_F(TimerTickTest, HeldButtonsAndTheMetronomeRealign)
+{
+    CurrentMedia.tipo = mftMidi;
+    flags.seekForwardHeld = true;
+    flags.tempoUpHeld = true;
+    NextMedia.OvTempo = 200;
+    flags.nextTempoUpHeld = true;
+    TempoFactor = 1.0;
+    timer.tick(flags);
+    EXPECT_EQ(host.seeks, QList<double>{3});
+    ASSERT_EQ(host.speeds.size(), 1);
+    EXPECT_NEAR(host.speeds[0], 1.01, 1e-9);
+    EXPECT_EQ(NextMedia.OvTempo, 200); // at its top
+    TempoFactor = 2.0;
+    host.speeds.clear();
+    timer.tick(flags);
+    EXPECT_TRUE(host.speeds.isEmpty());
+
+    // Every fifth tick, past 4 s while the metronome is still at bar 0.
+    flags = TimerWindowFlags();
+    host.position = 5;
+    MetronomeBar = 0;
+    MetronomeBeat = 1;
+    for (int i = 0; i < 10; ++i)
+        timer.tick(flags);
+    EXPECT_EQ(host.aligned, 2);
+}
+
+TEST_F(TimerTickTest, FunctionKeyPanelMarkerAndAutoHide)
+{
+    flags.fnPanelVisible = true;
+    flags.fnPanelAutoHide = true;
+    host.markers[0] = 1000;
+    host.markers[1] = 5000;
+    host.markers[2] = 9000;
+    host.position = 6;
+    TimerViewState v = timer.tick(flags);
+    ASSERT_TRUE(v.currentMarker);
+    EXPECT_EQ(*v.currentMarker, 1);
+    host.pending = 3; // a jump waits for the bar: colours stay
+    EXPECT_FALSE(timer.tick(flags).currentMarker);
+    host.pending = 0;
+    int hiddenAt = -1;
+    for (int i = 0; i < 40 && hiddenAt < 0; ++i)
+        if (timer.tick(flags).hideFnPanel)
+            hiddenAt = i;
+    EXPECT_EQ(hiddenAt, 24); // 26 ticks without the pointer, counting the two above
+    flags.fnPanelHover = true;
+    EXPECT_FALSE(timer.tick(flags).hideFnPanel);
+}
+
+TEST_F(TimerTickTest, BlinkEveryFifthTickInTheListModes)
+{
+    flags.fnPanelVisible = true;
+    flags.fnPanelMode = 1;
+    flags.fnPanelBlink = true;
+    int toggles = 0;
+    for (int i = 0; i < 10; ++i)
+        toggles += timer.tick(flags).fnBlinkToggle ? 1 : 0;
+    EXPECT_EQ(toggles, 2);
+    flags.fnPanelBlink = false;
+    EXPECT_FALSE(timer.tick(flags).fnBlinkToggle); // mode 1 without delete mode
+}
+
+TEST_F(TimerTickTest, CountdownShowsThreeTextsThenStarts)
+{
+    WAIT_BEFORE = 3;
+    EndOfSongPending = true;
+    TimerViewState v = timer.tick(flags);
+    EXPECT_TRUE(v.endOfSong);
+    EXPECT_FALSE(EndOfSongPending);
+    EXPECT_EQ(host.log, QStringList{"Wait seconds : -3"});
+    // Ticks keep running during the countdown without starting another.
+    timer.tick(flags);
+    EXPECT_EQ(scheduler.steps.size(), 1u);
+    EXPECT_EQ(scheduler.runNext(), 1000);
+    EXPECT_EQ(scheduler.runNext(), 1000);
+    EXPECT_EQ(scheduler.runNext(), 1000);
+    EXPECT_EQ(host.log,
+              (QStringList{"Wait seconds : -3", "Wait seconds : -2", "Wait seconds : -1", "hide", "start"}));
+    EXPECT_FALSE(timer.countdown().running());
+    EXPECT_TRUE(scheduler.steps.empty());
+}
+
+TEST_F(TimerTickTest, NoWaitStartsAtOnceAndAVideoWaitsHalfASecond)
+{
+    WAIT_BEFORE = 0;
+    EndOfSongPending = true;
+    timer.tick(flags);
+    EXPECT_EQ(host.log, (QStringList{"hide", "start"}));
+    host.log.clear();
+    CurrentMedia.tipo = mftVideo;
+    EndOfSongPending = true;
+    timer.tick(flags);
+    EXPECT_EQ(host.log, QStringList{"stopVideo"});
+    EXPECT_EQ(scheduler.runNext(), 500);
+    EXPECT_EQ(host.log, (QStringList{"stopVideo", "hide", "start"}));
+}
+
+TEST_F(TimerTickTest, StopCancelsTheCountdown)
+{
+    WAIT_BEFORE = 3;
+    EndOfSongPending = true;
+    timer.tick(flags);
+    scheduler.runNext();
+    timer.countdown().cancel();
+    EXPECT_FALSE(timer.countdown().running());
+    while (!scheduler.steps.empty())
+        scheduler.runNext();
+    EXPECT_EQ(host.log, (QStringList{"Wait seconds : -3", "Wait seconds : -2", "hide"}));
+}
+
+TEST_F(TimerTickTest, BackgroundSongsFollowWhenNothingIsNext)
+{
+    WAIT_BEFORE = 0;
+    BackSongsEnabled = true;
+    NextIsStop = true;
+    EndOfSongPending = true;
+    timer.tick(flags);
+    EXPECT_EQ(host.log, (QStringList{"hide", "backSongs", "start"}));
+    host.log.clear();
+    BackSongsRestartPending = true;
+    timer.tick(flags);
+    EXPECT_FALSE(BackSongsRestartPending);
+    EXPECT_EQ(host.log, QStringList{"backSongs"});
+}
+
+TEST_F(TimerTickTest, TheTempoGapStaysZero)
+{
+    TempoFactor = 1.2;
+    TempoGapSec = 0;
+    for (int i = 0; i < 8; ++i)
+        timer.tempoGapTick();
+    EXPECT_EQ(TempoGapSec, 0.0);
+}
+
+} // namespace
