@@ -1,0 +1,54 @@
+#pragma once
+// A data folder of its own, a clean player state and lyric model, and small
+// file helpers for the song text format tests.
+
+#include "common/paths.h"
+#include "common/player_state.h"
+#include "karaoke/lyric_model.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+class TextFormatTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        SetupDataPaths(false, root.path());
+        ASSERT_TRUE(CreateDataFolders(false));
+        ResetPlayerState();
+        ResetLyricModel();
+    }
+    void TearDown() override
+    {
+        ResetPlayerState();
+        ResetLyricModel();
+        ResetDataPaths();
+    }
+    QString path(const QString &name) const { return root.filePath(name); }
+    QString write(const QString &name, const QByteArray &bytes) const { return writeTo(path(name), bytes); }
+    static QString writeTo(const QString &p, const QByteArray &bytes)
+    {
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << p.toStdString();
+        f.write(bytes);
+        return p;
+    }
+    static QByteArray read(const QString &p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static QStringList lines(int count)
+    {
+        QStringList out;
+        for (int i = 0; i <= count; ++i)
+            out << LineTexts[i];
+        return out;
+    }
+
+    QTemporaryDir root;
+};
