@@ -102,6 +102,14 @@ void PlayerTest::SetUp()
 
 void PlayerTest::TearDown()
 {
+    // The player's streams first: audio::free() itself trips over a tempo
+    // stream that frees its source while it walks the channel table.
+    for (AudioHandle h : SongChannels)
+        audio::streamFree(h);
+    for (AudioHandle h : VmkChannels)
+        audio::streamFree(h);
+    audio::streamFree(SecondTrackChannel);
+    audio::streamFree(MetronomeChannel);
     audio::free();
     runPosted();
     FreePlayerEvents();

@@ -104,8 +104,9 @@ TEST_F(SongStartAudio, NothingIsPendingAfterTheLastSongOrWithWaitAlways)
         StartSongByPath(0, QString());
         const MEDIA_FILE started = CurrentMedia;
         EXPECT_EQ(NextIsStop, c.row == 1);
-        if (c.row == 1)
+        if (c.row == 1) {
             EXPECT_EQ(view_.nextLabel, QStringLiteral("STOP"));
+        }
         play(800);
         EXPECT_TRUE(SongEnded);
         EXPECT_FALSE(EndOfSongPending);

@@ -97,11 +97,10 @@ TEST_F(TransportAudio, VolumeFollowsMainVolume)
 {
     const QString a = wavSong(QStringLiteral("a.wav"), 1.0);
     StartSongByPath(0, a);
-    MAIN_VOLUME = 80;
+    MAIN_VOLUME = 60;
     SetSongVolume(50);
-    EXPECT_NEAR(attribute(ActiveSongStream(), audio::AttribVolume), 0.4f, 1e-6);
+    EXPECT_NEAR(attribute(ActiveSongStream(), audio::AttribVolume), 0.3f, 1e-6);
     EXPECT_EQ(SongVolume, 50);
-    MAIN_VOLUME = 100;
 }
 
 struct FadeCase {
@@ -144,18 +143,20 @@ TEST_F(TransportAudio, NextSongWithFadeInEachMode)
         EXPECT_EQ(SongChannelIndex, 1 - slot);
         const AudioHandle next = ActiveSongStream();
         ASSERT_NE(next, old);
+        const float full = MAIN_VOLUME / 100.0f; // song volume 100
         EXPECT_EQ(CurrentMedia.filename, b);
         EXPECT_EQ(audio::channelIsActive(next), audio::StatePlaying);
         if (c.fadeIn > 0) {
             EXPECT_TRUE(audio::channelIsSliding(next, audio::AttribVolume));
             EXPECT_LT(attribute(next, audio::AttribVolume), 0.01f);
         } else {
-            EXPECT_FLOAT_EQ(attribute(next, audio::AttribVolume), 1.0f);
+            EXPECT_FLOAT_EQ(attribute(next, audio::AttribVolume), full);
         }
-        if (c.mode == 0)
+        if (c.mode == 0) {
             EXPECT_FLOAT_EQ(attribute(old, audio::AttribVolume), 0.0f); // silenced at once
+        }
         play(std::max(c.fadeOut, c.fadeIn) + 200);
-        EXPECT_FLOAT_EQ(attribute(next, audio::AttribVolume), 1.0f);
+        EXPECT_FLOAT_EQ(attribute(next, audio::AttribVolume), full);
         // The faded-out stream is stopped and freed.
         EXPECT_EQ(audio::channelGetPosition(old, audio::PosByte), -1);
         EXPECT_EQ(SongChannels[static_cast<size_t>(slot)], 0u);

@@ -5,6 +5,7 @@
 #include "common/log.h"
 #include "engine/multitrack/vmk_header.h"
 #include "karaoke/midifile/midi_file.h"
+#include "karaoke/textformats/sync_text_blocks.h"
 
 #include <QStringList>
 
@@ -98,4 +99,11 @@ quint32 ParseVtxMarkers(const QString &blockText)
         ++n;
     }
     return n;
+}
+
+quint32 LoadVtxMarkers(bool isWav)
+{
+    ClearMarkers();
+    return ParseVtxMarkers(FindSyncTextBlock(QString::fromLatin1(kSyncMarkersOpenTag),
+                                             QString::fromLatin1(kSyncMarkersCloseTag), isWav));
 }

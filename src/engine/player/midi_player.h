@@ -9,9 +9,10 @@
 #include "common/player_state.h"
 
 // After a seek of a MIDI song to byte position `pos`: the channel state at
-// that point (mode 0 at a start, 1 after a user seek), the tempo factor
-// again, the metronome aligned, and with reSync the lyric re-sync.
-void MidiAfterSeek(qint64 pos, int mode, bool reSync);
+// that point (mode 0 at a start, 1 after a user seek), with reapplyTempo the
+// tempo factor again, the metronome aligned, and with reSync the lyric
+// re-sync.
+void MidiAfterSeek(qint64 pos, int mode, bool reapplyTempo, bool reSync);
 // Transposes every channel but the drum channels; fine tuning on all.
 void SetMidiKey(AudioHandle stream, int semitones);
 // The song volume changed (the MIDI output port resends channel volumes).

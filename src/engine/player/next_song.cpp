@@ -9,6 +9,7 @@
 #include "engine/player/player_view.h"
 #include "engine/player/sync_callbacks.h"
 #include "library/song_cache.h"
+#include "karaoke/sidedata/aac_adts.h"
 #include "library/songlist_view.h"
 
 #include <QRandomGenerator>
@@ -194,7 +195,8 @@ bool Load_Audio_BASS(const QString &path, bool asTempoStream)
         LogInt(QStringLiteral("Error:BASS_StreamCreatefile"), audio::errorCode());
         LogLine(QStringLiteral("Load_Audio_BASS: provo fallback estrazione AAC in memoria"));
         auto sound = std::make_shared<QByteArray>();
-        if (g_aacExtractor && g_aacExtractor(path, *sound) && !sound->isEmpty()) {
+        const bool extracted = g_aacExtractor ? g_aacExtractor(path, *sound) : ExtractAacToAdts(path, *sound);
+        if (extracted && !sound->isEmpty()) {
             auto offset = std::make_shared<qint64>(0);
             audio::FileProcs procs;
             procs.close = [sound] { sound->clear(); };

@@ -35,7 +35,7 @@ void VideoSoundCommand(int command);
 // Moves the active song stream to `position` (units of 100 ns).
 void SeekVideoSound(qint64 position);
 
-// Extracts a video file's AAC sound into bytes; true on success. The FFmpeg
-// binding installs it; without one the memory fallback is not available.
+// Extracts a video file's sound into bytes; true on success. Null restores
+// the AAC extraction (ExtractAacToAdts); tests install their own.
 using AacExtractor = std::function<bool(const QString &path, QByteArray &sound)>;
 void SetAacExtractor(AacExtractor extractor);

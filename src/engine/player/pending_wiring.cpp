@@ -4,7 +4,7 @@
 #include "engine/player/song_start_internal.h"
 #include "engine/player/transport.h"
 
-void MidiAfterSeek(qint64, int, bool) {}
+void MidiAfterSeek(qint64, int, bool, bool) {}
 void SetMidiKey(AudioHandle, int) {}
 void MidiVolumeChanged() {}
 void SendMetronomeClick(bool, quint8) {}
@@ -17,8 +17,4 @@ void SendGsResetEvent(AudioHandle) {}
 void StartMidiBranch(SongStartContext &) {}
 void StartMidiStream(bool) {}
 AudioHandle CheckMidiFile(const QString &, TKarType &) { return 0; }
-bool UnpackZipSong(SongStartContext &) { return false; }
-void LoadSecondTrack(const QString &) {}
-void DropSecondTrackData() {}
 void ResetMultitrackMixer() {}
-quint32 LoadVtxMarkers(bool) { ClearMarkers(); return 0; }

@@ -4,6 +4,8 @@
 #include "common/options.h"
 #include "engine/player/player_view.h"
 #include "karaoke/lyric_model.h"
+#include "engine/cdg/cdg_graphics.h"
+#include "karaoke/textformats/cdg_zip.h"
 #include "library/play_history.h"
 #include "library/songlist_view.h"
 
@@ -69,6 +71,7 @@ void InitPlayerEvents()
 {
     if (g_eventTarget.load())
         return;
+    SetCdgReaderCloser([] { CdgClose(); });
     auto *target = new QObject;
     target->setObjectName(QStringLiteral("PlayerEvents"));
     g_eventTarget.store(target);

@@ -17,6 +17,7 @@
 #include "engine/player/sync_callbacks.h"
 #include "engine/player/transport.h"
 #include "karaoke/lyric_model.h"
+#include "karaoke/textformats/second_track.h"
 #include "library/songlist_view.h"
 
 #include <QDir>

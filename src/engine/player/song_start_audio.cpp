@@ -15,7 +15,10 @@
 #include "engine/player/player_view.h"
 #include "engine/player/song_start.h"
 #include "engine/player/song_start_internal.h"
+#include "engine/player/sync_callbacks.h"
 #include "karaoke/lyric_model.h"
+#include "karaoke/textformats/cdg_zip.h"
+#include "karaoke/textformats/second_track.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -68,6 +71,23 @@ bool openPackage(SongStartContext &ctx)
 }
 
 } // namespace
+
+bool UnpackZipSong(SongStartContext &ctx)
+{
+    audio::channelStop(ActiveSongStream());
+    QString error;
+    const int found = checkCdgZipFile(CurrentMedia.filename, &error);
+    if (found < 1) {
+        if (found < 0)
+            LogText(QStringLiteral("checkCdgZipFile"), error);
+        ShowInfoMessage(QStringLiteral("File Error!! ZIP Files are allowed only for Mp3 or Mp3+CDG files"));
+        return false;
+    }
+    ctx.playFile = CdgZipMp3Target(SongChannelIndex);
+    return true;
+}
+
+void LoadSecondTrack(const QString &file) { LoadMp3PlusTrack(file); }
 
 AudioHandle OpenAudioSongStream(const QString &file)
 {

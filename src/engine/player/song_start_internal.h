@@ -40,8 +40,6 @@ AudioHandle OpenAudioSongStream(const QString &file);
 bool UnpackZipSong(SongStartContext &ctx);
 // The second track of an MP3 song (SecondTrackChannel, Mp3PlusLoaded).
 void LoadSecondTrack(const QString &file);
-// Drops the bytes of the previous song's second track.
-void DropSecondTrackData();
 // The multitrack mixer's tables back to their defaults.
 void ResetMultitrackMixer();
 // A MIDI file opened for a check: the stream (0 when it does not open) and

@@ -185,7 +185,7 @@ void MetronomeTickSync(AudioHandle, AudioHandle channel, quint32, void *)
             SyllableCursor = 0;
             ChordCursor = 0;
             ShownChordIndex = -1;
-            MidiAfterSeek(bytes, 1, true);
+            MidiAfterSeek(bytes, 1, true, true);
             RebuildSungText(bytes);
             CurrentPlayerView().refreshTransportLabels();
         });
@@ -246,5 +246,3 @@ void ThreadKarReSync()
     InitPlayerEvents();
     QTimer::singleShot(1000, step);
 }
-
-quint32 MakeNoteParam(quint8 key, quint8 velocity) { return static_cast<quint32>(velocity) * 256 + key; }

@@ -58,6 +58,3 @@ void ThreadKarReSync();
 // install their own clock; null restores the timer.
 using ReSyncScheduler = std::function<void(int ms, std::function<void()> step)>;
 void SetReSyncScheduler(ReSyncScheduler scheduler);
-
-// velocity x 256 + key: the parameter of a note event.
-quint32 MakeNoteParam(quint8 key, quint8 velocity);

@@ -207,7 +207,7 @@ void SeekRelative(double seconds)
             video->seekTo(static_cast<qint64>(target * 10000000.0));
     RebuildSungText(pos);
     if (tipo == mftMidi)
-        MidiAfterSeek(pos, 1, false);
+        MidiAfterSeek(pos, 1, false, false);
 }
 
 namespace {
@@ -226,7 +226,7 @@ void seekSongTo(double target, int mode, bool reSync)
         const qint64 pos = audio::channelGetPosition(ActiveSongStream(), audio::PosByte);
         RebuildSungText(pos);
         if (tipo == mftMidi)
-            MidiAfterSeek(pos, mode, reSync);
+            MidiAfterSeek(pos, mode, true, reSync);
     } else if (tipo == mftVMK) {
         moveSongTo(target, true);
         RebuildSungText(audio::channelGetPosition(ActiveSongStream(), audio::PosByte));
