@@ -28,7 +28,7 @@ protected:
         bool sylt = false;
     };
 
-    // A song of two seconds (over 256 KB, so its tail is searched) with the
+    // A song of three seconds (over 256 KB, so its tail is searched) with the
     // sources asked for.
     QString song(const QString &name, const Parts &p)
     {
@@ -38,7 +38,7 @@ protected:
             std::vector<TSyllableEntry> entries{{500, QStringLiteral("\nSylt")}, {900, QStringLiteral(" words")}};
             EXPECT_TRUE(BuildSyltTag(entries, false, bytes));
         }
-        bytes += wavBytes(tone(2.0));
+        bytes += wavBytes(tone(3.0));
         if (p.block)
             bytes += QByteArray("<VL5SYNCT>1000|\nBlock|1500| line|0||/<VL5SYNCT>"
                                 "<VL5CHORD>0||1000|Am|2000|G7|/<VL5CHORD>"
