@@ -273,7 +273,8 @@ void startCommon(const SongStartContext &ctx)
     PlayerView &view = CurrentPlayerView();
     const AudioHandle stream = ActiveSongStream();
     if (!stream)
-        ShowInfoMessage(QStringLiteral("Stream was not created Errorcode= ") + QString::number(audio::errorCode()));
+        ShowInfoMessage(QStringLiteral("Stream was not created Errorcode= ") +
+                        QString::number(ctx.streamError ? ctx.streamError : audio::errorCode()));
 
     if (ctx.restart) {
         if (CurrentMedia.tipo == mftMidi || CurrentMedia.tipo == mftVMK)

@@ -131,11 +131,15 @@ bool StartAudioBranch(SongStartContext &ctx)
         audio::streamCreateFile(ctx.playFile, 0, 0, audio::StreamUnicode | audio::StreamDecode);
     LogLine(QStringLiteral("Audio pass2"));
     AudioHandle stream = 0;
+    if (!decoded)
+        ctx.streamError = audio::errorCode();
     if (decoded) {
         LogLine(QStringLiteral("Audio pass3"));
         stream = audio::tempoCreate(decoded, audio::TempoFreeSource);
-        if (!stream)
+        if (!stream) {
+            ctx.streamError = audio::errorCode();
             audio::streamFree(decoded);
+        }
         SetActiveSongStream(stream);
         LogLine(QStringLiteral("Audio pass4"));
         if (ctx.format == F::MP3 || ctx.format == F::CDG || ctx.format == F::ZIP)

@@ -19,6 +19,8 @@ struct SongStartContext {
     // The file the stream plays (the unpacked MP3 of a ZIP, the main track
     // of a package); the song's own file otherwise.
     QString playFile;
+    // The audio layer's error when the song's stream was not created.
+    int streamError = 0;
 };
 
 // The audio branch (MP3, WAVE, CDG, ZIP, VMK). False when the start ends
