@@ -13,6 +13,7 @@
 #include "engine/player/song_start.h"
 #include "engine/player/sync_callbacks.h"
 #include "engine/player/transport.h"
+#include "karaoke/textformats/id3_tag.h"
 #include "library/play_history.h"
 #include "library/songlist_view.h"
 #include "test_env.h"
@@ -364,6 +365,58 @@ TEST_F(SongStartAudio, DocumentsShowAndAnnounce)
     EXPECT_EQ(CurrentMedia.tipo, mftTxt);
     EXPECT_EQ(view_.textFile, txt);
     EXPECT_TRUE(view_.textPanelVisible);
+}
+
+// An MP3 whose ID3v2 GEOB object "WAIMP3" carries a second track.
+QByteArray mp3PlusSong(const QByteArray &object, const QByteArray &main)
+{
+    QByteArray data = QByteArray(4, '\0') + "WAIMP3";
+    data.append(QByteArray(4 + 269 - data.size(), '\0'));
+    data += object;
+    const QByteArray frame = "GEOB" + UInt32ToSyncsafe(quint32(data.size())) + QByteArray(2, '\0') + data;
+    return "ID3" + QByteArray("\x03\0\0", 3) + UInt32ToSyncsafe(quint32(frame.size())) + frame + main;
+}
+
+TEST_F(SongStartAudio, TheSecondTrackFollowsTheMainStream)
+{
+    const QString path = songPath(QStringLiteral("plus.mp3"));
+    writeFile(path, mp3PlusSong(wavBytes(tone(3.0, 2, 880.0)), wavBytes(tone(3.0))));
+    StartSongByPath(0, path);
+    const AudioHandle main = ActiveSongStream();
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(Mp3PlusLoaded);
+    const AudioHandle second = SecondTrackChannel;
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(audio::channelIsActive(second), audio::StatePlaying);
+
+    play(400);
+    EXPECT_NEAR(positionMs(second), positionMs(main), 2);
+    EXPECT_EQ(TogglePlayPause(), audio::StatePaused);
+    EXPECT_EQ(audio::channelIsActive(second), audio::StatePaused);
+    EXPECT_EQ(TogglePlayPause(), audio::StatePlaying);
+    EXPECT_EQ(audio::channelIsActive(second), audio::StatePlaying);
+
+    SeekToMs(1500, 1);
+    EXPECT_EQ(positionMs(second), 1500);
+    SeekRelative(-1.0);
+    EXPECT_EQ(positionMs(second), 500);
+
+    SetSongKey(2);
+    SetPlaybackSpeed(1.25);
+    float v = 0;
+    audio::channelGetAttribute(second, audio::AttribTempoPitch, v);
+    EXPECT_FLOAT_EQ(v, 2.0f);
+    audio::channelGetAttribute(second, audio::AttribTempo, v);
+    EXPECT_FLOAT_EQ(v, 25.0f);
+
+    SecondTrackVolume = 50;
+    SetSongVolume(100);
+    audio::channelGetAttribute(second, audio::AttribVolume, v);
+    EXPECT_NEAR(v, MAIN_VOLUME / 100.0 * 0.5, 1e-6);
+
+    // A fade takes it along.
+    StopSong();
+    EXPECT_EQ(audio::channelIsActive(second), audio::StateStopped);
 }
 
 } // namespace
