@@ -7,7 +7,7 @@
 namespace audio {
 
 namespace {
-constexpr int kFrameChunk = 1024;    // frames rendered per source read
+constexpr int kFrameChunk = 1024;     // frames rendered per source read
 constexpr int kResampleFrames = 4096; // frames held for resampling
 constexpr int kRecentFrames = 8192;   // frames kept for channelGetData on playing channels
 
@@ -96,8 +96,8 @@ void Channel::keepRecent(const float *samples, int frames)
     if (recent_.empty())
         return;
     for (int i = 0; i < frames; ++i) {
-        std::memcpy(&recent_[static_cast<size_t>(recentHead_) * chans_], samples + static_cast<size_t>(i) * chans_,
-                    sizeof(float) * chans_);
+        std::memcpy(&recent_[static_cast<size_t>(recentHead_) * chans_],
+                    samples + static_cast<size_t>(i) * chans_, sizeof(float) * chans_);
         recentHead_ = (recentHead_ + 1) % kRecentFrames;
     }
     recentFrames_ = std::min(kRecentFrames, recentFrames_ + frames);
@@ -295,21 +295,28 @@ void Channel::compactSyncs(std::vector<AudioHandle> &forget)
 
 void Channel::raise(quint32 kind, quint64 param, quint32 data)
 {
+    raise(kind, param, data, data);
+}
+
+void Channel::raise(quint32 kind, quint64 param, quint32 data, quint32 anyData)
+{
     // Indexes, not iterators: a callback may add syncs to this channel.
     for (size_t i = 0; i < syncs.size(); ++i) {
         const SyncRecord r = syncs[i];
         if (r.dead || r.kind != kind)
             continue;
-        const bool wildcard = kind != SyncMidiTick && kind != SyncEnd && r.param == 0;
+        // Param 0 means every param, except for ticks and mark types (0 is the marker type).
+        const bool wildcard = kind != SyncMidiTick && kind != SyncEnd && kind != SyncMidiMark && r.param == 0;
         if (kind != SyncEnd && !wildcard && r.param != param)
             continue;
+        const quint32 d = wildcard ? anyData : data;
         if (r.onetime)
             syncs[i].dead = true;
         if (r.mixtime) {
             if (r.proc)
-                r.proc(r.handle, handle, data, r.user);
+                r.proc(r.handle, handle, d, r.user);
         } else {
-            Layer::get().dispatcher.push({r.handle, handle, data, r.proc, r.user, r.onetime});
+            Layer::get().dispatcher.push({r.handle, handle, d, r.proc, r.user, r.onetime});
         }
     }
 }
@@ -326,7 +333,8 @@ qint64 Channel::nextParam(quint32 kind, quint64 from) const
 {
     qint64 best = -1;
     for (const SyncRecord &r : syncs)
-        if (!r.dead && r.kind == kind && r.param >= from && (best < 0 || r.param < static_cast<quint64>(best)))
+        if (!r.dead && r.kind == kind && r.param >= from &&
+            (best < 0 || r.param < static_cast<quint64>(best)))
             best = static_cast<qint64>(r.param);
     return best;
 }

@@ -9,8 +9,14 @@ thread_local int tLockDepth = 0;
 thread_local int tError = ErrOk;
 } // namespace
 
-void setError(int code) { tError = code; }
-int errorCode() { return tError; }
+void setError(int code)
+{
+    tError = code;
+}
+int errorCode()
+{
+    return tError;
+}
 
 LayerLock::LayerLock()
 {
@@ -24,7 +30,10 @@ LayerLock::~LayerLock()
     Layer::get().lock.unlock();
 }
 
-bool LayerLock::heldByThisThread() { return tLockDepth > 0; }
+bool LayerLock::heldByThisThread()
+{
+    return tLockDepth > 0;
+}
 
 Layer &Layer::get()
 {
@@ -130,6 +139,13 @@ void Layer::freeChannel(Channel *c)
         if (c->flags & TempoFreeSource)
             freeChannel(s);
     }
+    // Streams that belong to this one (a MIDI stream's channel streams) go with it.
+    std::vector<Channel *> owned;
+    for (auto &[h, other] : channels)
+        if (other->owner == c->handle)
+            owned.push_back(other.get());
+    for (Channel *o : owned)
+        freeChannel(o);
     if (c->rendering) {
         deferred.push_back(c);
         return;

@@ -89,6 +89,7 @@ public:
     void compactSyncs(std::vector<AudioHandle> &forget);
 
     void raise(quint32 kind, quint64 param, quint32 data) override;
+    void raise(quint32 kind, quint64 param, quint32 data, quint32 anyData) override;
     bool wants(quint32 kind) const override;
     qint64 nextParam(quint32 kind, quint64 from) const override;
 
@@ -106,6 +107,7 @@ public:
     bool rendering = false;
     bool freePending = false;
     AudioHandle ownerTempo = 0; // the tempo stream that reads this one
+    AudioHandle owner = 0;      // a stream this one belongs to: freed with it
     float volume = 1.0f;
     float pan = 0.0f;
     quint32 level = 0;

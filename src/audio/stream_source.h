@@ -24,6 +24,12 @@ public:
     virtual ~SyncSink() = default;
     // Fires every sync of `kind` (SyncKindMask part) whose param equals `param`.
     virtual void raise(quint32 kind, quint64 param, quint32 data) = 0;
+    // The same, but the syncs set for every param (param 0) get `anyData`.
+    virtual void raise(quint32 kind, quint64 param, quint32 data, quint32 anyData)
+    {
+        (void)anyData;
+        raise(kind, param, data);
+    }
     // True when a sync of `kind` is set (lets a source skip its bookkeeping).
     virtual bool wants(quint32 kind) const = 0;
     // The smallest param at or above `from` of the syncs of `kind`, or -1:

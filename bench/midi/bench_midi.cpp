@@ -1,0 +1,214 @@
+// Timing program (not a test): writes a 3-minute General MIDI song of its
+// own (drums, bass, piano chords, strings and a melody at 120 bpm) into a
+// temporary folder, then measures
+//  1. the song rendered offline through the audio layer (sequencer,
+//     FluidSynth with a stereo pair per channel, reverb and chorus, 16-bit
+//     WAV written) against `fluidsynth -ni -F out.wav` on the same file and
+//     SoundFont;
+//  2. the time from creating a MIDI stream to its first 10 ms buffer, with
+//     the font preloaded as the program does at start-up.
+// Needs the fluidsynth command and the timgm6mb SoundFont.
+
+#include "audio/audio_api.h"
+#include "audio/midi/midi_api.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr char kFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr int kRate = 44100;
+
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+QByteArray be(quint32 v, int n)
+{
+    QByteArray b;
+    for (int i = n - 1; i >= 0; --i)
+        b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+QByteArray varLen(quint32 v)
+{
+    QByteArray out;
+    out.prepend(static_cast<char>(v & 0x7F));
+    while ((v >>= 7) != 0)
+        out.prepend(static_cast<char>((v & 0x7F) | 0x80));
+    return out;
+}
+
+struct Ev {
+    quint32 tick;
+    QByteArray bytes;
+};
+
+// 3 minutes at 120 bpm, 480 ticks per quarter: 90 bars of 4/4.
+QByteArray makeSong()
+{
+    std::vector<Ev> ev;
+    const auto add = [&](quint32 tick, std::initializer_list<int> b) {
+        QByteArray bytes;
+        for (int x : b)
+            bytes.append(static_cast<char>(x));
+        ev.push_back({tick, bytes});
+    };
+    const auto note = [&](quint32 tick, quint32 len, int ch, int key, int vel) {
+        add(tick, {0x90 | ch, key, vel});
+        add(tick + len, {0x80 | ch, key, 0});
+    };
+    add(0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20});
+    add(0, {0xC0, 0});
+    add(0, {0xC1, 33});
+    add(0, {0xC2, 48});
+    add(0, {0xC3, 73});
+    add(0, {0xB2, 7, 80});
+    add(0, {0xB0, 91, 60});
+    add(0, {0xB2, 93, 40});
+    const int roots[] = {48, 45, 41, 43};
+    const int melody[] = {0, 2, 4, 7, 9, 7, 4, 2};
+    for (int bar = 0; bar < 90; ++bar) {
+        const quint32 t0 = static_cast<quint32>(bar) * 1920;
+        const int root = roots[bar % 4];
+        for (int beat = 0; beat < 4; ++beat) {
+            const quint32 t = t0 + static_cast<quint32>(beat) * 480;
+            note(t, 120, 9, beat % 2 ? 38 : 36, 110);
+            note(t, 60, 9, 42, 80);
+            note(t + 240, 60, 9, 42, 70);
+            note(t, 400, 1, root - 12, 100);
+            for (int k : {0, 4, 7})
+                note(t, 440, 0, root + 12 + k, 70);
+        }
+        for (int k : {0, 7, 12})
+            note(t0, 1900, 2, root + k, 60);
+        for (int i = 0; i < 8; ++i)
+            note(t0 + static_cast<quint32>(i) * 240, 220, 3, 72 + melody[(i + bar) % 8], 90);
+    }
+    std::stable_sort(ev.begin(), ev.end(), [](const Ev &a, const Ev &b) { return a.tick < b.tick; });
+    QByteArray track;
+    quint32 last = 0;
+    for (const Ev &e : ev) {
+        track += varLen(e.tick - last) + e.bytes;
+        last = e.tick;
+    }
+    track += varLen(0) + QByteArray("\xFF\x2F\x00", 3);
+    return QByteArray("MThd") + be(6, 4) + be(0, 2) + be(1, 2) + be(480, 2) + QByteArray("MTrk") +
+           be(static_cast<quint32>(track.size()), 4) + track;
+}
+
+QByteArray wavHeader(quint32 dataBytes)
+{
+    QByteArray b("RIFF");
+    const auto u32 = [&](quint32 v) { b.append(reinterpret_cast<const char *>(&v), 4); };
+    const auto u16 = [&](quint16 v) { b.append(reinterpret_cast<const char *>(&v), 2); };
+    u32(36 + dataBytes);
+    b.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(kRate);
+    u32(kRate * 4);
+    u16(4);
+    u16(16);
+    b.append("data");
+    u32(dataBytes);
+    return b;
+}
+
+// Renders the whole song as 16-bit samples into a WAV file; the seconds of audio.
+double renderOurs(const QString &mid, const QString &wav)
+{
+    const AudioHandle h = audio::midiStreamCreateFile(mid, audio::StreamDecode, 0);
+    if (!h) {
+        std::fprintf(stderr, "stream failed: %d\n", audio::errorCode());
+        std::exit(1);
+    }
+    QByteArray pcm;
+    std::vector<qint16> block(static_cast<size_t>(kRate) * 2);
+    for (;;) {
+        const qint64 got = audio::channelGetData(h, block.data(), static_cast<quint32>(block.size() * 2));
+        if (got <= 0)
+            break;
+        pcm.append(reinterpret_cast<const char *>(block.data()), got);
+    }
+    audio::streamFree(h);
+    QFile f(wav);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(wavHeader(static_cast<quint32>(pcm.size())));
+        f.write(pcm);
+    }
+    return pcm.size() / 4.0 / kRate;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString mid = dir.filePath(QStringLiteral("song.mid"));
+    {
+        QFile f(mid);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(makeSong());
+    }
+    const quint32 font = audio::midiFontInit(QString::fromLatin1(kFont), 0);
+    if (!font) {
+        std::fprintf(stderr, "no SoundFont at %s\n", kFont);
+        return 1;
+    }
+    audio::midiFontLoad(font, -1, -1);
+    audio::midiStreamSetFonts(0, {audio::MidiFont{font, -1, 0}});
+
+    // 1. Whole-song render, best of three each.
+    double ours = 1e9, theirs = 1e9, seconds = 0;
+    for (int run = 0; run < 3; ++run) {
+        auto t0 = Clock::now();
+        seconds = renderOurs(mid, dir.filePath(QStringLiteral("ours.wav")));
+        ours = std::min(ours, msSince(t0));
+        const QByteArray cmd =
+            QStringLiteral("fluidsynth -ni -q -r %1 -F '%2' '%3' '%4' >/dev/null 2>&1")
+                .arg(kRate)
+                .arg(dir.filePath(QStringLiteral("theirs.wav")), QString::fromLatin1(kFont), mid)
+                .toLocal8Bit();
+        t0 = Clock::now();
+        if (std::system(cmd.constData()) != 0) {
+            std::fprintf(stderr, "fluidsynth command failed\n");
+            return 1;
+        }
+        theirs = std::min(theirs, msSince(t0));
+    }
+    std::printf("song: %.1f s of audio\n", seconds);
+    std::printf("render, audio layer:        %8.1f ms\n", ours);
+    std::printf("render, fluidsynth -F:      %8.1f ms\n", theirs);
+    std::printf("ratio ours / fluidsynth:    %8.2f\n", ours / theirs);
+
+    // 2. Stream creation to its first 10 ms buffer.
+    std::vector<double> firsts;
+    std::vector<float> buf(static_cast<size_t>(kRate / 100) * 2);
+    for (int i = 0; i < 20; ++i) {
+        const auto t0 = Clock::now();
+        const AudioHandle h = audio::midiStreamCreateFile(mid, audio::StreamDecode, 0);
+        audio::channelGetData(h, buf.data(), static_cast<quint32>(buf.size() * 4) | audio::DataFloat);
+        firsts.push_back(msSince(t0));
+        audio::streamFree(h);
+    }
+    std::sort(firsts.begin(), firsts.end());
+    std::printf("first buffer: median %.2f ms, worst %.2f ms (20 streams)\n", firsts[firsts.size() / 2],
+                firsts.back());
+    return 0;
+}

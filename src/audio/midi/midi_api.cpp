@@ -1,0 +1,334 @@
+// The MIDI operations: stream creation outside the layer's lock (reading the
+// file and loading the fonts take a while), the rest through withSource.
+
+#include "audio/midi/midi_api.h"
+
+#include "audio/layer.h"
+#include "audio/midi/midi_fonts.h"
+#include "audio/midi/midi_source.h"
+#include "common/log.h"
+
+#include <QFile>
+
+namespace audio {
+
+using midi::FontRegistry;
+using midi::MidiSequence;
+using midi::MidiSource;
+
+namespace {
+
+constexpr quint32 kLayerFlags = StreamDecode | StreamLoop | StreamAutoFree | StreamFloat;
+constexpr quint32 kDefaultRate = 44100;
+
+bool fail(int code)
+{
+    setError(code);
+    return false;
+}
+
+int rateOf(quint32 freq)
+{
+    return freq <= 1 ? static_cast<int>(kDefaultRate) : static_cast<int>(freq);
+}
+
+AudioHandle addMidi(std::shared_ptr<const MidiSequence> seq, int channels, quint32 flags, quint32 freq,
+                    const QString &name)
+{
+    if (freq > 1 && (freq < 8000 || freq > 96000)) {
+        setError(ErrIllegalParam);
+        return 0;
+    }
+    std::unique_ptr<MidiSource> src = MidiSource::create(std::move(seq), channels, flags, rateOf(freq), name,
+                                                         FontRegistry::get().defaults());
+    if (!src) {
+        setError(ErrMemory);
+        return 0;
+    }
+    MidiSource *raw = src.get();
+    LayerLock lock;
+    const AudioHandle h = Layer::get().addChannel(std::move(src), flags & kLayerFlags);
+    if (h)
+        raw->setHandle(h);
+    return h;
+}
+
+// The MIDI source of a stream, or null with ErrHandle / ErrIllegalType.
+MidiSource *midiOf(AudioHandle h)
+{
+    Channel *c = Layer::get().channel(h);
+    if (!c) {
+        setError(ErrHandle);
+        return nullptr;
+    }
+    auto *m = dynamic_cast<MidiSource *>(c->source.get());
+    if (!m)
+        setError(ErrIllegalType);
+    return m;
+}
+
+} // namespace
+
+AudioHandle midiStreamCreateFile(const QString &path, quint32 flags, quint32 freq)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        setError(ErrFileOpen);
+        return 0;
+    }
+    const QByteArray data = f.readAll();
+    f.close();
+    // The stream's own file model: reading another file never touches it.
+    TMidiFile2 file;
+    if (!file.ReadFromData(data, path) || !file.isValid()) {
+        LogText(QStringLiteral("MIDI stream"), file.lastError().isEmpty() ? path : file.lastError());
+        setError(ErrFileForm);
+        return 0;
+    }
+    auto seq = std::make_shared<const MidiSequence>(MidiSequence::fromFile(file));
+    return addMidi(std::move(seq), 16, flags, freq, path);
+}
+
+AudioHandle midiStreamCreate(quint32 channels, quint32 flags, quint32 freq)
+{
+    if (channels < 1 || channels > 16) {
+        setError(ErrIllegalParam);
+        return 0;
+    }
+    return addMidi(nullptr, static_cast<int>(channels), flags, freq, QString());
+}
+
+AudioHandle midiStreamCreateEvents(const std::vector<MidiEvent> &events, quint32 ppqn, quint32 flags,
+                                   quint32 freq)
+{
+    if (ppqn == 0 || ppqn > 0x7FFF || events.empty()) {
+        setError(ErrIllegalParam);
+        return 0;
+    }
+    auto seq = std::make_shared<const MidiSequence>(MidiSequence::fromEvents(events, ppqn));
+    return addMidi(std::move(seq), 16, flags, freq, QString());
+}
+
+bool midiStreamEvent(AudioHandle stream, quint32 chan, quint32 event, quint32 param)
+{
+    LayerLock lock;
+    MidiSource *m = midiOf(stream);
+    if (!m)
+        return false;
+    if (!m->sendEvent(chan, event, param))
+        return fail(ErrIllegalParam);
+    setError(ErrOk);
+    return true;
+}
+
+qint64 midiStreamGetEvent(AudioHandle stream, quint32 chan, quint32 event)
+{
+    LayerLock lock;
+    MidiSource *m = midiOf(stream);
+    if (!m)
+        return -1;
+    const qint64 v = m->eventValue(chan, event);
+    setError(v < 0 ? ErrIllegalType : ErrOk);
+    return v;
+}
+
+int midiStreamGetEvents(AudioHandle stream, int track, quint32 filter, std::vector<MidiEvent> *out)
+{
+    LayerLock lock;
+    MidiSource *m = midiOf(stream);
+    if (!m)
+        return -1;
+    if (out)
+        out->clear();
+    const MidiSequence *seq = m->sequence();
+    if (!seq) {
+        setError(ErrNotAvailable);
+        return -1;
+    }
+    if (track < -1 || track >= seq->trackCount) {
+        setError(ErrIllegalParam);
+        return -1;
+    }
+    int n = 0;
+    for (const midi::SeqEvent &e : seq->events) {
+        if ((track >= 0 && e.track != track) || (filter != 0 && e.type != filter))
+            continue;
+        ++n;
+        if (out)
+            out->push_back({e.type, e.param, e.chan, e.tick, m->bytesOfTick(e.tick)});
+    }
+    setError(ErrOk);
+    return n;
+}
+
+int midiStreamGetMarks(AudioHandle stream, int track, quint32 type, std::vector<MidiMark> *out)
+{
+    LayerLock lock;
+    MidiSource *m = midiOf(stream);
+    if (!m)
+        return -1;
+    if (out)
+        out->clear();
+    const quint32 kind = type & ~MidiMarkTick;
+    const MidiSequence *seq = m->sequence();
+    if (!seq || kind >= seq->marks.size() || kind == 1) {
+        setError(seq ? ErrIllegalType : ErrNotAvailable);
+        return -1;
+    }
+    int n = 0;
+    for (const midi::SeqMark &mk : seq->marks[kind]) {
+        if (track >= 0 && mk.track != track)
+            continue;
+        ++n;
+        if (out)
+            out->push_back({mk.track, (type & MidiMarkTick) ? mk.tick : m->bytesOfTick(mk.tick), mk.text});
+    }
+    setError(ErrOk);
+    return n;
+}
+
+bool midiStreamGetMark(AudioHandle stream, quint32 type, quint32 index, MidiMark &mark)
+{
+    std::vector<MidiMark> all;
+    if (midiStreamGetMarks(stream, -1, type, &all) < 0)
+        return false;
+    if (index >= all.size())
+        return fail(ErrIllegalParam);
+    mark = all[index];
+    setError(ErrOk);
+    return true;
+}
+
+bool midiStreamSetFilter(AudioHandle stream, bool seeking, MidiFilterProc proc, void *user)
+{
+    LayerLock lock;
+    MidiSource *m = midiOf(stream);
+    if (!m)
+        return false;
+    m->setFilter(proc, user, seeking);
+    setError(ErrOk);
+    return true;
+}
+
+AudioHandle midiStreamGetChannel(AudioHandle stream, quint32 chan)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    MidiSource *m = midiOf(stream);
+    if (!m)
+        return 0;
+    if (chan >= static_cast<quint32>(m->channelCount())) {
+        setError(ErrIllegalParam);
+        return 0;
+    }
+    const int ch = static_cast<int>(chan);
+    if (m->tap(ch) && layer.channel(m->tap(ch))) {
+        setError(ErrOk);
+        return m->tap(ch);
+    }
+    const AudioHandle h =
+        layer.addChannel(std::make_unique<midi::MidiChannelTap>(m->sampleRate()), StreamDecode);
+    if (!h)
+        return 0;
+    layer.channel(h)->owner = stream;
+    m->setTap(ch, h);
+    return h;
+}
+
+// --- Sound fonts -----------------------------------------------------------
+
+quint32 midiFontInit(const QString &path, quint32 flags)
+{
+    (void)flags;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        setError(ErrFileOpen);
+        return 0;
+    }
+    return midiFontInitMemory(f.readAll());
+}
+
+quint32 midiFontInitMemory(const QByteArray &bytes)
+{
+    const quint32 font = FontRegistry::get().add(bytes);
+    setError(font ? ErrOk : ErrFileForm);
+    return font;
+}
+
+bool midiFontFree(quint32 font)
+{
+    if (!FontRegistry::get().remove(font))
+        return fail(ErrHandle);
+    setError(ErrOk);
+    return true;
+}
+
+bool midiFontLoad(quint32 font, int preset, int bank)
+{
+    if (!FontRegistry::get().exists(font))
+        return fail(ErrHandle);
+    if (preset != -1 || bank != -1)
+        return fail(ErrNotAvailable);
+    if (!FontRegistry::get().preload(font))
+        return fail(ErrFileForm);
+    setError(ErrOk);
+    return true;
+}
+
+bool midiFontUnload(quint32 font, int preset, int bank)
+{
+    if (preset != -1 || bank != -1)
+        return fail(ErrNotAvailable);
+    if (!FontRegistry::get().unload(font))
+        return fail(ErrHandle);
+    setError(ErrOk);
+    return true;
+}
+
+QString midiFontGetPreset(quint32 font, int preset, int bank)
+{
+    if (!FontRegistry::get().exists(font)) {
+        setError(ErrHandle);
+        return {};
+    }
+    const QString name = FontRegistry::get().presetName(font, preset, bank);
+    setError(name.isEmpty() ? ErrIllegalParam : ErrOk);
+    return name;
+}
+
+bool midiStreamSetFonts(AudioHandle stream, const std::vector<MidiFont> &fonts)
+{
+    for (const MidiFont &f : fonts)
+        if (!FontRegistry::get().exists(f.font))
+            return fail(ErrHandle);
+        else if (f.preset != -1 || f.bank != 0)
+            return fail(ErrNotAvailable);
+    if (stream == 0) {
+        FontRegistry::get().setDefaults(fonts);
+        setError(ErrOk);
+        return true;
+    }
+    LayerLock lock;
+    MidiSource *m = midiOf(stream);
+    if (!m)
+        return false;
+    m->setFonts(fonts);
+    setError(ErrOk);
+    return true;
+}
+
+std::vector<MidiFont> midiStreamGetFonts(AudioHandle stream)
+{
+    if (stream == 0) {
+        setError(ErrOk);
+        return FontRegistry::get().defaults();
+    }
+    LayerLock lock;
+    MidiSource *m = midiOf(stream);
+    if (!m)
+        return {};
+    setError(ErrOk);
+    return m->fonts();
+}
+
+} // namespace audio

@@ -1,0 +1,323 @@
+#include "audio/midi/midi_fonts.h"
+
+#include "common/log.h"
+
+#include <fluidsynth.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace audio::midi {
+
+namespace {
+
+constexpr char kNamePrefix[] = "vonlira-font:";
+
+quint32 le32(const uchar *p)
+{
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+quint16 le16(const uchar *p)
+{
+    return static_cast<quint16>(p[0] | (p[1] << 8));
+}
+
+void logFromFluid(int level, const char *message, void *)
+{
+    if (level <= FLUID_WARN)
+        LogText(QStringLiteral("fluidsynth"), QString::fromLocal8Bit(message));
+}
+
+void routeFluidLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, logFromFluid, nullptr);
+    });
+}
+
+// A font read by a synthesiser's loader: memory fonts by name, other names
+// as files.
+struct OpenFont {
+    std::shared_ptr<const QByteArray> bytes;
+    FILE *file = nullptr;
+    qint64 pos = 0;
+};
+
+void *openFont(const char *name)
+{
+    if (std::strncmp(name, kNamePrefix, sizeof(kNamePrefix) - 1) == 0) {
+        auto bytes = FontRegistry::bytesOfName(name);
+        if (!bytes)
+            return nullptr;
+        return new OpenFont{std::move(bytes), nullptr, 0};
+    }
+    FILE *f = std::fopen(name, "rb");
+    return f ? new OpenFont{nullptr, f, 0} : nullptr;
+}
+
+int readFont(void *buf, fluid_long_long_t count, void *handle)
+{
+    auto *h = static_cast<OpenFont *>(handle);
+    if (count < 0)
+        return FLUID_FAILED;
+    if (h->file)
+        return std::fread(buf, 1, static_cast<size_t>(count), h->file) == static_cast<size_t>(count)
+                   ? FLUID_OK
+                   : FLUID_FAILED;
+    if (h->pos < 0 || h->pos + count > h->bytes->size())
+        return FLUID_FAILED;
+    std::memcpy(buf, h->bytes->constData() + h->pos, static_cast<size_t>(count));
+    h->pos += count;
+    return FLUID_OK;
+}
+
+int seekFont(void *handle, fluid_long_long_t offset, int origin)
+{
+    auto *h = static_cast<OpenFont *>(handle);
+    if (h->file)
+        return std::fseek(h->file, static_cast<long>(offset), origin) == 0 ? FLUID_OK : FLUID_FAILED;
+    qint64 base = 0;
+    if (origin == SEEK_CUR)
+        base = h->pos;
+    else if (origin == SEEK_END)
+        base = h->bytes->size();
+    const qint64 to = base + offset;
+    if (to < 0 || to > h->bytes->size())
+        return FLUID_FAILED;
+    h->pos = to;
+    return FLUID_OK;
+}
+
+fluid_long_long_t tellFont(void *handle)
+{
+    auto *h = static_cast<OpenFont *>(handle);
+    return h->file ? std::ftell(h->file) : h->pos;
+}
+
+int closeFont(void *handle)
+{
+    auto *h = static_cast<OpenFont *>(handle);
+    if (h->file)
+        std::fclose(h->file);
+    delete h;
+    return FLUID_OK;
+}
+
+} // namespace
+
+struct FontRegistry::Font {
+    quint32 id = 0;
+    std::shared_ptr<const QByteArray> bytes;
+    std::vector<FontPreset> presets;
+    fluid_settings_t *keeperSettings = nullptr;
+    fluid_synth_t *keeper = nullptr; // holds the samples while preloaded
+
+    ~Font() { dropKeeper(); }
+    void dropKeeper()
+    {
+        if (keeper)
+            delete_fluid_synth(keeper);
+        if (keeperSettings)
+            delete_fluid_settings(keeperSettings);
+        keeper = nullptr;
+        keeperSettings = nullptr;
+    }
+    QByteArray name() const { return QByteArray(kNamePrefix) + QByteArray::number(id); }
+};
+
+bool readPresetHeaders(const QByteArray &bytes, std::vector<FontPreset> &presets)
+{
+    presets.clear();
+    const auto *d = reinterpret_cast<const uchar *>(bytes.constData());
+    const qint64 size = bytes.size();
+    if (size < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "sfbk", 4) != 0)
+        return false;
+    const qint64 riffEnd = std::min<qint64>(size, 8 + qint64(le32(d + 4)));
+    // Top-level chunks; the preset headers sit in LIST "pdta".
+    for (qint64 pos = 12; pos + 8 <= riffEnd;) {
+        const qint64 len = le32(d + pos + 4);
+        const qint64 body = pos + 8;
+        const qint64 end = std::min(riffEnd, body + len);
+        if (std::memcmp(d + pos, "LIST", 4) == 0 && end - body >= 4 &&
+            std::memcmp(d + body, "pdta", 4) == 0) {
+            for (qint64 sub = body + 4; sub + 8 <= end;) {
+                const qint64 subLen = le32(d + sub + 4);
+                const qint64 subEnd = std::min(end, sub + 8 + subLen);
+                if (std::memcmp(d + sub, "phdr", 4) == 0) {
+                    constexpr int kRecord = 38;
+                    const qint64 count = (subEnd - sub - 8) / kRecord;
+                    // The last record is the terminal "EOP".
+                    for (qint64 i = 0; i + 1 < count; ++i) {
+                        const uchar *r = d + sub + 8 + i * kRecord;
+                        const auto nameLen = static_cast<qsizetype>(std::find(r, r + 20, uchar(0)) - r);
+                        presets.push_back(
+                            {le16(r + 20), le16(r + 22),
+                             QString::fromLatin1(reinterpret_cast<const char *>(r), nameLen).trimmed()});
+                    }
+                    return count >= 2;
+                }
+                sub = subEnd + (subLen & 1);
+            }
+        }
+        pos = end + (len & 1);
+    }
+    return false;
+}
+
+FontRegistry &FontRegistry::get()
+{
+    static FontRegistry registry;
+    return registry;
+}
+
+quint32 FontRegistry::add(const QByteArray &bytes)
+{
+    auto font = std::make_shared<Font>();
+    if (!readPresetHeaders(bytes, font->presets))
+        return 0;
+    font->bytes = std::make_shared<const QByteArray>(bytes);
+    std::lock_guard lock(mutex_);
+    font->id = next_++;
+    fonts_[font->id] = font;
+    return font->id;
+}
+
+bool FontRegistry::remove(quint32 font)
+{
+    std::shared_ptr<Font> gone;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = fonts_.find(font);
+        if (it == fonts_.end())
+            return false;
+        gone = std::move(it->second);
+        fonts_.erase(it);
+        defaults_.erase(std::remove_if(defaults_.begin(), defaults_.end(),
+                                       [&](const MidiFont &f) { return f.font == font; }),
+                        defaults_.end());
+    }
+    return true; // the keeper goes with the last reference, outside the lock
+}
+
+bool FontRegistry::exists(quint32 font) const
+{
+    std::lock_guard lock(mutex_);
+    return fonts_.count(font) > 0;
+}
+
+QString FontRegistry::presetName(quint32 font, int preset, int bank) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = fonts_.find(font);
+    if (it == fonts_.end())
+        return {};
+    for (const FontPreset &p : it->second->presets)
+        if (p.preset == preset && p.bank == bank)
+            return p.name;
+    return {};
+}
+
+bool FontRegistry::preload(quint32 font)
+{
+    std::shared_ptr<Font> f;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = fonts_.find(font);
+        if (it == fonts_.end())
+            return false;
+        f = it->second;
+        if (f->keeper)
+            return true;
+    }
+    fluid_settings_t *settings = new_fluid_settings();
+    fluid_settings_setint(settings, "synth.lock-memory", 0);
+    fluid_synth_t *synth = new_fluid_synth(settings);
+    if (!synth) {
+        delete_fluid_settings(settings);
+        return false;
+    }
+    prepareSynth(synth);
+    if (fluid_synth_sfload(synth, f->name().constData(), 0) == FLUID_FAILED) {
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    if (f->keeper) { // another thread was faster
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+        return true;
+    }
+    f->keeper = synth;
+    f->keeperSettings = settings;
+    return true;
+}
+
+bool FontRegistry::unload(quint32 font)
+{
+    std::lock_guard lock(mutex_);
+    auto it = fonts_.find(font);
+    if (it == fonts_.end())
+        return false;
+    it->second->dropKeeper();
+    return true;
+}
+
+void FontRegistry::setDefaults(const std::vector<MidiFont> &fonts)
+{
+    std::lock_guard lock(mutex_);
+    defaults_ = fonts;
+}
+
+std::vector<MidiFont> FontRegistry::defaults() const
+{
+    std::lock_guard lock(mutex_);
+    return defaults_;
+}
+
+std::vector<int> FontRegistry::loadInto(fluid_synth_t *synth, const std::vector<MidiFont> &fonts)
+{
+    // One copy of each font; FluidSynth searches the last loaded first.
+    std::vector<QByteArray> names;
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<quint32> seen;
+        for (const MidiFont &m : fonts) {
+            if (std::find(seen.begin(), seen.end(), m.font) != seen.end() || !fonts_.count(m.font))
+                continue;
+            seen.push_back(m.font);
+            names.push_back(fonts_.at(m.font)->name());
+        }
+    }
+    std::vector<int> ids;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        const int id = fluid_synth_sfload(synth, it->constData(), 1);
+        if (id != FLUID_FAILED)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+void FontRegistry::prepareSynth(fluid_synth_t *synth)
+{
+    routeFluidLog();
+    fluid_sfloader_t *loader = new_fluid_defsfloader(fluid_synth_get_settings(synth));
+    fluid_sfloader_set_callbacks(loader, openFont, readFont, seekFont, tellFont, closeFont);
+    fluid_synth_add_sfloader(synth, loader);
+}
+
+std::shared_ptr<const QByteArray> FontRegistry::bytesOfName(const char *name)
+{
+    const quint32 id = QByteArray(name + sizeof(kNamePrefix) - 1).toUInt();
+    FontRegistry &r = get();
+    std::lock_guard lock(r.mutex_);
+    auto it = r.fonts_.find(id);
+    return it == r.fonts_.end() ? nullptr : it->second->bytes;
+}
+
+} // namespace audio::midi

@@ -1,0 +1,71 @@
+#pragma once
+// The sound fonts shared by every MIDI stream. A font is read once into
+// memory; each stream's synthesiser loads it from there through its own
+// loader, and FluidSynth's sample cache shares the sample data between the
+// synthesisers that hold it. Preloading a font keeps one hidden synthesiser
+// holding its samples, so a new stream only parses the font's structure.
+//
+// Threads: any thread; the registry has a lock of its own (never held while
+// a synthesiser loads or renders).
+
+#include "audio/midi/midi_api.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+typedef struct _fluid_synth_t fluid_synth_t;
+
+namespace audio::midi {
+
+struct FontPreset {
+    int preset = 0;
+    int bank = 0;
+    QString name;
+};
+
+// The preset headers of SoundFont 2 bytes; false when the bytes are not a
+// SoundFont 2 bank.
+bool readPresetHeaders(const QByteArray &bytes, std::vector<FontPreset> &presets);
+
+class FontRegistry {
+public:
+    static FontRegistry &get();
+
+    // 0 when the bytes are not a SoundFont.
+    quint32 add(const QByteArray &bytes);
+    bool remove(quint32 font);
+    bool exists(quint32 font) const;
+    QString presetName(quint32 font, int preset, int bank) const;
+    bool preload(quint32 font);
+    bool unload(quint32 font);
+
+    void setDefaults(const std::vector<MidiFont> &fonts);
+    std::vector<MidiFont> defaults() const;
+
+    // Loads the fonts into a synthesiser (the first in the list on top);
+    // fonts that no longer exist are skipped. Returns FluidSynth's font ids.
+    std::vector<int> loadInto(fluid_synth_t *synth, const std::vector<MidiFont> &fonts);
+
+    // Prepares a new synthesiser's settings and loader (log routing,
+    // memory-font callbacks); call before the first loadInto.
+    static void prepareSynth(fluid_synth_t *synth);
+
+    // The bytes of a font by its loader name ("vonlira-font:N"); null when none.
+    static std::shared_ptr<const QByteArray> bytesOfName(const char *name);
+
+private:
+    struct Font;
+    FontRegistry() = default;
+
+    mutable std::mutex mutex_;
+    std::unordered_map<quint32, std::shared_ptr<Font>> fonts_;
+    std::vector<MidiFont> defaults_;
+    quint32 next_ = 1;
+};
+
+} // namespace audio::midi

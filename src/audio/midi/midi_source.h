@@ -1,0 +1,158 @@
+#pragma once
+// The MIDI stream source: our sequencer plays a MidiSequence into one
+// FluidSynth synthesiser with sixteen output groups, so every MIDI channel
+// renders into a stereo pair of its own; each pair gets the channel's level
+// and the effects of the channel's sub-stream, then the pairs and the shared
+// reverb and chorus are summed.
+//
+// The clock is song time: at the file's own tempo the position advances one
+// frame per rendered frame and the tick follows from the tempo map; after a
+// tempo event sent from outside, the tick advances at that tempo until the
+// file's next tempo event, and the position is the song time of the tick.
+//
+// Threads: used under the layer's lock (see StreamSource); read() raises the
+// MIDI syncs and calls the event filter, which may send events back
+// (applyEvent) or move the stream (seekFrames) from inside it.
+
+#include "audio/midi/midi_sequence.h"
+#include "audio/stream_source.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+
+namespace audio::midi {
+
+class MidiSource final : public StreamSource {
+public:
+    // seq may be null: a file-less stream of `channels` channels. Returns
+    // null when the synthesiser cannot be made (ErrMemory).
+    static std::unique_ptr<MidiSource> create(std::shared_ptr<const MidiSequence> seq, int channels,
+                                              quint32 flags, int rate, const QString &fileName,
+                                              const std::vector<MidiFont> &fonts);
+    ~MidiSource() override;
+
+    void setHandle(AudioHandle h) { handle_ = h; }
+
+    int sampleRate() const override { return rate_; }
+    int channels() const override { return 2; }
+    QString typeName() const override { return QStringLiteral("midi"); }
+    QString fileName() const override { return fileName_; }
+
+    int read(float *out, int frames, SyncSink &syncs) override;
+    qint64 lengthFrames() const override;
+    qint64 positionFrames() const override;
+    bool seekFrames(qint64 frame) override;
+
+    bool getAttribute(quint32 attrib, float &value) const override;
+    bool getPosition(quint32 mode, qint64 &pos) const override;
+    bool setPosition(quint32 mode, qint64 pos) override;
+    bool getLength(quint32 mode, qint64 &length) const override;
+    bool supportsSync(quint32 kind) const override;
+
+    // An event sent from outside; false when the channel is not the stream's.
+    bool sendEvent(quint32 chan, quint32 type, quint32 param);
+    qint64 eventValue(quint32 chan, quint32 type) const;
+    const MidiSequence *sequence() const { return seq_.get(); }
+    int channelCount() const { return channels_; }
+    // Bytes of the stream at a tick of the song.
+    quint32 bytesOfTick(quint32 tick) const;
+    int blockAlign() const { return (flags_ & StreamFloat) ? 8 : 4; }
+
+    void setFilter(MidiFilterProc proc, void *user, bool seeking);
+    void setFonts(const std::vector<MidiFont> &fonts);
+    const std::vector<MidiFont> &fonts() const { return fonts_; }
+    AudioHandle tap(int chan) const { return taps_[static_cast<size_t>(chan)]; }
+    void setTap(int chan, AudioHandle h) { taps_[static_cast<size_t>(chan)] = h; }
+
+private:
+    struct ChannelState {
+        std::array<int, 71> value{};       // by event type
+        int transpose = 0;                 // semitones
+        int mixLevel = 100;                // percent
+        std::array<qint16, 128> noteMap{}; // sounding key of each played key; -1 none, -2 dropped
+    };
+
+    MidiSource(std::shared_ptr<const MidiSequence> seq, int channels, quint32 flags, int rate,
+               const QString &name);
+    bool makeSynth(const std::vector<MidiFont> &fonts);
+
+    void resetChannel(ChannelState &c, int chan);
+    void resetAll();
+    void applyEvent(quint32 chan, quint32 type, quint32 param, bool fromFile);
+    void applyFx(quint32 type);
+    void sendSends(int chan);
+    void pushState();
+
+    void dispatchDue(SyncSink &syncs);
+    void playEvent(const SeqEvent &e, SyncSink &syncs);
+    int framesToStop(SyncSink &syncs, int limit) const;
+    void render(float *out, int frames);
+    void advance(int frames);
+    bool atEnd() const;
+    bool looping() const;
+
+    double frameOfTick(double tick) const;
+    double tickOfFrame(double frame) const;
+    double ticksPerFrame() const;
+    quint32 fileTempoAt(double tick) const;
+    void chaseTo(double tick);
+
+    std::shared_ptr<const MidiSequence> seq_;
+    int channels_;
+    quint32 flags_;
+    int rate_;
+    QString fileName_;
+    AudioHandle handle_ = 0;
+    std::vector<MidiFont> fonts_;
+    std::vector<int> sfontIds_;
+    fluid_settings_t *settings_ = nullptr;
+    fluid_synth_t *synth_ = nullptr;
+
+    std::array<ChannelState, 16> chan_{};
+    std::array<int, 42> fx_{}; // reverb and chorus parameters by event type
+    std::array<AudioHandle, 16> taps_{};
+    quint32 tempo_ = 500000;
+    bool tempoInjected_ = false;
+    bool chasing_ = false;
+
+    double songFrames_ = 0;
+    double curTick_ = 0;
+    qint64 lengthFrames_ = -1;
+    size_t nextEvent_ = 0;
+    size_t nextMark_ = 0;
+    quint64 tickSyncFrom_ = 0;
+    bool decaying_ = false;
+    qint64 decayFrames_ = 0;
+    bool ended_ = false;
+
+    MidiFilterProc filter_ = nullptr;
+    void *filterUser_ = nullptr;
+    bool filterSeeking_ = false;
+
+    std::vector<float> groups_; // 32 planar buffers
+    std::vector<float> fxMix_;  // 2 planar buffers
+    std::vector<float> tapBuf_; // one channel interleaved, for its effects
+};
+
+// The sub-stream that stands for one MIDI channel: it renders nothing itself;
+// its effect slot is run by the MIDI stream on that channel's pair.
+class MidiChannelTap final : public StreamSource {
+public:
+    explicit MidiChannelTap(int rate) : rate_(rate) {}
+    int sampleRate() const override { return rate_; }
+    int channels() const override { return 2; }
+    QString typeName() const override { return QStringLiteral("midi channel"); }
+    int read(float *, int, SyncSink &) override { return 0; }
+    qint64 lengthFrames() const override { return 0; }
+    qint64 positionFrames() const override { return 0; }
+    bool seekFrames(qint64 frame) override { return frame == 0; }
+
+private:
+    int rate_;
+};
+
+} // namespace audio::midi

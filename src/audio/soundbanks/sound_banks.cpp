@@ -1,0 +1,219 @@
+#include "audio/soundbanks/sound_banks.h"
+
+#include "common/log.h"
+#include "common/notifier.h"
+#include "common/options.h"
+#include "common/paths.h"
+#include "common/texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
+
+int SoundBankCount = 2;
+std::array<audio::MidiFont, 4> SoundBankFonts{};
+
+namespace {
+
+constexpr char kBanksFolder[] = "banks";
+const char *const kGmFonts[] = {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"};
+
+std::function<void()> &loadedHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void()> &downloadHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+struct TestSearch {
+    bool active = false;
+    QStringList folders;
+    QString gmFont;
+};
+
+TestSearch &testSearch()
+{
+    static TestSearch s;
+    return s;
+}
+
+QStringList searchFolders()
+{
+    if (testSearch().active)
+        return testSearch().folders;
+    QStringList folders;
+    if (!DataFolder.isEmpty())
+        folders << QDir(DataFolder).filePath(QString::fromLatin1(kBanksFolder));
+    folders << PathBesideExe(QString());
+    return folders;
+}
+
+} // namespace
+
+QString FindSoundBankFile(const QString &name)
+{
+    for (const QString &folder : searchFolders()) {
+        const QString path = FindFileInFolder(folder, name);
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
+}
+
+QString GmSoundFontPath()
+{
+    if (testSearch().active)
+        return testSearch().gmFont;
+    for (const char *path : kGmFonts)
+        if (QFileInfo::exists(QString::fromLatin1(path)))
+            return QString::fromLatin1(path);
+    return {};
+}
+
+bool ReadBankFile(const QString &path, QByteArray &bytes)
+{
+    bytes.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError || bytes.size() < 12 || !bytes.startsWith("RIFF") ||
+        bytes.mid(8, 4) != "sfbk") {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+void UnloadSoundBanks()
+{
+    std::vector<quint32> freed;
+    for (audio::MidiFont &f : SoundBankFonts) {
+        if (f.font && std::find(freed.begin(), freed.end(), f.font) == freed.end()) {
+            audio::midiFontUnload(f.font, -1, -1);
+            audio::midiFontFree(f.font);
+            freed.push_back(f.font);
+        }
+        f = audio::MidiFont{0, -1, 0};
+    }
+    audio::midiStreamSetFonts(0, {});
+}
+
+void SuondsDownloadQuestion()
+{
+    Prompter *p = CurrentPrompter();
+    const QString text =
+        LngText("LngDownloadOpalSoundBank",
+                "Download OPAL GOLD sound bank?\r\nIf you choose 'NO' basic Vonlira Synth Engine "
+                "sounds will be used.");
+    if (!p) {
+        LogText(QStringLiteral("SuondsDownloadQuestion"), text);
+        return;
+    }
+    p->askYesNo(text, [](bool yes) {
+        if (yes && downloadHook())
+            downloadHook()();
+    });
+}
+
+bool LoadSoundBanks()
+{
+    UnloadSoundBanks();
+    if (USE_VSE) {
+        if (!FindSoundBankFile(QString::fromLatin1(kSoundBankFiles[2])).isEmpty() &&
+            !FindSoundBankFile(QString::fromLatin1(kSoundBankFiles[3])).isEmpty()) {
+            SoundBankCount = 4;
+        } else {
+            SoundBankCount = 2;
+            USE_SOUND_REMAP = false;
+            if (!EmbeddedMode)
+                SuondsDownloadQuestion();
+        }
+    }
+
+    // Banks of our own where they are; the GM font (read once) in the place
+    // of a bank that is missing or broken.
+    bool failed = false;
+    quint32 gmFont = 0;
+    bool gmTried = false;
+    const auto fallback = [&]() -> quint32 {
+        if (!gmTried) {
+            gmTried = true;
+            QByteArray bytes;
+            const QString gm = GmSoundFontPath();
+            if (!gm.isEmpty() && ReadBankFile(gm, bytes))
+                gmFont = audio::midiFontInitMemory(bytes);
+        }
+        return gmFont;
+    };
+    for (int i = 0; i < SoundBankCount; ++i) {
+        quint32 font = 0;
+        const QString path = FindSoundBankFile(QString::fromLatin1(kSoundBankFiles[static_cast<size_t>(i)]));
+        if (!path.isEmpty()) {
+            QByteArray bytes;
+            if (ReadBankFile(path, bytes))
+                font = audio::midiFontInitMemory(bytes);
+            if (!font) {
+                LogText(QStringLiteral("Sound bank not loaded"), path);
+                failed = true;
+            }
+        }
+        if (!font)
+            font = fallback();
+        SoundBankFonts[static_cast<size_t>(i)] = audio::MidiFont{font, -1, 0};
+    }
+    if (!USE_VSE)
+        return true;
+
+    std::vector<audio::MidiFont> fonts;
+    for (int i = 0; i < SoundBankCount; ++i)
+        if (SoundBankFonts[static_cast<size_t>(i)].font)
+            fonts.push_back(SoundBankFonts[static_cast<size_t>(i)]);
+    if (failed || static_cast<int>(fonts.size()) < SoundBankCount) {
+        // The program carries on with what did load.
+        ShowInfoMessage(LngText("LngErrorLoadingSounds", "Error loading internal sounds. Reinstall the app"));
+    }
+    if (fonts.empty())
+        return false;
+    audio::midiStreamSetFonts(0, fonts);
+    std::vector<quint32> loaded;
+    for (int i = 0; i < SoundBankCount; ++i) {
+        const quint32 font = SoundBankFonts[static_cast<size_t>(i)].font;
+        if (!font)
+            continue;
+        if (std::find(loaded.begin(), loaded.end(), font) != loaded.end() ||
+            audio::midiFontLoad(font, -1, -1)) {
+            loaded.push_back(font);
+            LogInt(QStringLiteral("Sfload OK"), i);
+        }
+    }
+    if (loadedHook())
+        loadedHook()();
+    return true;
+}
+
+void SetSoundBanksLoadedHook(std::function<void()> hook)
+{
+    loadedHook() = std::move(hook);
+}
+
+void SetSoundPackDownloadHook(std::function<void()> hook)
+{
+    downloadHook() = std::move(hook);
+}
+
+void SetSoundBankSearchForTests(const QStringList &folders, const QString &gmFont)
+{
+    TestSearch &s = testSearch();
+    s.active = !folders.isEmpty() || !gmFont.isEmpty();
+    s.folders = folders;
+    s.gmFont = gmFont;
+}

@@ -1,0 +1,162 @@
+#pragma once
+// TKaraokeScreen: lays the lyric model out on six rows of text, each row a
+// fore label (the sung part), a back label (the whole line) and a shadow label
+// (the line 2 pixels lower and to the right). Modes: 0 no lyrics, 1 two lines,
+// 2 pages of four lines turned two at a time, 3 scrolling, where the rows move
+// up by one row spacing at every line change. The screen keeps no lyric state:
+// every call reads LineTexts, CurrentLine and SungText as they are.
+//
+// The labels are plain records; TextRuns() turns them into the rows of text a
+// painter draws. The scroll animation is state advanced by the injected clock,
+// and text is measured through an injected KaraokeTextMeasure, so the whole
+// layout runs without fonts or a window.
+//
+// Thread: UI thread only.
+
+#include "karaoke/screen/karaoke_scroll_animation.h"
+#include "karaoke/screen/karaoke_text_measure.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+// Milliseconds of a steady clock.
+using KaraokeClock = std::function<qint64()>;
+KaraokeClock SteadyKaraokeClock();
+
+// Colour of the shadow text.
+inline constexpr quint32 kKaraokeShadowColor = 0xFFA9A9A9;
+// Lines from this index on are never drawn.
+inline constexpr int kKaraokeLastDrawableLine = 8000;
+// Width of a label fitted to one line.
+inline constexpr double kKaraokeLabelWidth = 2048.0;
+
+// One text label: what a label of a form holds.
+struct TKaraokeLabel {
+    bool Visible = false;
+    QString Text;
+    quint32 Color = 0xFFFFFFFF; // font colour, ARGB; alpha 0 is not drawn
+    double X = 0.0;
+    double Y = 0.0;
+    double Width = 0.0;
+    double Height = 0.0;
+    double ScaleX = 1.0;   // horizontal stretch about X
+    bool Centered = false; // text alignment: centred, else leading
+    bool WordWrap = false;
+    int Tag = 0; // scrolling mode: the count of sung characters of the back label
+    int FontSize = 12;
+    bool Bold = false;
+
+    bool operator==(const TKaraokeLabel &) const = default;
+};
+
+struct TKaraokeLine {
+    TKaraokeLabel LabelFore;
+    TKaraokeLabel LabelBack;
+    TKaraokeLabel LabelShadow;
+
+    bool operator==(const TKaraokeLine &) const = default;
+};
+
+inline constexpr int kKaraokeRowCount = 6;
+using TKaraokeLines = std::array<TKaraokeLine, kKaraokeRowCount>;
+
+// One row of text to draw, in the screen's coordinates (the layout's scroll
+// offset included): the whole text in `Color`, then the same layout again in
+// `SungColor`, clipped at the x of character `SungChars` (a grapheme
+// boundary). (X, Y) is the top left of the text; the row is stretched by
+// ScaleX about X and drawn in the label's font.
+struct KaraokeTextRun {
+    QString Text;
+    double X = 0.0;
+    double Y = 0.0;
+    double ScaleX = 1.0;
+    quint32 Color = 0;
+    quint32 SungColor = 0;
+    int SungChars = 0;
+    int FontSize = 12; // pixels
+    bool Bold = false;
+
+    bool operator==(const KaraokeTextRun &) const = default;
+};
+
+class TKaraokeScreen {
+public:
+    // The owner writes these, then calls Resize and StartScreen.
+    quint32 FForeColor = 0xFFFFFF00;     // sung text
+    quint32 FBackColor = 0xFFFFFFFF;     // unsung text of the active lines
+    quint32 FInactiveColor = 0xFF808080; // lines shown but not being sung
+    qint32 FKaraokeSize = 2;             // font size = FKaraokeSize x 8 + 12
+    bool FKaraokeBold = false;
+    bool FKaraokeShadow = false;
+    // Centring wanted; the layout itself follows the option CENTERED_KARAOKE.
+    bool FKaraokeCentered = false;
+    qint32 FModeLines = 1; // 0 none, 1 two lines, 2 four lines, 3 scrolling
+
+    TKaraokeLines FKaraokeLines;
+    KaraokeScrollAnimation FAnimation;
+    bool FInited = false;
+    bool FMultiLine = false; // scrolling mode: the back labels paint wrapped rows
+
+    // `measure` must outlive the screen; an empty clock means a steady one.
+    explicit TKaraokeScreen(const KaraokeTextMeasure &measure, KaraokeClock clock = {});
+
+    // Size of the area the rows lie in (the labels' parent).
+    void SetParentSize(double width, double height);
+    double ParentWidth() const { return parentWidth_; }
+    double ParentHeight() const { return parentHeight_; }
+
+    // Called after every operation that changed what is drawn.
+    void SetChangedHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+
+    // Hides all 18 labels and empties them.
+    void ClearScreen();
+    // Shows the rows of the mode; the texts are filled by the next DrawKaraoke.
+    void StartScreen();
+    // ApplyFont, LayoutLines, then StretchLabels(FModeLines).
+    void Resize();
+    // Fits each shown line to the parent's width.
+    void StretchLabels(int mode);
+    // Puts the current texts and colours into the labels. Nothing happens while
+    // CurrentLine is 8,000 or more.
+    void DrawKaraoke();
+    // Scrolling mode only: runs the scroll over `durationSec` seconds.
+    void ScrollLines(double durationSec);
+    // Moves the scroll to the clock's time; true while it is still running.
+    bool AdvanceAnimation();
+
+    // Vertical position of the rows' layout (the scroll offset).
+    double LayoutY() const { return FAnimation.Value(); }
+    // Pixel size of the labels' font.
+    int FontSize() const { return FKaraokeSize * 8 + 12; }
+
+    // Everything to draw, bottom to top: per row the shadow, then the line
+    // with its sung part.
+    std::vector<KaraokeTextRun> TextRuns() const;
+
+    // The rows a back label of the scrolling mode paints (at most two).
+    std::vector<KaraokeTextRun> PaintScrollingLine(int row) const;
+    // Splits `text` at blanks into at most two rows for `width` in the font of
+    // `label`; the second row takes every word left whatever its width.
+    QStringList WrapTextToWidth(const QString &text, double width, const TKaraokeLabel &label) const;
+
+private:
+    void ApplyFont();
+    void LayoutLines();
+    void SetLineColors(int kind);
+    void DrawSungText(std::vector<KaraokeTextRun> &runs, const QString &rowText, int sungCount, int offset,
+                      double y, double x) const;
+    // Fits row `row` to line `line`; `width` carries the last measured width.
+    void FitRow(int row, int line, double &width);
+    double RowHeight(const TKaraokeLabel &label) const;
+    void NotifyIfChanged(const TKaraokeLines &before, double layoutYBefore);
+
+    const KaraokeTextMeasure &measure_;
+    KaraokeClock clock_;
+    std::function<void()> changed_;
+    double parentWidth_ = 0.0;
+    double parentHeight_ = 0.0;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The scroll of the lyrics screen: a linear float animation of the vertical
+// position of the rows' layout, from StartValue to StopValue over Duration
+// seconds. It keeps no timer: the owner advances it with the time of an
+// injected clock, and the value stays at StopValue once it has finished.
+//
+// Thread: UI thread (the screen's).
+
+#include <QtGlobal>
+
+class KaraokeScrollAnimation {
+public:
+    double StartValue = 0.0;
+    double StopValue = 0.0;
+    double Duration = 0.0; // seconds
+
+    // Puts the value at StartValue and runs from `nowMs`; a duration under
+    // 1 ms lands on StopValue at once.
+    void Start(qint64 nowMs);
+    // Moves the value to where the animation is at `nowMs`.
+    void Advance(qint64 nowMs);
+    // Ends a running animation at StopValue.
+    void Stop();
+    // Stops without finishing and puts the value back at StartValue.
+    void Reset();
+
+    bool Running() const { return running_; }
+    double Value() const { return value_; }
+
+private:
+    bool running_ = false;
+    qint64 startMs_ = 0;
+    double value_ = 0.0;
+};

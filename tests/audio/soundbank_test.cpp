@@ -1,0 +1,150 @@
+// The program's sound banks: the search order, the GM font in the place of
+// missing banks, the message for a broken bank, the optional pack question.
+
+#include "midi_test_support.h"
+
+#include "audio/soundbanks/sound_banks.h"
+#include "common/options.h"
+#include "test_env.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+class RecordingPrompter : public Prompter {
+public:
+    void askYesNo(const QString &text, std::function<void(bool)> answer) override
+    {
+        questions << text;
+        answer(answerYes);
+    }
+    void pickFolder(const QString &, const QString &, std::function<void(const QString &)> answer) override
+    {
+        answer(QString());
+    }
+    QStringList questions;
+    bool answerYes = false;
+};
+
+class SoundBankTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_GM_FONT();
+        SetPrompter(&prompter_);
+        testenv::notifier().clear();
+        USE_VSE = true;
+        USE_SOUND_REMAP = true;
+        EmbeddedMode = false;
+        SetSoundBankSearchForTests({dir_.path()}, QString::fromLatin1(miditest::kGmFont));
+    }
+    void TearDown() override
+    {
+        UnloadSoundBanks();
+        SetSoundBankSearchForTests({}, QString());
+        SetSoundBanksLoadedHook({});
+        SetSoundPackDownloadHook({});
+        SetPrompter(nullptr);
+    }
+    void putBank(const char *name, const QByteArray &bytes)
+    {
+        QFile f(dir_.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray gmBytes()
+    {
+        QByteArray b;
+        EXPECT_TRUE(ReadBankFile(QString::fromLatin1(miditest::kGmFont), b));
+        return b;
+    }
+    QTemporaryDir dir_;
+    RecordingPrompter prompter_;
+};
+
+TEST_F(SoundBankTest, OnlyTheGmFontServesAsFontZeroAndOne)
+{
+    int built = 0;
+    static int *builtCount = nullptr;
+    builtCount = &built;
+    SetSoundBanksLoadedHook([] { ++*builtCount; });
+    ASSERT_TRUE(LoadSoundBanks());
+    EXPECT_EQ(SoundBankCount, 2);
+    EXPECT_NE(SoundBankFonts[0].font, 0u);
+    EXPECT_EQ(SoundBankFonts[1].font, SoundBankFonts[0].font);
+    EXPECT_FALSE(audio::midiFontGetPreset(SoundBankFonts[1].font, 0, 128).isEmpty()); // drum kits listed
+    EXPECT_EQ(audio::midiStreamGetFonts(0).size(), 2u);
+    EXPECT_TRUE(testenv::notifier().infos.isEmpty());
+    EXPECT_FALSE(USE_SOUND_REMAP);
+    EXPECT_EQ(prompter_.questions.size(), 1); // the optional pack is offered
+    EXPECT_EQ(built, 1);
+    UnloadSoundBanks();
+    EXPECT_EQ(SoundBankFonts[0].font, 0u);
+    EXPECT_TRUE(audio::midiStreamGetFonts(0).empty());
+}
+
+TEST_F(SoundBankTest, ABrokenBankIsReportedAndTheGmFontTakesItsPlace)
+{
+    putBank("H_dataI.gsf2", "not a sound bank");
+    ASSERT_TRUE(LoadSoundBanks());
+    ASSERT_EQ(testenv::notifier().infos.size(), 1);
+    EXPECT_EQ(testenv::notifier().infos[0],
+              QStringLiteral("Error loading internal sounds. Reinstall the app"));
+    EXPECT_NE(SoundBankFonts[0].font, 0u);
+    // Streams still play with the fallback.
+    const QString path =
+        miditest::writeSong("bank.mid", smf::Track().noteOn(0, 0, 60, 100).noteOff(480, 0, 60).end());
+    const AudioHandle h = audio::midiStreamCreateFile(path, audio::StreamDecode, 0);
+    ASSERT_NE(h, 0u);
+    EXPECT_GT(miditest::peak(miditest::render(h, 22050), 0, 22050), 0.01f);
+    audio::streamFree(h);
+}
+
+TEST_F(SoundBankTest, OwnBanksComeFirstAndTheFullPackGivesFourBanks)
+{
+    const QByteArray gm = gmBytes();
+    for (const char *name : kSoundBankFiles)
+        putBank(name, gm);
+    ASSERT_TRUE(LoadSoundBanks());
+    EXPECT_EQ(SoundBankCount, 4);
+    EXPECT_TRUE(prompter_.questions.isEmpty());
+    EXPECT_TRUE(USE_SOUND_REMAP);
+    for (const audio::MidiFont &f : SoundBankFonts)
+        EXPECT_NE(f.font, 0u);
+    EXPECT_NE(SoundBankFonts[0].font, SoundBankFonts[1].font); // each read from its own file
+}
+
+TEST_F(SoundBankTest, HalfThePackOffersTheDownloadAndKeepsTwoBanks)
+{
+    putBank("H_dataB.gsf2", gmBytes());
+    static bool downloadAsked = false;
+    downloadAsked = false;
+    SetSoundPackDownloadHook([] { downloadAsked = true; });
+    prompter_.answerYes = true;
+    ASSERT_TRUE(LoadSoundBanks());
+    EXPECT_EQ(SoundBankCount, 2);
+    EXPECT_EQ(prompter_.questions.size(), 1);
+    EXPECT_TRUE(prompter_.questions[0].startsWith(QStringLiteral("Download OPAL GOLD sound bank?")));
+    EXPECT_TRUE(downloadAsked);
+}
+
+TEST_F(SoundBankTest, EmbeddedModeAsksNothing)
+{
+    EmbeddedMode = true;
+    ASSERT_TRUE(LoadSoundBanks());
+    EmbeddedMode = false;
+    EXPECT_TRUE(prompter_.questions.isEmpty());
+}
+
+TEST_F(SoundBankTest, NoFontAnywhereIsReportedAndLeavesNoDefaultFonts)
+{
+    SetSoundBankSearchForTests({dir_.path()}, QStringLiteral("/nonexistent/gm.sf2"));
+    EXPECT_FALSE(LoadSoundBanks());
+    EXPECT_EQ(testenv::notifier().infos.size(), 1);
+    EXPECT_TRUE(audio::midiStreamGetFonts(0).empty());
+    QByteArray bytes;
+    EXPECT_FALSE(ReadBankFile(QStringLiteral("/nonexistent/gm.sf2"), bytes));
+    EXPECT_TRUE(bytes.isEmpty());
+}
+
+} // namespace

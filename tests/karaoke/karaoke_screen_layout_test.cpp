@@ -1,0 +1,501 @@
+// The lyrics screen's layout: rows per mode, texts and colours, fitting,
+// wrapping, the scroll and the sung split, measured with a fixed-pitch fake.
+
+#include "common/options.h"
+#include "karaoke/lyric_model.h"
+#include "karaoke/screen/karaoke_screen.h"
+#include "karaoke/screen/sung_split.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr quint32 kFore = 0xFFFF0000;
+constexpr quint32 kBack = 0xFF0000FF;
+constexpr quint32 kInactive = 0xFF00FF00;
+
+// Every character is half the pixel size wide; a row is the size plus 4.
+class FixedPitchMeasure : public KaraokeTextMeasure {
+public:
+    double textWidth(const QString &text, int pixelSize, bool) const override
+    {
+        ++calls;
+        return static_cast<double>(text.size()) * pixelSize / 2.0;
+    }
+    double rowHeight(int pixelSize, bool) const override { return pixelSize + 4.0; }
+    mutable int calls = 0;
+};
+
+class ManualClock {
+public:
+    KaraokeClock clock()
+    {
+        return [this] { return now; };
+    }
+    qint64 now = 1000;
+};
+
+struct ScreenFixture : ::testing::Test {
+    ScreenFixture() : screen(measure, clock.clock())
+    {
+        ResetLyricModel();
+        CENTERED_KARAOKE = false;
+        for (int i = 0; i < 20; ++i)
+            LineTexts.set(i, QStringLiteral("line %1").arg(i));
+        screen.FForeColor = kFore;
+        screen.FBackColor = kBack;
+        screen.FInactiveColor = kInactive;
+        screen.FKaraokeSize = 1; // 20 px
+        screen.SetParentSize(800, 500);
+    }
+
+    void start(int mode, bool shadows = false)
+    {
+        screen.FModeLines = mode;
+        screen.FKaraokeShadow = shadows;
+        screen.StartScreen();
+        screen.Resize();
+    }
+
+    const TKaraokeLine &row(int i) const { return screen.FKaraokeLines[static_cast<size_t>(i)]; }
+
+    FixedPitchMeasure measure;
+    ManualClock clock;
+    TKaraokeScreen screen;
+};
+
+TEST_F(ScreenFixture, RowsShownPerMode)
+{
+    const std::array<std::array<bool, 6>, 4> shown = {{
+        {false, false, false, false, false, false},
+        {false, true, true, false, false, false},
+        {true, true, true, true, false, false},
+        {true, true, true, true, true, true},
+    }};
+    for (int mode = 0; mode < 4; ++mode) {
+        for (bool shadows : {false, true}) {
+            start(mode, shadows);
+            EXPECT_EQ(screen.FMultiLine, mode == 3);
+            for (int i = 0; i < 6; ++i) {
+                const bool s = shown[static_cast<size_t>(mode)][static_cast<size_t>(i)];
+                EXPECT_EQ(row(i).LabelFore.Visible, s) << mode << " row " << i;
+                EXPECT_EQ(row(i).LabelBack.Visible, s) << mode << " row " << i;
+                EXPECT_EQ(row(i).LabelShadow.Visible, s && shadows) << mode << " row " << i;
+            }
+        }
+    }
+    screen.ClearScreen();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(row(i).LabelFore.Visible || row(i).LabelBack.Visible || row(i).LabelShadow.Visible);
+}
+
+TEST_F(ScreenFixture, TextsAndColoursPerMode)
+{
+    struct Case {
+        int mode;
+        int line;
+        std::array<const char *, 6> backs;
+        std::array<const char *, 6> fores;
+        std::array<quint32, 6> backColors; // 1 = not checked
+    };
+    const Case cases[] = {
+        // Two lines: the current one with its sung part, the next one inactive.
+        {1,
+         0,
+         {"", "line 0", "line 1", "", "", ""},
+         {"", "sung", "", "", "", ""},
+         {1, kBack, kInactive, 1, 1, 1}},
+        {1,
+         7,
+         {"", "line 7", "line 8", "", "", ""},
+         {"", "sung", "", "", "", ""},
+         {1, kBack, kInactive, 1, 1, 1}},
+        // Pages of four lines turned two at a time.
+        {2,
+         4,
+         {"line 4", "line 5", "line 6", "line 7", "", ""},
+         {"sung", "", "", "", "", ""},
+         {kBack, kBack, kInactive, kInactive, 1, 1}},
+        {2,
+         5,
+         {"line 4", "line 5", "line 6", "line 7", "", ""},
+         {"line 4", "sung", "", "", "", ""},
+         {kBack, kBack, kInactive, kInactive, 1, 1}},
+        {2,
+         6,
+         {"line 8", "line 9", "line 6", "line 7", "", ""},
+         {"", "", "sung", "", "", ""},
+         {kInactive, kInactive, kBack, kBack, 1, 1}},
+        {2,
+         7,
+         {"line 8", "line 9", "line 6", "line 7", "", ""},
+         {"", "", "line 6", "sung", "", ""},
+         {kInactive, kInactive, kBack, kBack, 1, 1}},
+        // Scrolling: two lines before the current one, three after; the back
+        // labels are painted by the screen, their own text is transparent.
+        {3,
+         5,
+         {"line 3", "line 4", "line 5", "line 6", "line 7", "line 8"},
+         {"", "", "", "", "", ""},
+         {0, 0, 0, 0, 0, 0}},
+        {3,
+         0,
+         {"", "", "line 0", "line 1", "line 2", "line 3"},
+         {"", "", "", "", "", ""},
+         {0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        start(c.mode);
+        CurrentLine = c.line;
+        SungText = QStringLiteral("sung");
+        screen.DrawKaraoke();
+        for (int i = 0; i < 6; ++i) {
+            const auto k = static_cast<size_t>(i);
+            EXPECT_EQ(row(i).LabelBack.Text, QString::fromUtf8(c.backs[k]))
+                << c.mode << "/" << c.line << " row " << i;
+            EXPECT_EQ(row(i).LabelFore.Text, QString::fromUtf8(c.fores[k]))
+                << c.mode << "/" << c.line << " row " << i;
+            if (c.backColors[k] != 1) {
+                EXPECT_EQ(row(i).LabelBack.Color, c.backColors[k]) << c.mode << "/" << c.line << " row " << i;
+            }
+            EXPECT_EQ(row(i).LabelFore.Color, kFore);
+        }
+    }
+}
+
+TEST_F(ScreenFixture, ScrollingTagsCountSungCharacters)
+{
+    start(3);
+    CurrentLine = 1;
+    SungText = QStringLiteral("lin");
+    screen.DrawKaraoke();
+    const int tags[] = {0, 6, 3, 0, 0, 0}; // line before 0, "line 0" sung, "lin" of "line 1"
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(row(i).LabelBack.Tag, tags[i]) << i;
+
+    // A seek back to line 0 leaves nothing of the later lines above it.
+    CurrentLine = 4;
+    screen.DrawKaraoke();
+    CurrentLine = 0;
+    SungText.clear();
+    screen.DrawKaraoke();
+    EXPECT_EQ(row(0).LabelBack.Text, "");
+    EXPECT_EQ(row(1).LabelBack.Text, "");
+    EXPECT_EQ(row(2).LabelBack.Text, "line 0");
+}
+
+TEST_F(ScreenFixture, ShadowsCopyTheBackTexts)
+{
+    start(2, true);
+    CurrentLine = 6;
+    screen.DrawKaraoke();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(row(i).LabelShadow.Text, row(i).LabelBack.Text);
+        EXPECT_EQ(row(i).LabelShadow.Color, kKaraokeShadowColor);
+        EXPECT_EQ(row(i).LabelShadow.X, row(i).LabelBack.X + 2);
+        EXPECT_EQ(row(i).LabelShadow.Y, row(i).LabelBack.Y + 2);
+        EXPECT_EQ(row(i).LabelShadow.ScaleX, row(i).LabelBack.ScaleX);
+    }
+}
+
+TEST_F(ScreenFixture, FontAndRowPositions)
+{
+    screen.FKaraokeSize = 3;
+    screen.FKaraokeBold = true;
+    start(1);
+    EXPECT_EQ(screen.FontSize(), 36);
+    // H = 500: rows one fifth apart, row 0 at a tenth of the height.
+    for (int i = 0; i < 6; ++i) {
+        for (const TKaraokeLabel *label : {&row(i).LabelFore, &row(i).LabelBack, &row(i).LabelShadow}) {
+            EXPECT_EQ(label->FontSize, 36);
+            EXPECT_TRUE(label->Bold);
+        }
+        EXPECT_EQ(row(i).LabelFore.Y, 100 * (i + 1) - 50);
+        EXPECT_EQ(row(i).LabelBack.Y, 100 * (i + 1) - 50);
+        EXPECT_EQ(row(i).LabelShadow.Y, 100 * (i + 1) - 48);
+        EXPECT_EQ(row(i).LabelFore.Height, 44);
+        EXPECT_EQ(row(i).LabelBack.Height, 80);
+    }
+    EXPECT_EQ(screen.FAnimation.StopValue, -100);
+}
+
+TEST_F(ScreenFixture, LinesAreStretchedToTheWidth)
+{
+    // 20 px font: 10 px a character, plus 10 for the label.
+    LineTexts.set(0, QString(319, QLatin1Char('x'))); // 3,200 px: four times the width
+    LineTexts.set(1, QStringLiteral("abc"));          // 40 px: at most doubled
+    LineTexts.set(2, QString(59, QLatin1Char('y')));  // 600 px
+    start(1);
+    CurrentLine = 0;
+    screen.StretchLabels(1);
+    EXPECT_DOUBLE_EQ(row(1).LabelBack.ScaleX, 0.5);
+    EXPECT_DOUBLE_EQ(row(2).LabelBack.ScaleX, 2.0);
+    EXPECT_EQ(row(1).LabelBack.X, 0);
+    EXPECT_EQ(row(1).LabelFore.ScaleX, row(1).LabelBack.ScaleX);
+    EXPECT_EQ(row(1).LabelBack.Width, kKaraokeLabelWidth);
+
+    CENTERED_KARAOKE = true;
+    CurrentLine = 1;
+    screen.StretchLabels(1);
+    EXPECT_DOUBLE_EQ(row(1).LabelBack.ScaleX, 2.0);
+    EXPECT_EQ(row(1).LabelBack.X, 360); // (800 - 40 x 2) / 2
+    EXPECT_DOUBLE_EQ(row(2).LabelBack.ScaleX, 800.0 / 600.0);
+    EXPECT_EQ(row(2).LabelBack.X, 0);
+    CENTERED_KARAOKE = false;
+}
+
+TEST_F(ScreenFixture, FourLineModeFitsEachRowToItsLine)
+{
+    for (int i = 0; i < 12; ++i)
+        LineTexts.set(i, QString((i + 1) * 10, QLatin1Char('w'))); // line i: (i + 1) x 100 + 10 px
+    start(2);
+    struct Case {
+        int line;
+        std::array<int, 4> lines; // line fitted on rows 0..3
+    };
+    for (const Case &c :
+         {Case{4, {4, 5, 6, 7}}, Case{5, {4, 5, 6, 7}}, Case{6, {8, 9, 6, 7}}, Case{7, {8, 9, 6, 7}}}) {
+        CurrentLine = c.line;
+        screen.StretchLabels(2);
+        for (int i = 0; i < 4; ++i) {
+            const double width = (c.lines[static_cast<size_t>(i)] + 1) * 100.0 + 10.0;
+            EXPECT_DOUBLE_EQ(row(i).LabelBack.ScaleX, std::clamp(800.0 / width, 0.5, 2.0))
+                << c.line << " row " << i;
+        }
+    }
+}
+
+TEST_F(ScreenFixture, ScrollingModeUsesTheFullWidth)
+{
+    CENTERED_KARAOKE = true;
+    start(3);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(row(i).LabelBack.X, 0);
+        EXPECT_EQ(row(i).LabelBack.Width, 800);
+        EXPECT_EQ(row(i).LabelBack.ScaleX, 1.0);
+        EXPECT_TRUE(row(i).LabelBack.Centered);
+        EXPECT_TRUE(row(i).LabelBack.WordWrap);
+    }
+    CENTERED_KARAOKE = false;
+}
+
+TEST_F(ScreenFixture, NothingIsDrawnFromLine8000On)
+{
+    start(1);
+    CurrentLine = 7999;
+    SungText = QStringLiteral("x");
+    screen.DrawKaraoke();
+    EXPECT_EQ(row(1).LabelBack.Text, "");
+    LineTexts.set(7999, QStringLiteral("last drawn"));
+    screen.DrawKaraoke();
+    EXPECT_EQ(row(1).LabelBack.Text, "last drawn");
+
+    for (int mode : {1, 2, 3}) {
+        screen.FModeLines = mode;
+        CurrentLine = 8000;
+        const TKaraokeLines before = screen.FKaraokeLines;
+        screen.DrawKaraoke();
+        EXPECT_EQ(screen.FKaraokeLines, before) << mode;
+        // No text is measured: every fitted row takes the panel's width.
+        measure.calls = 0;
+        CurrentLine = 8123;
+        screen.StretchLabels(mode);
+        EXPECT_EQ(measure.calls, 0) << mode;
+    }
+    // "line 0" had been doubled; without measuring, the row fits the panel.
+    EXPECT_EQ(row(1).LabelBack.ScaleX, 1.0);
+    EXPECT_EQ(row(1).LabelBack.X, 0);
+}
+
+TEST_F(ScreenFixture, ScrollingLineWrapsIntoTwoRows)
+{
+    start(3); // 20 px font, 800 px: 80 characters a row
+    const QString a(50, QLatin1Char('a'));
+    const QString b(40, QLatin1Char('b'));
+    const QString c(45, QLatin1Char('c'));
+    const QString d(5, QLatin1Char('d'));
+    EXPECT_EQ(screen.WrapTextToWidth(a + " " + b + " " + c, 800, row(0).LabelBack),
+              QStringList({a, b + " " + c}));
+    // A fourth word never starts a third row, however wide.
+    const QStringList rows = screen.WrapTextToWidth(a + " " + b + " " + c + " " + d, 800, row(0).LabelBack);
+    EXPECT_EQ(rows, QStringList({a, b + " " + c + " " + d}));
+    EXPECT_EQ(screen.WrapTextToWidth("short line", 800, row(0).LabelBack), QStringList({"short line"}));
+    EXPECT_EQ(screen.WrapTextToWidth("", 800, row(0).LabelBack), QStringList({""}));
+    // Runs of blanks survive: the rows joined with one blank give the text.
+    const QString spaced = " " + a + "  " + b + " ";
+    const QStringList spacedRows = screen.WrapTextToWidth(spaced, 800, row(0).LabelBack);
+    ASSERT_EQ(spacedRows.size(), 2);
+    EXPECT_EQ(spacedRows.join(' '), spaced);
+}
+
+TEST_F(ScreenFixture, WrappedRowsShareTheSungCount)
+{
+    start(3);
+    // 35 px hold "abc" (30 px) but not "abc defg".
+    screen.SetParentSize(35, 500);
+    screen.Resize();
+    LineTexts.set(0, QStringLiteral("abc defg"));
+    CurrentLine = 0;
+    SungText = QStringLiteral("abc d");
+    screen.DrawKaraoke();
+    ASSERT_EQ(row(2).LabelBack.Tag, 5);
+    const std::vector<KaraokeTextRun> runs = screen.PaintScrollingLine(2);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].Text, "abc");
+    EXPECT_EQ(runs[0].SungChars, 3);
+    EXPECT_EQ(runs[1].Text, "defg");
+    EXPECT_EQ(runs[1].SungChars, 1);
+    EXPECT_EQ(runs[1].Y - runs[0].Y, 24); // one row height
+    EXPECT_EQ(runs[0].Color, kBack);
+    EXPECT_EQ(runs[0].SungColor, kFore);
+    // Rows are centred vertically in the back label: 2 x 24 in 48.
+    EXPECT_EQ(runs[0].Y, row(2).LabelBack.Y);
+}
+
+TEST_F(ScreenFixture, ScrollingRowsAreCentredWithShadows)
+{
+    CENTERED_KARAOKE = true;
+    start(3, true);
+    CurrentLine = 2;
+    SungText.clear();
+    screen.DrawKaraoke();
+    const std::vector<KaraokeTextRun> runs = screen.PaintScrollingLine(2); // "line 2": 60 px
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].Color, kKaraokeShadowColor);
+    EXPECT_EQ(runs[0].X, runs[1].X + 2);
+    EXPECT_EQ(runs[0].Y, runs[1].Y + 2);
+    EXPECT_EQ(runs[1].X, 370);
+    EXPECT_EQ(runs[1].Y, row(2).LabelBack.Y + (48 - 24) / 2.0);
+    EXPECT_EQ(runs[1].SungChars, 0);
+    CENTERED_KARAOKE = false;
+}
+
+TEST_F(ScreenFixture, ScrollFollowsTheInjectedClock)
+{
+    start(3);
+    int changes = 0;
+    screen.SetChangedHandler([&] { ++changes; });
+    EXPECT_EQ(screen.LayoutY(), 0);
+    screen.ScrollLines(0.3);
+    EXPECT_TRUE(screen.FAnimation.Running());
+    EXPECT_EQ(changes, 1);
+    struct Step {
+        qint64 after;
+        double y;
+        bool running;
+    };
+    for (const Step &s :
+         {Step{0, 0, true}, Step{150, -50, true}, Step{300, -100, false}, Step{500, -100, false}}) {
+        clock.now = 1000 + s.after;
+        EXPECT_EQ(screen.AdvanceAnimation(), s.running) << s.after;
+        EXPECT_DOUBLE_EQ(screen.LayoutY(), s.y) << s.after;
+    }
+    // A new line restarts from 0; the rows are drawn at the layout's position.
+    CurrentLine = 3;
+    screen.DrawKaraoke();
+    screen.ScrollLines(0.3);
+    EXPECT_EQ(screen.LayoutY(), 0);
+    const double restY = screen.PaintScrollingLine(2)[0].Y;
+    clock.now += 75;
+    screen.AdvanceAnimation();
+    EXPECT_DOUBLE_EQ(screen.PaintScrollingLine(2)[0].Y, restY - 25);
+    // No scroll time: the rows jump.
+    screen.ScrollLines(0);
+    EXPECT_FALSE(screen.FAnimation.Running());
+    EXPECT_EQ(screen.LayoutY(), -100);
+}
+
+TEST_F(ScreenFixture, ScrollOnlyInTheScrollingMode)
+{
+    for (int mode : {0, 1, 2}) {
+        start(mode);
+        screen.ScrollLines(0.3);
+        EXPECT_FALSE(screen.FAnimation.Running()) << mode;
+        EXPECT_EQ(screen.LayoutY(), 0) << mode;
+    }
+    // Leaving the scrolling mode puts the rows back in place.
+    start(3);
+    screen.ScrollLines(0);
+    EXPECT_EQ(screen.LayoutY(), -100);
+    start(1);
+    EXPECT_EQ(screen.LayoutY(), 0);
+}
+
+TEST_F(ScreenFixture, ChangedOnlyWhenSomethingChanged)
+{
+    start(3);
+    CurrentLine = 2;
+    SungText = QStringLiteral("li");
+    screen.DrawKaraoke();
+    int changes = 0;
+    screen.SetChangedHandler([&] { ++changes; });
+    screen.DrawKaraoke();
+    EXPECT_EQ(changes, 0);
+    SungText = QStringLiteral("lin");
+    screen.DrawKaraoke();
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(SungSplit, NeverCutsACharacter)
+{
+    const QString accent = QStringLiteral("cafe\u0301 ole");             // e + combining acute
+    const QString emoji = QStringLiteral("go \U0001F44D\U0001F3FD now"); // thumbs up, skin tone
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467!");
+    struct Case {
+        QString text;
+        int count;
+        int snapped;
+    };
+    const Case cases[] = {
+        {accent, 3, 3}, {accent, 4, 3}, // the accent is not sung yet: the e waits for it
+        {accent, 5, 5}, {accent, 99, 9}, {accent, -2, 0}, {emoji, 3, 3},  {emoji, 4, 3},     {emoji, 5, 3},
+        {emoji, 6, 3},  {emoji, 7, 7},   {family, 4, 0},  {family, 8, 8}, {QString(), 3, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SnapToGraphemeBoundary(c.text, c.count), c.snapped)
+            << c.text.toStdString() << " " << c.count;
+
+    EXPECT_EQ(SungCharCount(accent, QStringLiteral("cafe")), 3);
+    EXPECT_EQ(SungCharCount(accent, QStringLiteral("cafe\u0301 ")), 6);
+    EXPECT_EQ(SungCharCount(QStringLiteral("ab cd"), QStringLiteral("ab\r c")), 4); // line breaks don't count
+}
+
+TEST_F(ScreenFixture, SungPartIsDrawnOverTheWholeLine)
+{
+    LineTexts.set(0, QStringLiteral("cafe\u0301 ole"));
+    start(1, true);
+    CurrentLine = 0;
+    SungText = QStringLiteral("cafe");
+    screen.DrawKaraoke();
+    const std::vector<KaraokeTextRun> runs = screen.TextRuns();
+    // Row 1: shadow, line; row 2: shadow, line.
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0].Color, kKaraokeShadowColor);
+    EXPECT_EQ(runs[0].SungChars, 0);
+    EXPECT_EQ(runs[1].Text, LineTexts[0]);
+    EXPECT_EQ(runs[1].Color, kBack);
+    EXPECT_EQ(runs[1].SungColor, kFore);
+    EXPECT_EQ(runs[1].SungChars, 3);
+    EXPECT_EQ(runs[3].Text, "line 1");
+    EXPECT_EQ(runs[3].Color, kInactive);
+    EXPECT_EQ(runs[3].SungChars, 0);
+
+    // Mode 3 without the painted rows: the back text is transparent and the
+    // fore labels carry the sung lines.
+    start(3);
+    screen.FMultiLine = false;
+    CurrentLine = 2;
+    SungText = QStringLiteral("li");
+    screen.StretchLabels(3);
+    screen.DrawKaraoke();
+    const std::vector<KaraokeTextRun> plain = screen.TextRuns();
+    ASSERT_EQ(plain.size(), 6u);
+    EXPECT_EQ(plain[0].SungChars, plain[0].Text.size());
+    EXPECT_EQ(plain[2].SungChars, 2);
+    EXPECT_EQ(plain[2].Color, 0u);
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// The lyrics screen painted into an image: the sung part of the current line
+// shows in the fore colour and the rest of the line does not.
+
+#include "karaoke/lyric_model.h"
+#include "karaoke/widgets/karaoke_screen_widget.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr quint32 kFore = 0xFFFF0000;
+constexpr quint32 kBack = 0xFF0000FF;
+constexpr quint32 kInactive = 0xFF00FF00;
+
+struct Counts {
+    int foreBefore = 0; // fore-coloured pixels left of the sung part's end
+    int foreAfter = 0;  // ... right of it
+    int backAfter = 0;  // back-coloured pixels right of it
+};
+
+// Exact colours only: antialiased edges blend, glyph interiors do not.
+Counts countAround(const QImage &image, double splitX, double top, double bottom)
+{
+    Counts c;
+    for (int y = std::max(0, static_cast<int>(top)); y < std::min(image.height(), static_cast<int>(bottom));
+         ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (x < splitX - 1 && p == kFore)
+                ++c.foreBefore;
+            if (x > splitX + 1 && p == kFore)
+                ++c.foreAfter;
+            if (x > splitX + 1 && p == kBack)
+                ++c.backAfter;
+        }
+    }
+    return c;
+}
+
+TEST(KaraokeScreenPaint, SungPartIsInTheForeColour)
+{
+    ResetLyricModel();
+    const char *lines[] = {"Under the silver moon",
+                           "we sang the night away",
+                           "HELLO WORLD of light",
+                           "and every word came true",
+                           "the morning found us there",
+                           "still singing",
+                           "one more time",
+                           "the end"};
+    for (int i = 0; i < 8; ++i)
+        LineTexts.set(i, QString::fromUtf8(lines[i]));
+    CurrentLine = 2;
+
+    struct Case {
+        int mode;
+        QString line;
+        QString sung;
+        QString sungPart; // what shows in the fore colour
+    };
+    // The e waits for its combining accent: the accent is not sung yet.
+    const QString accented = QStringLiteral("LA CAFE\u0301 ole");
+    const Case cases[] = {
+        {1, lines[2], "HELLO ", "HELLO "},
+        {2, lines[2], "HELLO ", "HELLO "},
+        {3, lines[2], "HELLO ", "HELLO "},
+        {1, accented, "LA CAFE", "LA CAF"},
+    };
+    for (const Case &c : cases) {
+        const int mode = c.mode;
+        LineTexts.set(2, c.line);
+        SungText = c.sung;
+        qint64 now = 0;
+        KaraokeScreenWidget widget(nullptr, [&now] { return now; });
+        TKaraokeScreen &screen = widget.screen();
+        screen.FForeColor = kFore;
+        screen.FBackColor = kBack;
+        screen.FInactiveColor = kInactive;
+        screen.FKaraokeSize = 4;
+        screen.FKaraokeBold = true;
+        screen.FKaraokeShadow = true;
+        screen.FModeLines = mode;
+        widget.resize(900, 500);
+        screen.StartScreen();
+        screen.SetParentSize(900, 500);
+        screen.Resize();
+        screen.StretchLabels(mode);
+        screen.DrawKaraoke();
+        screen.ScrollLines(0); // scrolling mode at rest
+
+        QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        // The run of the line being sung: the one split inside its text.
+        const std::vector<KaraokeTextRun> runs = screen.TextRuns();
+        const KaraokeTextRun *sung = nullptr;
+        for (const KaraokeTextRun &run : runs) {
+            if (run.SungChars > 0 && run.SungChars < run.Text.size())
+                sung = &run;
+        }
+        ASSERT_NE(sung, nullptr) << mode;
+        ASSERT_EQ(sung->Text.left(sung->SungChars), c.sungPart) << mode;
+        const FontMetricsKaraokeMeasure measure(QString::fromLatin1(KaraokeScreenWidget::kFontFamily));
+        const double splitX = sung->X + sung->ScaleX * measure.textWidth(sung->Text.left(sung->SungChars),
+                                                                         sung->FontSize, sung->Bold);
+        const double rowHeight = measure.rowHeight(sung->FontSize, sung->Bold);
+        const Counts c = countAround(image, splitX, sung->Y, sung->Y + rowHeight);
+        EXPECT_GT(c.foreBefore, 50) << mode;
+        EXPECT_EQ(c.foreAfter, 0) << mode;
+        EXPECT_GT(c.backAfter, 50) << mode;
+    }
+}
+
+} // namespace
