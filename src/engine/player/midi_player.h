@@ -6,7 +6,13 @@
 // Thread: UI thread, except SendMetronomeClick (the metronome's tick
 // callback, which may run at mix time).
 
+#include "audio/midi/midi_api.h"
 #include "common/player_state.h"
+
+#include <atomic>
+
+// MetronomeChannel as the metronome's tick callback reads it.
+extern std::atomic<AudioHandle> MetronomeStreamForCallbacks;
 
 // After a seek of a MIDI song to byte position `pos`: the channel state at
 // that point (mode 0 at a start, 1 after a user seek), with reapplyTempo the
@@ -25,3 +31,6 @@ void ApplyTimeSignatureMark(int index);
 int TrackLevel(int track);
 // Re-applies TempoFactor to the stream's current tempo; the new BPM.
 qint32 ApplyMidiTempoAfterSeek();
+// The filter of the song stream's sequenced events: a system reset of the
+// song becomes a GS reset (built-in synthesiser) and is dropped.
+bool MidiSystemEventFilter(AudioHandle stream, int track, const audio::MidiEvent &event, bool seeking, void *user);

@@ -5,6 +5,8 @@
 #include "engine/player/player_view.h"
 #include "karaoke/lyric_model.h"
 #include "engine/cdg/cdg_graphics.h"
+#include "engine/mixer/midi_mixer.h"
+#include "engine/player/sync_callbacks.h"
 #include "karaoke/textformats/cdg_zip.h"
 #include "library/play_history.h"
 #include "library/songlist_view.h"
@@ -72,6 +74,7 @@ void InitPlayerEvents()
     if (g_eventTarget.load())
         return;
     SetCdgReaderCloser([] { CdgClose(); });
+    SetTimeSignatureSyncHandler(&TimeSignatureSync);
     auto *target = new QObject;
     target->setObjectName(QStringLiteral("PlayerEvents"));
     g_eventTarget.store(target);
@@ -113,7 +116,14 @@ void ResetInterface(bool keep)
     PlayerView &view = CurrentPlayerView();
     view.setTempoGapTimerEnabled(false);
     TempoGapSec = 0;
+    ExtraDrumChannel = -1;
     if (!keep) {
+        for (int ch = 0; ch < 16; ++ch) {
+            ChannelProgramLocked.set(ch, false);
+            ChannelLevel.set(ch, 100);
+            ChannelVolume.set(ch, 127);
+            ChannelMfx.set(ch, 0);
+        }
         SongVolume = 100;
         SecondTrackVolume = 100;
         KeyShift = 0;

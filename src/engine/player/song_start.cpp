@@ -10,6 +10,7 @@
 #include "engine/chords/chord_marks.h"
 #include "engine/player/markers.h"
 #include "engine/player/media_players.h"
+#include "engine/player/midi_player.h"
 #include "engine/player/next_song.h"
 #include "engine/player/player_core.h"
 #include "engine/player/player_view.h"
@@ -550,6 +551,7 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
         SetActiveSongStream(0);
         audio::streamFree(MetronomeChannel);
         MetronomeChannel = 0;
+        MetronomeStreamForCallbacks = 0;
         audio::channelStop(SecondTrackChannel);
         audio::streamFree(SecondTrackChannel);
         SecondTrackChannel = 0;

@@ -5,6 +5,7 @@
 #include "common/options.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/chords/chord_marks.h"
+#include "engine/mixer/midi_mixer.h"
 #include "engine/player/media_players.h"
 #include "engine/player/player_core.h"
 #include "engine/player/player_view.h"

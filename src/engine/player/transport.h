@@ -32,7 +32,6 @@ void SetPreviewKey(int semitones);
 void SetSongVolume(float percent);
 // A factor of 0 or less (or not a number) is ignored.
 void SetPlaybackSpeed(double factor);
-qint32 SetMidiTempoFactor(double factor);
 
 // Leaves the current song for the next one (or for a stop) with the fade of
 // option PLAYNEXT_MODE.
