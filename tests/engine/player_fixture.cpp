@@ -27,7 +27,8 @@ Samples tone(double seconds, int channels, double freq, double amplitude)
     const int frames = static_cast<int>(seconds * kRate);
     Samples s(static_cast<size_t>(frames) * channels);
     for (int i = 0; i < frames; ++i) {
-        const auto v = static_cast<qint16>(std::lround(std::sin(2 * M_PI * freq * i / kRate) * amplitude * 32767));
+        const auto v =
+            static_cast<qint16>(std::lround(std::sin(2 * M_PI * freq * i / kRate) * amplitude * 32767));
         for (int c = 0; c < channels; ++c)
             s[static_cast<size_t>(i) * channels + c] = v;
     }
@@ -121,7 +122,10 @@ void PlayerTest::TearDown()
     ResetDataPaths();
 }
 
-QString PlayerTest::songPath(const QString &name) const { return dir_.filePath(QStringLiteral("songs/") + name); }
+QString PlayerTest::songPath(const QString &name) const
+{
+    return dir_.filePath(QStringLiteral("songs/") + name);
+}
 
 QString PlayerTest::wavSong(const QString &name, double seconds)
 {

@@ -24,11 +24,11 @@ TEST_F(NextSong, KindsByExtension)
         const char *name;
         TMediaFileType kind;
     };
-    for (const Case &c : {Case{"a.KAR", mftMidi}, Case{"a.mid", mftMidi}, Case{"a.Mp3", mftAudio},
-                          Case{"a.zip", mftAudio}, Case{"a.wav", mftAudio}, Case{"a.pdf", mftPdf},
-                          Case{"a.txt", mftTxt}, Case{"a.jpeg", mftImg}, Case{"a.gif", mftImg},
-                          Case{"a.ytb", mftYTB}, Case{"a.3gp", mftVideo}, Case{"a.vmk", mftVMK},
-                          Case{"a.ogg", mftnone}})
+    for (const Case &c :
+         {Case{"a.KAR", mftMidi}, Case{"a.mid", mftMidi}, Case{"a.Mp3", mftAudio}, Case{"a.zip", mftAudio},
+          Case{"a.wav", mftAudio}, Case{"a.pdf", mftPdf}, Case{"a.txt", mftTxt}, Case{"a.jpeg", mftImg},
+          Case{"a.gif", mftImg}, Case{"a.ytb", mftYTB}, Case{"a.3gp", mftVideo}, Case{"a.vmk", mftVMK},
+          Case{"a.ogg", mftnone}})
         EXPECT_EQ(GetMediaFileType(QString::fromLatin1(c.name)), c.kind) << c.name;
 }
 

@@ -146,7 +146,8 @@ TEST_F(SongStartAudio, AFailedStreamWritesNoHistoryButStillAnnouncesTheNextSong)
 
     EXPECT_EQ(ActiveSongStream(), 0u);
     ASSERT_EQ(testenv::notifier().infos.size(), 1);
-    EXPECT_TRUE(testenv::notifier().infos.first().startsWith(QStringLiteral("Stream was not created Errorcode= ")));
+    EXPECT_TRUE(
+        testenv::notifier().infos.first().startsWith(QStringLiteral("Stream was not created Errorcode= ")));
     EXPECT_TRUE(HistoryPendingRow.isEmpty());
     EXPECT_EQ(SongsPlayedCount, 0);
     EXPECT_FALSE(PlayedSongBits->isPlayed(17));

@@ -8,6 +8,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "engine/mixer/midi_mixer.h"
+#include "engine/mixer/midi_out_port.h"
 #include "engine/player/markers.h"
 #include "engine/player/player_core.h"
 #include "engine/player/song_start.h"
@@ -16,6 +17,8 @@
 #include "karaoke/lyric_model.h"
 
 #include "../karaoke/smf_builder.h"
+
+#include <mutex>
 
 using namespace playertest;
 
@@ -52,7 +55,8 @@ QByteArray karFile(int quarters, const std::vector<std::pair<quint32, QByteArray
 
 class SongStartMidi : public PlayerTest {
 protected:
-    QString kar(const QString &name, int quarters, const std::vector<std::pair<quint32, QByteArray>> &markers = {})
+    QString kar(const QString &name, int quarters,
+                const std::vector<std::pair<quint32, QByteArray>> &markers = {})
     {
         const QString path = songPath(name);
         writeFile(path, karFile(quarters, markers));
@@ -182,6 +186,51 @@ TEST_F(SongStartMidi, RestartKeepsTheKeyAndCheckOnlyLeavesThePlayingSong)
     EXPECT_EQ(LastSongCheck.karType, ktLyrics);
     EXPECT_EQ(ActiveSongStream(), playing);
     EXPECT_EQ(CurrentMedia, media);
+}
+
+// Records the short messages sent to the MIDI output port.
+class RecordingPort : public MidiOutPort {
+public:
+    void shortMsg(quint8 status, quint8 data1, quint8) override
+    {
+        std::lock_guard lock(mutex);
+        if (status == 153)
+            clicks.push_back(data1);
+    }
+    void allNotesOffAndClear() override {}
+    void storeEvent(const audio::MidiEvent &, bool) override {}
+    void sendState() override {}
+    void pause(int) override {}
+    std::vector<int> takeClicks()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(clicks, {});
+    }
+
+    std::mutex mutex;
+    std::vector<int> clicks;
+};
+
+TEST_F(SongStartMidi, MetronomeAccentsEveryFirstBeatAndOnlyForTheActiveSong)
+{
+    RecordingPort port;
+    SetMidiOutPort(&port);
+    USE_VSE = false;
+    FAST_START = false;
+    MetronomeOn = true;
+    StartSongByPath(0, kar(QStringLiteral("three.kar"), 16));
+    play(3400); // beats at 0, 0.5, ... 3.0 s
+    EXPECT_EQ(port.takeClicks(), (std::vector<int>{34, 33, 33, 34, 33, 33, 34}));
+
+    // The old song of a cross-fade clicks no more.
+    const AudioHandle old = ActiveSongStream();
+    StartSongByPath(0, kar(QStringLiteral("other.kar"), 16));
+    ASSERT_NE(ActiveSongStream(), old);
+    audio::channelPlay(old, false);
+    play(1100);
+    EXPECT_EQ(port.takeClicks(), (std::vector<int>{34, 33, 33}));
+    MetronomeOn = false;
+    SetMidiOutPort(nullptr);
 }
 
 TEST(MidiTiming, TimeSignaturesAndBeats)

@@ -56,8 +56,9 @@ TEST_F(SongStartPackage, ThreeTracksPlayTogether)
     header.MarkerPositions = {0, 5000, 0, 9000, 0, 0, 0, 0, 0, 0};
     header.MarkerNames[1] = QStringLiteral("Verse   ");
     header.MarkerNames[3] = QStringLiteral("Chorus");
-    const QString vmk = package(QStringLiteral("three.vmk"), header,
-                                {QStringLiteral("main.wav"), QStringLiteral("bass.wav"), QStringLiteral("drums.wav")});
+    const QString vmk =
+        package(QStringLiteral("three.vmk"), header,
+                {QStringLiteral("main.wav"), QStringLiteral("bass.wav"), QStringLiteral("drums.wav")});
 
     StartSongByPath(0, vmk);
 

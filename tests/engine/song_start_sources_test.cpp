@@ -35,7 +35,8 @@ protected:
         const QString path = songPath(name);
         QByteArray bytes;
         if (p.sylt) {
-            std::vector<TSyllableEntry> entries{{500, QStringLiteral("\nSylt")}, {900, QStringLiteral(" words")}};
+            std::vector<TSyllableEntry> entries{{500, QStringLiteral("\nSylt")},
+                                                {900, QStringLiteral(" words")}};
             EXPECT_TRUE(BuildSyltTag(entries, false, bytes));
         }
         bytes += wavBytes(tone(3.0));

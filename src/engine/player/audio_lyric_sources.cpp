@@ -14,9 +14,8 @@ QList<AudioLyricSource> AudioLyricSources()
                         return !FindFileBeside(file, QStringLiteral(".cdg")).isEmpty();
                     }});
     sources.append({ktLRC, "ktlrc", false, [](const QString &, bool) { return LoadLrcSideFile() == 1; }});
-    sources.append({ktVL5Tag, "vl5tag", false, [](const QString &, bool isWav) {
-                        return LoadSyncTextBlock(isWav) == 1;
-                    }});
+    sources.append({ktVL5Tag, "vl5tag", false,
+                    [](const QString &, bool isWav) { return LoadSyncTextBlock(isWav) == 1; }});
     sources.append({krKVANE, "kvane", true, [](const QString &file, bool) {
                         ProtectedLyricsLoader *loader = CurrentProtectedLyricsLoader();
                         return loader && loader->loadLyrics(file);

@@ -18,9 +18,15 @@ std::atomic<AudioHandle> MetronomeStreamForCallbacks{0};
 
 namespace {
 
-AudioHandle activeStream() { return ActiveSongStream(); }
+AudioHandle activeStream()
+{
+    return ActiveSongStream();
+}
 
-MidiOutPort *outPort() { return USE_VSE ? nullptr : CurrentMidiOutPort(); }
+MidiOutPort *outPort()
+{
+    return USE_VSE ? nullptr : CurrentMidiOutPort();
+}
 
 } // namespace
 
@@ -63,14 +69,18 @@ void SendMetronomeClick(bool accent, quint8 velocity)
 void ApplyTimeSignatureMark(int index)
 {
     audio::MidiMark mark;
-    if (index >= 0 && audio::midiStreamGetMark(activeStream(), audio::MidiMarkTimeSig, static_cast<quint32>(index), mark))
+    if (index >= 0 &&
+        audio::midiStreamGetMark(activeStream(), audio::MidiMarkTimeSig, static_cast<quint32>(index), mark))
         ParseTimeSignature(mark.text);
     else
         ParseTimeSignature(QString());
     CurrentPlayerView().refreshTransportLabels();
 }
 
-int TrackLevel(int track) { return ChannelLevel[track]; }
+int TrackLevel(int track)
+{
+    return ChannelLevel[track];
+}
 
 qint32 ApplyMidiTempoAfterSeek()
 {

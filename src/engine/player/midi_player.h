@@ -33,4 +33,5 @@ int TrackLevel(int track);
 qint32 ApplyMidiTempoAfterSeek();
 // The filter of the song stream's sequenced events: a system reset of the
 // song becomes a GS reset (built-in synthesiser) and is dropped.
-bool MidiSystemEventFilter(AudioHandle stream, int track, const audio::MidiEvent &event, bool seeking, void *user);
+bool MidiSystemEventFilter(AudioHandle stream, int track, const audio::MidiEvent &event, bool seeking,
+                           void *user);

@@ -8,8 +8,8 @@
 #include "engine/player/player_core.h"
 #include "engine/player/player_view.h"
 #include "engine/player/sync_callbacks.h"
-#include "library/song_cache.h"
 #include "karaoke/sidedata/aac_adts.h"
+#include "library/song_cache.h"
 #include "library/songlist_view.h"
 
 #include <QRandomGenerator>
@@ -134,7 +134,10 @@ bool SetNextSong(int index, const QString &path, QString &caption)
     return follows;
 }
 
-bool SelectNextSong(int index, QString &caption) { return SetNextSong(index, QString(), caption); }
+bool SelectNextSong(int index, QString &caption)
+{
+    return SetNextSong(index, QString(), caption);
+}
 
 QString SongListFileName(int index)
 {
@@ -179,7 +182,10 @@ void SelectFollowingSong()
     view.colourSongLabels(false);
 }
 
-void SetAacExtractor(AacExtractor extractor) { g_aacExtractor = std::move(extractor); }
+void SetAacExtractor(AacExtractor extractor)
+{
+    g_aacExtractor = std::move(extractor);
+}
 
 bool Load_Audio_BASS(const QString &path, bool asTempoStream)
 {

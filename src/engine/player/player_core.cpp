@@ -2,11 +2,11 @@
 
 #include "common/log.h"
 #include "common/options.h"
-#include "engine/player/player_view.h"
-#include "karaoke/lyric_model.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/mixer/midi_mixer.h"
+#include "engine/player/player_view.h"
 #include "engine/player/sync_callbacks.h"
+#include "karaoke/lyric_model.h"
 #include "karaoke/textformats/cdg_zip.h"
 #include "library/play_history.h"
 #include "library/songlist_view.h"
@@ -28,7 +28,10 @@ namespace {
 
 std::atomic<QObject *> g_eventTarget{nullptr};
 
-int clampMode(int mode) { return std::clamp(mode, 0, static_cast<int>(kFadeOutTable.size()) - 1); }
+int clampMode(int mode)
+{
+    return std::clamp(mode, 0, static_cast<int>(kFadeOutTable.size()) - 1);
+}
 
 } // namespace
 
@@ -38,8 +41,14 @@ void AssignFadeTables()
     FadeInMs = kFadeInTable;
 }
 
-qint32 FadeOutTime(int mode) { return FadeOutMs[static_cast<size_t>(clampMode(mode))]; }
-qint32 FadeInTime(int mode) { return FadeInMs[static_cast<size_t>(clampMode(mode))]; }
+qint32 FadeOutTime(int mode)
+{
+    return FadeOutMs[static_cast<size_t>(clampMode(mode))];
+}
+qint32 FadeInTime(int mode)
+{
+    return FadeInMs[static_cast<size_t>(clampMode(mode))];
+}
 
 AudioHandle ActiveSongStream()
 {
@@ -52,7 +61,10 @@ void SetActiveSongStream(AudioHandle stream)
     PublishActiveStream();
 }
 
-void PublishActiveStream() { ActiveStreamForCallbacks.store(ActiveSongStream()); }
+void PublishActiveStream()
+{
+    ActiveStreamForCallbacks.store(ActiveSongStream());
+}
 
 void ShowCurrentSongCaption(const QString &caption)
 {
@@ -186,7 +198,10 @@ void MarkSongPlayed()
     PlayedSongBits->mark(id);
 }
 
-QString BareSongName(const QString &path) { return QFileInfo(path).completeBaseName(); }
+QString BareSongName(const QString &path)
+{
+    return QFileInfo(path).completeBaseName();
+}
 
 void ResetPlayerCore()
 {

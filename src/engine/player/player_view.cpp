@@ -53,16 +53,34 @@ PlayerView *g_view = nullptr;
 
 } // namespace
 
-void SetPlayerView(PlayerView *view) { g_view = view; }
+void SetPlayerView(PlayerView *view)
+{
+    g_view = view;
+}
 
-PlayerView &CurrentPlayerView() { return g_view ? *g_view : g_nullView; }
+PlayerView &CurrentPlayerView()
+{
+    return g_view ? *g_view : g_nullView;
+}
 
 namespace {
 VideoSongPlayer *g_videoPlayer = nullptr;
 OnlineVideoPlayer *g_onlinePlayer = nullptr;
 } // namespace
 
-void SetVideoSongPlayer(VideoSongPlayer *player) { g_videoPlayer = player; }
-VideoSongPlayer *CurrentVideoSongPlayer() { return g_videoPlayer; }
-void SetOnlineVideoPlayer(OnlineVideoPlayer *player) { g_onlinePlayer = player; }
-OnlineVideoPlayer *CurrentOnlineVideoPlayer() { return g_onlinePlayer; }
+void SetVideoSongPlayer(VideoSongPlayer *player)
+{
+    g_videoPlayer = player;
+}
+VideoSongPlayer *CurrentVideoSongPlayer()
+{
+    return g_videoPlayer;
+}
+void SetOnlineVideoPlayer(OnlineVideoPlayer *player)
+{
+    g_onlinePlayer = player;
+}
+OnlineVideoPlayer *CurrentOnlineVideoPlayer()
+{
+    return g_onlinePlayer;
+}

@@ -58,10 +58,10 @@ class LyricStateSnapshot {
 public:
     LyricStateSnapshot()
         : media_(CurrentMedia), marks_(AudioMarks), markCount_(AudioMarkCount), line_(CurrentLine),
-          sung_(SungText), lastDrawn_(LastDrawnLine), lineBreak_(LineBreakPending),
-          syllables_(SyllableTimes), syllableCursor_(SyllableCursor), chordCursor_(ChordCursor),
-          chordCount_(ChordMarkCount), chordUsed_(ChordCount), notation_(ChordNotationMode),
-          mp3Plus_(Mp3PlusLoaded), secondTrack_(SecondTrackChannel)
+          sung_(SungText), lastDrawn_(LastDrawnLine), lineBreak_(LineBreakPending), syllables_(SyllableTimes),
+          syllableCursor_(SyllableCursor), chordCursor_(ChordCursor), chordCount_(ChordMarkCount),
+          chordUsed_(ChordCount), notation_(ChordNotationMode), mp3Plus_(Mp3PlusLoaded),
+          secondTrack_(SecondTrackChannel)
     {
         lines_.assign(LineTexts.begin(), LineTexts.end());
         chords_.assign(ChordMarks.begin(), ChordMarks.end());

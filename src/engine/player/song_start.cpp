@@ -8,6 +8,7 @@
 #include "common/texts.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/chords/chord_marks.h"
+#include "engine/mixer/midi_mixer.h"
 #include "engine/player/markers.h"
 #include "engine/player/media_players.h"
 #include "engine/player/midi_player.h"
@@ -374,11 +375,26 @@ void startCommon(const SongStartContext &ctx)
 
 } // namespace
 
-void SetSongSettingsLoader(SongSettingsLoader *loader) { g_settings = loader; }
-void SetProtectedLyricsLoader(ProtectedLyricsLoader *loader) { g_protected = loader; }
-ProtectedLyricsLoader *CurrentProtectedLyricsLoader() { return g_protected; }
-void SetChordDetector(ChordDetector detector) { g_chordDetector = std::move(detector); }
-bool SongStartRunning() { return g_running; }
+void SetSongSettingsLoader(SongSettingsLoader *loader)
+{
+    g_settings = loader;
+}
+void SetProtectedLyricsLoader(ProtectedLyricsLoader *loader)
+{
+    g_protected = loader;
+}
+ProtectedLyricsLoader *CurrentProtectedLyricsLoader()
+{
+    return g_protected;
+}
+void SetChordDetector(ChordDetector detector)
+{
+    g_chordDetector = std::move(detector);
+}
+bool SongStartRunning()
+{
+    return g_running;
+}
 
 void LoadSongSettingsNow()
 {
@@ -407,7 +423,10 @@ void ShowSongStartLabels(const SongStartContext &ctx)
     }
 }
 
-void ClearLineTexts() { LineTexts.clear(); }
+void ClearLineTexts()
+{
+    LineTexts.clear();
+}
 
 void DetectExtraFileType()
 {
@@ -431,7 +450,10 @@ void DetectExtraFileType()
         CurrentMedia.ExtraType = efNone;
 }
 
-void StartSongByPath(quint8 mode, const QString &path) { START_SONG(mode, path, false, false, false); }
+void StartSongByPath(quint8 mode, const QString &path)
+{
+    START_SONG(mode, path, false, false, false);
+}
 
 void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, bool checkOnly)
 {
@@ -476,6 +498,20 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
     ChordCursor = 0;
     ClearMarkers();
     PendingMarkerJump = 0;
+    {
+        // The song that played keeps only its end and slide syncs (a fade-out
+        // still ends there); its MIDI event syncs would write the mixer's
+        // tables of the new song.
+        const AudioHandle previous = ActiveSongStream();
+        for (size_t i = 2; i < SongSyncHandles.size(); ++i)
+            if (SongSyncHandles[i])
+                audio::channelRemoveSync(previous, SongSyncHandles[i]);
+        if (TimeSignatureSyncHandle)
+            audio::channelRemoveSync(previous, TimeSignatureSyncHandle);
+        TimeSignatureSyncHandle = 0;
+        if (const AudioHandle tick = MetronomeSyncHandle.exchange(0))
+            audio::channelRemoveSync(previous, tick);
+    }
     SongChannelIndex = 1 - (SongChannelIndex & 1);
     TicksPerBeat = 120;
     MainChannelState = 0;
@@ -488,8 +524,6 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
                 audio::channelRemoveSync(replaced, sync);
             sync = 0;
         }
-        if (const AudioHandle tick = MetronomeSyncHandle.exchange(0))
-            audio::channelRemoveSync(replaced, tick);
     }
     PublishActiveStream();
 

@@ -87,11 +87,15 @@ bool UnpackZipSong(SongStartContext &ctx)
     return true;
 }
 
-void LoadSecondTrack(const QString &file) { LoadMp3PlusTrack(file); }
+void LoadSecondTrack(const QString &file)
+{
+    LoadMp3PlusTrack(file);
+}
 
 AudioHandle OpenAudioSongStream(const QString &file)
 {
-    const AudioHandle decoded = audio::streamCreateFile(file, 0, 0, audio::StreamUnicode | audio::StreamDecode);
+    const AudioHandle decoded =
+        audio::streamCreateFile(file, 0, 0, audio::StreamUnicode | audio::StreamDecode);
     if (!decoded)
         return 0;
     const AudioHandle tempo = audio::tempoCreate(decoded, audio::TempoFreeSource);

@@ -112,7 +112,8 @@ void StartMidiStream(bool fadeIn)
 
 AudioHandle CheckMidiFile(const QString &path, TKarType &karType)
 {
-    const AudioHandle stream = audio::midiStreamCreateFile(path, audio::StreamUnicode | audio::StreamDecode, 0);
+    const AudioHandle stream =
+        audio::midiStreamCreateFile(path, audio::StreamUnicode | audio::StreamDecode, 0);
     if (!stream)
         return 0;
     TMidiFile2 file;
@@ -125,4 +126,7 @@ AudioHandle CheckMidiFile(const QString &path, TKarType &karType)
     return stream;
 }
 
-void ResetMultitrackMixer() { ResetVmkTrackMixer(); }
+void ResetMultitrackMixer()
+{
+    ResetVmkTrackMixer();
+}

@@ -72,7 +72,10 @@ void MarkFadingOut(AudioHandle stream)
         g_fadingOut.append(stream);
 }
 
-void ForgetFadingOut(AudioHandle stream) { g_fadingOut.removeAll(stream); }
+void ForgetFadingOut(AudioHandle stream)
+{
+    g_fadingOut.removeAll(stream);
+}
 
 void HandleSlideEnd(AudioHandle channel, quint32 attrib)
 {
@@ -147,9 +150,11 @@ void AlignMetronome()
     const qint64 tick = audio::channelGetPosition(stream, audio::PosMidiTick);
     if (tick < 0)
         return;
-    const quint32 next = NextBeatTick(static_cast<quint32>(tick), static_cast<quint32>(std::max(1, TicksPerBeat.load())));
+    const quint32 next =
+        NextBeatTick(static_cast<quint32>(tick), static_cast<quint32>(std::max(1, TicksPerBeat.load())));
     MetronomeNextTick = static_cast<qint32>(next);
-    const AudioHandle sync = audio::channelSetSync(stream, tickSyncFlags(), next, &MetronomeTickSync, nullptr);
+    const AudioHandle sync =
+        audio::channelSetSync(stream, tickSyncFlags(), next, &MetronomeTickSync, nullptr);
     MetronomeSyncHandle = sync;
     SongSyncHandles[6] = sync;
 }
@@ -234,7 +239,10 @@ void RebuildSungText(qint64 position)
     TempoGapSec = 0;
 }
 
-void SetReSyncScheduler(ReSyncScheduler scheduler) { g_reSyncScheduler = std::move(scheduler); }
+void SetReSyncScheduler(ReSyncScheduler scheduler)
+{
+    g_reSyncScheduler = std::move(scheduler);
+}
 
 void ThreadKarReSync()
 {

@@ -7,9 +7,9 @@
 #include "engine/chords/chord_marks.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/player/media_players.h"
+#include "engine/player/midi_player.h"
 #include "engine/player/player_core.h"
 #include "engine/player/player_view.h"
-#include "engine/player/midi_player.h"
 #include "engine/player/song_start.h"
 #include "engine/player/sync_callbacks.h"
 #include "karaoke/lyric_model.h"
@@ -20,7 +20,10 @@
 
 namespace {
 
-bool isOnlineVideo(TMediaFileType t) { return t == mftYTB || t == mftYTBS || t == mftYTBC; }
+bool isOnlineVideo(TMediaFileType t)
+{
+    return t == mftYTB || t == mftYTBS || t == mftYTBC;
+}
 
 qint64 secondsToBytes(AudioHandle h, double seconds)
 {
@@ -58,7 +61,8 @@ void moveSongTo(double seconds, bool scanAlways)
     const AudioHandle main = ActiveSongStream();
     if (CurrentMedia.tipo == mftVMK) {
         setSeconds(main, seconds, audio::PosByte | audio::PosScan);
-        forEachExtraTrack([&](int, AudioHandle h) { setSeconds(h, seconds, audio::PosByte | audio::PosScan); });
+        forEachExtraTrack(
+            [&](int, AudioHandle h) { setSeconds(h, seconds, audio::PosByte | audio::PosScan); });
     } else if (Mp3PlusLoaded) {
         setSeconds(main, seconds, audio::PosByte | audio::PosScan);
         setSeconds(SecondTrackChannel, seconds, audio::PosByte | audio::PosScan);
@@ -78,11 +82,17 @@ void resetCursorsAndCdg(bool rewindCdg)
     }
 }
 
-float pitchFine() { return static_cast<float>(FINE_PITCH) / 100.0f; }
+float pitchFine()
+{
+    return static_cast<float>(FINE_PITCH) / 100.0f;
+}
 
 } // namespace
 
-double ActivePositionSeconds() { return positionSeconds(ActiveSongStream()); }
+double ActivePositionSeconds()
+{
+    return positionSeconds(ActiveSongStream());
+}
 
 void StartAudioPlayback()
 {
@@ -99,7 +109,8 @@ void StartAudioPlayback()
     pos = std::max<qint64>(pos, 0);
     if (Mp3PlusLoaded) {
         audio::channelSetPosition(main, pos, audio::PosByte | audio::PosScan);
-        setSeconds(SecondTrackChannel, audio::channelBytes2Seconds(main, pos), audio::PosByte | audio::PosScan);
+        setSeconds(SecondTrackChannel, audio::channelBytes2Seconds(main, pos),
+                   audio::PosByte | audio::PosScan);
     } else {
         audio::channelSetPosition(main, pos, audio::PosByte);
     }
@@ -129,7 +140,8 @@ void StartVmkPlayback()
     }
     if (LoopSong) {
         audio::channelFlags(main, audio::StreamLoop, audio::StreamLoop);
-        forEachExtraTrack([](int, AudioHandle h) { audio::channelFlags(h, audio::StreamLoop, audio::StreamLoop); });
+        forEachExtraTrack(
+            [](int, AudioHandle h) { audio::channelFlags(h, audio::StreamLoop, audio::StreamLoop); });
     }
 }
 
@@ -255,7 +267,10 @@ void SeekPercent(int mode, float percent)
     seekSongTo(target, mode, false);
 }
 
-void SeekPercentFromVideo(float percent) { SeekPercent(0, percent); }
+void SeekPercentFromVideo(float percent)
+{
+    SeekPercent(0, percent);
+}
 
 void SeekToMs(qint64 ms, int mode)
 {
@@ -335,7 +350,8 @@ void SetSongVolume(float percent)
         audio::channelSetAttribute(ActiveSongStream(), audio::AttribVolume,
                                    static_cast<float>(v * master * TrackLevel(0) / 100.0));
         forEachExtraTrack([&](int track, AudioHandle h) {
-            audio::channelSetAttribute(h, audio::AttribVolume, static_cast<float>(v * master * TrackLevel(track) / 100.0));
+            audio::channelSetAttribute(h, audio::AttribVolume,
+                                       static_cast<float>(v * master * TrackLevel(track) / 100.0));
         });
     } else {
         audio::channelSetAttribute(ActiveSongStream(), audio::AttribVolume, static_cast<float>(v * master));
@@ -365,7 +381,8 @@ void SetPlaybackSpeed(double factor)
         break;
     case mftVMK:
         audio::channelSetAttribute(ActiveSongStream(), audio::AttribTempo, change);
-        forEachExtraTrack([&](int, AudioHandle h) { audio::channelSetAttribute(h, audio::AttribTempo, change); });
+        forEachExtraTrack(
+            [&](int, AudioHandle h) { audio::channelSetAttribute(h, audio::AttribTempo, change); });
         TempoFactor = factor;
         break;
     default:
@@ -390,8 +407,8 @@ void NextSongWithFade()
     const AudioHandle main = ActiveSongStream();
     audio::channelRemoveSync(main, SongSyncHandles[0]);
     SongSyncHandles[0] = 0;
-    const bool sliding =
-        audio::channelSlideAttribute(main, audio::AttribVolume, 0.0f, static_cast<quint32>(FadeOutTime(mode)));
+    const bool sliding = audio::channelSlideAttribute(main, audio::AttribVolume, 0.0f,
+                                                      static_cast<quint32>(FadeOutTime(mode)));
     if (sliding) {
         FadeStopActive = true;
         MarkFadingOut(main);
