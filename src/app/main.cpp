@@ -1,37 +1,88 @@
-// The program's entry: data folders, options, the main window, and the save
-// of the options at exit.
+// The program's entry: the command line, one instance per user, the loading
+// form that builds every long-lived window, the message loop, and the end of
+// the run.
 
-#include "common/options.h"
-#include "common/paths.h"
+#include "audio/soundbanks/sound_banks.h"
+#include "common/log.h"
+#include "engine/cdg/cdg_graphics.h"
+#include "engine/instruments/instrument_names.h"
+#include "karaoke/screen/karaoke_screen.h"
+#include "karaoke/textformats/cdg_zip.h"
+#include "karaoke/widgets/karaoke_screen_widget.h"
+#include "shell/startup/command_line.h"
+#include "shell/startup/single_instance.h"
+#include "shell/startup/startup.h"
+#include "shell/widgets/loading_form.h"
+#include "shell/widgets/main_window.h"
 #include "shell/widgets/message_box_notifier.h"
 
 #include <QApplication>
-#include <QMainWindow>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Hands each subsystem the pieces of the others it calls back into.
+void WireSubsystems()
+{
+    StartupHooks &hooks = GlobalStartupHooks();
+    hooks.loadSoundBanks = [] { LoadSoundBanks(); };
+    InstallInstrumentTableBuilder();
+    SetCdgReaderCloser(CdgClose);
+    TwMainW::setKaraokeScreenFactory([](QWidget *parent) -> QWidget * {
+        auto *widget = new KaraokeScreenWidget(parent);
+        KaraokeScreen = &widget->screen();
+        ApplyKaraokeScreenOptions(*KaraokeScreen);
+        QObject::connect(widget, &QObject::destroyed, [] { KaraokeScreen = nullptr; });
+        return widget;
+    });
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vonlira Gold"));
+    QApplication::setApplicationName(QStringLiteral("VonliraGold"));
+
+    const CommandLine commandLine = ParseCommandLine(QApplication::arguments().mid(1));
+    if (!commandLine.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", commandLine.error.toLocal8Bit().constData());
+        return kBadCommandLineStatus;
+    }
+    ApplyCommandLine(commandLine);
+
+    // The embedded mode neither listens nor hands over: any number may run.
+    std::unique_ptr<SingleInstance> instance;
+    if (!commandLine.embedded) {
+        instance = std::make_unique<SingleInstance>();
+        if (instance->claim() == SingleInstance::Role::Second) {
+            instance->handOver(HandOverPathFor(commandLine.fileName));
+            return 0;
+        }
+    }
 
     MessageBoxNotifier notifier;
     SetNotifier(&notifier);
+    WireSubsystems();
 
-    SetupDataPaths(EmbeddedMode);
-    QString error;
-    if (!CreateDataFolders(EmbeddedMode, &error)) {
-        notifier.showInfo(error);
-        return 1;
+    int status = 0;
+    {
+        TFormLoading loading(commandLine.embedded);
+        loading.setWindowFactory(LoadingWindow::MainWindow, [&]() -> QWidget * {
+            auto *w = new TwMainW;
+            w->setSingleInstance(instance.get());
+            notifier.setParentWidget(w);
+            return w;
+        });
+        QObject::connect(&loading, &TFormLoading::failed, &app,
+                         [](int code) { QCoreApplication::exit(code); });
+        loading.show();
+        status = QApplication::exec();
+        notifier.setParentWidget(nullptr);
     }
-    LOAD_OPTIONS();
-
-    QMainWindow window;
-    window.setWindowTitle(QApplication::applicationName());
-    window.resize(1024, 700);
-    notifier.setParentWidget(&window);
-    window.show();
-
-    QObject::connect(&app, &QApplication::aboutToQuit, [] { SAVE_OPTIONS(); });
-    const int rc = app.exec();
+    FinalizeAll();
     SetNotifier(nullptr);
-    return rc;
+    return status;
 }

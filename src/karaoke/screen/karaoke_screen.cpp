@@ -426,3 +426,19 @@ std::vector<KaraokeTextRun> TKaraokeScreen::TextRuns() const
     }
     return runs;
 }
+
+TKaraokeScreen *KaraokeScreen = nullptr;
+
+void ApplyKaraokeScreenOptions(TKaraokeScreen &screen)
+{
+    screen.FForeColor = FORESYNCCOLOR;
+    screen.FBackColor = BACKCOLORACTIVE;
+    screen.FInactiveColor = BACKCOLORUNACTIVE;
+    screen.FKaraokeSize = static_cast<qint32>(KARAOKE_SIZE_MAIN);
+    screen.FKaraokeBold = KAR_BOLD;
+    screen.FKaraokeShadow = KAR_SHADOWS;
+    screen.FKaraokeCentered = CENTERED_KARAOKE;
+    screen.FModeLines = static_cast<qint32>(KAR_MODE_LINES);
+    screen.Resize();
+    screen.StartScreen();
+}

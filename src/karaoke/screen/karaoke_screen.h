@@ -160,3 +160,10 @@ private:
     double parentWidth_ = 0.0;
     double parentHeight_ = 0.0;
 };
+
+// The main window's lyrics screen, set when the main window creates it.
+extern TKaraokeScreen *KaraokeScreen;
+
+// Copies the lyric display options into `screen` (colours, size, bold,
+// shadows, mode), then lays it out again.
+void ApplyKaraokeScreenOptions(TKaraokeScreen &screen);

@@ -1,0 +1,224 @@
+#include "shell/startup/single_instance.h"
+
+#include "common/log.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QtEndian>
+
+namespace {
+
+const QString kCaption = QStringLiteral("SingleInstance");
+
+quint32 readBigEndian(const QByteArray &bytes, int offset)
+{
+    return qFromBigEndian<quint32>(bytes.constData() + offset);
+}
+
+} // namespace
+
+QByteArray EncodeHandOver(const QString &path)
+{
+    QByteArray payload = path.toUtf8();
+    if (payload.size() > kMaxHandOverBytes)
+        payload.clear();
+    QByteArray out(kHandOverHeaderBytes, Qt::Uninitialized);
+    qToBigEndian<quint32>(HandOverCode, out.data());
+    qToBigEndian<quint32>(static_cast<quint32>(payload.size()), out.data() + 4);
+    return out + payload;
+}
+
+HandOverParse DecodeHandOver(const QByteArray &bytes, QString &path)
+{
+    path.clear();
+    if (bytes.size() >= 4 && readBigEndian(bytes, 0) != HandOverCode)
+        return HandOverParse::Invalid;
+    if (bytes.size() < kHandOverHeaderBytes)
+        return HandOverParse::NeedMore;
+    const quint32 length = readBigEndian(bytes, 4);
+    if (length > static_cast<quint32>(kMaxHandOverBytes))
+        return HandOverParse::Invalid;
+    const qsizetype total = kHandOverHeaderBytes + static_cast<qsizetype>(length);
+    if (bytes.size() > total)
+        return HandOverParse::Invalid;
+    if (bytes.size() < total)
+        return HandOverParse::NeedMore;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(QByteArrayView(bytes).sliced(kHandOverHeaderBytes));
+    if (decoder.hasError() || text.contains(QChar(0)))
+        return HandOverParse::Invalid;
+    if (!text.isEmpty() && !QDir::isAbsolutePath(text))
+        return HandOverParse::Invalid;
+    path = text;
+    return HandOverParse::Valid;
+}
+
+QString HandOverPathFor(const QString &argument)
+{
+    if (argument.isEmpty())
+        return QString();
+    const QFileInfo info(argument);
+    return info.isFile() ? info.absoluteFilePath() : QString();
+}
+
+SingleInstance::SingleInstance(const QString &folder, QObject *parent) : QObject(parent)
+{
+    QString dir = folder;
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    socketPath_ = QDir(dir).filePath(QString::fromLatin1(kSingleInstanceName));
+    lockPath_ = socketPath_ + QStringLiteral(".lock");
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (server_)
+        server_->close();
+    if (lock_)
+        lock_->unlock();
+}
+
+SingleInstance::Role SingleInstance::claim()
+{
+    lock_ = std::make_unique<QLockFile>(lockPath_);
+    // Only a lock whose process has ended is stale, however old it is.
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+        if (lock_->error() == QLockFile::LockFailedError)
+            return Role::Second;
+        LogText(kCaption, QStringLiteral("no lock file: ") + lockPath_);
+        lock_.reset();
+        return Role::First;
+    }
+    // We hold the lock: a socket still there was left by an ended instance.
+    QLocalServer::removeServer(socketPath_);
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    if (!server_->listen(socketPath_))
+        LogText(kCaption, QStringLiteral("listen failed: ") + server_->errorString());
+    return Role::First;
+}
+
+bool SingleInstance::isListening() const
+{
+    return server_ && server_->isListening();
+}
+
+bool SingleInstance::handOver(const QString &path, int timeoutMs)
+{
+    QLocalSocket socket;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    bool done = false;
+    bool accepted = false;
+    bool sent = false;
+    const auto finish = [&](bool ok) {
+        if (done)
+            return;
+        done = true;
+        accepted = ok;
+        loop.quit();
+    };
+    const auto attempt = [&] {
+        if (!done)
+            socket.connectToServer(socketPath_);
+    };
+    connect(&deadline, &QTimer::timeout, &loop, [&] { finish(false); });
+    connect(&socket, &QLocalSocket::connected, &loop, [&] {
+        sent = true;
+        socket.write(EncodeHandOver(path));
+    });
+    connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+        const QByteArray answer = socket.read(1);
+        if (!answer.isEmpty())
+            finish(answer.at(0) == 1);
+    });
+    connect(&socket, &QLocalSocket::errorOccurred, &loop, [&](QLocalSocket::LocalSocketError) {
+        // The first instance may hold the lock a moment before it listens.
+        if (!sent && deadline.remainingTime() > 100)
+            QTimer::singleShot(100, &loop, attempt);
+        else if (socket.bytesAvailable() == 0)
+            finish(false);
+    });
+    deadline.start(timeoutMs);
+    attempt();
+    if (!done)
+        loop.exec();
+    socket.abort();
+    LogText(kCaption,
+            QStringLiteral("hand-over ") + (accepted ? QStringLiteral("taken") : QStringLiteral("failed")));
+    return accepted;
+}
+
+void SingleInstance::setReady(bool ready)
+{
+    ready_ = ready;
+    if (!ready_)
+        return;
+    const QStringList waiting = pending_;
+    pending_.clear();
+    for (const QString &p : waiting)
+        deliver(p);
+}
+
+void SingleInstance::onNewConnection()
+{
+    while (QLocalSocket *socket = server_->nextPendingConnection()) {
+        buffers_.insert(socket, QByteArray());
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { buffers_.remove(socket); });
+        // A connection that never completes its message is dropped.
+        QTimer::singleShot(readTimeoutMs_, socket, [socket] { socket->abort(); });
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
+    }
+}
+
+void SingleInstance::onReadyRead(QLocalSocket *socket)
+{
+    auto it = buffers_.find(socket);
+    if (it == buffers_.end())
+        return;
+    // Never read more than one whole message and one byte past it.
+    const qsizetype room = kHandOverHeaderBytes + kMaxHandOverBytes + 1 - it->size();
+    it->append(socket->read(room));
+    QString path;
+    const HandOverParse result = DecodeHandOver(*it, path);
+    if (result == HandOverParse::NeedMore)
+        return;
+    buffers_.erase(it);
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    const char answer = result == HandOverParse::Valid ? 1 : 0;
+    socket->write(&answer, 1);
+    socket->flush();
+    socket->disconnectFromServer();
+    if (result == HandOverParse::Valid) {
+        LogText(QStringLiteral("NewWndProc WM_COPYDATA"), path);
+        deliver(path);
+    } else {
+        LogText(kCaption, QStringLiteral("refused a hand-over message"));
+    }
+}
+
+void SingleInstance::deliver(const QString &path)
+{
+    if (!ready_) {
+        pending_ << path;
+        return;
+    }
+    // After the answer has left: the sender never waits for the song start.
+    QMetaObject::invokeMethod(
+        this, [this, path] { emit activationRequested(path); }, Qt::QueuedConnection);
+}

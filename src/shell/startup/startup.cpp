@@ -1,0 +1,159 @@
+#include "shell/startup/startup.h"
+
+#include "audio/audio_api.h"
+#include "audio/audio_routing.h"
+#include "common/log.h"
+#include "common/options.h"
+#include "common/paths.h"
+#include "common/player_state.h"
+#include "engine/cdg/cdg_graphics.h"
+#include "engine/video/ffmpeg_binding.h"
+#include "karaoke/midifile/midi_file.h"
+#include "library/play_history.h"
+#include "library/quick_lists.h"
+#include "library/song_database.h"
+#include "library/songlist_view.h"
+#include "shell/startup/command_line.h"
+
+#include <QFileInfo>
+
+bool StartupDone = false;
+bool ConfirmExit = false;
+bool RemoteConnectFailed = false;
+QString UiLanguageCode;
+QDate DateEpoch;
+TDateFormatSettings DateFormatSettings;
+int OsMajorVersion = 0;
+QString RemoteAssistExe;
+
+namespace {
+
+const QString kCaption = QStringLiteral("InitializeAll");
+
+// Runs a hook, or logs that its step is not available yet.
+template <typename Hook, typename... Args> void runHook(const char *step, const Hook &hook, Args &&...args)
+{
+    if (hook)
+        hook(std::forward<Args>(args)...);
+    else
+        LogText(kCaption, QStringLiteral("step not available: ") + QLatin1String(step));
+}
+
+} // namespace
+
+StartupHooks &GlobalStartupHooks()
+{
+    static StartupHooks hooks;
+    return hooks;
+}
+
+SongOpenHooks &GlobalSongOpenHooks()
+{
+    static SongOpenHooks hooks;
+    return hooks;
+}
+
+void SetFadeTables()
+{
+    FadeInMs = {0, 0, 3000, 100, 5000};
+    FadeOutMs = {0, 3000, 3000, 3000, 5000};
+}
+
+void InitializeAll(const StartupHooks &hooks)
+{
+    StartupDone = false;
+
+    // Folders: the data folder, then its sub-folders (only temp in the
+    // embedded mode, where packages, CD+G zips and PDF pages are unpacked).
+    SetupDataPaths(EmbeddedMode);
+    QString error;
+    if (!CreateDataFolders(EmbeddedMode, &error))
+        throw StartupError(error);
+    RemoteAssistExe = PathBesideExe(QStringLiteral("rustdesk.exe"));
+
+    LOAD_OPTIONS();
+    LogLine(QStringLiteral("LOAD_OPTIONS ok"));
+    LogText(QStringLiteral("LOCALPATH"), TempFolderSlash);
+
+    ClearMediaFile(CurrentMedia);
+    runHook("current song labels", hooks.showNoSong);
+
+    CreateAudioRouting();
+    AudioRoutingObj->SetAudioRouting(AUDIO_OUTPUTS);
+    InitBass(false);
+    runHook("output list", hooks.showOutputDevices, ListOutputDevices());
+
+    if (!NoMidiMode) {
+        runHook("LoadSoundBanks", hooks.loadSoundBanks);
+        LogLine(QStringLiteral("fine leggi banco suoni"));
+        runHook("channel effects", hooks.fillChannelEffects);
+        if (!EmbeddedMode)
+            runHook("sound remap", hooks.loadSoundRemap, SoundRemapIniFile);
+    }
+
+    if (!EmbeddedMode) {
+        runHook("MIDI output ports", hooks.listMidiOutPorts);
+        if (!USE_VSE)
+            runHook("OpenMidiOut", hooks.openMidiOut, MIDIOUTINDEX);
+    }
+
+    runHook("generic track names", hooks.initGenericTrackNames);
+    runHook("SetControlsRef", hooks.setControlsRef);
+    runHook("KaraokeScreen", hooks.createKaraokeScreen);
+    runHook("SongBookView", hooks.createSongBook);
+    LogLine(QStringLiteral("immagazzina i riferimenti ai controlli"));
+
+    CreateSongMidiFile();
+    CdgCreateBitmaps();
+    LogLine(QStringLiteral("initCDG_Bitmap ok"));
+    if (hooks.initVideoEngine)
+        hooks.initVideoEngine();
+    else
+        LogBool(QStringLiteral("FFmpegLoadLibraries"), FFmpegLoadLibraries());
+    runHook("seek mode", hooks.setSeekMode, 1);
+    runHook("APPLY_VISUAL_OPTION", hooks.applyVisualOptions);
+    LogLine(QStringLiteral("APPLY_VISUAL_OPTION ok"));
+
+    runHook("ResetInterface", hooks.resetInterface, false);
+    LogLine(QStringLiteral("RESET_INTERFACE ok"));
+
+    if (!EmbeddedMode) {
+        LoadStartupF10List(); // logs "LOAD_F10 ok"
+        LogLine(QStringLiteral("init_database"));
+        // A database that cannot be opened or upgraded has shown its reason.
+        if (!init_database(false))
+            throw StartupError(QStringLiteral("init_database"), true);
+        LogLine(QStringLiteral("init_database ok"));
+        LOAD_SONGLISTS(-1);
+        LogLine(QStringLiteral("LOAD_SONGLISTS ok"));
+    }
+
+    SetFadeTables();
+
+    WriteHistoryReadme();
+    StartHistoryFiles();
+
+    CreatePlayedSongBits();
+    StartupDone = true;
+}
+
+void FinalizeAll()
+{
+    FinishHistory();
+    audio::free();
+    FreeAudioRouting();
+    FreeSongMidiFile();
+    FreePlayedSongBits();
+    CloseDatabaseAndCache();
+    StartupDone = false;
+}
+
+bool OpenSongFile(const QString &path, const SongOpenHooks &hooks)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    runHook("StopSong", hooks.stopSong);
+    runHook("ResetInterface", hooks.resetInterface, false);
+    runHook("StartSongByPath", hooks.startSongByPath, 0, path);
+    return true;
+}

@@ -1,0 +1,234 @@
+#include "shell/widgets/main_window.h"
+
+#include "common/log.h"
+#include "common/options.h"
+#include "library/songlist_view.h"
+#include "shell/languages/languages.h"
+#include "shell/startup/command_line.h"
+#include "shell/startup/single_instance.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QSysInfo>
+#include <QVBoxLayout>
+
+TwMainW *wMainW = nullptr;
+
+namespace {
+
+TwMainW::KaraokeScreenFactory &karaokeFactory()
+{
+    static TwMainW::KaraokeScreenFactory f;
+    return f;
+}
+
+} // namespace
+
+TwMainW::CreationHooks &TwMainW::creationHooks()
+{
+    static CreationHooks hooks;
+    return hooks;
+}
+
+void TwMainW::setKaraokeScreenFactory(KaraokeScreenFactory factory)
+{
+    karaokeFactory() = std::move(factory);
+}
+
+TwMainW::TwMainW(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(QString::fromLatin1(kMainWindowTitle));
+    resize(1024, 700);
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PanelKaraoke = new QWidget(central);
+    PanelKaraoke->setObjectName(QStringLiteral("PanelKaraoke"));
+    karaokeLayout_ = new QVBoxLayout(PanelKaraoke);
+    karaokeLayout_->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PanelKaraoke, 1);
+    auto *labels = new QHBoxLayout;
+    Label9 = new QLabel(central);
+    Label10 = new QLabel(central);
+    labels->addWidget(Label9);
+    labels->addWidget(Label10);
+    labels->addStretch(1);
+    layout->addLayout(labels);
+    Label9->hide();
+    Label10->hide();
+    setCentralWidget(central);
+    FormCreate();
+    wMainW = this;
+}
+
+TwMainW::~TwMainW()
+{
+    if (wMainW == this)
+        wMainW = nullptr;
+}
+
+StartupHooks TwMainW::startupHooks()
+{
+    StartupHooks hooks = GlobalStartupHooks();
+    if (!hooks.createKaraokeScreen && karaokeFactory()) {
+        hooks.createKaraokeScreen = [this] {
+            karaokeScreen_ = karaokeFactory()(PanelKaraoke);
+            if (karaokeScreen_)
+                karaokeLayout_->addWidget(karaokeScreen_);
+        };
+    }
+    return hooks;
+}
+
+void TwMainW::FormCreate()
+{
+    const CreationHooks &hooks = creationHooks();
+    if (EmbeddedMode) {
+        const QStringList &args = StartupCommandLine.arguments;
+        if (args.size() >= 2) {
+            Label9->setText(args.at(0));
+            Label10->setText(args.at(1));
+            Label9->show();
+            Label10->show();
+            VlDjAiPort = StartupCommandLine.port;
+        }
+        setWindowTitle(QString::fromLatin1(kEmbeddedWindowTitle));
+        if (hooks.setInKaraokeScreenMode)
+            hooks.setInKaraokeScreenMode(*this);
+    }
+    if (hooks.createWebBrowser)
+        hooks.createWebBrowser(*this);
+    CurrentSongList = 0;
+    hide();
+
+    LoadInterfaceLanguage();
+    UiLanguageCode = GetOSLangID().left(2).toUpper();
+
+    DateFormatSettings = TDateFormatSettings();
+    DateEpoch = QDate::fromString(QStringLiteral("1970-01-01"), DateFormatSettings.ShortDateFormat);
+
+    LogLine(QStringLiteral("before initialize all"));
+    InitializeAll(startupHooks());
+    LogLine(QStringLiteral("after initialize all"));
+
+    ConfirmExit = true;
+
+    QString screenText;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        screenText = QString::number(screen->size().width()) + QLatin1Char('x') +
+                     QString::number(screen->size().height());
+    sysInfo_ = QSysInfo::prettyProductName() + QLatin1Char('\r') + QStringLiteral("Screen =") + screenText;
+    OsMajorVersion = QSysInfo::kernelVersion().section(QLatin1Char('.'), 0, 0).toInt();
+    LogInt(QStringLiteral("SO_MAINVERSION"), OsMajorVersion);
+
+    if (hooks.buildMenu)
+        hooks.buildMenu(*this);
+    LogText(QStringLiteral("SysInfo"), sysInfo_);
+    if (hooks.setupSongListGrid)
+        hooks.setupSongListGrid(*this);
+
+    FStartupFileDone = false;
+    if (hooks.startTimers)
+        hooks.startTimers(*this);
+
+    if (EmbeddedMode && hooks.connectRemote) {
+        try {
+            if (!hooks.connectRemote(*this))
+                RemoteConnectFailed = true;
+        } catch (const std::exception &e) {
+            LogText(QStringLiteral("connectRemote"), QString::fromUtf8(e.what()));
+            RemoteConnectFailed = true;
+        }
+    }
+}
+
+void TwMainW::setSingleInstance(SingleInstance *instance)
+{
+    singleInstance_ = instance;
+}
+
+void TwMainW::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TwMainW::FormShow()
+{
+    if (!handOverInstalled_) {
+        handOverInstalled_ = true;
+        if (singleInstance_)
+            connect(singleInstance_, &SingleInstance::activationRequested, this, &TwMainW::handOver);
+    }
+    if (RemoteConnectFailed) {
+        // The host cannot drive this window: end without asking, with a failure status.
+        ConfirmExit = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                close();
+                QCoreApplication::exit(1);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!FStartupFileDone && !StartupCommandLine.fileName.isEmpty() &&
+        QFileInfo(StartupCommandLine.fileName).isFile()) {
+        FStartupFileDone = true;
+        OpenSongFile(StartupCommandLine.fileName, GlobalSongOpenHooks());
+    }
+    // Hand-overs that arrived during start-up run after the start-up file.
+    if (singleInstance_ && !singleInstance_->isReady())
+        singleInstance_->setReady(true);
+}
+
+void TwMainW::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        LogLine(QStringLiteral("activate"));
+}
+
+void TwMainW::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TwMainW::handOver(const QString &path)
+{
+    bringToFront();
+    if (!path.isEmpty())
+        OpenSongFile(path, GlobalSongOpenHooks());
+}
+
+void TwMainW::closeEvent(QCloseEvent *event)
+{
+    const CreationHooks &hooks = creationHooks();
+    if (!EmbeddedMode && hooks.closeQuery) {
+        if (!hooks.closeQuery(*this)) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        return;
+    }
+    // Settings are saved only over settings that were loaded.
+    if (StartupDone) {
+        SAVE_OPTIONS();
+        if (!EmbeddedMode)
+            SAVE_SONGLISTS();
+    }
+    if (EmbeddedMode && GlobalSongOpenHooks().stopSong)
+        GlobalSongOpenHooks().stopSong();
+    ConfirmExit = false;
+    event->accept();
+}
