@@ -3,9 +3,11 @@
 // (WAV songs never from the frame); chords and markers from their blocks.
 
 #include "player_fixture.h"
+#include "test_env.h"
 
 #include "common/player_state.h"
 #include "engine/chords/chord_marks.h"
+#include "engine/multitrack/zipper.h"
 #include "engine/player/markers.h"
 #include "engine/player/player_core.h"
 #include "engine/player/song_start.h"
@@ -13,7 +15,9 @@
 #include "karaoke/lyric_model.h"
 #include "karaoke/textformats/sylt_writer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace playertest;
 
@@ -119,6 +123,29 @@ TEST_F(SongStartSources, LyricsFollowThePositionAcrossSeeks)
     EXPECT_EQ(lineAt(), 2);
     SeekRelative(-2.0);
     EXPECT_EQ(lineAt(), 0);
+}
+
+TEST_F(SongStartSources, ZipWithAnMp3AndItsCdg)
+{
+    const QString mp3 = dir_.filePath(QStringLiteral("zip/track.mp3"));
+    const QString cdg = dir_.filePath(QStringLiteral("zip/track.cdg"));
+    writeFile(mp3, wavBytes(tone(1.0)));
+    writeFile(cdg, QByteArray(24 * 300, '\0'));
+    const QString zip = songPath(QStringLiteral("pair.zip"));
+    QDir().mkpath(QFileInfo(zip).absolutePath());
+    ASSERT_TRUE(ZipPackage(zip, QString(), {mp3, cdg}, true));
+    StartSongByPath(0, zip);
+    EXPECT_EQ(CurrentMedia.tipo, mftAudio);
+    EXPECT_EQ(CurrentMedia.KarType, ktCDG);
+    EXPECT_EQ(CurrentMedia.filename, zip);
+    EXPECT_EQ(audio::channelIsActive(ActiveSongStream()), audio::StatePlaying);
+    EXPECT_TRUE(view_.cdgVisible);
+
+    const QString onlyCdg = songPath(QStringLiteral("nomp3.zip"));
+    ASSERT_TRUE(ZipPackage(onlyCdg, QString(), {cdg}, true));
+    StartSongByPath(0, onlyCdg);
+    EXPECT_TRUE(testenv::notifier().infos.contains(
+        QStringLiteral("File Error!! ZIP Files are allowed only for Mp3 or Mp3+CDG files")));
 }
 
 } // namespace

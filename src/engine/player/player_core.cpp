@@ -2,12 +2,10 @@
 
 #include "common/log.h"
 #include "common/options.h"
-#include "engine/cdg/cdg_graphics.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/player/player_view.h"
 #include "engine/player/sync_callbacks.h"
 #include "karaoke/lyric_model.h"
-#include "karaoke/textformats/cdg_zip.h"
 #include "library/play_history.h"
 #include "library/songlist_view.h"
 
@@ -85,7 +83,6 @@ void InitPlayerEvents()
 {
     if (g_eventTarget.load())
         return;
-    SetCdgReaderCloser([] { CdgClose(); });
     SetTimeSignatureSyncHandler(&TimeSignatureSync);
     auto *target = new QObject;
     target->setObjectName(QStringLiteral("PlayerEvents"));
