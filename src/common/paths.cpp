@@ -81,6 +81,11 @@ void ResetDataPaths()
         s->clear();
 }
 
+QString VmkWorkFolder()
+{
+    return TempFolder.isEmpty() ? QString() : TempFolder + QStringLiteral("/vmkmp");
+}
+
 void PathBesideExe(const QString &name, QString &path)
 {
     QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();

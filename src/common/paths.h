@@ -23,6 +23,12 @@ extern QString YtbCatalogFile;
 extern QString SoundRemapIniFile;
 extern QString DatabaseFile;
 
+// The working folder a multitrack song is unpacked into (TempFolder +
+// "/vmkmp"; empty while the data folders are not set up), and the package's
+// lyrics member.
+QString VmkWorkFolder();
+inline constexpr char kVmkSyncTextMember[] = "vmk_syn.vtx";
+
 // The data folder's name inside the documents folder.
 inline constexpr char kDataFolderName[] = "Vonlira Gold";
 inline constexpr char kEmbeddedDataFolderName[] = "VonliraDjAi";

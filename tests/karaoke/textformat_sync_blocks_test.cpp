@@ -204,7 +204,7 @@ TEST_F(SyncBlocks, MultitrackMemberThenMainTrack)
     EXPECT_EQ(LineTexts[0], "from the track");
 
     AudioMarks = {{1000, "from"}, {1100, " the member"}};
-    ASSERT_TRUE(WriteSyncTextFile(TempFolder + "/vmkmp/" + kSyncTextMemberName,
+    ASSERT_TRUE(WriteSyncTextFile(VmkWorkFolder() + "/" + kVmkSyncTextMember,
                                   BuildSyncTextBlocks(AudioMarks, ChordMarks, 0, true)));
     ResetLyricModel();
     ASSERT_EQ(LoadSyncTextBlock(false), 1);

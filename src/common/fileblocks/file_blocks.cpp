@@ -12,35 +12,48 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-void setStatus(FileBlockStatus *status, FileBlockStatus value)
+void SetFileBlockStatus(FileBlockStatus *status, FileBlockStatus value)
 {
     if (status)
         *status = value;
 }
 
-// Reads the whole file, refusing files over the limit.
-bool readWhole(const QString &fileName, QByteArray &data, FileBlockStatus *status)
+bool ReadWholeSongFile(const QString &fileName, QByteArray &data, FileBlockStatus *status)
 {
     data.clear();
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        setStatus(status, FileBlockStatus::ReadFailed);
+        SetFileBlockStatus(status, FileBlockStatus::ReadFailed);
         return false;
     }
     if (f.size() > kMaxFileBlockBytes) {
-        setStatus(status, FileBlockStatus::TooLarge);
+        SetFileBlockStatus(status, FileBlockStatus::TooLarge);
         return false;
     }
     data = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         data.clear();
-        setStatus(status, FileBlockStatus::ReadFailed);
+        SetFileBlockStatus(status, FileBlockStatus::ReadFailed);
         return false;
     }
     return true;
 }
+
+bool WriteWholeSongFile(const QString &fileName, const QByteArray &data, FileBlockStatus *status)
+{
+    if (data.size() > kMaxFileBlockBytes) {
+        SetFileBlockStatus(status, FileBlockStatus::TooLarge);
+        return false;
+    }
+    if (!WriteFileAtomic(fileName, data)) {
+        SetFileBlockStatus(status, FileBlockStatus::WriteFailed);
+        return false;
+    }
+    SetFileBlockStatus(status, FileBlockStatus::Ok);
+    return true;
+}
+
+namespace {
 
 // Reads `length` bytes from `offset`.
 bool readRange(const QString &fileName, qint64 offset, qint64 length, QByteArray &data)
@@ -51,16 +64,6 @@ bool readRange(const QString &fileName, qint64 offset, qint64 length, QByteArray
         return false;
     data = f.read(length);
     return f.error() == QFileDevice::NoError && data.size() == length;
-}
-
-bool writeWhole(const QString &fileName, const QByteArray &data, FileBlockStatus *status)
-{
-    if (!WriteFileAtomic(fileName, data)) {
-        setStatus(status, FileBlockStatus::WriteFailed);
-        return false;
-    }
-    setStatus(status, FileBlockStatus::Ok);
-    return true;
 }
 
 // The marker as Windows-1252 bytes (ASCII for every marker the program uses).
@@ -208,7 +211,7 @@ QByteArray ReadBytesBetweenMarkers(const QString &fileName, const QByteArray &op
     if (openMarker.isEmpty())
         return bytes;
     QByteArray data;
-    if (!readWhole(fileName, data, nullptr))
+    if (!ReadWholeSongFile(fileName, data, nullptr))
         return bytes;
     if (gateKb > 0 && data.size() <= qint64(gateKb) * 1024)
         return bytes;
@@ -230,17 +233,17 @@ bool RemoveMarkedBlock(const QString &fileName, const QByteArray &startMarker, c
                        FileBlockStatus *status)
 {
     QByteArray data;
-    if (!readWhole(fileName, data, status))
+    if (!ReadWholeSongFile(fileName, data, status))
         return false;
     const qint64 s = FindBytes(data, startMarker, 0);
     const qint64 e = s < 0 ? -1 : FindBytes(data, endMarker, s);
     if (s < 0 || e < 0) {
-        setStatus(status, FileBlockStatus::NotFound);
+        SetFileBlockStatus(status, FileBlockStatus::NotFound);
         return false;
     }
     const qint64 tailStart = std::max(e - 1 + endMarker.size(), s - 1 + startMarker.size());
     const QByteArray out = data.left(s - 1) + data.mid(tailStart);
-    return writeWhole(fileName, out, status);
+    return WriteWholeSongFile(fileName, out, status);
 }
 
 int RemoveMarkedBlocks(const QString &fileName, const QByteArray &startMarker, const QByteArray &endMarker,
@@ -255,7 +258,7 @@ int RemoveMarkedBlocks(const QString &fileName, const QByteArray &startMarker, c
         else if (st != FileBlockStatus::NotFound)
             last = st;
     }
-    setStatus(status, last);
+    SetFileBlockStatus(status, last);
     return removed;
 }
 
@@ -263,40 +266,40 @@ bool TruncateFileAtMarker(const QString &fileName, const QByteArray &marker, qin
                           qint64 smallestTail, FileBlockStatus *status)
 {
     QByteArray data;
-    if (!readWhole(fileName, data, status))
+    if (!ReadWholeSongFile(fileName, data, status))
         return false;
     const qint64 p = FindBytes(data, marker, 0);
     if (p < 0) {
-        setStatus(status, FileBlockStatus::NotFound);
+        SetFileBlockStatus(status, FileBlockStatus::NotFound);
         return false;
     }
     const qint64 tail = data.size() - (p - 1);
     if (tail < smallestTail || tail > largestTail) {
-        setStatus(status, FileBlockStatus::NotFound);
+        SetFileBlockStatus(status, FileBlockStatus::NotFound);
         return false;
     }
-    return writeWhole(fileName, data.left(p - 1), status);
+    return WriteWholeSongFile(fileName, data.left(p - 1), status);
 }
 
 bool InsertBytesIntoFile(const QString &fileName, const QByteArray &bytes, qint64 position,
                          FileBlockStatus *status)
 {
-    setStatus(status, FileBlockStatus::Ok);
+    SetFileBlockStatus(status, FileBlockStatus::Ok);
     if (bytes.isEmpty())
         return true;
     QByteArray data;
-    if (!readWhole(fileName, data, status))
+    if (!ReadWholeSongFile(fileName, data, status))
         return false;
     if (position < 0 || position > data.size()) {
-        setStatus(status, FileBlockStatus::NotFound);
+        SetFileBlockStatus(status, FileBlockStatus::NotFound);
         return false;
     }
     if (data.size() + bytes.size() > kMaxFileBlockBytes) {
-        setStatus(status, FileBlockStatus::TooLarge);
+        SetFileBlockStatus(status, FileBlockStatus::TooLarge);
         return false;
     }
     data.insert(position, bytes);
-    return writeWhole(fileName, data, status);
+    return WriteWholeSongFile(fileName, data, status);
 }
 
 bool AppendTextBeforeId3v1(const QString &fileName, const QByteArray &bytes, bool atEnd,
@@ -322,7 +325,7 @@ bool AppendTextBeforeId3v1(const QString &fileName, const QString &text, bool at
         bool fits = false;
         bytes = EncodeAnsi(text, &fits);
         if (!fits) {
-            setStatus(status, FileBlockStatus::NotAnsi);
+            SetFileBlockStatus(status, FileBlockStatus::NotAnsi);
             return false;
         }
     }

@@ -30,6 +30,13 @@ enum class FileBlockStatus {
     NotAnsi,     // the text holds characters Windows-1252 cannot hold
 };
 
+void SetFileBlockStatus(FileBlockStatus *status, FileBlockStatus value);
+
+// The whole song file, refusing files over kMaxFileBlockBytes.
+bool ReadWholeSongFile(const QString &fileName, QByteArray &data, FileBlockStatus *status);
+// Replaces the song file atomically; the old file stays whole on failure.
+bool WriteWholeSongFile(const QString &fileName, const QByteArray &data, FileBlockStatus *status);
+
 // Text between `openMarker` and `closeMarker` in the file, searched in a
 // window: the last lastKb KB when lastKb > 0 (the whole of a smaller file),
 // else the first firstKb KB when firstKb > 0, else the whole file.

@@ -36,11 +36,6 @@ QString trimTrailingBlanks(QString text)
 
 } // namespace
 
-QString VmkWorkFolder()
-{
-    return TempFolder.isEmpty() ? QString() : TempFolder + QStringLiteral("/vmkmp");
-}
-
 bool IsVmkTrackName(const QString &name)
 {
     return name.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive) ||

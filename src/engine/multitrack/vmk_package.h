@@ -15,15 +15,13 @@
 #include "engine/multitrack/vmk_header.h"
 
 #include <QString>
+#include "common/paths.h"
+
 #include <QStringList>
 
 inline constexpr char kVmkPassword[] = "quibblewortsan";
 inline constexpr char kVmkHeaderMember[] = "_vmkheader.h";
-inline constexpr char kVmkSyncTextMember[] = "vmk_syn.vtx";
 inline constexpr int kVmkMaxTracks = 16;
-
-// TempFolder + "/vmkmp"; empty while the data folders are not set up.
-QString VmkWorkFolder();
 
 // True for a track member name: extension .wav or .mp3 in any letter case.
 bool IsVmkTrackName(const QString &name);

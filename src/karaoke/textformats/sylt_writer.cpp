@@ -1,7 +1,6 @@
 #include "karaoke/textformats/sylt_writer.h"
 
 #include "common/ansi_codec.h"
-#include "common/atomic_write.h"
 #include "karaoke/textformats/id3_tag.h"
 
 #include <QFile>
@@ -10,45 +9,6 @@ namespace {
 
 constexpr int kTailZeros = 256;
 constexpr quint32 kMaxSyncsafe = 0x0FFFFFFF;
-
-void setStatus(FileBlockStatus *status, FileBlockStatus value)
-{
-    if (status)
-        *status = value;
-}
-
-bool readSong(const QString &fileName, QByteArray &data, FileBlockStatus *status)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        setStatus(status, FileBlockStatus::ReadFailed);
-        return false;
-    }
-    if (f.size() > kMaxFileBlockBytes) {
-        setStatus(status, FileBlockStatus::TooLarge);
-        return false;
-    }
-    data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        setStatus(status, FileBlockStatus::ReadFailed);
-        return false;
-    }
-    return true;
-}
-
-bool writeSong(const QString &fileName, const QByteArray &data, FileBlockStatus *status)
-{
-    if (data.size() > kMaxFileBlockBytes) {
-        setStatus(status, FileBlockStatus::TooLarge);
-        return false;
-    }
-    if (!WriteFileAtomic(fileName, data)) {
-        setStatus(status, FileBlockStatus::WriteFailed);
-        return false;
-    }
-    setStatus(status, FileBlockStatus::Ok);
-    return true;
-}
 
 } // namespace
 
@@ -115,19 +75,19 @@ bool BuildSyltTag(const std::vector<TSyllableEntry> &entries, bool withTrailer, 
 int StripId3Tag(const QString &fileName, FileBlockStatus *status)
 {
     QByteArray data;
-    if (!readSong(fileName, data, status))
+    if (!ReadWholeSongFile(fileName, data, status))
         return 0;
-    setStatus(status, FileBlockStatus::Ok);
+    SetFileBlockStatus(status, FileBlockStatus::Ok);
     const qint64 start = FindAudioStart(data);
     if (start <= 0)
         return 1;
-    return writeSong(fileName, data.mid(start), status) ? 1 : 0;
+    return WriteWholeSongFile(fileName, data.mid(start), status) ? 1 : 0;
 }
 
 bool MergeSyltTagIntoFile(const QString &fileName, const QByteArray &syltTag, FileBlockStatus *status)
 {
     QByteArray data;
-    if (!readSong(fileName, data, status))
+    if (!ReadWholeSongFile(fileName, data, status))
         return false;
     const qint64 audioStart = FindAudioStart(data);
 
@@ -135,7 +95,7 @@ bool MergeSyltTagIntoFile(const QString &fileName, const QByteArray &syltTag, Fi
     if (!ParseId3Tag(data, tag) || tag.unsynchronised() || tag.hasExtendedHeader() ||
         syltTag.size() < 2 * kId3HeaderSize) {
         const QByteArray rest = audioStart > 0 ? data.mid(audioStart) : data;
-        return writeSong(fileName, syltTag + rest, status);
+        return WriteWholeSongFile(fileName, syltTag + rest, status);
     }
 
     QByteArray body;
@@ -149,7 +109,7 @@ bool MergeSyltTagIntoFile(const QString &fileName, const QByteArray &syltTag, Fi
     }
     body += frame;
     if (quint64(body.size()) > kMaxSyncsafe) {
-        setStatus(status, FileBlockStatus::TooLarge);
+        SetFileBlockStatus(status, FileBlockStatus::TooLarge);
         return false;
     }
     QByteArray out;
@@ -161,5 +121,5 @@ bool MergeSyltTagIntoFile(const QString &fileName, const QByteArray &syltTag, Fi
     out += body;
     const qint64 restStart = audioStart > 0 ? audioStart : std::min<qint64>(tag.length, data.size());
     out += data.mid(restStart);
-    return writeSong(fileName, out, status);
+    return WriteWholeSongFile(fileName, out, status);
 }

@@ -35,7 +35,7 @@ QString workingFolderMember()
 {
     if (TempFolder.isEmpty())
         return QString();
-    return FindFileInFolder(TempFolder + QStringLiteral("/vmkmp"), QString::fromLatin1(kSyncTextMemberName));
+    return FindFileInFolder(VmkWorkFolder(), QString::fromLatin1(kVmkSyncTextMember));
 }
 
 } // namespace

@@ -22,7 +22,6 @@ inline constexpr char kSyncChordOpenTag[] = "<VL5CHORD>";
 inline constexpr char kSyncChordCloseTag[] = "/<VL5CHORD>";
 inline constexpr char kSyncMarkersOpenTag[] = "<VL5LOCAT>";
 inline constexpr char kSyncMarkersCloseTag[] = "/<VL5LOCAT>";
-inline constexpr char kSyncTextMemberName[] = "vmk_syn.vtx";
 
 // The blocks for the given marks and the first chordCount chords. The lyric
 // block is written when marks is not empty, the chord block when chordCount

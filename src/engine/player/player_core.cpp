@@ -1,0 +1,209 @@
+#include "engine/player/player_core.h"
+
+#include "common/log.h"
+#include "common/options.h"
+#include "engine/mixer/midi_mixer.h"
+#include "engine/player/player_view.h"
+#include "engine/player/sync_callbacks.h"
+#include "karaoke/lyric_model.h"
+#include "library/play_history.h"
+#include "library/songlist_view.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+#include <algorithm>
+
+std::atomic<AudioHandle> ActiveStreamForCallbacks{0};
+AudioHandle FadingOutStream = 0;
+QString CurrentSongCaption;
+QString NextSongCaption = QString::fromLatin1(kStopText);
+
+namespace {
+
+std::atomic<QObject *> g_eventTarget{nullptr};
+
+int clampMode(int mode)
+{
+    return std::clamp(mode, 0, static_cast<int>(kFadeOutTable.size()) - 1);
+}
+
+} // namespace
+
+void AssignFadeTables()
+{
+    FadeOutMs = kFadeOutTable;
+    FadeInMs = kFadeInTable;
+}
+
+qint32 FadeOutTime(int mode)
+{
+    return FadeOutMs[static_cast<size_t>(clampMode(mode))];
+}
+qint32 FadeInTime(int mode)
+{
+    return FadeInMs[static_cast<size_t>(clampMode(mode))];
+}
+
+AudioHandle ActiveSongStream()
+{
+    return SongChannels[static_cast<size_t>(SongChannelIndex & 1)];
+}
+
+void SetActiveSongStream(AudioHandle stream)
+{
+    SongChannels[static_cast<size_t>(SongChannelIndex & 1)] = stream;
+    PublishActiveStream();
+}
+
+void PublishActiveStream()
+{
+    ActiveStreamForCallbacks.store(ActiveSongStream());
+}
+
+void ShowCurrentSongCaption(const QString &caption)
+{
+    CurrentSongCaption = caption;
+    PlayerView &view = CurrentPlayerView();
+    view.setCurrentSongLabel(caption);
+    view.setFullScreenName(caption.left(40));
+}
+
+void ShowNextSongCaption(const QString &caption, bool stop)
+{
+    NextIsStop = stop;
+    NextSongCaption = stop ? QString::fromLatin1(kStopText) : caption;
+    CurrentPlayerView().setNextSongLabel(NextSongCaption);
+}
+
+void InitPlayerEvents()
+{
+    if (g_eventTarget.load())
+        return;
+    SetTimeSignatureSyncHandler(&TimeSignatureSync);
+    auto *target = new QObject;
+    target->setObjectName(QStringLiteral("PlayerEvents"));
+    g_eventTarget.store(target);
+}
+
+void FreePlayerEvents()
+{
+    QObject *target = g_eventTarget.exchange(nullptr);
+    delete target;
+}
+
+void PostToPlayer(std::function<void()> step)
+{
+    QObject *target = g_eventTarget.load();
+    if (!target) {
+        LogLine(QStringLiteral("player step dropped: no event target"));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        target,
+        [step = std::move(step)] {
+            try {
+                step();
+            } catch (const std::exception &e) {
+                LogText(QStringLiteral("player step failed"), QString::fromLocal8Bit(e.what()));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void ResetInterface(bool keep)
+{
+    SungText.clear();
+    AudioMarkCount = 0;
+    CurrentLine = 0;
+    LastDrawnLine = -1;
+    LineBreakPending = false;
+    OriginalTempoBpm = 120;
+    PlayerView &view = CurrentPlayerView();
+    view.setTempoGapTimerEnabled(false);
+    TempoGapSec = 0;
+    ExtraDrumChannel = -1;
+    if (!keep) {
+        for (int ch = 0; ch < 16; ++ch) {
+            ChannelProgramLocked.set(ch, false);
+            ChannelLevel.set(ch, 100);
+            ChannelVolume.set(ch, 127);
+            ChannelMfx.set(ch, 0);
+        }
+        SongVolume = 100;
+        SecondTrackVolume = 100;
+        KeyShift = 0;
+        TempoFactor = 1.0;
+        CurrentMedia.id = 0;
+        StartPoint = 0;
+    } else if (BackSongsEnabled) {
+        BackSongsRestartPending = true;
+    }
+    LogLine(QStringLiteral("before showpicture"));
+    view.showBackgroundPicture(QString(), 1.0);
+    LogLine(QStringLiteral("after showpicture"));
+    view.resetView(keep);
+    CloseHistoryPending();
+}
+
+void PrepareSongScreen()
+{
+    if (!DONT_HIDE_SONGLIST)
+        CLOSE_SONGLIST();
+    SongEnded = false;
+    CurrentPlayerView().prepareSongScreen();
+}
+
+void AddCurrentSongToHistory()
+{
+    if (StartPaused)
+        return;
+    switch (CurrentMedia.tipo) {
+    case mftMidi:
+    case mftAudio:
+    case mftVideo:
+    case mftVMK:
+        break;
+    default:
+        return;
+    }
+    if (CurrentMedia.title.size() < 3)
+        AddHistoryEntry(BareSongName(CurrentMedia.filename));
+    else
+        AddHistoryEntry();
+}
+
+void MarkSongPlayed()
+{
+    const qint32 id = CurrentMedia.id;
+    if (id < 1 || id > 19999999 || !PlayedSongBits)
+        return;
+    switch (CurrentMedia.tipo) {
+    case mftMidi:
+    case mftAudio:
+    case mftVideo:
+    case mftVMK:
+        if (StartPaused)
+            return;
+        break;
+    default:
+        break;
+    }
+    PlayedSongBits->mark(id);
+}
+
+QString BareSongName(const QString &path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+void ResetPlayerCore()
+{
+    ActiveStreamForCallbacks = 0;
+    FadingOutStream = 0;
+    CurrentSongCaption.clear();
+    NextSongCaption = QString::fromLatin1(kStopText);
+}

@@ -1,0 +1,165 @@
+// The check-only song start (imports, the multitrack tool): opens a file on
+// a stream of its own and detects its lyric source. The playing song, its
+// streams, CurrentMedia and the lyric model are left exactly as they were.
+
+#include "audio/audio_api.h"
+#include "common/atomic_write.h"
+#include "common/log.h"
+#include "common/paths.h"
+#include "engine/chords/chord_marks.h"
+#include "engine/multitrack/vmk_package.h"
+#include "engine/multitrack/zipper.h"
+#include "engine/player/audio_lyric_sources.h"
+#include "engine/player/next_song.h"
+#include "engine/player/song_start.h"
+#include "engine/player/song_start_internal.h"
+#include "karaoke/lyric_model.h"
+#include "library/song_format.h"
+
+#include <QFile>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+// A ZIP song's MP3 (and CD+G) written to files of the check's own, so that
+// the files of the song that plays stay untouched. The MP3's path, or ""
+// when the zip holds no MP3 member.
+QString checkZipSong(const QString &zipFile)
+{
+    QStringList members;
+    if (!ListZipMembers(zipFile, members))
+        return QString();
+    const QString base = TempFolderSlash + QStringLiteral("check_zip.");
+    QFile::remove(base + QStringLiteral("mp3"));
+    QFile::remove(base + QStringLiteral("cdg"));
+    auto extract = [&](const QString &suffix) {
+        for (const QString &name : members) {
+            if (!name.toUpper().endsWith(suffix.toUpper()))
+                continue;
+            QByteArray data;
+            const QString target = base + suffix;
+            if (ReadZipMember(zipFile, QString(), name, std::numeric_limits<qint32>::max(), data) &&
+                WriteFileAtomic(target, data))
+                return target;
+            return QString();
+        }
+        return QString();
+    };
+    const QString mp3 = extract(QStringLiteral("mp3"));
+    if (!mp3.isEmpty())
+        extract(QStringLiteral("cdg"));
+    return mp3;
+}
+
+// Everything a lyric source may write, put back when the check ends.
+class LyricStateSnapshot {
+public:
+    LyricStateSnapshot()
+        : media_(CurrentMedia), marks_(AudioMarks), markCount_(AudioMarkCount), line_(CurrentLine),
+          sung_(SungText), lastDrawn_(LastDrawnLine), lineBreak_(LineBreakPending), syllables_(SyllableTimes),
+          syllableCursor_(SyllableCursor), chordCursor_(ChordCursor), chordCount_(ChordMarkCount),
+          chordUsed_(ChordCount), notation_(ChordNotationMode), mp3Plus_(Mp3PlusLoaded),
+          secondTrack_(SecondTrackChannel)
+    {
+        lines_.assign(LineTexts.begin(), LineTexts.end());
+        chords_.assign(ChordMarks.begin(), ChordMarks.end());
+    }
+    ~LyricStateSnapshot()
+    {
+        CurrentMedia = media_;
+        AudioMarks = marks_;
+        AudioMarkCount = markCount_;
+        CurrentLine = line_;
+        SungText = sung_;
+        LastDrawnLine = lastDrawn_;
+        LineBreakPending = lineBreak_;
+        SyllableTimes = syllables_;
+        SyllableCursor = syllableCursor_;
+        ChordCursor = chordCursor_;
+        for (int i = 0; i < static_cast<int>(lines_.size()); ++i)
+            LineTexts.set(i, lines_[static_cast<size_t>(i)]);
+        for (int i = 0; i < static_cast<int>(chords_.size()); ++i)
+            ChordMarks.set(i, chords_[static_cast<size_t>(i)]);
+        ChordMarkCount = chordCount_;
+        ChordCount = chordUsed_;
+        ChordNotationMode = notation_;
+        Mp3PlusLoaded = mp3Plus_;
+        SecondTrackChannel = secondTrack_;
+    }
+
+private:
+    MEDIA_FILE media_;
+    std::vector<AUDIO_MARK> marks_;
+    int markCount_;
+    int line_;
+    QString sung_;
+    int lastDrawn_;
+    bool lineBreak_;
+    std::vector<quint32> syllables_;
+    int syllableCursor_;
+    int chordCursor_;
+    int chordCount_;
+    int chordUsed_;
+    int notation_;
+    bool mp3Plus_;
+    AudioHandle secondTrack_;
+    std::vector<QString> lines_;
+    std::vector<AUDIO_MARK> chords_;
+};
+
+} // namespace
+
+SongCheckResult CheckSongFile(const QString &path)
+{
+    SongCheckResult result;
+    LyricStateSnapshot snapshot;
+    CurrentMedia = MEDIA_FILE();
+    CurrentMedia.filename = path;
+    using F = TVonliraSongFormatMime;
+    const F format = GetSongFormatMime(path);
+    AudioHandle stream = 0;
+    switch (format) {
+    case F::MID:
+    case F::KAR:
+        result.tipo = mftMidi;
+        CurrentMedia.tipo = mftMidi;
+        stream = CheckMidiFile(path, result.karType);
+        break;
+    case F::MP3:
+    case F::WAVE:
+    case F::CDG:
+    case F::ZIP: {
+        result.tipo = mftAudio;
+        CurrentMedia.tipo = mftAudio;
+        QString file = path;
+        if (format == F::ZIP)
+            file = checkZipSong(path);
+        stream = file.isEmpty() ? 0 : OpenAudioSongStream(file);
+        if (stream)
+            result.karType = LoadAudioLyrics(file, format == F::WAVE, false);
+        break;
+    }
+    case F::VMK: {
+        // Read from the archive: the working folder belongs to the song that plays.
+        result.tipo = mftVMK;
+        VMK_HEADER header;
+        if (ReadVmkHeader(path, header)) {
+            result.streamCreated = true;
+            result.karType = header.HasSyncLyrics ? ktVL5Tag : ktNoKar;
+        }
+        break;
+    }
+    default:
+        result.tipo = GetMediaFileType(path);
+        break;
+    }
+    if (format != F::VMK)
+        result.streamCreated = stream != 0;
+    result.errorCode = stream ? 0 : audio::errorCode();
+    if (!stream && format != F::VMK)
+        LogText(QStringLiteral("invalid file "), path);
+    audio::streamFree(stream);
+    return result;
+}

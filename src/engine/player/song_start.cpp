@@ -1,0 +1,632 @@
+#include "engine/player/song_start.h"
+
+#include "audio/audio_api.h"
+#include "common/log.h"
+#include "common/notifier.h"
+#include "common/options.h"
+#include "common/paths.h"
+#include "common/texts.h"
+#include "engine/cdg/cdg_graphics.h"
+#include "engine/chords/chord_marks.h"
+#include "engine/mixer/midi_mixer.h"
+#include "engine/player/markers.h"
+#include "engine/player/media_players.h"
+#include "engine/player/midi_player.h"
+#include "engine/player/next_song.h"
+#include "engine/player/player_core.h"
+#include "engine/player/player_view.h"
+#include "engine/player/song_start_internal.h"
+#include "engine/player/sync_callbacks.h"
+#include "engine/player/transport.h"
+#include "karaoke/lyric_model.h"
+#include "karaoke/textformats/second_track.h"
+#include "library/songlist_view.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cmath>
+
+SongCheckResult LastSongCheck;
+
+namespace {
+
+SongSettingsLoader *g_settings = nullptr;
+ProtectedLyricsLoader *g_protected = nullptr;
+ChordDetector g_chordDetector;
+bool g_running = false;
+
+// Keeps a second start from running inside the first.
+class StartGuard {
+public:
+    StartGuard() { g_running = true; }
+    ~StartGuard() { g_running = false; }
+};
+
+QString documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+int selectedSongIndex()
+{
+    const SongGridCell cell = CurrentPlayerView().songGridCell();
+    return GetSelectedSongIndex(cell.row, cell.column, cell.firstColumn);
+}
+
+void announceIfNoPath(const SongStartContext &ctx)
+{
+    if (ctx.noPath)
+        SelectFollowingSong();
+}
+
+void applyOverrideKey()
+{
+    if (CurrentMedia.OvTone != 255)
+        KeyShift = CurrentMedia.OvTone;
+}
+
+// Step 8: the events file beside the song.
+void loadEventsFile()
+{
+    PlayerView &view = CurrentPlayerView();
+    const QString eventsFile = CurrentMedia.filename + QStringLiteral(".vgev");
+    if (CurrentMedia.filename.isEmpty() || !QFileInfo::exists(eventsFile) || !g_settings) {
+        EventsFileLoaded = false;
+        view.setEventsButtonImage(8);
+        return;
+    }
+    switch (g_settings->loadSongEvents(eventsFile)) {
+    case SongSettingsLoader::EventsResult::Loaded:
+        LogLine(QStringLiteral("Events loaded"));
+        EventsFileLoaded = true;
+        view.setEventsButtonImage(10);
+        break;
+    case SongSettingsLoader::EventsResult::Empty:
+        // Read cleanly and holds nothing: it may go.
+        EventsFileLoaded = false;
+        view.setEventsButtonImage(8);
+        g_settings->clearSongEvents();
+        QFile::remove(eventsFile);
+        break;
+    case SongSettingsLoader::EventsResult::Failed:
+        // An unreadable file is kept: it may hold the user's work.
+        EventsFileLoaded = false;
+        view.setEventsButtonImage(8);
+        g_settings->clearSongEvents();
+        ShowWarning(LngText("LngEventsFileNotRead", "The song events file could not be read: ") + eventsFile);
+        break;
+    }
+}
+
+void finishDocument(const SongStartContext &ctx)
+{
+    PlayerView &view = CurrentPlayerView();
+    view.setPlayButtonImage(0);
+    ShowSongStartLabels(ctx);
+    view.setChordListVisible(false);
+    SongSeconds = 0;
+    announceIfNoPath(ctx);
+}
+
+void startPdf(const SongStartContext &ctx)
+{
+    CurrentMedia.tipo = mftPdf;
+    finishDocument(ctx);
+    CurrentPlayerView().openPdf(CurrentMedia.filename);
+    MarkSongPlayed();
+}
+
+void startText(const SongStartContext &ctx)
+{
+    CurrentMedia.tipo = mftTxt;
+    PrepareSongScreen();
+    CurrentPlayerView().openTextFile(CurrentMedia.filename);
+    finishDocument(ctx);
+    CurrentPlayerView().setTextPanelVisible(true);
+    MarkSongPlayed();
+}
+
+void startPicture(const SongStartContext &ctx)
+{
+    CurrentMedia.tipo = mftImg;
+    PrepareSongScreen();
+    CurrentPlayerView().showBackgroundPicture(CurrentMedia.filename, 1.0);
+    finishDocument(ctx);
+    MarkSongPlayed();
+}
+
+void startOnlineVideoFile(const SongStartContext &ctx)
+{
+    CurrentMedia.tipo = mftYTB;
+    PrepareSongScreen();
+    if (!ctx.restart) {
+        KeyShift = 0;
+        StartPoint = 0;
+        LoadSongSettingsNow();
+    }
+    applyOverrideKey();
+    OnlineVideoPlayer *online = CurrentOnlineVideoPlayer();
+    if (!StartPaused && online)
+        online->play(online->videoCodeOfFile(CurrentMedia.filename));
+    finishDocument(ctx);
+    CurrentPlayerView().setTextPanelVisible(false);
+    MarkSongPlayed();
+}
+
+void startVideo(const SongStartContext &ctx)
+{
+    PlayerView &view = CurrentPlayerView();
+    StartPoint = 0;
+    if (!ctx.restart)
+        LoadSongSettingsNow();
+    CurrentMedia.tipo = mftVideo;
+    ShowSongStartLabels(ctx);
+    if (!DONT_HIDE_SONGLIST)
+        CLOSE_SONGLIST();
+    VideoSongPlayer *video = CurrentVideoSongPlayer();
+    const bool loaded = video && video->load(CurrentMedia.filename);
+    if (loaded && !StartPaused) {
+        view.setPlayButtonImage(1);
+        video->showVideoRectangles();
+        if (CueStartMs > 0) {
+            SeekToMs(CueStartMs, 1);
+            CueStartMs = 0;
+        } else if (StartPoint > 0) {
+            SeekToMs(StartPoint, 1);
+        }
+        video->play();
+    }
+    SetSongVolume(static_cast<float>(SongVolume));
+    applyOverrideKey();
+    SetSongKey(KeyShift);
+    announceIfNoPath(ctx);
+    PrepareSongScreen();
+    const AudioHandle stream = ActiveSongStream();
+    if (!LoopSong && stream)
+        SongSyncHandles[0] = audio::channelSetSync(stream, audio::SyncEnd, 0, &SongEndSync, nullptr);
+    MarkerCount = LoadVtxMarkers(true);
+    view.setMarkersButtonEnabled(MarkerCount != 0);
+    if (loaded) {
+        AddCurrentSongToHistory();
+        MarkSongPlayed();
+    }
+}
+
+// Step 17: the file does not exist.
+void startMissingFile(const SongStartContext &ctx)
+{
+    PlayerView &view = CurrentPlayerView();
+    OnlineVideoPlayer *online = CurrentOnlineVideoPlayer();
+    if (CurrentSongList == kCatalogueList)
+        CurrentMedia.tipo = mftYTBC;
+    if (CurrentMedia.tipo == mftYTBS) {
+        LogText(QStringLiteral("mftYTBS"), CurrentMedia.filename);
+        applyOverrideKey();
+        if (online)
+            online->play(CurrentMedia.filename);
+        PrepareSongScreen();
+        MarkSongPlayed();
+    } else if (CurrentMedia.tipo == mftYTBC) {
+        LogText(QStringLiteral("mftYTBC"), CurrentMedia.filename);
+        if (ctx.mode != 0)
+            YtbCurrentId = NextSongCaption;
+        else if (ctx.selectedInList)
+            YtbCurrentId = SongListSongs.at(ctx.selectedIndex).Title;
+        applyOverrideKey();
+        if (online)
+            online->play(CurrentMedia.filename);
+        PrepareSongScreen();
+        announceIfNoPath(ctx);
+        view.setPlayButtonImage(0);
+        ShowCurrentSongCaption(YtbCurrentId);
+        view.setSingerLabel(QString());
+        view.setTextPanelVisible(false);
+        view.setChordListVisible(false);
+        SongSeconds = 0;
+        MarkSongPlayed();
+    } else if (!CurrentMedia.filename.isEmpty()) {
+        ShowWarning(QStringLiteral("FILE NOT FOUND! \r\n") + CurrentMedia.filename);
+    }
+}
+
+// Step 14.8: the side file shown with the song.
+void showSideFile()
+{
+    PlayerView &view = CurrentPlayerView();
+    if (CurrentMedia.tipo == mftImg)
+        return;
+    QString extra = SongExtraFile;
+    if (!extra.isEmpty() && !QFileInfo::exists(extra)) {
+        extra = WSYNCROPATH + SongExtraFile;
+        if (!QFileInfo::exists(extra))
+            extra = documentsFolder() + SongExtraFile;
+    }
+    switch (CurrentMedia.ExtraType) {
+    case efImage:
+        view.showBackgroundPicture(extra, PIC_OPACITY / 100.0);
+        break;
+    case efText:
+        view.openTextFile(extra);
+        view.setTextPanelVisible(true);
+        view.setReopenImageVisible(true);
+        break;
+    case efPdf:
+        view.openPdf(extra);
+        view.setTextPanelVisible(false);
+        view.setReopenImageVisible(true);
+        break;
+    case efNone:
+        if (BACK_STYLE == 7)
+            view.showRandomBackgroundPicture(IMAGE_PERC);
+        else if (BACK_STYLE == 6)
+            view.showBackgroundPicture(IMAGE_PERC, PIC_OPACITY / 100.0);
+        if (CurrentMedia.KarType == ktCDG)
+            view.showBackgroundPicture(QString(), 1.0);
+        break;
+    }
+}
+
+// Step 14: the common part of MIDI, audio and multitrack songs.
+void startCommon(const SongStartContext &ctx)
+{
+    PlayerView &view = CurrentPlayerView();
+    const AudioHandle stream = ActiveSongStream();
+    if (!stream)
+        ShowInfoMessage(QStringLiteral("Stream was not created Errorcode= ") +
+                        QString::number(ctx.streamError ? ctx.streamError : audio::errorCode()));
+
+    if (ctx.restart) {
+        if (CurrentMedia.tipo == mftMidi || CurrentMedia.tipo == mftVMK)
+            ReapplyMixerSettingsNow();
+    } else {
+        LoadSongSettingsNow();
+    }
+    if (!ctx.fadeIn)
+        SetSongVolume(static_cast<float>(SongVolume));
+    DetectExtraFileType();
+    applyOverrideKey();
+    if (CurrentMedia.OvTempo > 0)
+        TempoFactor = CurrentMedia.OvTempo / 100.0;
+    SetSongKey(KeyShift);
+    SetPlaybackSpeed(TempoFactor);
+
+    if (stream) {
+        if (CurrentMedia.tipo == mftAudio) {
+            if (ctx.fadeIn) {
+                audio::channelSetAttribute(stream, audio::AttribVolume, 0.0f);
+                audio::channelSlideAttribute(stream, audio::AttribVolume,
+                                             static_cast<float>(MAIN_VOLUME / 100.0 * SongVolume / 100.0),
+                                             static_cast<quint32>(FadeInTime(PLAYNEXT_MODE)));
+                LogLine(QStringLiteral("Set fade attribute audio"));
+            }
+            StartAudioPlayback();
+        } else if (CurrentMedia.tipo == mftVMK) {
+            StartVmkPlayback();
+        } else if (CurrentMedia.tipo == mftMidi) {
+            StartMidiStream(ctx.fadeIn);
+        }
+        if (StartPaused) {
+            RebuildSungText(0);
+            view.setPlayButtonImage(0);
+        }
+    }
+    showSideFile();
+    ShowSongStartLabels(ctx);
+    const qint64 length = audio::channelGetLength(stream, audio::PosByte);
+    const double seconds = length > 0 ? audio::channelBytes2Seconds(stream, length) : 0.0;
+    SongSeconds = seconds > 0 ? static_cast<quint32>(seconds) : 0;
+    PrepareSongScreen();
+    if (stream) {
+        if (!LoopSong)
+            SongSyncHandles[0] = audio::channelSetSync(stream, audio::SyncEnd, 0, &SongEndSync, nullptr);
+        SongSyncHandles[1] = audio::channelSetSync(stream, audio::SyncSlide, 0, &SlideEndSync, nullptr);
+    }
+    announceIfNoPath(ctx);
+
+    if (CurrentMedia.tipo == mftMidi) {
+        if (CurrentMedia.KarType == ktNoKar && g_protected) {
+            const int n = g_protected->midiLyricCount(CurrentMedia.filename, false);
+            if (n > 10) {
+                g_protected->midiLyricCount(CurrentMedia.filename, true);
+                CurrentMedia.KarType = ktSysex;
+            }
+        }
+        view.setTempoGapTimerEnabled(true);
+        if (CHORDS_CALCULATION != 0 && (ChordMarkCount < 3 || CHORDS_CALCULATION == 2) && g_chordDetector &&
+            stream) {
+            const int count = g_chordDetector(stream);
+            ChordMarkCount = count;
+            if (count != 0) {
+                CurrentMedia.HaveChords = true;
+                NormalizeChordMarks(count);
+            }
+        }
+    }
+    if (CurrentMedia.KarType == ktNoKar)
+        view.showEmptyLyricsScreens(static_cast<int>(KAR_MODE_LINES));
+    else if (SONGBOOKMODE_MAINSCREEN && !AudioMarks.empty())
+        view.loadSongBook();
+
+    if (CurrentMedia.KarType == ktCDG) {
+        view.setCdgImageVisible(true);
+        CdgClose();
+        QString cdgFile = FindFileBeside(ctx.playFile, QStringLiteral(".cdg"));
+        if (cdgFile.isEmpty())
+            cdgFile = ctx.playFile.left(ctx.playFile.size() - 3) + QStringLiteral("cdg");
+        LogText(QStringLiteral("CDG file"), cdgFile);
+        CdgOpen(cdgFile);
+    }
+    if (!CurrentMedia.HaveChords || EmbeddedMode) {
+        view.setChordListVisible(false);
+    } else {
+        TransposeChordMarks(KeyShift);
+        view.setChordListVisible(CHORD_BAR_SIZE != 0);
+    }
+    view.setMarkersButtonEnabled(MarkerCount != 0);
+    if (stream) {
+        AddCurrentSongToHistory();
+        MarkSongPlayed();
+        ++SongsPlayedCount;
+    }
+}
+
+} // namespace
+
+void SetSongSettingsLoader(SongSettingsLoader *loader)
+{
+    g_settings = loader;
+}
+void SetProtectedLyricsLoader(ProtectedLyricsLoader *loader)
+{
+    g_protected = loader;
+}
+ProtectedLyricsLoader *CurrentProtectedLyricsLoader()
+{
+    return g_protected;
+}
+void SetChordDetector(ChordDetector detector)
+{
+    g_chordDetector = std::move(detector);
+}
+bool SongStartRunning()
+{
+    return g_running;
+}
+
+void LoadSongSettingsNow()
+{
+    if (g_settings)
+        g_settings->loadSongSettings();
+}
+
+void ReapplyMixerSettingsNow()
+{
+    if (g_settings)
+        g_settings->reapplyMixerSettings();
+}
+
+void ShowSongStartLabels(const SongStartContext &ctx)
+{
+    PlayerView &view = CurrentPlayerView();
+    if (ctx.noPath && ctx.mode == 0 && ctx.selectedInList) {
+        const TVonliraSong &entry = SongListSongs.at(ctx.selectedIndex);
+        CurrentMedia.title = entry.Title;
+        CurrentMedia.singer = entry.Singer;
+        CurrentMedia.author = entry.Author;
+        ShowCurrentSongCaption(entry.Title.trimmed());
+        view.setSingerLabel(entry.Singer.trimmed());
+    } else {
+        ShowCurrentSongCaption(BareSongName(CurrentMedia.filename));
+    }
+}
+
+void ClearLineTexts()
+{
+    LineTexts.clear();
+}
+
+void DetectExtraFileType()
+{
+    if (SongExtraFile.isEmpty())
+        return;
+    const bool found = QFileInfo::exists(SongExtraFile) ||
+                       QFileInfo::exists(QDir(documentsFolder()).filePath(SongExtraFile)) ||
+                       QFileInfo::exists(WSYNCROPATH + SongExtraFile);
+    if (!found)
+        return;
+    LogLine(QStringLiteral("Exist ") + SongExtraFile);
+    const QString ext = QFileInfo(SongExtraFile).suffix().toUpper();
+    if (ext == QLatin1String("JPG") || ext == QLatin1String("BMP") || ext == QLatin1String("PNG") ||
+        ext == QLatin1String("GIF") || ext == QLatin1String("JPEG"))
+        CurrentMedia.ExtraType = efImage;
+    else if (ext == QLatin1String("TXT"))
+        CurrentMedia.ExtraType = efText;
+    else if (ext == QLatin1String("PDF"))
+        CurrentMedia.ExtraType = efPdf;
+    else
+        CurrentMedia.ExtraType = efNone;
+}
+
+void StartSongByPath(quint8 mode, const QString &path)
+{
+    START_SONG(mode, path, false, false, false);
+}
+
+void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, bool checkOnly)
+{
+    if (checkOnly) {
+        QString file = path;
+        if (file.isEmpty() && mode == 0) {
+            const int index = selectedSongIndex();
+            if (index >= 0 && index < SongListSongs.size())
+                file = NativePath(SongListSongs.at(index).Filename);
+        } else if (file.isEmpty()) {
+            file = CurrentMedia.filename;
+        }
+        LastSongCheck = CheckSongFile(file);
+        return;
+    }
+    if (g_running) {
+        LogLine(QStringLiteral("START_SONG ignored: a start is running"));
+        return;
+    }
+    StartGuard guard;
+    InitPlayerEvents();
+    PlayerView &view = CurrentPlayerView();
+
+    SongStartContext ctx;
+    ctx.mode = mode;
+    ctx.path = path;
+    ctx.restart = restart;
+    ctx.fadeIn = fadeIn;
+    ctx.noPath = path.isEmpty();
+
+    // 1-4: a clean slate on the other slot.
+    NearEndHandled = false;
+    CurrentMedia.KarType = ktNoKar;
+    CurrentMedia.HaveChords = false;
+    CurrentMedia.ExtraType = efNone;
+    view.closePdf();
+    if (g_settings)
+        g_settings->clearSongEvents();
+    LogLine(QStringLiteral("START_SONG 1"));
+    TempoGapSec = 0;
+    SyllableCursor = 0;
+    ChordCursor = 0;
+    ClearMarkers();
+    PendingMarkerJump = 0;
+    {
+        // The song that played keeps only its end and slide syncs (a fade-out
+        // still ends there); its MIDI event syncs would write the mixer's
+        // tables of the new song.
+        const AudioHandle previous = ActiveSongStream();
+        for (size_t i = 2; i < SongSyncHandles.size(); ++i)
+            if (SongSyncHandles[i])
+                audio::channelRemoveSync(previous, SongSyncHandles[i]);
+        if (TimeSignatureSyncHandle)
+            audio::channelRemoveSync(previous, TimeSignatureSyncHandle);
+        TimeSignatureSyncHandle = 0;
+        if (const AudioHandle tick = MetronomeSyncHandle.exchange(0))
+            audio::channelRemoveSync(previous, tick);
+    }
+    SongChannelIndex = 1 - (SongChannelIndex & 1);
+    TicksPerBeat = 120;
+    MainChannelState = 0;
+    Mp3PlusLoaded = false;
+    DropSecondTrackData();
+    {
+        const AudioHandle replaced = ActiveSongStream();
+        for (AudioHandle &sync : SongSyncHandles) {
+            if (sync)
+                audio::channelRemoveSync(replaced, sync);
+            sync = 0;
+        }
+    }
+    PublishActiveStream();
+
+    // 5-7: the song.
+    if (restart) {
+        StartPaused = false;
+    } else {
+        StartPaused = NO_AUTOSTART;
+        SongExtraFile.clear();
+    }
+    LogText(QStringLiteral("START_SONG 2"), path);
+    if (mode == 0 && !ctx.noPath) {
+        CurrentMedia.OvTone = 255;
+        CurrentMedia.OvTempo = 0;
+        CurrentMedia.OrigTempo = 0;
+        CurrentMedia.filename = path;
+    } else if (mode == 1) {
+        ShowCurrentSongCaption(CurrentMedia.title.trimmed());
+        view.setSingerLabel(CurrentMedia.singer);
+    } else {
+        CurrentMedia.OvTone = 255;
+        CurrentMedia.OvTempo = 0;
+        CurrentMedia.OrigTempo = 0;
+        if (!SongListSongs.isEmpty()) {
+            ctx.selectedIndex = selectedSongIndex();
+            ctx.selectedInList = ctx.selectedIndex >= 0 && ctx.selectedIndex < SongListSongs.size();
+            if (!ctx.selectedInList) {
+                StopSong();
+            } else {
+                const TVonliraSong &entry = SongListSongs.at(ctx.selectedIndex);
+                CurrentMedia.filename = NativePath(entry.Filename);
+                CurrentMedia.id = entry.ID;
+                LogText(QStringLiteral("START_SONG file"), CurrentMedia.filename);
+            }
+        }
+    }
+    LogText(QStringLiteral("START_SONG 3"), CurrentMedia.filename);
+    LoopSong = ListLoop.get(CurrentSongList);
+    RandomNext = ListRandomNext.get(CurrentSongList);
+    view.setLoopImageVisible(LoopSong);
+    view.setMarkersButtonEnabled(false);
+
+    loadEventsFile();
+    if (CurrentMedia.tipo == mftVideo)
+        if (VideoSongPlayer *video = CurrentVideoSongPlayer())
+            video->stopSafely();
+    if (CurrentMedia.filename.isEmpty() || !QFileInfo(CurrentMedia.filename).isFile()) {
+        startMissingFile(ctx);
+        return;
+    }
+
+    // 11: free what the new slot held.
+    {
+        const AudioHandle old = ActiveSongStream();
+        if (audio::channelIsActive(old) != audio::StateStopped)
+            StopSong();
+        audio::streamFree(old);
+        ForgetFadingOut(old);
+        SetActiveSongStream(0);
+        audio::streamFree(MetronomeChannel);
+        MetronomeChannel = 0;
+        MetronomeStreamForCallbacks = 0;
+        audio::channelStop(SecondTrackChannel);
+        audio::streamFree(SecondTrackChannel);
+        SecondTrackChannel = 0;
+        AudioMarks.clear();
+        AudioMarkCount = 0;
+    }
+    LogText(QStringLiteral("Startfile"), CurrentMedia.filename);
+    ctx.format = GetSongFormatMime(CurrentMedia.filename);
+    ctx.playFile = CurrentMedia.filename;
+
+    using F = TVonliraSongFormatMime;
+    switch (ctx.format) {
+    case F::MID:
+    case F::KAR:
+        StartMidiBranch(ctx);
+        break;
+    case F::MP3:
+    case F::WAVE:
+    case F::CDG:
+    case F::ZIP:
+    case F::VMK:
+        if (!StartAudioBranch(ctx))
+            return;
+        break;
+    case F::PDF:
+        startPdf(ctx);
+        return;
+    case F::TXT:
+        startText(ctx);
+        return;
+    case F::IMG:
+        startPicture(ctx);
+        return;
+    case F::YTB:
+        startOnlineVideoFile(ctx);
+        return;
+    case F::VID:
+        startVideo(ctx);
+        return;
+    default:
+        break;
+    }
+    startCommon(ctx);
+}

@@ -1,0 +1,219 @@
+// The audio branch of the song start: MP3, WAV, MP3 with CD+G, a ZIP with an
+// MP3 and its CD+G, and multitrack packages; and the leading-silence search.
+
+#include "audio/audio_api.h"
+#include "audio/audio_routing.h"
+#include "common/log.h"
+#include "common/notifier.h"
+#include "common/options.h"
+#include "common/paths.h"
+#include "engine/multitrack/vmk_package.h"
+#include "engine/player/audio_lyric_sources.h"
+#include "engine/player/markers.h"
+#include "engine/player/midi_player.h"
+#include "engine/player/player_core.h"
+#include "engine/player/player_view.h"
+#include "engine/player/song_start.h"
+#include "engine/player/song_start_internal.h"
+#include "engine/player/sync_callbacks.h"
+#include "karaoke/lyric_model.h"
+#include "karaoke/textformats/cdg_zip.h"
+#include "karaoke/textformats/second_track.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kSilenceThreshold = 200;
+
+// The package: its tracks on the active slot and VmkChannels.
+bool openPackage(SongStartContext &ctx)
+{
+    CurrentMedia.tipo = mftVMK;
+    for (AudioHandle &h : SongChannels) {
+        ForgetFadingOut(h);
+        audio::streamFree(h);
+        h = 0;
+    }
+    for (AudioHandle &h : VmkChannels) {
+        audio::streamFree(h);
+        h = 0;
+    }
+    PublishActiveStream();
+    ShowWarning(QStringLiteral("Loading VMK file"));
+    VMK_HEADER header;
+    QStringList tracks;
+    QString error;
+    if (!LoadVmkPackage(CurrentMedia.filename, header, tracks, &error) || tracks.isEmpty()) {
+        ShowInfoMessage(QStringLiteral("File Error!! Invalid VMK FILE"));
+        return false;
+    }
+    ctx.playFile = tracks.first();
+    ResetMultitrackMixer();
+    // The selection holds at most 16 tracks; the tables hold no more.
+    VmkTrackCount = std::min<int>(static_cast<int>(tracks.size()), kMaxVmkTracks);
+    VmkTrackPaths.fill(QString());
+    VmkTrackNames.fill(QString());
+    for (int i = 0; i < VmkTrackCount; ++i) {
+        VmkTrackPaths[static_cast<size_t>(i)] = tracks.at(i);
+        VmkTrackNames[static_cast<size_t>(i)] = QFileInfo(tracks.at(i)).fileName();
+    }
+    for (int k = 1; k < VmkTrackCount; ++k)
+        VmkChannels[static_cast<size_t>(k - 1)] = OpenAudioSongStream(tracks.at(k));
+    MarkerCount = LoadHeaderMarkers(header);
+    VmkNotTransposed.fill(false);
+    MaskToFlags(header.NotTransposedMask, VmkNotTransposed.data(), kMaxVmkTracks, true);
+    return true;
+}
+
+} // namespace
+
+bool UnpackZipSong(SongStartContext &ctx)
+{
+    audio::channelStop(ActiveSongStream());
+    QString error;
+    const int found = checkCdgZipFile(CurrentMedia.filename, &error);
+    if (found < 1) {
+        if (found < 0)
+            LogText(QStringLiteral("checkCdgZipFile"), error);
+        ShowInfoMessage(QStringLiteral("File Error!! ZIP Files are allowed only for Mp3 or Mp3+CDG files"));
+        return false;
+    }
+    ctx.playFile = CdgZipMp3Target(SongChannelIndex);
+    return true;
+}
+
+void LoadSecondTrack(const QString &file)
+{
+    LoadMp3PlusTrack(file);
+}
+
+AudioHandle OpenAudioSongStream(const QString &file)
+{
+    const AudioHandle decoded =
+        audio::streamCreateFile(file, 0, 0, audio::StreamUnicode | audio::StreamDecode);
+    if (!decoded)
+        return 0;
+    const AudioHandle tempo = audio::tempoCreate(decoded, audio::TempoFreeSource);
+    if (!tempo)
+        audio::streamFree(decoded);
+    return tempo;
+}
+
+bool StartAudioBranch(SongStartContext &ctx)
+{
+    using F = TVonliraSongFormatMime;
+    CurrentMedia.tipo = mftAudio;
+    AudioStartOffset = 0;
+    const bool isWav = ctx.format == F::WAVE;
+    if (ctx.format == F::ZIP) {
+        if (!UnpackZipSong(ctx))
+            return false;
+    } else if (ctx.format == F::VMK) {
+        if (!openPackage(ctx))
+            return false;
+    }
+    const bool isPackage = CurrentMedia.tipo == mftVMK;
+
+    // Leading silence, measured on a decoder of its own: kept in seconds and
+    // turned into bytes of the song stream once it exists.
+    double skipSeconds = 0;
+    if (FAST_AUDIO) {
+        qint64 n = 0;
+        double bytesPerSecond = 0;
+        if (SilenceLength(ctx.playFile, kSilenceThreshold, n, &bytesPerSecond) && n > kSilenceThreshold &&
+            bytesPerSecond > 0)
+            skipSeconds = (n - kSilenceThreshold) / bytesPerSecond;
+    }
+
+    LogLine(QStringLiteral("Audio pass1"));
+    const AudioHandle decoded =
+        audio::streamCreateFile(ctx.playFile, 0, 0, audio::StreamUnicode | audio::StreamDecode);
+    LogLine(QStringLiteral("Audio pass2"));
+    AudioHandle stream = 0;
+    if (!decoded)
+        ctx.streamError = audio::errorCode();
+    if (decoded) {
+        LogLine(QStringLiteral("Audio pass3"));
+        stream = audio::tempoCreate(decoded, audio::TempoFreeSource);
+        if (!stream) {
+            ctx.streamError = audio::errorCode();
+            audio::streamFree(decoded);
+        }
+        SetActiveSongStream(stream);
+        LogLine(QStringLiteral("Audio pass4"));
+        if (ctx.format == F::MP3 || ctx.format == F::CDG || ctx.format == F::ZIP)
+            LoadSecondTrack(ctx.playFile);
+        LogLine(QStringLiteral("Audio pass5"));
+        if (AudioRoutingObj)
+            AudioRoutingObj->ApplyMasterAudioRouting();
+        LogLine(QStringLiteral("Audio pass6"));
+        if (!ctx.restart) {
+            KeyShift = 0;
+            SavedKeyShift = 0;
+            StartPoint = 0;
+        }
+        ClearLineTexts();
+    }
+    if (stream && skipSeconds > 0) {
+        const qint64 bytes = audio::channelSeconds2Bytes(stream, skipSeconds);
+        AudioStartOffset = bytes > 0 ? static_cast<quint32>(bytes) : 0;
+    }
+
+    CurrentMedia.KarType = LoadAudioLyrics(ctx.playFile, isWav, isPackage);
+    CurrentMedia.HaveChords = LoadAudioChords(ctx.playFile, isWav, isPackage);
+    if (CurrentMedia.KarType != ktNoKar)
+        BuildSyllableTimes();
+    // A package keeps its header's markers unless its text carries its own.
+    const std::array<AUDIO_MARK, kMarkerSlotCount> headerSlots = MarkerSlots;
+    const quint32 headerCount = MarkerCount;
+    MarkerCount = LoadVtxMarkers(isWav);
+    if (isPackage && MarkerCount == 0 && headerCount > 0) {
+        MarkerSlots = headerSlots;
+        MarkerCount = headerCount;
+    }
+    if (!StartPaused && stream)
+        CurrentPlayerView().setPlayButtonImage(1);
+    return true;
+}
+
+bool SilenceLength(const QString &path, int threshold, qint64 &bytes, double *bytesPerSecond)
+{
+    const AudioHandle h = audio::streamCreateFile(path, 0, 0, audio::StreamUnicode | audio::StreamDecode);
+    if (!h)
+        return false;
+    if (bytesPerSecond) {
+        const qint64 second = audio::channelSeconds2Bytes(h, 1.0);
+        *bytesPerSecond = second > 0 ? static_cast<double>(second) : 0.0;
+    }
+    std::vector<qint16> block(10000);
+    qint64 count = 0;
+    while (audio::channelIsActive(h) == audio::StatePlaying) {
+        const qint64 got = audio::channelGetData(h, block.data(), 20000);
+        if (got <= 0)
+            break;
+        const int n = static_cast<int>(got / 2);
+        int found = -1;
+        for (int i = 1; i < n; ++i) {
+            if (std::abs(static_cast<int>(block[static_cast<size_t>(i)])) > threshold) {
+                found = i;
+                break;
+            }
+        }
+        if (found < 0) {
+            count += 2 * static_cast<qint64>(n);
+            continue;
+        }
+        count += 2 * static_cast<qint64>(found) - 2;
+        if (found - 1 == 0 && std::abs(static_cast<int>(block[0])) > threshold / 4)
+            count -= 2;
+        break;
+    }
+    bytes = std::max<qint64>(count, 0);
+    audio::streamFree(h);
+    return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Shared between the parts of the song start (not for other modules).
+
+#include "common/player_state.h"
+#include "library/song_format.h"
+
+#include <QString>
+
+struct SongStartContext {
+    quint8 mode = 0;
+    QString path;
+    bool restart = false;
+    bool fadeIn = false;
+    bool noPath = true;
+    // The selected song-list entry (mode 0 without a path).
+    int selectedIndex = -1;
+    bool selectedInList = false;
+    TVonliraSongFormatMime format = TVonliraSongFormatMime::NONE;
+    // The file the stream plays (the unpacked MP3 of a ZIP, the main track
+    // of a package); the song's own file otherwise.
+    QString playFile;
+    // The audio layer's error when the song's stream was not created.
+    int streamError = 0;
+};
+
+// The audio branch (MP3, WAVE, CDG, ZIP, VMK). False when the start ends
+// there (a bad ZIP or package).
+bool StartAudioBranch(SongStartContext &ctx);
+// The MIDI branch (MID, KAR).
+void StartMidiBranch(SongStartContext &ctx);
+// The song start's labels for every kind.
+void ShowSongStartLabels(const SongStartContext &ctx);
+// The song start's end of a MIDI start on a stream: the fade-in and filter
+// before StartMidiPlayback.
+void StartMidiStream(bool fadeIn);
+// The audio stream that a decoder opens for `file`: a tempo stream over a
+// decoding stream; 0 when it does not open.
+AudioHandle OpenAudioSongStream(const QString &file);
+
+// A ZIP song: its MP3 and CD+G unpacked for the new slot; ctx.playFile the
+// MP3. False (with the message shown) when the zip holds no MP3.
+bool UnpackZipSong(SongStartContext &ctx);
+// The second track of an MP3 song (SecondTrackChannel, Mp3PlusLoaded).
+void LoadSecondTrack(const QString &file);
+// The multitrack mixer's tables back to their defaults.
+void ResetMultitrackMixer();
+// A MIDI file opened for a check: the stream (0 when it does not open) and
+// the lyric source found.
+AudioHandle CheckMidiFile(const QString &path, TKarType &karType);
+
+// Whether the per-song settings loader is installed, and its calls.
+void LoadSongSettingsNow();
+void ReapplyMixerSettingsNow();

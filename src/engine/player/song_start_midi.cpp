@@ -1,0 +1,132 @@
+// The MIDI branch of the song start (MID and KAR files) and the MIDI part of
+// a check-only start.
+
+#include "audio/audio_api.h"
+#include "audio/audio_routing.h"
+#include "audio/midi/midi_api.h"
+#include "common/log.h"
+#include "common/options.h"
+#include "engine/mixer/midi_mixer.h"
+#include "engine/mixer/midi_out_port.h"
+#include "engine/player/markers.h"
+#include "engine/player/midi_player.h"
+#include "engine/player/player_core.h"
+#include "engine/player/player_view.h"
+#include "engine/player/song_start.h"
+#include "engine/player/song_start_internal.h"
+#include "engine/player/sync_callbacks.h"
+#include "engine/player/transport.h"
+#include "karaoke/lyric_model.h"
+#include "karaoke/midi_lyric_builder.h"
+#include "karaoke/midifile/midi_file.h"
+#include "karaoke/midifile/midi_marks.h"
+#include "library/songlist_view.h"
+
+#include <cmath>
+
+namespace {
+
+// The file model of the song that plays (the lyric builder and the markers
+// read it); a model of its own, apart from the editor's SongMidiFile.
+TMidiFile2 &playerMidiFile()
+{
+    static TMidiFile2 file;
+    return file;
+}
+
+quint32 midiStreamFlags()
+{
+    if (!USE_VSE)
+        return audio::StreamUnicode | audio::MidiSilent;
+    return audio::StreamUnicode | audio::StreamAutoFree | (MIDI_FX ? audio::MidiDecayEnd : audio::MidiNoFx);
+}
+
+} // namespace
+
+void StartMidiBranch(SongStartContext &ctx)
+{
+    PlayerView &view = CurrentPlayerView();
+    CurrentMedia.tipo = mftMidi;
+    if (!ctx.restart) {
+        KeyShift = 0;
+        SavedKeyShift = 0;
+        StartPoint = 0;
+        ResetMixerChannels();
+    }
+    if (!USE_VSE)
+        if (MidiOutPort *port = CurrentMidiOutPort()) {
+            port->allNotesOffAndClear();
+            for (int ch = 0; ch < 16; ++ch)
+                port->shortMsg(static_cast<quint8>(0xB0 | ch), 121, 0);
+        }
+    const AudioHandle stream = audio::midiStreamCreateFile(ctx.playFile, midiStreamFlags(), 0);
+    SetActiveSongStream(stream);
+
+    MetronomeChannel = audio::midiStreamCreate(1, 0, 1);
+    MetronomeStreamForCallbacks = MetronomeChannel;
+    audio::midiStreamEvent(MetronomeChannel, 0, audio::MidiEventDrums, 1);
+    audio::channelPlay(MetronomeChannel, false);
+    if (AudioRoutingObj)
+        AudioRoutingObj->ApplyMasterAudioRouting();
+
+    ClearLineTexts();
+    TMidiFile2 &file = playerMidiFile();
+    file.ReadFromFile(ctx.playFile);
+    const TMidiMarks marks(file);
+    CurrentMedia.KarType = BuildMidiLyrics(marks, stream ? &TheSongMidiSyncs() : nullptr);
+
+    MarkerCount = LoadMidiMarkers(file);
+    const quint32 tempo = stream ? GetFirstMidiTempo(stream) : 500000;
+    CurrentTempoBpm = static_cast<qint32>(std::nearbyint(60000000.0 / (tempo > 0 ? tempo : 500000)));
+    OriginalTempoBpm = CurrentTempoBpm;
+    audio::MidiMark first;
+    if (stream && audio::midiStreamGetMark(stream, audio::MidiMarkTimeSig, 0, first))
+        ParseTimeSignature(first.text);
+    else
+        ParseTimeSignature(QString());
+    float ppqn = 0;
+    audio::channelGetAttribute(stream, audio::AttribMidiPpqn, ppqn);
+    const int unit = std::max(1, BeatUnit.load());
+    const int ticks = static_cast<int>(ppqn * 4 / unit);
+    TicksPerBeat = ticks > 0 ? ticks : 120;
+    LogInt(QStringLiteral("Midi metronome ticks"), TicksPerBeat);
+    if (TR4_OFF || ListMelodyOff.get(CurrentSongList))
+        ChannelLevel.set(TR4_NUMT, 0);
+    if (!StartPaused && stream)
+        view.setPlayButtonImage(1);
+}
+
+void StartMidiStream(bool fadeIn)
+{
+    const AudioHandle stream = ActiveSongStream();
+    if (fadeIn) {
+        audio::channelSetAttribute(stream, audio::AttribVolume, 0.0f);
+        audio::channelSlideAttribute(stream, audio::AttribVolume,
+                                     static_cast<float>(MAIN_VOLUME / 100.0 * SongVolume / 100.0),
+                                     static_cast<quint32>(FadeInTime(PLAYNEXT_MODE)));
+        LogLine(QStringLiteral("Set fade attribute midi"));
+    }
+    audio::midiStreamSetFilter(stream, true, &MidiSystemEventFilter, nullptr);
+    StartMidiPlayback();
+}
+
+AudioHandle CheckMidiFile(const QString &path, TKarType &karType)
+{
+    const AudioHandle stream =
+        audio::midiStreamCreateFile(path, audio::StreamUnicode | audio::StreamDecode, 0);
+    if (!stream)
+        return 0;
+    TMidiFile2 file;
+    file.ReadFromFile(path);
+    karType = BuildMidiLyrics(TMidiMarks(file), nullptr);
+    if (karType == ktNoKar)
+        if (ProtectedLyricsLoader *loader = CurrentProtectedLyricsLoader())
+            if (loader->midiLyricCount(path, false) > 10)
+                karType = ktSysex;
+    return stream;
+}
+
+void ResetMultitrackMixer()
+{
+    ResetVmkTrackMixer();
+}

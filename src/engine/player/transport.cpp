@@ -1,0 +1,459 @@
+#include "engine/player/transport.h"
+
+#include "audio/audio_api.h"
+#include "common/log.h"
+#include "common/options.h"
+#include "engine/cdg/cdg_graphics.h"
+#include "engine/chords/chord_marks.h"
+#include "engine/mixer/midi_mixer.h"
+#include "engine/player/media_players.h"
+#include "engine/player/midi_player.h"
+#include "engine/player/player_core.h"
+#include "engine/player/player_view.h"
+#include "engine/player/song_start.h"
+#include "engine/player/sync_callbacks.h"
+#include "karaoke/lyric_model.h"
+#include "library/songlist_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isOnlineVideo(TMediaFileType t)
+{
+    return t == mftYTB || t == mftYTBS || t == mftYTBC;
+}
+
+qint64 secondsToBytes(AudioHandle h, double seconds)
+{
+    return audio::channelSeconds2Bytes(h, std::max(0.0, seconds));
+}
+
+void setSeconds(AudioHandle h, double seconds, quint32 mode)
+{
+    const qint64 bytes = secondsToBytes(h, seconds);
+    if (bytes >= 0)
+        audio::channelSetPosition(h, bytes, mode);
+}
+
+double positionSeconds(AudioHandle h)
+{
+    const qint64 pos = audio::channelGetPosition(h, audio::PosByte);
+    if (pos < 0)
+        return 0.0;
+    const double s = audio::channelBytes2Seconds(h, pos);
+    return s < 0 ? 0.0 : s;
+}
+
+// The extra tracks of the multitrack song (none when it has one track).
+template <typename F> void forEachExtraTrack(F fn)
+{
+    const int extras = std::clamp(VmkTrackCount - 1, 0, static_cast<int>(VmkChannels.size()));
+    for (int k = 0; k < extras; ++k)
+        fn(k + 1, VmkChannels[static_cast<size_t>(k)]);
+}
+
+// Moves the song to `seconds`: every track of a multitrack song, the second
+// track with the main stream, else the main stream alone.
+void moveSongTo(double seconds, bool scanAlways)
+{
+    const AudioHandle main = ActiveSongStream();
+    if (CurrentMedia.tipo == mftVMK) {
+        setSeconds(main, seconds, audio::PosByte | audio::PosScan);
+        forEachExtraTrack(
+            [&](int, AudioHandle h) { setSeconds(h, seconds, audio::PosByte | audio::PosScan); });
+    } else if (Mp3PlusLoaded) {
+        setSeconds(main, seconds, audio::PosByte | audio::PosScan);
+        setSeconds(SecondTrackChannel, seconds, audio::PosByte | audio::PosScan);
+    } else {
+        setSeconds(main, seconds, scanAlways ? audio::PosByte | audio::PosScan : audio::PosByte);
+    }
+}
+
+void resetCursorsAndCdg(bool rewindCdg)
+{
+    SyllableCursor = 0;
+    ChordCursor = 0;
+    ShownChordIndex = -1;
+    if (rewindCdg && CurrentMedia.KarType == ktCDG) {
+        CdgReset();
+        CdgRewind();
+    }
+}
+
+float pitchFine()
+{
+    return static_cast<float>(FINE_PITCH) / 100.0f;
+}
+
+} // namespace
+
+double ActivePositionSeconds()
+{
+    return positionSeconds(ActiveSongStream());
+}
+
+void StartAudioPlayback()
+{
+    LineBreakPending = false;
+    CurrentLine = 0;
+    const AudioHandle main = ActiveSongStream();
+    qint64 pos = AudioStartOffset;
+    if (CueStartMs > 0) {
+        pos = secondsToBytes(main, CueStartMs / 1000.0);
+        CueStartMs = 0;
+    } else if (StartPoint > 0) {
+        pos = secondsToBytes(main, StartPoint / 1000.0);
+    }
+    pos = std::max<qint64>(pos, 0);
+    if (Mp3PlusLoaded) {
+        audio::channelSetPosition(main, pos, audio::PosByte | audio::PosScan);
+        setSeconds(SecondTrackChannel, audio::channelBytes2Seconds(main, pos),
+                   audio::PosByte | audio::PosScan);
+    } else {
+        audio::channelSetPosition(main, pos, audio::PosByte);
+    }
+    if (!StartPaused) {
+        audio::channelPlay(main, false);
+        if (Mp3PlusLoaded)
+            audio::channelPlay(SecondTrackChannel, false);
+    }
+    if (LoopSong) {
+        audio::channelFlags(main, audio::StreamLoop, audio::StreamLoop);
+        if (Mp3PlusLoaded)
+            audio::channelFlags(SecondTrackChannel, audio::StreamLoop, audio::StreamLoop);
+    }
+}
+
+void StartVmkPlayback()
+{
+    LineBreakPending = false;
+    CurrentLine = 0;
+    const AudioHandle main = ActiveSongStream();
+    const double seconds = StartPoint > 0 ? StartPoint / 1000.0 : 0.0;
+    setSeconds(main, seconds, audio::PosByte | audio::PosScan);
+    forEachExtraTrack([&](int, AudioHandle h) { setSeconds(h, seconds, audio::PosByte | audio::PosScan); });
+    if (!StartPaused) {
+        audio::channelPlay(main, false);
+        forEachExtraTrack([](int, AudioHandle h) { audio::channelPlay(h, false); });
+    }
+    if (LoopSong) {
+        audio::channelFlags(main, audio::StreamLoop, audio::StreamLoop);
+        forEachExtraTrack(
+            [](int, AudioHandle h) { audio::channelFlags(h, audio::StreamLoop, audio::StreamLoop); });
+    }
+}
+
+int TogglePlayPause()
+{
+    const AudioHandle main = ActiveSongStream();
+    switch (audio::channelIsActive(main)) {
+    case audio::StateStopped:
+        START_SONG(0, CurrentMedia.filename, true, false, false);
+        break;
+    case audio::StatePlaying:
+        audio::channelPause(main);
+        if (Mp3PlusLoaded)
+            audio::channelPause(SecondTrackChannel);
+        forEachExtraTrack([](int, AudioHandle h) { audio::channelPause(h); });
+        break;
+    case audio::StatePaused:
+        audio::channelPlay(main, false);
+        if (Mp3PlusLoaded)
+            audio::channelPlay(SecondTrackChannel, false);
+        forEachExtraTrack([](int, AudioHandle h) { audio::channelPlay(h, false); });
+        break;
+    default:
+        break;
+    }
+    return audio::channelIsActive(ActiveSongStream());
+}
+
+void StopSong()
+{
+    LogLine(QStringLiteral("procedure stop"));
+    SyllableTimes.clear();
+    audio::channelStop(ActiveSongStream());
+    audio::channelStop(SecondTrackChannel);
+    audio::channelStop(PreviewChannel);
+    if (VmkTrackCount > 1)
+        forEachExtraTrack([](int, AudioHandle h) {
+            if (h)
+                audio::channelStop(h);
+        });
+    if (OnlineVideoPlayer *online = CurrentOnlineVideoPlayer())
+        online->stop();
+    if (CurrentMedia.tipo == mftVideo)
+        if (VideoSongPlayer *video = CurrentVideoSongPlayer())
+            video->stop();
+    if (CurrentMedia.tipo == mftPdf)
+        CurrentPlayerView().closePdf();
+    LogLine(QStringLiteral("procedure stop done"));
+}
+
+void SeekRelative(double seconds)
+{
+    const TMediaFileType tipo = CurrentMedia.tipo;
+    if (tipo == mftPdf || tipo == mftTxt || tipo == mftImg || tipo == mftnone)
+        return;
+    if (isOnlineVideo(tipo)) {
+        if (OnlineVideoPlayer *online = CurrentOnlineVideoPlayer())
+            online->seekBy(seconds);
+        return;
+    }
+    resetCursorsAndCdg(false);
+    const double tempo = TempoFactor;
+    SetPlaybackSpeed(1.0);
+    double target = ActivePositionSeconds() + seconds;
+    if (!(target >= 0))
+        target = 0;
+    if (seconds < 0 && CurrentMedia.KarType == ktCDG) {
+        CdgReset();
+        CdgRewind();
+    }
+    moveSongTo(target, false);
+    const qint64 pos = audio::channelGetPosition(ActiveSongStream(), audio::PosByte);
+    SetPlaybackSpeed(tempo);
+    if (tipo == mftVideo)
+        if (VideoSongPlayer *video = CurrentVideoSongPlayer())
+            video->seekTo(static_cast<qint64>(target * 10000000.0));
+    RebuildSungText(pos);
+    if (tipo == mftMidi)
+        MidiAfterSeek(pos, 1, false, false);
+}
+
+namespace {
+
+void seekSongTo(double target, int mode, bool reSync)
+{
+    const TMediaFileType tipo = CurrentMedia.tipo;
+    resetCursorsAndCdg(true);
+    if (tipo == mftMidi || tipo == mftAudio) {
+        if (Mp3PlusLoaded) {
+            setSeconds(ActiveSongStream(), target, audio::PosByte | audio::PosScan);
+            setSeconds(SecondTrackChannel, target, audio::PosByte | audio::PosScan);
+        } else {
+            setSeconds(ActiveSongStream(), target, audio::PosByte | audio::PosScan);
+        }
+        const qint64 pos = audio::channelGetPosition(ActiveSongStream(), audio::PosByte);
+        RebuildSungText(pos);
+        if (tipo == mftMidi)
+            MidiAfterSeek(pos, mode, true, reSync);
+    } else if (tipo == mftVMK) {
+        moveSongTo(target, true);
+        RebuildSungText(audio::channelGetPosition(ActiveSongStream(), audio::PosByte));
+    }
+}
+
+} // namespace
+
+void SeekPercent(int mode, float percent)
+{
+    const double target = percent * static_cast<double>(SongSeconds) / 100.0;
+    const TMediaFileType tipo = CurrentMedia.tipo;
+    if (tipo == mftVideo) {
+        resetCursorsAndCdg(true);
+        if (VideoSongPlayer *video = CurrentVideoSongPlayer())
+            video->seekTo(static_cast<qint64>(target * 10000000.0));
+        return;
+    }
+    if (isOnlineVideo(tipo)) {
+        resetCursorsAndCdg(true);
+        if (OnlineVideoPlayer *online = CurrentOnlineVideoPlayer())
+            online->seekToPercent(percent);
+        return;
+    }
+    seekSongTo(target, mode, false);
+}
+
+void SeekPercentFromVideo(float percent)
+{
+    SeekPercent(0, percent);
+}
+
+void SeekToMs(qint64 ms, int mode)
+{
+    const double target = std::max<qint64>(ms, 0) / 1000.0;
+    const TMediaFileType tipo = CurrentMedia.tipo;
+    if (tipo == mftVideo) {
+        resetCursorsAndCdg(true);
+        if (VideoSongPlayer *video = CurrentVideoSongPlayer())
+            video->seekTo(static_cast<qint64>(target * 10000000.0));
+        return;
+    }
+    if (isOnlineVideo(tipo)) {
+        resetCursorsAndCdg(true);
+        if (OnlineVideoPlayer *online = CurrentOnlineVideoPlayer())
+            online->seekToSeconds(ms / 1000);
+        return;
+    }
+    seekSongTo(target, mode, true);
+}
+
+void SetSongKey(int semitones)
+{
+    semitones = std::clamp(semitones, -12, 12);
+    const float pitch = static_cast<float>(semitones) + pitchFine();
+    const AudioHandle main = ActiveSongStream();
+    switch (CurrentMedia.tipo) {
+    case mftMidi:
+        SetMidiKey(main, semitones);
+        break;
+    case mftAudio:
+    case mftVideo:
+        audio::channelSetAttribute(main, audio::AttribTempoPitch, pitch);
+        break;
+    case mftVMK:
+        if (!VmkNotTransposed[0])
+            audio::channelSetAttribute(main, audio::AttribTempoPitch, pitch);
+        forEachExtraTrack([&](int track, AudioHandle h) {
+            if (!VmkNotTransposed[static_cast<size_t>(track)])
+                audio::channelSetAttribute(h, audio::AttribTempoPitch, pitch);
+        });
+        break;
+    default:
+        break;
+    }
+    if (Mp3PlusLoaded)
+        audio::channelSetAttribute(SecondTrackChannel, audio::AttribTempoPitch, pitch);
+}
+
+void SetPreviewKey(int semitones)
+{
+    semitones = std::clamp(semitones, -12, 12);
+    switch (NextMedia.tipo) {
+    case mftMidi:
+        SetMidiKey(PreviewChannel, semitones);
+        break;
+    case mftAudio:
+    case mftVideo:
+        audio::channelSetAttribute(PreviewChannel, audio::AttribTempoPitch,
+                                   static_cast<float>(semitones) + pitchFine());
+        break;
+    default:
+        break;
+    }
+}
+
+void SetSongVolume(float percent)
+{
+    if (!std::isfinite(percent))
+        return;
+    const double v = percent / 100.0;
+    const double master = MAIN_VOLUME / 100.0;
+    const TMediaFileType tipo = CurrentMedia.tipo;
+    if (isOnlineVideo(tipo)) {
+        if (OnlineVideoPlayer *online = CurrentOnlineVideoPlayer())
+            online->setVolume(static_cast<int>(MAIN_VOLUME * v));
+    } else if (tipo == mftVMK) {
+        audio::channelSetAttribute(ActiveSongStream(), audio::AttribVolume,
+                                   static_cast<float>(v * master * TrackLevel(0) / 100.0));
+        forEachExtraTrack([&](int track, AudioHandle h) {
+            audio::channelSetAttribute(h, audio::AttribVolume,
+                                       static_cast<float>(v * master * TrackLevel(track) / 100.0));
+        });
+    } else {
+        audio::channelSetAttribute(ActiveSongStream(), audio::AttribVolume, static_cast<float>(v * master));
+    }
+    if (Mp3PlusLoaded)
+        audio::channelSetAttribute(SecondTrackChannel, audio::AttribVolume,
+                                   static_cast<float>(master * SecondTrackVolume / 100.0));
+    SongVolume = static_cast<qint32>(percent);
+    if (tipo == mftMidi)
+        MidiVolumeChanged();
+}
+
+void SetPlaybackSpeed(double factor)
+{
+    if (!(factor > 0) || !std::isfinite(factor))
+        return;
+    const float change = static_cast<float>((factor - 1.0) * 100.0);
+    switch (CurrentMedia.tipo) {
+    case mftAudio:
+        audio::channelSetAttribute(ActiveSongStream(), audio::AttribTempo, change);
+        if (Mp3PlusLoaded)
+            audio::channelSetAttribute(SecondTrackChannel, audio::AttribTempo, change);
+        TempoFactor = factor;
+        break;
+    case mftMidi:
+        SetMidiTempoFactor(factor);
+        break;
+    case mftVMK:
+        audio::channelSetAttribute(ActiveSongStream(), audio::AttribTempo, change);
+        forEachExtraTrack(
+            [&](int, AudioHandle h) { audio::channelSetAttribute(h, audio::AttribTempo, change); });
+        TempoFactor = factor;
+        break;
+    default:
+        break;
+    }
+}
+
+void NextSongWithFade()
+{
+    StopAfterFade = false;
+    const TMediaFileType cur = CurrentMedia.tipo;
+    if (!USE_VSE && (cur == mftMidi || NextMedia.tipo == mftMidi)) {
+        StartSelectedSong();
+        return;
+    }
+    if (cur == mftPdf || cur == mftImg || isOnlineVideo(cur) || cur == mftnone || cur == mftVMK ||
+        NextMedia.tipo == mftVMK) {
+        StartSelectedSong();
+        return;
+    }
+    const int mode = PLAYNEXT_MODE;
+    const AudioHandle main = ActiveSongStream();
+    audio::channelRemoveSync(main, SongSyncHandles[0]);
+    SongSyncHandles[0] = 0;
+    const bool sliding = audio::channelSlideAttribute(main, audio::AttribVolume, 0.0f,
+                                                      static_cast<quint32>(FadeOutTime(mode)));
+    if (sliding) {
+        FadeStopActive = true;
+        MarkFadingOut(main);
+    }
+    if (Mp3PlusLoaded)
+        audio::channelSlideAttribute(SecondTrackChannel, audio::AttribVolume, 0.0f,
+                                     static_cast<quint32>(FadeOutTime(mode)));
+    ResetInterface(false);
+    if (NextIsStop || CurrentPlayerView().songSettingsOpen()) {
+        StopAfterFade = true;
+        // Without a running slide nothing would report the end: stop now.
+        if (!sliding)
+            HandleFadeOutEnd(main);
+        return;
+    }
+    CurrentMedia = NextMedia;
+    if (mode != 1) {
+        SongEnded = true;
+        START_SONG(1, QString(), false, true, false);
+    } else if (!sliding) {
+        // Nothing will report the end of the fade: hand over at once.
+        HandleFadeOutEnd(main);
+    }
+}
+
+void StartSelectedSong()
+{
+    LogLine(QStringLiteral("NormalStart"));
+    PlayerView &view = CurrentPlayerView();
+    if (view.songGridShown()) {
+        const SongGridCell cell = view.songGridCell();
+        const int index = GetSelectedSongIndex(cell.row, cell.column, cell.firstColumn);
+        if (index < SongListSongs.size() && view.songGridRowCount() > 1) {
+            ResetInterface(false);
+            StopSong();
+            StartSongByPath(0, QString());
+        }
+        return;
+    }
+    ResetInterface(false);
+    StopSong();
+    if (NextIsStop) {
+        StartSongByPath(0, CurrentMedia.filename);
+    } else {
+        CurrentMedia = NextMedia;
+        StartSongByPath(1, QString());
+    }
+}

@@ -1,0 +1,124 @@
+// Multitrack packages: every track plays together, keys spare the tracks the
+// header marks, the header's markers, and packages that do not open.
+
+#include "player_fixture.h"
+
+#include "common/options.h"
+#include "common/player_state.h"
+#include "engine/multitrack/vmk_package.h"
+#include "engine/multitrack/zipper.h"
+#include "engine/player/markers.h"
+#include "engine/player/player_core.h"
+#include "engine/player/song_start.h"
+#include "engine/player/transport.h"
+#include "test_env.h"
+
+#include <QDir>
+
+using namespace playertest;
+
+namespace {
+
+class SongStartPackage : public PlayerTest {
+protected:
+    QString package(const QString &name, const VMK_HEADER &header, const QStringList &trackNames)
+    {
+        QStringList files;
+        for (const QString &t : trackNames) {
+            const QString path = dir_.filePath(QStringLiteral("tracks/") + t);
+            writeWav(path, tone(2.0));
+            files << path;
+        }
+        const QString headerPath = WriteVmkHeader(header, dir_.filePath(QStringLiteral("hdr-") + name));
+        EXPECT_FALSE(headerPath.isEmpty());
+        files << headerPath;
+        const QString target = songPath(name);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QString error;
+        EXPECT_TRUE(ZipPackage(target, kVmkPassword, files, true, &error)) << error.toStdString();
+        return target;
+    }
+
+    static float pitchOf(AudioHandle h)
+    {
+        float v = -99;
+        audio::channelGetAttribute(h, audio::AttribTempoPitch, v);
+        return v;
+    }
+};
+
+TEST_F(SongStartPackage, ThreeTracksPlayTogether)
+{
+    VMK_HEADER header;
+    header.Title = QStringLiteral("Song");
+    header.MainTrack = QStringLiteral("main.wav");
+    header.NotTransposedMask = 4; // track 2 keeps its key
+    header.MarkerPositions = {0, 5000, 0, 9000, 0, 0, 0, 0, 0, 0};
+    header.MarkerNames[1] = QStringLiteral("Verse   ");
+    header.MarkerNames[3] = QStringLiteral("Chorus");
+    const QString vmk =
+        package(QStringLiteral("three.vmk"), header,
+                {QStringLiteral("main.wav"), QStringLiteral("bass.wav"), QStringLiteral("drums.wav")});
+
+    StartSongByPath(0, vmk);
+
+    EXPECT_EQ(CurrentMedia.tipo, mftVMK);
+    ASSERT_EQ(VmkTrackCount, 3);
+    EXPECT_EQ(VmkTrackNames[0], QStringLiteral("main.wav"));
+    const AudioHandle main = ActiveSongStream();
+    ASSERT_NE(main, 0u);
+    ASSERT_NE(VmkChannels[0], 0u);
+    ASSERT_NE(VmkChannels[1], 0u);
+    EXPECT_EQ(VmkChannels[2], 0u);
+    play(500);
+    for (AudioHandle h : {main, VmkChannels[0], VmkChannels[1]}) {
+        EXPECT_EQ(audio::channelIsActive(h), audio::StatePlaying);
+        EXPECT_NEAR(positionMs(h), 500, 2);
+    }
+
+    ASSERT_EQ(MarkerCount, 2u);
+    EXPECT_EQ(MarkerSlots[0].pos, 5000u);
+    EXPECT_EQ(MarkerSlots[0].text, QStringLiteral("Verse"));
+    EXPECT_EQ(MarkerSlots[1].pos, 9000u);
+    EXPECT_TRUE(view_.markersEnabled);
+
+    EXPECT_TRUE(VmkNotTransposed[2]);
+    SetSongKey(2);
+    EXPECT_FLOAT_EQ(pitchOf(main), 2.0f);
+    EXPECT_FLOAT_EQ(pitchOf(VmkChannels[0]), 2.0f);
+    EXPECT_FLOAT_EQ(pitchOf(VmkChannels[1]), 0.0f);
+
+    SetPlaybackSpeed(1.1);
+    SeekToMs(1000, 1);
+    for (AudioHandle h : {main, VmkChannels[0], VmkChannels[1]})
+        EXPECT_EQ(positionMs(h), 1000);
+    EXPECT_EQ(TogglePlayPause(), audio::StatePaused);
+    for (AudioHandle h : {VmkChannels[0], VmkChannels[1]})
+        EXPECT_EQ(audio::channelIsActive(h), audio::StatePaused);
+    StopSong();
+    for (AudioHandle h : {main, VmkChannels[0], VmkChannels[1]})
+        EXPECT_EQ(audio::channelIsActive(h), audio::StateStopped);
+}
+
+TEST_F(SongStartPackage, OnlyTheMainTrack)
+{
+    VMK_HEADER header;
+    header.MainTrack = QStringLiteral("solo.wav");
+    const QString vmk = package(QStringLiteral("one.vmk"), header, {QStringLiteral("solo.wav")});
+    StartSongByPath(0, vmk);
+    EXPECT_EQ(VmkTrackCount, 1);
+    EXPECT_EQ(VmkChannels[0], 0u);
+    EXPECT_EQ(audio::channelIsActive(ActiveSongStream()), audio::StatePlaying);
+}
+
+TEST_F(SongStartPackage, AnInvalidPackageEndsTheStart)
+{
+    const QString vmk = songPath(QStringLiteral("bad.vmk"));
+    writeFile(vmk, QByteArray("not a zip"));
+    StartSongByPath(0, vmk);
+    EXPECT_TRUE(testenv::notifier().infos.contains(QStringLiteral("File Error!! Invalid VMK FILE")));
+    EXPECT_EQ(ActiveSongStream(), 0u);
+    EXPECT_EQ(SongsPlayedCount, 0);
+}
+
+} // namespace
