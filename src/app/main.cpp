@@ -9,6 +9,7 @@
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/textformats/cdg_zip.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"
+#include "shell/mainwindow/engine_wiring.h"
 #include "shell/startup/command_line.h"
 #include "shell/startup/single_instance.h"
 #include "shell/startup/startup.h"
@@ -29,6 +30,7 @@ void WireSubsystems()
     StartupHooks &hooks = GlobalStartupHooks();
     hooks.loadSoundBanks = [] { LoadSoundBanks(); };
     InstallInstrumentTableBuilder();
+    WireMainWindowToEngine();
     SetCdgReaderCloser(CdgClose);
     TwMainW::setKaraokeScreenFactory([](QWidget *parent) -> QWidget * {
         auto *widget = new KaraokeScreenWidget(parent);

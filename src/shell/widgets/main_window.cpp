@@ -1,5 +1,6 @@
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_player_view.h"
 
 #include "common/log.h"
 #include "common/options.h"
@@ -58,6 +59,8 @@ TwMainW::~TwMainW()
         timer_->countdown().cancel();
     if (CurrentSongListHost() == this)
         SetSongListHost(nullptr);
+    if (&CurrentPlayerView() == playerView_.get())
+        SetPlayerView(nullptr);
     if (wMainW == this)
         wMainW = nullptr;
 }
@@ -74,7 +77,7 @@ StartupHooks TwMainW::startupHooks()
         hooks.createKaraokeScreen = [this] {
             karaokeScreen_ = karaokeFactory()(PanelKaraoke);
             if (karaokeScreen_)
-                karaokeLayout_->addWidget(karaokeScreen_);
+                karaokeLayout_->addWidget(karaokeScreen_, 1);
         };
     }
     return hooks;

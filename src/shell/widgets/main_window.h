@@ -24,6 +24,7 @@
 
 class FnPanelWidget;
 class KaraokePanel;
+class MainWindowPlayerView;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
@@ -126,6 +127,10 @@ public:
     void setPlayButtonImage(int image);
     void setTempoGapTimerEnabled(bool enabled);
     void DRAWCDG();
+    // Colours of the current and next song labels by their kinds.
+    void SetSongLabelColors();
+    // Tempo, key, bar and beat labels after the engine moved them.
+    void refreshTransportLabels();
 
     // ---- function-key panel
     FnPanel &fnPanel() { return *fnPanel_; }
@@ -205,6 +210,7 @@ private:
     std::unique_ptr<PanelHost> panelHost_;
     std::unique_ptr<MainTimerTick> timer_;
     std::unique_ptr<FnPanel> fnPanel_;
+    std::unique_ptr<MainWindowPlayerView> playerView_;
     TimerScheduler scheduler_;
     bool tabDown_ = false;
     QLabel *Label9 = nullptr;

@@ -5,8 +5,10 @@
 #include "common/helpers.h"
 #include "common/log.h"
 #include "common/options.h"
+#include "common/paths.h"
 #include "common/player_state.h"
 #include "common/texts.h"
+#include "engine/chords/chord_marks.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/sidedata/text_file_reader.h"
@@ -16,11 +18,13 @@
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -76,6 +80,7 @@ void TwMainW::buildContent()
         chords->addWidget(l);
         chordLabels_[static_cast<size_t>(i)] = l;
     }
+    ListChords->setFixedHeight(40);
     ListChords->hide();
     karaokeLayout_->addWidget(ListChords);
     ProgressMelody = new QProgressBar(PanelKaraoke);
@@ -211,6 +216,8 @@ void TwMainW::buildContent()
     connect(&TimerTempoGap, &QTimer::timeout, this, &TwMainW::TimerTempoGapTimer);
     qApp->installEventFilter(this);
     SetSongListHost(this);
+    playerView_ = std::make_unique<MainWindowPlayerView>(*this);
+    SetPlayerView(playerView_.get());
 }
 
 // ---- song-list view
@@ -479,4 +486,65 @@ void TwMainW::setTempoGapTimerEnabled(bool enabled)
         TimerTempoGap.start();
     else
         TimerTempoGap.stop();
+}
+
+void TwMainW::refreshTransportLabels()
+{
+    setLabelText(LabelTempo, TempoLabelText(CurrentMedia, CurrentTempoBpm, TempoFactor));
+    setLabelText(LabelTone, ToneLabelText(KeyShift));
+    if (CurrentMedia.tipo == mftMidi) {
+        setLabelText(LabelTimeSig, TimeSignatureText);
+        setLabelText(LabelMet,
+                     QString::number(MetronomeBar) + QLatin1Char(':') + QString::number(MetronomeBeat));
+    } else {
+        setLabelText(LabelTimeSig, QStringLiteral("-"));
+        setLabelText(LabelMet, QStringLiteral("-"));
+    }
+}
+
+namespace {
+
+quint32 songKindColour(const MEDIA_FILE &m)
+{
+    switch (m.tipo) {
+    case mftMidi:
+        return 0xFFFFFFFF;
+    case mftAudio: {
+        if (m.filename.toUpper().endsWith(QLatin1String("ZIP")))
+            return 0xFF1EB9FF;
+        const QFileInfo f(m.filename);
+        if (!FindFileInFolder(f.absolutePath(), f.completeBaseName() + QStringLiteral(".cdg")).isEmpty())
+            return 0xFF1ED0FF;
+        return 0xFFFE6A6A;
+    }
+    case mftPdf:
+        return 0xFFFFD700;
+    case mftTxt:
+        return 0xFFDEB887;
+    case mftImg:
+        return 0xFFE9967A;
+    case mftVideo:
+        return 0xFF00FF00;
+    case mftYTB:
+    case mftYTBS:
+    case mftYTBC:
+        return 0xFF48D1CC;
+    case mftVMK:
+        return 0xFFFF4500;
+    default:
+        return 0xFFA9A9A9;
+    }
+}
+
+} // namespace
+
+void TwMainW::SetSongLabelColors()
+{
+    const auto colour = [](QLabel *l, quint32 argb) {
+        const QString style = QStringLiteral("color: %1;").arg(QColor::fromRgba(argb).name(QColor::HexArgb));
+        if (l->styleSheet() != style)
+            l->setStyleSheet(style);
+    };
+    colour(LabelCurrent, songKindColour(CurrentMedia));
+    colour(LabelNext, songKindColour(NextMedia));
 }

@@ -135,6 +135,7 @@ SongGridView::SongGridView(QWidget *parent) : QTableView(parent)
     setMouseTracking(true);
     setTabKeyNavigation(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleSheet(QStringLiteral("QTableView { background-color: #181818; border: none; }"));
     delegate_->setFont(font().family(), 12);
     verticalHeader()->setDefaultSectionSize(20);
 }

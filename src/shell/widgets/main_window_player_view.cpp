@@ -1,0 +1,158 @@
+#include "shell/widgets/main_window_player_view.h"
+
+#include "common/log.h"
+#include "karaoke/screen/karaoke_screen.h"
+#include "shell/widgets/main_window.h"
+#include "shell/widgets/song_grid_view.h"
+
+void MainWindowPlayerView::setCurrentSongLabel(const QString &text)
+{
+    w_.setCurrentSongText(text);
+}
+
+void MainWindowPlayerView::setSingerLabel(const QString &) {}
+
+void MainWindowPlayerView::setFullScreenName(const QString &) {}
+
+void MainWindowPlayerView::setNextSongLabel(const QString &text)
+{
+    w_.setNextSongText(text);
+}
+
+void MainWindowPlayerView::setNextSingerLabel(const QString &) {}
+
+void MainWindowPlayerView::setFullScreenNextLabel(const QString &) {}
+
+void MainWindowPlayerView::colourSongLabels(bool)
+{
+    w_.SetSongLabelColors();
+}
+
+void MainWindowPlayerView::setPlayButtonImage(int image)
+{
+    w_.setPlayButtonImage(image);
+}
+
+void MainWindowPlayerView::setEventsButtonImage(int) {}
+
+void MainWindowPlayerView::setLoopImageVisible(bool) {}
+
+void MainWindowPlayerView::setMarkersButtonEnabled(bool) {}
+
+void MainWindowPlayerView::setPreListenButtonEnabled(bool) {}
+
+void MainWindowPlayerView::closePreListenPanel() {}
+
+void MainWindowPlayerView::setChordListVisible(bool visible)
+{
+    w_.setChordListVisible(visible);
+}
+
+void MainWindowPlayerView::setTextPanelVisible(bool visible)
+{
+    w_.setTextPanelVisible(visible);
+}
+
+void MainWindowPlayerView::setReopenImageVisible(bool) {}
+
+void MainWindowPlayerView::setCdgImageVisible(bool visible)
+{
+    w_.setCdgImageVisible(visible);
+}
+
+void MainWindowPlayerView::openTextFile(const QString &fileName)
+{
+    w_.OpenTxt(fileName);
+}
+
+void MainWindowPlayerView::openPdf(const QString &fileName)
+{
+    // The PDF window plugs in here once it exists.
+    LogText(QStringLiteral("pdf finish routine"), fileName);
+}
+
+void MainWindowPlayerView::closePdf()
+{
+    LogLine(QStringLiteral("close pdf"));
+}
+
+void MainWindowPlayerView::showBackgroundPicture(const QString &fileName, double opacity)
+{
+    w_.ShowBackgroundPicture(fileName, opacity);
+}
+
+void MainWindowPlayerView::showRandomBackgroundPicture(const QString &folder)
+{
+    w_.ShowRandomBackgroundPicture(folder);
+}
+
+void MainWindowPlayerView::resetView(bool keep)
+{
+    w_.resetView(keep);
+}
+
+void MainWindowPlayerView::prepareSongScreen()
+{
+    w_.prepareSongScreen();
+}
+
+void MainWindowPlayerView::showEmptyLyricsScreens(int lines)
+{
+    if (KaraokeScreen) {
+        KaraokeScreen->StretchLabels(lines);
+        KaraokeScreen->ClearScreen();
+    }
+}
+
+void MainWindowPlayerView::loadSongBook()
+{
+    // The song book view plugs in here once it exists.
+}
+
+void MainWindowPlayerView::setTempoGapTimerEnabled(bool enabled)
+{
+    w_.setTempoGapTimerEnabled(enabled);
+}
+
+void MainWindowPlayerView::refreshTransportLabels()
+{
+    w_.refreshTransportLabels();
+}
+
+bool MainWindowPlayerView::songGridShown() const
+{
+    return w_.songGrid()->isVisible();
+}
+
+int MainWindowPlayerView::songGridRowCount() const
+{
+    return w_.songGrid()->gridState().gridRowCount();
+}
+
+SongGridCell MainWindowPlayerView::songGridCell() const
+{
+    const SongGridModelState &g = w_.songGrid()->gridState();
+    return SongGridCell{g.current().row, g.current().column, g.firstColumn()};
+}
+
+void MainWindowPlayerView::setSongGridCell(const SongGridCell &cell, bool)
+{
+    SongGridModelState &g = w_.songGrid()->gridState();
+    g.setFirstColumn(cell.firstColumn);
+    w_.songGrid()->selectGridCell(GridCell{cell.column, cell.row});
+}
+
+void MainWindowPlayerView::notifyHostSongFinished()
+{
+    // The embedded mode's host connection plugs in here once it exists.
+}
+
+bool MainWindowPlayerView::songSettingsOpen() const
+{
+    return false;
+}
+
+bool MainWindowPlayerView::browserIsMainView() const
+{
+    return false;
+}

@@ -1,0 +1,270 @@
+// The main window on the real engine, audio device 0 with the manual clock:
+// the Demo Songs list in the grid, a double click starts the demo KAR, and
+// the main timer moves the lyrics screen's sung text with the song; the view
+// reset with and without the mixer; lyrics in step at another tempo; the
+// countdown at the end of a song.
+//
+// With VONLIRA_SCREENSHOT set, the playing window is saved there as a PNG.
+
+#include "audio/audio_api.h"
+#include "audio/soundbanks/sound_banks.h"
+#include "common/options.h"
+#include "common/paths.h"
+#include "common/player_state.h"
+#include "engine/mixer/midi_mixer.h"
+#include "engine/player/player_core.h"
+#include "engine/player/sync_callbacks.h"
+#include "engine/player/transport.h"
+#include "karaoke/lyric_model.h"
+#include "karaoke/screen/karaoke_screen.h"
+#include "karaoke/widgets/karaoke_screen_widget.h"
+#include "library/songlist_view.h"
+#include "shell/mainwindow/demo_songs.h"
+#include "shell/mainwindow/engine_wiring.h"
+#include "shell/mainwindow/player_hooks.h"
+#include "shell/startup/command_line.h"
+#include "shell/startup/startup.h"
+#include "shell/widgets/main_window.h"
+#include "shell/widgets/song_grid_view.h"
+#include "test_env.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+namespace {
+
+constexpr int kRate = 44100;
+
+class MainWindowPlay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2")) &&
+            !QFileInfo::exists(QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2")))
+            GTEST_SKIP() << "no General MIDI SoundFont (timgm6mb-soundfont)";
+        const QString docs = testenv::privateHome() + QStringLiteral("/Documents");
+        QDir(docs).removeRecursively();
+        QDir().mkpath(docs);
+        audio::setManualClock(true);
+        audio::setSimulatedDevices({});
+        ApplyCommandLine(CommandLine());
+        WireMainWindowToEngine();
+        GlobalStartupHooks().loadSoundBanks = [] { LoadSoundBanks(); };
+        TwMainW::setKaraokeScreenFactory([](QWidget *parent) -> QWidget * {
+            auto *widget = new KaraokeScreenWidget(parent);
+            KaraokeScreen = &widget->screen();
+            ApplyKaraokeScreenOptions(*KaraokeScreen);
+            QObject::connect(widget, &QObject::destroyed, [] { KaraokeScreen = nullptr; });
+            return widget;
+        });
+        window_ = std::make_unique<TwMainW>();
+        ASSERT_TRUE(StartupDone);
+        window_->timerEvent().stop(); // the test ticks by hand
+        window_->setCountdownScheduler(
+            [this](int ms, std::function<void()> step) { steps_.emplace_back(ms, std::move(step)); });
+        window_->resize(1280, 720);
+        window_->show();
+        DONT_HIDE_SONGLIST = true;
+
+        DemoSong song;
+        ASSERT_TRUE(ParseDemoSong(DemoSongSource(), song));
+        demoFolder_ = testenv::privateHome() + QStringLiteral("/SONGS");
+        QDir().mkpath(demoFolder_);
+        kar_ = QDir(demoFolder_).filePath(DemoSongBaseName(song) + QStringLiteral(".kar"));
+        ASSERT_TRUE(WriteDemoKar(song, kar_));
+        ListFolders.set(kDemoList, demoFolder_ + QLatin1Char('/'));
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        GlobalPlayerHooks() = MainWindowPlayerHooks();
+        GlobalSongOpenHooks() = SongOpenHooks();
+        GlobalStartupHooks() = StartupHooks();
+        TwMainW::setKaraokeScreenFactory(nullptr);
+        FinalizeAll();
+        ApplyCommandLine(CommandLine());
+        SetDefaultOptions();
+        ResetPlayerState();
+        ResetDataPaths();
+        ConfirmExit = false;
+    }
+
+    // Renders `ms` of sound, runs the posted steps, then one timer tick.
+    void play(int ms)
+    {
+        for (int left = ms; left > 0; left -= 100) {
+            audio::pump(static_cast<quint32>(std::min(left, 100) * kRate / 1000));
+            QCoreApplication::processEvents();
+            window_->TimerEventTimer();
+        }
+    }
+
+    void openDemoListAndStart()
+    {
+        CurrentSongList = kDemoList;
+        OPEN_SONGLIST(QString(), false);
+        ASSERT_TRUE(window_->songGrid()->isVisible());
+        ASSERT_EQ(SongListSongs.size(), 1);
+        window_->songGrid()->selectGridCell(GridCell{0, 0});
+        window_->StringGrid1CellDblClick();
+        ASSERT_EQ(CurrentMedia.tipo, mftMidi);
+        ASSERT_EQ(CurrentMedia.KarType, ktLyrics);
+    }
+
+    // The end of the song as the engine's end sync reports it, then a tick.
+    void endSong()
+    {
+        play(3000);
+        HandleSongEnd(ActiveSongStream());
+        ASSERT_TRUE(EndOfSongPending);
+        window_->TimerEventTimer();
+    }
+
+    QString label(const char *name) const
+    {
+        const QLabel *l = window_->findChild<QLabel *>(QString::fromLatin1(name));
+        return l ? l->text() : QString();
+    }
+
+    std::unique_ptr<TwMainW> window_;
+    std::deque<std::pair<int, std::function<void()>>> steps_;
+    QString demoFolder_;
+    QString kar_;
+};
+
+// The sung part of the screen's current line.
+QString screenSungText()
+{
+    QString sung;
+    if (!KaraokeScreen)
+        return sung;
+    for (const KaraokeTextRun &run : KaraokeScreen->TextRuns())
+        sung += run.Text.left(run.SungChars);
+    return sung;
+}
+
+TEST_F(MainWindowPlay, TheDemoListStartsTheKarAndTheSungTextGrows)
+{
+    openDemoListAndStart();
+    EXPECT_TRUE(window_->songGrid()->isVisible()); // DONT_HIDE_SONGLIST
+    EXPECT_EQ(label("LabelCurrent"), CurrentSongCaption);
+    play(2000); // the count-in: nothing sung yet
+    EXPECT_TRUE(screenSungText().isEmpty());
+    QStringList sung;
+    for (int i = 0; i < 6; ++i) {
+        play(600);
+        sung << screenSungText();
+    }
+    for (int i = 1; i < sung.size(); ++i)
+        EXPECT_GE(sung[i].size(), sung[i - 1].size()) << sung.join('|').toStdString();
+    EXPECT_TRUE(sung.front().startsWith("Twin")) << sung.front().toStdString();
+    EXPECT_GT(sung.back().size(), sung.front().size());
+    EXPECT_EQ(label("LabelTime"), "00:05");
+    EXPECT_EQ(label("LabelTempo"), "T:96");
+    EXPECT_EQ(label("LabelTimeSig"), "4/4");
+
+    const QByteArray shot = qgetenv("VONLIRA_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        play(7000);
+        QApplication::processEvents();
+        window_->grab().save(QString::fromLocal8Bit(shot));
+    }
+}
+
+TEST_F(MainWindowPlay, LyricsStayInStepAtTempo12)
+{
+    openDemoListAndStart();
+    GlobalPlayerHooks().setPlaybackSpeed(1.2);
+    for (int i = 0; i < 50; ++i) {
+        play(100);
+        window_->TimerTempoGapTimer();
+        const qint64 streamMs = static_cast<qint64>(ActivePositionSeconds() * 1000.0);
+        ASSERT_LE(std::abs(PlayPositionMs - streamMs), 1) << i;
+    }
+    EXPECT_EQ(TempoGapSec, 0.0);
+    // 5 s of output at tempo 1.2 are 6 s of the song.
+    EXPECT_NEAR(PlayPositionMs, 6000, 150);
+    QString expected;
+    SungTextAt(static_cast<quint32>(PlayPositionMs), expected);
+    EXPECT_EQ(SungText, expected);
+    EXPECT_EQ(screenSungText(), expected);
+}
+
+TEST_F(MainWindowPlay, ResetInterfaceKeepsOrResetsTheMixer)
+{
+    openDemoListAndStart();
+    play(3000);
+    ChannelLevel.set(3, 0);
+    ChannelVolume.set(5, 90);
+    KeyShift = 2;
+    TempoFactor = 1.2;
+    StartPoint = 1500;
+    window_->ButtonStopClick(); // StopSong, ResetInterface(true)
+    EXPECT_EQ(ChannelLevel.get(3), 0);
+    EXPECT_EQ(ChannelVolume.get(5), 90);
+    EXPECT_EQ(KeyShift, 2);
+    EXPECT_EQ(TempoFactor, 1.2);
+    EXPECT_EQ(StartPoint, 1500);
+    EXPECT_TRUE(SungText.isEmpty());
+    EXPECT_TRUE(window_->findChild<QLabel *>("ImageLogo")->isVisible());
+    EXPECT_EQ(label("LabelDuration"), "00:00");
+
+    ResetInterface(false);
+    for (int ch = 0; ch < 16; ++ch) {
+        EXPECT_EQ(ChannelLevel.get(ch), 100) << ch;
+        EXPECT_EQ(ChannelVolume.get(ch), 127) << ch;
+    }
+    EXPECT_EQ(KeyShift, 0);
+    EXPECT_EQ(TempoFactor, 1.0);
+    EXPECT_EQ(StartPoint, 0);
+    EXPECT_FALSE(window_->findChild<QPlainTextEdit *>("PanelTEXT")->isVisible());
+}
+
+TEST_F(MainWindowPlay, TheEndOfTheSongCountsDownThenTheNextStarts)
+{
+    openDemoListAndStart();
+    WAIT_BEFORE = 3;
+    ASSERT_TRUE(GlobalPlayerHooks().selectNextSong);
+    EXPECT_EQ(GlobalPlayerHooks().selectNextSong(0), "Twinkle Twinkle Little Star.kar");
+    EXPECT_EQ(label("LabelNext"), "Twinkle Twinkle Little Star.kar");
+    endSong();
+    ASSERT_TRUE(window_->waitPanelShown());
+    EXPECT_EQ(window_->waitPanelText(), "Wait seconds : -3");
+    steps_.front().second();
+    steps_.pop_front();
+    EXPECT_EQ(window_->waitPanelText(), "Wait seconds : -2");
+    steps_.front().second();
+    steps_.pop_front();
+    EXPECT_EQ(window_->waitPanelText(), "Wait seconds : -1");
+    steps_.front().second();
+    steps_.pop_front();
+    EXPECT_FALSE(window_->waitPanelShown());
+    EXPECT_EQ(audio::channelIsActive(ActiveSongStream()), 1); // the next song plays
+    EXPECT_FALSE(SongEnded);
+}
+
+TEST_F(MainWindowPlay, StopCancelsTheCountdown)
+{
+    openDemoListAndStart();
+    WAIT_BEFORE = 2;
+    GlobalPlayerHooks().selectNextSong(0);
+    endSong();
+    ASSERT_TRUE(window_->waitPanelShown());
+    window_->ButtonStopClick();
+    EXPECT_FALSE(window_->waitPanelShown());
+    while (!steps_.empty()) {
+        steps_.front().second();
+        steps_.pop_front();
+    }
+    EXPECT_NE(audio::channelIsActive(ActiveSongStream()), 1);
+    EXPECT_FALSE(window_->waitPanelShown());
+}
+
+} // namespace
