@@ -6,6 +6,9 @@
 #include "common/log.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/instruments/instrument_names.h"
+#include "engine/player/player_core.h"
+#include "engine/player/song_start.h"
+#include "engine/player/transport.h"
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/textformats/cdg_zip.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"
@@ -32,6 +35,10 @@ void WireSubsystems()
     InstallInstrumentTableBuilder();
     WireMainWindowToEngine();
     SetCdgReaderCloser(CdgClose);
+    InitPlayerEvents();
+    SongOpenHooks &open = GlobalSongOpenHooks();
+    open.stopSong = [] { StopSong(); };
+    open.startSongByPath = [](int mode, const QString &path) { StartSongByPath(static_cast<quint8>(mode), path); };
     TwMainW::setKaraokeScreenFactory([](QWidget *parent) -> QWidget * {
         auto *widget = new KaraokeScreenWidget(parent);
         KaraokeScreen = &widget->screen();
@@ -84,6 +91,7 @@ int main(int argc, char **argv)
         status = QApplication::exec();
         notifier.setParentWidget(nullptr);
     }
+    FreePlayerEvents();
     FinalizeAll();
     SetNotifier(nullptr);
     return status;

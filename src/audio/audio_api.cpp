@@ -114,11 +114,13 @@ bool free()
     std::lock_guard dm(layer.deviceMutex);
     {
         LayerLock lock;
-        std::vector<Channel *> all;
+        // By handle: freeing a stream may free others it owns (a tempo
+        // stream's source), so pointers gathered first could dangle.
+        std::vector<AudioHandle> all;
         for (auto &[h, c] : layer.channels)
-            all.push_back(c.get());
-        for (Channel *c : all)
-            if (layer.channels.count(c->handle))
+            all.push_back(h);
+        for (AudioHandle h : all)
+            if (Channel *c = layer.channel(h))
                 layer.freeChannel(c);
         layer.freeDeferred();
     }

@@ -17,6 +17,7 @@ AudioHandle SecondTrackChannel = 0;
 AudioHandle BackSongChannel = 0;
 AudioHandle PreviewChannel = 0;
 std::array<AudioHandle, 8> SongSyncHandles{};
+std::atomic<AudioHandle> ActiveStreamForCallbacks{0};
 
 std::atomic<bool> SongEnded{false};
 std::atomic<bool> EndOfSongPending{false};
@@ -159,6 +160,7 @@ void ResetPlayerState()
     VmkNotTransposed.fill(false);
     SecondTrackChannel = BackSongChannel = PreviewChannel = 0;
     SongSyncHandles.fill(0);
+    ActiveStreamForCallbacks = 0;
     for (std::atomic<bool> *f : {&SongEnded, &EndOfSongPending, &StartPaused, &LoopSong, &RandomNext,
                                  &StopAfterFade, &FadeStopActive, &MetronomeOn, &NearEndHandled,
                                  &EventsFileLoaded, &Mp3PlusLoaded, &BackSongsEnabled,

@@ -89,6 +89,10 @@ extern AudioHandle SecondTrackChannel;
 extern AudioHandle BackSongChannel;
 extern AudioHandle PreviewChannel;
 extern std::array<AudioHandle, 8> SongSyncHandles;
+// The active song stream as audio callbacks see it (the UI thread publishes
+// SongChannels[SongChannelIndex] here): a callback of any other stream, such
+// as the old song of a cross-fade, changes nothing.
+extern std::atomic<AudioHandle> ActiveStreamForCallbacks;
 
 // Flags; set from audio callbacks as well as the UI thread.
 extern std::atomic<bool> SongEnded;

@@ -288,3 +288,16 @@ TEST_F(StreamTest, HandlesAreNeverReusedAndStaleHandlesAreHarmless)
 }
 
 } // namespace
+
+TEST_F(StreamTest, ShuttingDownFreesTempoStreamsAndTheirSources)
+{
+    // A tempo stream that owns its source frees it too: shutting the layer
+    // down with both still open must not touch the freed source.
+    const QString path = tempPath(QStringLiteral("owned.wav"));
+    ASSERT_TRUE(writeWav(path, sine(440, kRate, 2, kRate), kRate, 2));
+    for (int i = 0; i < 3; ++i) {
+        const AudioHandle d = audio::streamCreateFile(path, 0, 0, audio::StreamDecode);
+        ASSERT_NE(audio::tempoCreate(d, audio::TempoFreeSource), 0u) << audio::errorCode();
+    }
+    EXPECT_TRUE(audio::free());
+}

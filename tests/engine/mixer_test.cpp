@@ -58,6 +58,7 @@ protected:
             audio::midiStreamCreateFile(writeSong("song.mid", t), audio::StreamDecode | audio::MidiNoFx, 0);
         EXPECT_NE(stream_, 0u);
         SongChannels[static_cast<size_t>(SongChannelIndex & 1)] = stream_;
+        ActiveStreamForCallbacks = stream_;
         TheSongMidiSyncs().installSongSyncs(stream_);
         return stream_;
     }

@@ -160,7 +160,7 @@ quint32 FinePitchEventValue()
 void NoteEventSync(AudioHandle, AudioHandle stream, quint32 data, void *)
 {
     const int velocity = static_cast<int>((data >> 8) & 0xFF);
-    if (stream == activeStream() && velocity > 0)
+    if (stream == ActiveStreamForCallbacks.load() && velocity > 0)
         ChannelMeter.set(channelOf(data), static_cast<quint8>(velocity));
 }
 

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 
-std::atomic<AudioHandle> ActiveStreamForCallbacks{0};
 AudioHandle FadingOutStream = 0;
 QString CurrentSongCaption;
 QString NextSongCaption = QString::fromLatin1(kStopText);

@@ -28,9 +28,6 @@ qint32 FadeInTime(int mode);
 AudioHandle ActiveSongStream();
 // Sets the active stream (and the copy the callbacks compare with).
 void SetActiveSongStream(AudioHandle stream);
-// The active stream as audio callbacks see it: a callback of any other
-// stream (the old song of a cross-fade) changes nothing.
-extern std::atomic<AudioHandle> ActiveStreamForCallbacks;
 // Publishes SongChannels[SongChannelIndex] to ActiveStreamForCallbacks.
 void PublishActiveStream();
 

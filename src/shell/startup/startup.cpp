@@ -7,6 +7,7 @@
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "engine/cdg/cdg_graphics.h"
+#include "engine/player/player_core.h"
 #include "engine/video/ffmpeg_binding.h"
 #include "karaoke/midifile/midi_file.h"
 #include "library/play_history.h"
@@ -51,12 +52,6 @@ SongOpenHooks &GlobalSongOpenHooks()
 {
     static SongOpenHooks hooks;
     return hooks;
-}
-
-void SetFadeTables()
-{
-    FadeInMs = {0, 0, 3000, 100, 5000};
-    FadeOutMs = {0, 3000, 3000, 3000, 5000};
 }
 
 void InitializeAll(const StartupHooks &hooks)
@@ -128,7 +123,7 @@ void InitializeAll(const StartupHooks &hooks)
         LogLine(QStringLiteral("LOAD_SONGLISTS ok"));
     }
 
-    SetFadeTables();
+    AssignFadeTables();
 
     WriteHistoryReadme();
     StartHistoryFiles();

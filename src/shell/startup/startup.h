@@ -93,9 +93,6 @@ StartupHooks &GlobalStartupHooks();
 // go on (data folder, database); StartupDone then stays false.
 void InitializeAll(const StartupHooks &hooks);
 
-// The fade lengths of PLAYNEXT_MODE 0 to 4.
-void SetFadeTables();
-
 // The counterpart at the end of the run: the history is finished, the audio
 // layer shut down (its threads joined), then the shared tables freed and the
 // database closed. Safe to call when start-up stopped half-way.
