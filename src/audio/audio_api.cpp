@@ -368,6 +368,7 @@ bool channelPlay(AudioHandle h, bool restart)
             return fail(ErrPosition);
     }
     c->state = StatePlaying;
+    c->autoFreeQueued = false;
     return ok();
 }
 
@@ -396,7 +397,7 @@ bool channelStop(AudioHandle h)
     c->state = StateStopped;
     c->level = 0;
     if (c->flags & StreamAutoFree)
-        Layer::get().freeChannel(c);
+        Layer::get().queueAutoFree(c);
     return ok();
 }
 

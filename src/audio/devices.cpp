@@ -68,7 +68,7 @@ void Device::render(float *out, int frames)
                 c->state = StateStopped;
                 c->level = 0;
                 if (c->flags & StreamAutoFree)
-                    Layer::get().freeChannel(c);
+                    Layer::get().queueAutoFree(c);
             }
         }
     }

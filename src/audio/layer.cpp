@@ -119,6 +119,18 @@ void Layer::detach(Channel *c)
     }
 }
 
+void Layer::queueAutoFree(Channel *c)
+{
+    if (c->freePending || c->autoFreeQueued)
+        return;
+    c->autoFreeQueued = true;
+    SyncDispatcher::Event e;
+    e.channel = c->handle;
+    e.autoFree = true;
+    dispatcher.ensureRunning();
+    dispatcher.push(e);
+}
+
 void Layer::freeChannel(Channel *c)
 {
     if (c->freePending)

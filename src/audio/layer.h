@@ -106,6 +106,9 @@ public:
     bool ended = false;
     bool rendering = false;
     bool freePending = false;
+    // Ended with StreamAutoFree: the sync thread frees it once the syncs
+    // raised before (the end sync above all) have been delivered.
+    bool autoFreeQueued = false;
     AudioHandle ownerTempo = 0; // the tempo stream that reads this one
     AudioHandle owner = 0;      // a stream this one belongs to: freed with it
     float volume = 1.0f;
@@ -142,6 +145,7 @@ public:
         SyncProc proc = nullptr;
         void *user = nullptr;
         bool forget = false; // a one-time sync: drop it from the index once delivered
+        bool autoFree = false; // no sync: free `channel` if it is still stopped and queued
     };
 
     SyncDispatcher();
@@ -239,6 +243,9 @@ public:
     quint32 periodMs = 10;
     bool manual = false;
     SyncDispatcher dispatcher;
+    // Stops an auto-free channel and queues its freeing behind the syncs it
+    // has raised, so the end sync is delivered before the handle goes away.
+    void queueAutoFree(Channel *c);
 
     // Catalogue.
     bool catalogReady = false;

@@ -97,7 +97,18 @@ void SyncDispatcher::run()
         while (pop(e)) {
             any = true;
             bool live = false;
-            {
+            if (e.autoFree) {
+                LayerLock lock;
+                Layer &layer = Layer::get();
+                Channel *c = layer.channel(e.channel);
+                // Played again since it ended: it stays.
+                if (c && c->autoFreeQueued && c->state == StateStopped) {
+                    layer.freeChannel(c);
+                    layer.freeDeferred();
+                } else if (c) {
+                    c->autoFreeQueued = false;
+                }
+            } else {
                 LayerLock lock;
                 Layer &layer = Layer::get();
                 auto it = layer.syncIndex.find(e.sync);

@@ -195,11 +195,25 @@ TEST_F(ChannelTest, CallbacksMayCallBackIntoTheLayer)
 
 TEST_F(ChannelTest, AutoFreeStreamsGoWhenTheyEnd)
 {
+    // The end sync is delivered before the stream goes: a song that frees
+    // itself still reports its end.
+    Counter ends;
     const AudioHandle h = playable(QStringLiteral("auto.wav"), 441, 2, audio::StreamAutoFree);
+    ASSERT_NE(audio::channelSetSync(h, audio::SyncEnd, 0, &countSync, &ends), 0u);
     audio::channelPlay(h, false);
     audio::pump(2000);
+    EXPECT_EQ(ends.fired, 1);
+    EXPECT_EQ(ends.lastChannel, h);
     EXPECT_FALSE(audio::streamFree(h));
     EXPECT_EQ(audio::errorCode(), audio::ErrHandle);
+
+    // Stopped by hand, it goes too.
+    const AudioHandle s = playable(QStringLiteral("auto2.wav"), 44100, 2, audio::StreamAutoFree);
+    audio::channelPlay(s, false);
+    audio::pump(100);
+    EXPECT_TRUE(audio::channelStop(s));
+    audio::pump(100);
+    EXPECT_FALSE(audio::streamFree(s));
 }
 
 class Halve : public audio::AudioEffect {

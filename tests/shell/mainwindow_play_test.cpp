@@ -13,7 +13,6 @@
 #include "common/player_state.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/player/player_core.h"
-#include "engine/player/sync_callbacks.h"
 #include "engine/player/transport.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/screen/karaoke_screen.h"
@@ -118,11 +117,18 @@ protected:
         ASSERT_EQ(CurrentMedia.KarType, ktLyrics);
     }
 
-    // The end of the song as the engine's end sync reports it, then a tick.
+    // Plays on to the song's real end (the demo lasts about 32 s, then the
+    // synthesiser's decay), as the engine's end sync reports it.
     void endSong()
     {
-        play(3000);
-        HandleSongEnd(ActiveSongStream());
+        for (int ms = 0; ms < 60000; ms += 100) {
+            audio::pump(static_cast<quint32>(100 * kRate / 1000));
+            QCoreApplication::processEvents();
+            if (SongEnded)
+                break;
+            window_->TimerEventTimer();
+        }
+        ASSERT_TRUE(SongEnded);
         ASSERT_TRUE(EndOfSongPending);
         window_->TimerEventTimer();
     }
