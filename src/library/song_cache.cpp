@@ -142,13 +142,50 @@ QString SortOrderText(const QString &field1, const QString &order1, const QStrin
     return terms.join(QStringLiteral(", "));
 }
 
+namespace {
+
+// The special-character order as a permutation: element i of the result is
+// the index in `songs` of the song that goes to place i. Empty when the
+// order is already right (no title begins with a special character).
+std::vector<qsizetype> specialCharOrder(const TListSongs &songs)
+{
+    std::vector<qsizetype> perm;
+    std::vector<int> rank(static_cast<size_t>(songs.size()));
+    bool any = false;
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        rank[static_cast<size_t>(i)] = specialRank(songs[i].Title);
+        any = any || rank[static_cast<size_t>(i)] >= 0;
+    }
+    if (!any)
+        return perm;
+    perm.resize(rank.size());
+    for (size_t i = 0; i < perm.size(); ++i)
+        perm[i] = static_cast<qsizetype>(i);
+    auto firstPlain = std::stable_partition(perm.begin(), perm.end(),
+                                            [&](qsizetype i) { return rank[static_cast<size_t>(i)] >= 0; });
+    std::stable_sort(perm.begin(), firstPlain, [&](qsizetype a, qsizetype b) {
+        return rank[static_cast<size_t>(a)] < rank[static_cast<size_t>(b)];
+    });
+    return perm;
+}
+
+// Rebuilds `songs` in the order of `perm` by moving, never copying, rows.
+void applyOrder(TListSongs &songs, const std::vector<qsizetype> &perm)
+{
+    TListSongs ordered;
+    ordered.reserve(songs.size());
+    for (qsizetype i : perm)
+        ordered.append(std::move(songs[i]));
+    songs = std::move(ordered);
+}
+
+} // namespace
+
 void FixSpecialCharOrder(TListSongs &songs)
 {
-    auto firstPlain = std::stable_partition(songs.begin(), songs.end(),
-                                            [](const TVonliraSong &s) { return specialRank(s.Title) >= 0; });
-    std::stable_sort(songs.begin(), firstPlain, [](const TVonliraSong &a, const TVonliraSong &b) {
-        return specialRank(a.Title) < specialRank(b.Title);
-    });
+    const std::vector<qsizetype> perm = specialCharOrder(songs);
+    if (!perm.empty())
+        applyOrder(songs, perm);
 }
 
 TVonliraSongs::TVonliraSongs() = default;
@@ -249,13 +286,26 @@ bool TVonliraSongs::loadSlot(int slot)
         slotZeroIndex_.reserve(list.size());
         for (qsizetype i = 0; i < list.size(); ++i)
             slotZeroIndex_.insert(list[i].ID, i);
+        // Slot 0 takes the special-character order; the other lists read its
+        // rows through their database positions.
+        const std::vector<qsizetype> perm = specialCharOrder(list);
+        slotZeroDbPos_.resize(static_cast<size_t>(list.size()));
+        if (perm.empty()) {
+            for (size_t i = 0; i < slotZeroDbPos_.size(); ++i)
+                slotZeroDbPos_[i] = static_cast<qsizetype>(i);
+        } else {
+            for (size_t place = 0; place < perm.size(); ++place)
+                slotZeroDbPos_[static_cast<size_t>(perm[place])] = static_cast<qsizetype>(place);
+            applyOrder(list, perm);
+        }
         slotZeroOrder_ = order;
     } else if (order == slotZeroOrder_) {
         // The list's order is slot 0's: its songs in slot 0's order, before
         // the special-character order was applied there.
-        for (const TVonliraSong &s : slotZeroDbOrder_)
-            if (s.SonglistId == slot)
-                list.append(s);
+        const TListSongs &all = FSongs[0];
+        for (qsizetype pos : slotZeroDbPos_)
+            if (all[pos].SonglistId == slot)
+                list.append(all[pos]);
     } else {
         // Only the order is read here: the rows themselves are those of slot 0
         // (loaded first), whose texts the copies share.
@@ -263,11 +313,11 @@ bool TVonliraSongs::loadSlot(int slot)
             SongDb(),
             QStringLiteral("SELECT ID FROM songs WHERE id_songlist=%1 ORDER BY id_songlist, ").arg(slot) +
                 order);
-        const TListSongs &all = slotZeroDbOrder_;
+        const TListSongs &all = FSongs[0];
         while (q.next()) {
             const auto it = slotZeroIndex_.constFind(q.integer(0));
             if (it != slotZeroIndex_.constEnd())
-                list.append(all[*it]);
+                list.append(all[slotZeroDbPos_[static_cast<size_t>(*it)]]);
         }
         if (!q.error().isEmpty()) {
             list.clear();
@@ -276,9 +326,8 @@ bool TVonliraSongs::loadSlot(int slot)
             return false;
         }
     }
-    if (slot == 0)
-        slotZeroDbOrder_ = list;
-    FixSpecialCharOrder(list);
+    if (slot != 0)
+        FixSpecialCharOrder(list);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // One song row. The cache fills only ID, SonglistId, Filename, Title,
 // Author, Singer, Mime, Karaoke, Chords and Edited; LoadSong fills all.
@@ -123,11 +124,12 @@ private:
     bool FSkipDuplicates = false;
     bool importActive_ = false;
     std::unique_ptr<QSqlQuery> insert_;
-    // Slot 0 as the database ordered it, its order text, and song id ->
-    // position in it; the other slots are built from these.
-    TListSongs slotZeroDbOrder_;
+    // Slot 0's order text, song id -> its place in the database's order,
+    // and that place -> its place in slot 0 (after the special-character
+    // order); the other slots are built from these.
     QString slotZeroOrder_;
     QHash<qint32, qsizetype> slotZeroIndex_;
+    std::vector<qsizetype> slotZeroDbPos_;
     QString lastError_;
 };
 
