@@ -6,6 +6,7 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStringMatcher>
 
 #include <sqlite3.h>
 
@@ -52,12 +53,6 @@ int specialRank(const QString &title)
         return -1;
     static const QString kRanked = QStringLiteral("'- #&(.[^_+<");
     return static_cast<int>(kRanked.indexOf(title.at(0)));
-}
-
-// Case-insensitive substring test without upper-casing copies of the text.
-bool containsUpper(const QString &text, const QString &upperFilter)
-{
-    return text.contains(upperFilter, Qt::CaseInsensitive);
 }
 
 // A read-only statement run straight on the connection's SQLite handle: the
@@ -340,12 +335,14 @@ int TVonliraSongs::ReadSongs(int SonglistId, const QString &FilterBy, bool Filte
         lo = hi = SonglistId;
     else if (SonglistId >= kSongListSlots)
         return -1;
+    // One matcher for the whole search instead of a fresh search per text.
+    const QStringMatcher matcher(filter, Qt::CaseInsensitive);
+    auto contains = [&matcher](const QString &text) { return matcher.indexIn(text) >= 0; };
     for (int slot = lo; slot <= hi; ++slot) {
         for (TVonliraSong &s : FSongs[slot]) {
             bool match = filter.isEmpty();
             if (!match) {
-                match = containsUpper(s.Title, filter) ||
-                        (FilterExt && (containsUpper(s.Filename, filter) || containsUpper(s.Singer, filter)));
+                match = contains(s.Title) || (FilterExt && (contains(s.Filename) || contains(s.Singer)));
             }
             s.Add = match;
             if (!match)
