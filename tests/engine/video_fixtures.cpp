@@ -22,6 +22,13 @@ QString avError(int code)
     return QString::fromLatin1(text);
 }
 
+Result fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return Result::Failed;
+}
+
 // Output file, its one stream and the encoder feeding it.
 struct Writer {
     AVFormatContext *oc = nullptr;
@@ -41,6 +48,21 @@ struct Writer {
                 avio_closep(&oc->pb);
             avformat_free_context(oc);
         }
+    }
+
+    // The container of the path's extension with one stream, a packet and a
+    // frame.
+    Result open(const QString &path, QString *error)
+    {
+        if (avformat_alloc_output_context2(&oc, nullptr, nullptr, QFile::encodeName(path).constData()) < 0 ||
+            !oc)
+            return fail(error, QStringLiteral("no container for ") + path);
+        stream = avformat_new_stream(oc, nullptr);
+        pkt = av_packet_alloc();
+        frame = av_frame_alloc();
+        if (!stream || !pkt || !frame)
+            return fail(error, QStringLiteral("out of memory"));
+        return Result::Ok;
     }
 
     // Sends `f` (null: flush) and writes every packet the encoder gives back.
@@ -66,13 +88,6 @@ struct Writer {
     }
 };
 
-Result fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return Result::Failed;
-}
-
 } // namespace
 
 Result writeGreyClip(const QString &path, const QList<Segment> &segments, int fps, QString *error,
@@ -88,13 +103,8 @@ Result writeGreyClip(const QString &path, const QList<Segment> &segments, int fp
     const bool x264 = std::strcmp(encoder, "libx264") == 0;
     const QByteArray file = QFile::encodeName(path);
     Writer w;
-    if (avformat_alloc_output_context2(&w.oc, nullptr, nullptr, file.constData()) < 0 || !w.oc)
-        return fail(error, QStringLiteral("no container for ") + path);
-    w.stream = avformat_new_stream(w.oc, nullptr);
-    w.pkt = av_packet_alloc();
-    w.frame = av_frame_alloc();
-    if (!w.stream || !w.pkt || !w.frame)
-        return fail(error, QStringLiteral("out of memory"));
+    if (w.open(path, error) != Result::Ok)
+        return Result::Failed;
 
     int index = 0;
     int64_t pts = 0;
@@ -178,13 +188,10 @@ Result writeAudioOnly(const QString &path, QString *error)
     }
     const QByteArray file = QFile::encodeName(path);
     Writer w;
-    if (avformat_alloc_output_context2(&w.oc, nullptr, nullptr, file.constData()) < 0 || !w.oc)
-        return fail(error, QStringLiteral("no container for ") + path);
-    w.stream = avformat_new_stream(w.oc, nullptr);
-    w.pkt = av_packet_alloc();
-    w.frame = av_frame_alloc();
+    if (w.open(path, error) != Result::Ok)
+        return Result::Failed;
     w.enc = avcodec_alloc_context3(codec);
-    if (!w.stream || !w.pkt || !w.frame || !w.enc)
+    if (!w.enc)
         return fail(error, QStringLiteral("out of memory"));
     const int rate = 44100;
     w.enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
