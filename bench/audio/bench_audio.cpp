@@ -8,6 +8,7 @@
 // Needs the soundstretch and ffmpeg commands.
 
 #include "audio/audio_api.h"
+#include "audio/pcm_files.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,26 +30,6 @@ double msSince(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-QByteArray wavHeader(quint32 dataBytes, int rate, int channels)
-{
-    QByteArray b;
-    const auto u32 = [&](quint32 v) { b.append(reinterpret_cast<const char *>(&v), 4); };
-    const auto u16 = [&](quint16 v) { b.append(reinterpret_cast<const char *>(&v), 2); };
-    b.append("RIFF");
-    u32(36 + dataBytes);
-    b.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(static_cast<quint16>(channels));
-    u32(static_cast<quint32>(rate));
-    u32(static_cast<quint32>(rate * channels * 2));
-    u16(static_cast<quint16>(channels * 2));
-    u16(16);
-    b.append("data");
-    u32(dataBytes);
-    return b;
-}
-
 // A minute of music-like sound: a few partials with a slow melody and noise.
 bool makeInput(const QString &path)
 {
@@ -67,7 +48,7 @@ bool makeInput(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(wavHeader(quint32(s.size() * 2), rate, 2));
+    f.write(audio::wavHeader(quint32(s.size() * 2), rate, 2));
     f.write(reinterpret_cast<const char *>(s.data()), qint64(s.size() * 2));
     return true;
 }
@@ -83,7 +64,7 @@ double layerRender(const QString &in, const QString &out, qint64 *frames)
     audio::channelSetAttribute(t, audio::AttribTempoPitch, 2.0f);
     QFile f(out);
     f.open(QIODevice::WriteOnly);
-    f.write(wavHeader(0, 44100, 2));
+    f.write(audio::wavHeader(0, 44100, 2));
     std::vector<char> buf(1 << 16);
     qint64 bytes = 0;
     for (;;) {
@@ -94,7 +75,7 @@ double layerRender(const QString &in, const QString &out, qint64 *frames)
         bytes += got;
     }
     f.seek(0);
-    f.write(wavHeader(quint32(bytes), 44100, 2));
+    f.write(audio::wavHeader(quint32(bytes), 44100, 2));
     f.close();
     audio::streamFree(t);
     *frames = bytes / 4;

@@ -11,6 +11,8 @@
 
 #include "audio/audio_api.h"
 #include "audio/midi/midi_api.h"
+#include "audio/pcm_files.h"
+#include "smf_builder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -32,23 +34,6 @@ constexpr int kRate = 44100;
 double msSince(Clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-QByteArray be(quint32 v, int n)
-{
-    QByteArray b;
-    for (int i = n - 1; i >= 0; --i)
-        b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return b;
-}
-
-QByteArray varLen(quint32 v)
-{
-    QByteArray out;
-    out.prepend(static_cast<char>(v & 0x7F));
-    while ((v >>= 7) != 0)
-        out.prepend(static_cast<char>((v & 0x7F) | 0x80));
-    return out;
 }
 
 struct Ev {
@@ -98,34 +83,13 @@ QByteArray makeSong()
             note(t0 + static_cast<quint32>(i) * 240, 220, 3, 72 + melody[(i + bar) % 8], 90);
     }
     std::stable_sort(ev.begin(), ev.end(), [](const Ev &a, const Ev &b) { return a.tick < b.tick; });
-    QByteArray track;
+    smf::Track track;
     quint32 last = 0;
     for (const Ev &e : ev) {
-        track += varLen(e.tick - last) + e.bytes;
+        track.rawBytes(e.tick - last, e.bytes);
         last = e.tick;
     }
-    track += varLen(0) + QByteArray("\xFF\x2F\x00", 3);
-    return QByteArray("MThd") + be(6, 4) + be(0, 2) + be(1, 2) + be(480, 2) + QByteArray("MTrk") +
-           be(static_cast<quint32>(track.size()), 4) + track;
-}
-
-QByteArray wavHeader(quint32 dataBytes)
-{
-    QByteArray b("RIFF");
-    const auto u32 = [&](quint32 v) { b.append(reinterpret_cast<const char *>(&v), 4); };
-    const auto u16 = [&](quint16 v) { b.append(reinterpret_cast<const char *>(&v), 2); };
-    u32(36 + dataBytes);
-    b.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(kRate);
-    u32(kRate * 4);
-    u16(4);
-    u16(16);
-    b.append("data");
-    u32(dataBytes);
-    return b;
+    return smf::file(0, 480, {track.end()});
 }
 
 // Renders the whole song as 16-bit samples into a WAV file; the seconds of audio.
@@ -147,7 +111,7 @@ double renderOurs(const QString &mid, const QString &wav)
     audio::streamFree(h);
     QFile f(wav);
     if (f.open(QIODevice::WriteOnly)) {
-        f.write(wavHeader(static_cast<quint32>(pcm.size())));
+        f.write(audio::wavHeader(static_cast<quint32>(pcm.size()), kRate, 2));
         f.write(pcm);
     }
     return pcm.size() / 4.0 / kRate;

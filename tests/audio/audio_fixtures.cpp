@@ -1,31 +1,12 @@
 #include "audio_fixtures.h"
 
+#include "audio/pcm_files.h"
 #include "test_env.h"
 
 #include <QDir>
 #include <QFile>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswresample/swresample.h>
-}
-
-#include <cmath>
-#include <cstring>
-
 namespace audiotest {
-
-Samples sine(double freq, int rate, int channels, int frames, double amplitude)
-{
-    Samples s(static_cast<size_t>(frames) * channels);
-    for (int i = 0; i < frames; ++i) {
-        const auto v = static_cast<qint16>(std::lrint(amplitude * 32767.0 * std::sin(2 * M_PI * freq * i / rate)));
-        for (int c = 0; c < channels; ++c)
-            s[static_cast<size_t>(i) * channels + c] = v;
-    }
-    return s;
-}
 
 qint16 rampValue(qint64 frame) { return static_cast<qint16>(frame % 30011 - 15000); }
 
@@ -40,24 +21,7 @@ Samples ramp(int channels, int frames)
 
 QByteArray wavBytes(const Samples &s, int rate, int channels)
 {
-    QByteArray b;
-    const auto u32 = [&](quint32 v) { b.append(reinterpret_cast<const char *>(&v), 4); };
-    const auto u16 = [&](quint16 v) { b.append(reinterpret_cast<const char *>(&v), 2); };
-    const quint32 data = static_cast<quint32>(s.size() * 2);
-    b.append("RIFF");
-    u32(36 + data);
-    b.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(static_cast<quint16>(channels));
-    u32(static_cast<quint32>(rate));
-    u32(static_cast<quint32>(rate * channels * 2));
-    u16(static_cast<quint16>(channels * 2));
-    u16(16);
-    b.append("data");
-    u32(data);
-    b.append(reinterpret_cast<const char *>(s.data()), static_cast<qsizetype>(data));
-    return b;
+    return audio::wavFile(s, rate, channels);
 }
 
 bool writeWav(const QString &path, const Samples &s, int rate, int channels)
@@ -66,68 +30,9 @@ bool writeWav(const QString &path, const Samples &s, int rate, int channels)
     return f.open(QIODevice::WriteOnly) && f.write(wavBytes(s, rate, channels)) >= 0;
 }
 
-bool encodeFile(const QString &path, const char *encoderName, const Samples &s, int rate, int channels)
+bool encodeFile(const QString &path, const char *encoder, const Samples &s, int rate, int channels)
 {
-    const AVCodec *codec = avcodec_find_encoder_by_name(encoderName);
-    if (!codec)
-        return false;
-    const QByteArray file = path.toUtf8();
-    AVFormatContext *oc = nullptr;
-    if (avformat_alloc_output_context2(&oc, nullptr, nullptr, file.constData()) < 0)
-        return false;
-    AVStream *st = avformat_new_stream(oc, nullptr);
-    AVCodecContext *enc = avcodec_alloc_context3(codec);
-    enc->sample_rate = rate;
-    av_channel_layout_default(&enc->ch_layout, channels);
-    enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-    enc->time_base = AVRational{1, rate};
-    enc->bit_rate = 128000;
-    if (oc->oformat->flags & AVFMT_GLOBALHEADER)
-        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    bool ok = avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(st->codecpar, enc) >= 0;
-    st->time_base = enc->time_base;
-    ok = ok && avio_open(&oc->pb, file.constData(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(oc, nullptr) >= 0;
-    SwrContext *swr = nullptr;
-    ok = ok && swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, rate, &enc->ch_layout, AV_SAMPLE_FMT_S16,
-                                   rate, 0, nullptr) >= 0 &&
-         swr_init(swr) >= 0;
-    AVFrame *frame = av_frame_alloc();
-    AVPacket *pkt = av_packet_alloc();
-    const auto drain = [&] {
-        while (avcodec_receive_packet(enc, pkt) == 0) {
-            av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
-            pkt->stream_index = st->index;
-            av_interleaved_write_frame(oc, pkt);
-        }
-    };
-    const int frames = static_cast<int>(s.size() / channels);
-    const int chunk = enc->frame_size > 0 ? enc->frame_size : 1024;
-    for (int off = 0; ok && off < frames; off += chunk) {
-        const int n = std::min(chunk, frames - off);
-        av_frame_unref(frame);
-        frame->nb_samples = n;
-        frame->format = enc->sample_fmt;
-        av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
-        frame->sample_rate = rate;
-        ok = av_frame_get_buffer(frame, 0) >= 0;
-        const uint8_t *in = reinterpret_cast<const uint8_t *>(s.data() + static_cast<size_t>(off) * channels);
-        ok = ok && swr_convert(swr, frame->data, n, &in, n) == n;
-        frame->pts = off;
-        ok = ok && avcodec_send_frame(enc, frame) >= 0;
-        drain();
-    }
-    avcodec_send_frame(enc, nullptr);
-    drain();
-    if (ok)
-        av_write_trailer(oc);
-    av_packet_free(&pkt);
-    av_frame_free(&frame);
-    swr_free(&swr);
-    avcodec_free_context(&enc);
-    if (oc->pb)
-        avio_closep(&oc->pb);
-    avformat_free_context(oc);
-    return ok;
+    return audio::encodePcm16File(path, s, rate, channels, encoder);
 }
 
 QString tempPath(const QString &name)
@@ -138,15 +43,7 @@ QString tempPath(const QString &name)
 
 Samples readAll(AudioHandle h)
 {
-    Samples out;
-    std::vector<qint16> buf(8192);
-    for (;;) {
-        const qint64 got = audio::channelGetData(h, buf.data(), static_cast<quint32>(buf.size() * 2));
-        if (got <= 0)
-            break;
-        out.insert(out.end(), buf.begin(), buf.begin() + got / 2);
-    }
-    return out;
+    return audio::readPcm16(h);
 }
 
 double measureFrequency(const Samples &s, int channels, int rate)

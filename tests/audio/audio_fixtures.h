@@ -3,6 +3,7 @@
 // compressed formats (FFmpeg's own encoders) and signal measurements.
 
 #include "audio/audio_api.h"
+#include "test_sound.h"
 
 #include <QString>
 
@@ -13,10 +14,9 @@
 
 namespace audiotest {
 
-// Interleaved 16-bit samples.
-using Samples = std::vector<qint16>;
+using testsound::Samples;
+using testsound::sine;
 
-Samples sine(double freq, int rate, int channels, int frames, double amplitude = 0.5);
 // Sample i of every channel is a distinct value (i mod 30011 - 15000): a
 // position can be read back from the sample found there.
 Samples ramp(int channels, int frames);

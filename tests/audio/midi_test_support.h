@@ -6,7 +6,7 @@
 #include "audio/audio_api.h"
 #include "audio/midi/midi_api.h"
 
-#include "../karaoke/smf_builder.h"
+#include "smf_builder.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "engine/player/markers.h"
 #include "karaoke/midifile/midi_file.h"
 
-#include "../karaoke/smf_builder.h"
+#include "smf_builder.h"
 
 #include <gtest/gtest.h>
 

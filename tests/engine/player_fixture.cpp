@@ -1,5 +1,6 @@
 #include "player_fixture.h"
 
+#include "audio/pcm_files.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
@@ -24,15 +25,7 @@ namespace playertest {
 
 Samples tone(double seconds, int channels, double freq, double amplitude)
 {
-    const int frames = static_cast<int>(seconds * kRate);
-    Samples s(static_cast<size_t>(frames) * channels);
-    for (int i = 0; i < frames; ++i) {
-        const auto v =
-            static_cast<qint16>(std::lround(std::sin(2 * M_PI * freq * i / kRate) * amplitude * 32767));
-        for (int c = 0; c < channels; ++c)
-            s[static_cast<size_t>(i) * channels + c] = v;
-    }
-    return s;
+    return testsound::sine(freq, kRate, channels, static_cast<int>(seconds * kRate), amplitude);
 }
 
 Samples silence(double seconds, int channels)
@@ -42,26 +35,7 @@ Samples silence(double seconds, int channels)
 
 QByteArray wavBytes(const Samples &s, int channels, int rate)
 {
-    QByteArray out;
-    auto le = [&out](quint32 v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    const quint32 data = static_cast<quint32>(s.size() * 2);
-    out += "RIFF";
-    le(36 + data, 4);
-    out += "WAVEfmt ";
-    le(16, 4);
-    le(1, 2);
-    le(static_cast<quint32>(channels), 2);
-    le(static_cast<quint32>(rate), 4);
-    le(static_cast<quint32>(rate * channels * 2), 4);
-    le(static_cast<quint32>(channels * 2), 2);
-    le(16, 2);
-    out += "data";
-    le(data, 4);
-    out.append(reinterpret_cast<const char *>(s.data()), static_cast<qsizetype>(data));
-    return out;
+    return audio::wavFile(s, rate, channels);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

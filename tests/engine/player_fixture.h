@@ -6,6 +6,7 @@
 #include "audio/audio_api.h"
 #include "engine/player/player_view.h"
 #include "library/song_cache.h"
+#include "test_sound.h"
 
 #include <QByteArray>
 #include <QString>
@@ -80,8 +81,7 @@ public:
     std::function<void()> onPrepare;
 };
 
-// Interleaved 16-bit samples.
-using Samples = std::vector<qint16>;
+using testsound::Samples;
 Samples tone(double seconds, int channels = 2, double freq = 440.0, double amplitude = 0.5);
 Samples silence(double seconds, int channels = 2);
 QByteArray wavBytes(const Samples &s, int channels = 2, int rate = kRate);

@@ -16,7 +16,7 @@
 #include "engine/player/transport.h"
 #include "karaoke/lyric_model.h"
 
-#include "../karaoke/smf_builder.h"
+#include "smf_builder.h"
 
 #include <mutex>
 

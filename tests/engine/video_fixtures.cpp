@@ -22,6 +22,13 @@ QString avError(int code)
     return QString::fromLatin1(text);
 }
 
+Result fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return Result::Failed;
+}
+
 // Output file, its one stream and the encoder feeding it.
 struct Writer {
     AVFormatContext *oc = nullptr;
@@ -29,7 +36,7 @@ struct Writer {
     AVCodecContext *enc = nullptr;
     AVPacket *pkt = nullptr;
     AVFrame *frame = nullptr;
-    bool headerWritten = false;
+    QByteArray file;
 
     ~Writer()
     {
@@ -41,6 +48,35 @@ struct Writer {
                 avio_closep(&oc->pb);
             avformat_free_context(oc);
         }
+    }
+
+    // The container of the path's extension with one stream, a packet and a
+    // frame.
+    Result open(const QString &path, QString *error)
+    {
+        file = QFile::encodeName(path);
+        if (avformat_alloc_output_context2(&oc, nullptr, nullptr, file.constData()) < 0 || !oc)
+            return fail(error, QStringLiteral("no container for ") + path);
+        stream = avformat_new_stream(oc, nullptr);
+        pkt = av_packet_alloc();
+        frame = av_frame_alloc();
+        if (!stream || !pkt || !frame)
+            return fail(error, QStringLiteral("out of memory"));
+        return Result::Ok;
+    }
+
+    // Gives the stream the open encoder's parameters, opens the file and
+    // writes the container header.
+    Result writeHeader(QString *error)
+    {
+        avcodec_parameters_from_context(stream->codecpar, enc);
+        stream->time_base = enc->time_base;
+        int ret = avio_open(&oc->pb, file.constData(), AVIO_FLAG_WRITE);
+        if (ret < 0)
+            return fail(error, QStringLiteral("avio_open: ") + avError(ret));
+        if ((ret = avformat_write_header(oc, nullptr)) < 0)
+            return fail(error, QStringLiteral("write_header: ") + avError(ret));
+        return Result::Ok;
     }
 
     // Sends `f` (null: flush) and writes every packet the encoder gives back.
@@ -66,13 +102,6 @@ struct Writer {
     }
 };
 
-Result fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return Result::Failed;
-}
-
 } // namespace
 
 Result writeGreyClip(const QString &path, const QList<Segment> &segments, int fps, QString *error,
@@ -86,15 +115,9 @@ Result writeGreyClip(const QString &path, const QList<Segment> &segments, int fp
         return Result::NoEncoder;
     }
     const bool x264 = std::strcmp(encoder, "libx264") == 0;
-    const QByteArray file = QFile::encodeName(path);
     Writer w;
-    if (avformat_alloc_output_context2(&w.oc, nullptr, nullptr, file.constData()) < 0 || !w.oc)
-        return fail(error, QStringLiteral("no container for ") + path);
-    w.stream = avformat_new_stream(w.oc, nullptr);
-    w.pkt = av_packet_alloc();
-    w.frame = av_frame_alloc();
-    if (!w.stream || !w.pkt || !w.frame)
-        return fail(error, QStringLiteral("out of memory"));
+    if (w.open(path, error) != Result::Ok)
+        return Result::Failed;
 
     int index = 0;
     int64_t pts = 0;
@@ -129,13 +152,8 @@ Result writeGreyClip(const QString &path, const QList<Segment> &segments, int fp
         if (ret < 0)
             return fail(error, QStringLiteral("avcodec_open2: ") + avError(ret));
         if (s == 0) {
-            avcodec_parameters_from_context(w.stream->codecpar, w.enc);
-            w.stream->time_base = w.enc->time_base;
-            if ((ret = avio_open(&w.oc->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
-                return fail(error, QStringLiteral("avio_open: ") + avError(ret));
-            if ((ret = avformat_write_header(w.oc, nullptr)) < 0)
-                return fail(error, QStringLiteral("write_header: ") + avError(ret));
-            w.headerWritten = true;
+            if (w.writeHeader(error) != Result::Ok)
+                return Result::Failed;
         } else {
             pts += 4; // decoding times of the new encoder start before its first picture
         }
@@ -176,15 +194,11 @@ Result writeAudioOnly(const QString &path, QString *error)
             *error = QStringLiteral("AAC encoder not available");
         return Result::NoEncoder;
     }
-    const QByteArray file = QFile::encodeName(path);
     Writer w;
-    if (avformat_alloc_output_context2(&w.oc, nullptr, nullptr, file.constData()) < 0 || !w.oc)
-        return fail(error, QStringLiteral("no container for ") + path);
-    w.stream = avformat_new_stream(w.oc, nullptr);
-    w.pkt = av_packet_alloc();
-    w.frame = av_frame_alloc();
+    if (w.open(path, error) != Result::Ok)
+        return Result::Failed;
     w.enc = avcodec_alloc_context3(codec);
-    if (!w.stream || !w.pkt || !w.frame || !w.enc)
+    if (!w.enc)
         return fail(error, QStringLiteral("out of memory"));
     const int rate = 44100;
     w.enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -197,12 +211,8 @@ Result writeAudioOnly(const QString &path, QString *error)
     int ret = avcodec_open2(w.enc, codec, nullptr);
     if (ret < 0)
         return fail(error, QStringLiteral("avcodec_open2: ") + avError(ret));
-    avcodec_parameters_from_context(w.stream->codecpar, w.enc);
-    w.stream->time_base = w.enc->time_base;
-    if ((ret = avio_open(&w.oc->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
-        return fail(error, QStringLiteral("avio_open: ") + avError(ret));
-    if ((ret = avformat_write_header(w.oc, nullptr)) < 0)
-        return fail(error, QStringLiteral("write_header: ") + avError(ret));
+    if (w.writeHeader(error) != Result::Ok)
+        return Result::Failed;
     const int frameSize = w.enc->frame_size > 0 ? w.enc->frame_size : 1024;
     for (int64_t start = 0; start < rate; start += frameSize) {
         av_frame_unref(w.frame);

@@ -4,6 +4,7 @@
 #include "karaoke/lyric_model.h"
 #include "karaoke/midi_lyric_builder.h"
 #include "test_env.h"
+#include "textformat_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,6 @@ Loaded load(TMidiFile2 &file, const char *name)
     out.read = file.ReadFromFile(testenv::corpusFile(name));
     ResetLyricModel();
     out.kind = BuildMidiLyrics(TMidiMarks(file), nullptr);
-    return out;
-}
-
-QStringList lines(int count)
-{
-    QStringList out;
-    for (int i = 0; i < count; ++i)
-        out << LineTexts[i];
     return out;
 }
 
@@ -50,8 +43,8 @@ TEST(MidiCorpus, NegraSombraFromTheTextPassWithAccents)
     EXPECT_EQ(marks.count(mmLyric), 0);
     EXPECT_TRUE(marks.isUtf8());
     EXPECT_EQ(r.kind, ktText);
-    EXPECT_EQ(lines(5), (QStringList{"", "Cando penso que te fuches,", "negra sombra que me asombras,",
-                                     "ó pé dos meus cabezales", "tornas facéndome mofa."}));
+    EXPECT_EQ(lyricLines(5), (QStringList{"", "Cando penso que te fuches,", "negra sombra que me asombras,",
+                                          "ó pé dos meus cabezales", "tornas facéndome mofa."}));
     for (const AUDIO_MARK &m : AudioMarks)
         EXPECT_FALSE(m.text.startsWith('@')) << m.text.toStdString();
     for (int i = 0; i < 200; ++i)
@@ -72,9 +65,10 @@ TEST(MidiCorpus, HallelujahFromTheLyricPass)
     EXPECT_EQ(f.tracks().size(), 11u);
     EXPECT_EQ(TMidiMarks(f).count(mmLyric), 297);
     EXPECT_EQ(r.kind, ktLyrics);
-    EXPECT_EQ(lines(6), (QStringList{"Hallelujah, Hallelujah,", "Hallelujah, Hallelujah,",
-                                     "Hallelujah, Hallelujah,", "Hallelujah, Hallelujah,",
-                                     "Hallelujah, Hallelujah,", "for the Lord God omnipotent reigneth,"}));
+    EXPECT_EQ(lyricLines(6),
+              (QStringList{"Hallelujah, Hallelujah,", "Hallelujah, Hallelujah,", "Hallelujah, Hallelujah,",
+                           "Hallelujah, Hallelujah,", "Hallelujah, Hallelujah,",
+                           "for the Lord God omnipotent reigneth,"}));
     QString text;
     SungTextAt(AudioMarks.back().pos + 1, text);
     EXPECT_GT(CurrentLine, 20);
@@ -88,7 +82,7 @@ TEST(MidiCorpus, LindaAmigaSyllablesFollowTheTempoMap)
     ASSERT_TRUE(r.read);
     EXPECT_EQ(f.tempoCount(), 42);
     EXPECT_EQ(r.kind, ktLyrics);
-    EXPECT_EQ(lines(2), (QStringList{"Ay, linda amiga ", "que no vuelvo a verte,"}));
+    EXPECT_EQ(lyricLines(2), (QStringList{"Ay, linda amiga ", "que no vuelvo a verte,"}));
     const TMidiMarks marks(f);
     ASSERT_EQ(marks.count(mmLyric), 139);
     // "/que " at tick 1680: 2,000 ms to the tempo change at tick 960, then
@@ -117,7 +111,8 @@ TEST(MidiCorpus, TwinkleWithRunningStatus)
     EXPECT_GT(f.events().size(), 2800u);
     EXPECT_EQ(TMidiMarks(f).count(mmText), 90);
     EXPECT_EQ(r.kind, ktText);
-    EXPECT_EQ(lines(3), (QStringList{"", "Twinkle, Twinkle little star; ", "How I wonder what you are. "}));
+    EXPECT_EQ(lyricLines(3),
+              (QStringList{"", "Twinkle, Twinkle little star; ", "How I wonder what you are. "}));
 }
 
 TEST(MidiCorpus, TestFileWithoutLyrics)

@@ -4,6 +4,7 @@
 #include "karaoke/lyric_model.h"
 #include "karaoke/midi_lyric_builder.h"
 #include "smf_builder.h"
+#include "textformat_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +44,6 @@ std::vector<Ev> padded(std::vector<Ev> events)
     // Information lines add nothing; they lift the lyric count over ten.
     std::vector<Ev> out(8, Ev{0, "@pad"});
     out.insert(out.end(), events.begin(), events.end());
-    return out;
-}
-
-QStringList lines(int count)
-{
-    QStringList out;
-    for (int i = 0; i < count; ++i)
-        out << LineTexts[i];
     return out;
 }
 
@@ -141,7 +134,7 @@ TEST(MidiLyricBuilder, EventListsToMarksAndLines)
         EXPECT_EQ(kind, c.result) << c.name;
         EXPECT_EQ(AudioMarks, c.marks) << c.name;
         EXPECT_EQ(AudioMarkCount, static_cast<int>(c.marks.size())) << c.name;
-        EXPECT_EQ(lines(static_cast<int>(c.lines.size()) + 1), c.lines + QStringList{""}) << c.name;
+        EXPECT_EQ(lyricLines(static_cast<int>(c.lines.size()) + 1), c.lines + QStringList{""}) << c.name;
         EXPECT_EQ(CurrentLine, 0) << c.name;
     }
 }
@@ -166,7 +159,7 @@ TEST(MidiLyricBuilder, TextPassWhenTooFewLyricEvents)
         texts.push_back({quint32(100 * (i + 1)), (i % 4 == 0 ? "/w" : " w") + QByteArray::number(i)});
     ResetLyricModel();
     EXPECT_EQ(BuildMidiLyrics(marksOf(lyrics, texts), nullptr), ktText);
-    EXPECT_EQ(lines(3), (QStringList{"", "w0 w1 w2 w3", "w4 w5 w6 w7"}));
+    EXPECT_EQ(lyricLines(3), (QStringList{"", "w0 w1 w2 w3", "w4 w5 w6 w7"}));
     EXPECT_EQ(LineTexts[7], "w24 w25 w26 w27");
     for (const AUDIO_MARK &m : AudioMarks)
         EXPECT_FALSE(m.text.contains('@')) << m.text.toStdString();
@@ -331,7 +324,7 @@ TEST(WrapLyricLines, BreaksAtTheStartOfAMarkAndAtTheLimit)
                                               {40, x50},  {40, "\n"}, {50, " tail"}, {60, "\n"}, {70, "w "}};
     EXPECT_EQ(AudioMarks, expected);
     EXPECT_EQ(CurrentLine, 4);
-    EXPECT_EQ(lines(5), (QStringList{"ab", "cd", "new" + x50, " tail", "w "}));
+    EXPECT_EQ(lyricLines(5), (QStringList{"ab", "cd", "new" + x50, " tail", "w "}));
 
     // A break at the very start of a line adds no empty line.
     AudioMarks = {{10, "\nab"}, {20, "cd"}};

@@ -1,5 +1,6 @@
 // Side-data helpers: text files of any encoding, AAC sound as ADTS.
 
+#include "audio/pcm_files.h"
 #include "karaoke/sidedata/aac_adts.h"
 #include "karaoke/sidedata/text_file_reader.h"
 #include "test_env.h"
@@ -94,9 +95,7 @@ TEST_F(SideData, NotAacGivesNothing)
     EXPECT_FALSE(ExtractAacToAdts(path("missing.m4v"), stream));
     EXPECT_TRUE(stream.isEmpty());
     // A PCM WAV: an audio stream, but not AAC.
-    QByteArray wav = "RIFF" + QByteArray("\x24\x10\0\0", 4) + "WAVEfmt " +
-                     QByteArray("\x10\0\0\0\x01\0\x01\0\x44\xAC\0\0\x88\x58\x01\0\x02\0\x10\0", 20) + "data" +
-                     QByteArray("\0\x10\0\0", 4) + QByteArray(4096, '\0');
+    const QByteArray wav = audio::wavFile(std::vector<qint16>(2048, 0), 44100, 1);
     EXPECT_FALSE(ExtractAacToAdts(write("pcm.wav", wav), stream));
     EXPECT_FALSE(ExtractAacToAdts(write("text.m4v", "not a video"), stream));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A data folder of its own, a clean player state and lyric model, and small
-// file helpers for the song text format tests.
+// file helpers for the song text format tests; the lyric model's lines.
 
 #include "common/paths.h"
 #include "common/player_state.h"
@@ -11,6 +11,15 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+// The first `count` lines of the lyric model.
+inline QStringList lyricLines(int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << LineTexts[i];
+    return out;
+}
 
 class TextFormatTest : public ::testing::Test {
 protected:
@@ -42,13 +51,8 @@ protected:
         QFile f(p);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    static QStringList lines(int count)
-    {
-        QStringList out;
-        for (int i = 0; i <= count; ++i)
-            out << LineTexts[i];
-        return out;
-    }
+    // Lines 0 to `count` of the lyric model.
+    static QStringList lines(int count) { return lyricLines(count + 1); }
 
     QTemporaryDir root;
 };

@@ -1,34 +1,20 @@
 // The second track of Mp3+ files, kept in a GEOB frame.
 
 #include "audio/audio_api.h"
+#include "audio/pcm_files.h"
 #include "karaoke/textformats/id3_tag.h"
 #include "karaoke/textformats/second_track.h"
 #include "textformat_fixture.h"
-
-#include <QtEndian>
 
 namespace {
 
 // A mono 16-bit PCM WAV of `frames` frames of a square wave.
 QByteArray wavBytes(int frames)
 {
-    QByteArray pcm;
-    for (int i = 0; i < frames; ++i) {
-        const qint16 v = (i / 50) % 2 ? 8000 : -8000;
-        pcm.append(reinterpret_cast<const char *>(&v), 2);
-    }
-    auto le32 = [](quint32 v) {
-        QByteArray b(4, '\0');
-        qToLittleEndian(v, b.data());
-        return b;
-    };
-    auto le16 = [](quint16 v) {
-        QByteArray b(2, '\0');
-        qToLittleEndian(v, b.data());
-        return b;
-    };
-    return "RIFF" + le32(quint32(36 + pcm.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(44100) +
-           le32(88200) + le16(2) + le16(16) + "data" + le32(quint32(pcm.size())) + pcm;
+    std::vector<qint16> pcm;
+    for (int i = 0; i < frames; ++i)
+        pcm.push_back((i / 50) % 2 ? 8000 : -8000);
+    return audio::wavFile(pcm, 44100, 1);
 }
 
 // An ID3v2.3 tag with a GEOB frame whose object "WAIMP3" carries `object`

@@ -48,9 +48,7 @@ protected:
         if (!QFileInfo::exists(QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2")) &&
             !QFileInfo::exists(QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2")))
             GTEST_SKIP() << "no General MIDI SoundFont (timgm6mb-soundfont)";
-        const QString docs = testenv::privateHome() + QStringLiteral("/Documents");
-        QDir(docs).removeRecursively();
-        QDir().mkpath(docs);
+        testenv::emptyHomeFolder(QStringLiteral("Documents"));
         audio::setManualClock(true);
         audio::setSimulatedDevices({});
         ApplyCommandLine(CommandLine());

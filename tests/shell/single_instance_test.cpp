@@ -26,9 +26,8 @@ class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = testenv::privateHome() + QStringLiteral("/run");
-        QDir(folder_).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(folder_));
+        folder_ = testenv::emptyHomeFolder(QStringLiteral("run"));
+        ASSERT_FALSE(folder_.isEmpty());
     }
 
     QString makeFile(const QString &name)

@@ -36,9 +36,7 @@ class StartupInitialize : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        docs_ = testenv::privateHome() + QStringLiteral("/Documents");
-        QDir(docs_).removeRecursively();
-        QDir().mkpath(docs_);
+        docs_ = testenv::emptyHomeFolder(QStringLiteral("Documents"));
         g_trace.clear();
         testenv::notifier().clear();
         SetLogSink(&recordLog);

@@ -31,16 +31,23 @@
 
 namespace {
 
+// MAIN_VOLUME as the saved options file holds it.
+void readSavedVolume(int &volume)
+{
+    QFile f(OptionsFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    volume = QJsonDocument::fromJson(bytes).object().value("MAIN_VOLUME").toInt();
+}
+
 class StartupMainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        docs_ = testenv::privateHome() + QStringLiteral("/Documents");
-        QDir(docs_).removeRecursively();
-        QDir().mkpath(docs_);
-        folder_ = testenv::privateHome() + QStringLiteral("/run");
-        QDir(folder_).removeRecursively();
-        QDir().mkpath(folder_);
+        docs_ = testenv::emptyHomeFolder(QStringLiteral("Documents"));
+        folder_ = testenv::emptyHomeFolder(QStringLiteral("run"));
         audio::setManualClock(true);
         audio::setSimulatedDevices({QStringLiteral("Card A")});
         ApplyCommandLine(CommandLine());
@@ -208,12 +215,9 @@ TEST_F(StartupMainWindow, ClosingSavesTheOptions)
     window_->show();
     MAIN_VOLUME = 37;
     EXPECT_TRUE(window_->close());
-    QFile f(OptionsFile);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    EXPECT_EQ(QJsonDocument::fromJson(bytes).object().value("MAIN_VOLUME").toInt(), 37);
+    int volume = -1;
+    ASSERT_NO_FATAL_FAILURE(readSavedVolume(volume));
+    EXPECT_EQ(volume, 37);
 }
 
 TEST_F(StartupMainWindow, ProgramRunsThroughTheLoadingFormAndEndsCleanly)
@@ -248,12 +252,9 @@ TEST_F(StartupMainWindow, ProgramRunsThroughTheLoadingFormAndEndsCleanly)
     EXPECT_EQ(PlayedSongBits, nullptr);
     EXPECT_EQ(AudioRoutingObj, nullptr);
     EXPECT_FALSE(SongDbConnected());
-    QFile f(OptionsFile);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    EXPECT_EQ(QJsonDocument::fromJson(bytes).object().value("MAIN_VOLUME").toInt(), 21);
+    int volume = -1;
+    ASSERT_NO_FATAL_FAILURE(readSavedVolume(volume));
+    EXPECT_EQ(volume, 21);
 }
 
 } // namespace

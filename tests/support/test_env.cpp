@@ -40,6 +40,13 @@ void removePrivateHome()
 
 QString privateHome() { return g_home; }
 
+QString emptyHomeFolder(const QString &name)
+{
+    const QString path = g_home + '/' + name;
+    QDir(path).removeRecursively();
+    return QDir().mkpath(path) ? path : QString();
+}
+
 QString corpusDir()
 {
     const QString dir = QStringLiteral(VONLIRA_CORPUS_DIR);

@@ -15,6 +15,9 @@ namespace testenv {
 void setUpPrivateHome();
 void removePrivateHome();
 QString privateHome();
+// A folder of that name in the private HOME, emptied or made; its path, or
+// an empty string when it cannot be made.
+QString emptyHomeFolder(const QString &name);
 
 // Folder of the real-world sample files, or an empty string when absent.
 QString corpusDir();

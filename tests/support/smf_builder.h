@@ -1,6 +1,6 @@
 #pragma once
-// Builds Standard MIDI File bytes for the tests, event by event, so each
-// test shows exactly the bytes it feeds the reader.
+// Builds Standard MIDI File bytes for the tests (and the benchmarks' songs),
+// event by event, so each test shows exactly the bytes it feeds the reader.
 
 #include <QByteArray>
 #include <QString>
@@ -36,6 +36,11 @@ public:
         data_ += varLen(delta);
         for (int b : bytes)
             data_.append(static_cast<char>(b));
+        return *this;
+    }
+    Track &rawBytes(quint32 delta, const QByteArray &bytes)
+    {
+        data_ += varLen(delta) + bytes;
         return *this;
     }
     Track &meta(quint32 delta, int type, const QByteArray &payload)
