@@ -9,7 +9,6 @@
 #include "engine/player/player_core.h"
 #include "engine/player/song_start.h"
 #include "engine/player/transport.h"
-#include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/textformats/cdg_zip.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"
 #include "shell/mainwindow/engine_wiring.h"
@@ -39,13 +38,7 @@ void WireSubsystems()
     SongOpenHooks &open = GlobalSongOpenHooks();
     open.stopSong = [] { StopSong(); };
     open.startSongByPath = [](int mode, const QString &path) { StartSongByPath(static_cast<quint8>(mode), path); };
-    TwMainW::setKaraokeScreenFactory([](QWidget *parent) -> QWidget * {
-        auto *widget = new KaraokeScreenWidget(parent);
-        KaraokeScreen = &widget->screen();
-        ApplyKaraokeScreenOptions(*KaraokeScreen);
-        QObject::connect(widget, &QObject::destroyed, [] { KaraokeScreen = nullptr; });
-        return widget;
-    });
+    TwMainW::setKaraokeScreenFactory(CreateMainKaraokeScreen);
 }
 
 } // namespace

@@ -54,13 +54,7 @@ protected:
         ApplyCommandLine(CommandLine());
         WireMainWindowToEngine();
         GlobalStartupHooks().loadSoundBanks = [] { LoadSoundBanks(); };
-        TwMainW::setKaraokeScreenFactory([](QWidget *parent) -> QWidget * {
-            auto *widget = new KaraokeScreenWidget(parent);
-            KaraokeScreen = &widget->screen();
-            ApplyKaraokeScreenOptions(*KaraokeScreen);
-            QObject::connect(widget, &QObject::destroyed, [] { KaraokeScreen = nullptr; });
-            return widget;
-        });
+        TwMainW::setKaraokeScreenFactory(CreateMainKaraokeScreen);
         window_ = std::make_unique<TwMainW>();
         ASSERT_TRUE(StartupDone);
         window_->timerEvent().stop(); // the test ticks by hand

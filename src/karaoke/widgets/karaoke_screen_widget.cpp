@@ -123,3 +123,12 @@ void KaraokeScreenWidget::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::TextAntialiasing);
     PaintKaraokeTextRuns(painter, screen_.TextRuns(), measure_);
 }
+
+KaraokeScreenWidget *CreateMainKaraokeScreen(QWidget *parent)
+{
+    auto *widget = new KaraokeScreenWidget(parent);
+    KaraokeScreen = &widget->screen();
+    ApplyKaraokeScreenOptions(*KaraokeScreen);
+    QObject::connect(widget, &QObject::destroyed, [] { KaraokeScreen = nullptr; });
+    return widget;
+}

@@ -62,3 +62,8 @@ private:
     TKaraokeScreen screen_;
     QTimer frameTimer_;
 };
+
+// The main window's lyrics screen: a widget inside `parent` whose screen
+// becomes KaraokeScreen (cleared again when the widget goes), laid out with
+// the lyric display options.
+KaraokeScreenWidget *CreateMainKaraokeScreen(QWidget *parent);
