@@ -37,7 +37,9 @@ void WireSubsystems()
     InitPlayerEvents();
     SongOpenHooks &open = GlobalSongOpenHooks();
     open.stopSong = [] { StopSong(); };
-    open.startSongByPath = [](int mode, const QString &path) { StartSongByPath(static_cast<quint8>(mode), path); };
+    open.startSongByPath = [](int mode, const QString &path) {
+        StartSongByPath(static_cast<quint8>(mode), path);
+    };
     TwMainW::setKaraokeScreenFactory(CreateMainKaraokeScreen);
 }
 

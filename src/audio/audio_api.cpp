@@ -209,7 +209,8 @@ bool deviceInfo(int device, DeviceInfo &info)
         return fail(ErrDevice);
     info = DeviceInfo{};
     info.name = layer.deviceName(device);
-    info.driver = device == 0 ? QStringLiteral("clock") : (layer.simulated ? QStringLiteral("simulated") : QStringLiteral("PortAudio"));
+    info.driver = device == 0 ? QStringLiteral("clock")
+                              : (layer.simulated ? QStringLiteral("simulated") : QStringLiteral("PortAudio"));
     info.isDefault = device == 1;
     info.initialised = layer.devices.count(device) > 0;
     return ok();
@@ -705,7 +706,8 @@ AudioHandle channelSetFX(AudioHandle h, std::unique_ptr<AudioEffect> effect, int
     r.handle = fx;
     r.priority = priority;
     r.effect = std::move(effect);
-    auto pos = std::find_if(c->fx.begin(), c->fx.end(), [&](const FxRecord &o) { return o.priority < priority; });
+    auto pos =
+        std::find_if(c->fx.begin(), c->fx.end(), [&](const FxRecord &o) { return o.priority < priority; });
     c->fx.insert(pos, std::move(r));
     layer.fxIndex[fx] = h;
     setError(ErrOk);
@@ -769,7 +771,8 @@ bool pump(quint32 frames)
             any = true;
             const int period = periodFrames(d->rate, layer.periodMs);
             for (quint32 done = 0; done < frames;) {
-                const int n = static_cast<int>(std::min<quint32>(frames - done, static_cast<quint32>(period)));
+                const int n =
+                    static_cast<int>(std::min<quint32>(frames - done, static_cast<quint32>(period)));
                 d->render(d->block.data(), n);
                 done += static_cast<quint32>(n);
             }
@@ -781,7 +784,10 @@ bool pump(quint32 frames)
     return ok();
 }
 
-void flushSyncs() { Layer::get().dispatcher.flush(); }
+void flushSyncs()
+{
+    Layer::get().dispatcher.flush();
+}
 
 void setCapture(int device, bool on)
 {

@@ -42,24 +42,24 @@ enum Error : int {
     ErrAlready = 8,     // already initialised / already owned
     ErrIllegalType = 9, // operation not available for this kind of stream or sync
     ErrIllegalParam = 10,
-    ErrDevice = 11,     // no such device
+    ErrDevice = 11, // no such device
     ErrNotPlaying = 12,
-    ErrEmpty = 13,      // the file holds no sound
+    ErrEmpty = 13, // the file holds no sound
     ErrNotAvailable = 14,
-    ErrDecode = 15,     // needs (or refuses) a decoding channel
-    ErrFileForm = 16,   // unknown or broken file format
-    ErrCodec = 17,      // no decoder for the sound
-    ErrEnded = 18,      // the channel has ended
+    ErrDecode = 15,   // needs (or refuses) a decoding channel
+    ErrFileForm = 16, // unknown or broken file format
+    ErrCodec = 17,    // no decoder for the sound
+    ErrEnded = 18,    // the channel has ended
     ErrUnknown = 99,
 };
 
 // Stream creation flags.
 inline constexpr quint32 StreamLoop = 0x4;
-inline constexpr quint32 StreamFloat = 0x100;          // 32-bit float samples instead of 16-bit
-inline constexpr quint32 StreamAutoFree = 0x40000;     // freed when it stops or ends
-inline constexpr quint32 StreamDecode = 0x200000;      // decoding only: read with channelGetData
-inline constexpr quint32 StreamUnicode = 0x80000000u;  // accepted; paths are always Unicode
-inline constexpr quint32 TempoFreeSource = 0x10000;    // tempoCreate: free the source with the stream
+inline constexpr quint32 StreamFloat = 0x100;         // 32-bit float samples instead of 16-bit
+inline constexpr quint32 StreamAutoFree = 0x40000;    // freed when it stops or ends
+inline constexpr quint32 StreamDecode = 0x200000;     // decoding only: read with channelGetData
+inline constexpr quint32 StreamUnicode = 0x80000000u; // accepted; paths are always Unicode
+inline constexpr quint32 TempoFreeSource = 0x10000;   // tempoCreate: free the source with the stream
 
 // Device flags of init().
 inline constexpr quint32 DeviceMono = 0x2; // every stream is mixed down to mono, then panned
@@ -70,15 +70,15 @@ inline constexpr quint32 PosMidiTick = 2; // MIDI streams
 inline constexpr quint32 PosScan = 0x40000000;
 
 // Attributes.
-inline constexpr quint32 AttribVolume = 2;        // 0 to 1
-inline constexpr quint32 AttribPan = 3;           // -1 (left) to +1 (right)
-inline constexpr quint32 AttribTempo = 0x10000;   // tempo streams: change in percent (-95 to 5000)
+inline constexpr quint32 AttribVolume = 2;           // 0 to 1
+inline constexpr quint32 AttribPan = 3;              // -1 (left) to +1 (right)
+inline constexpr quint32 AttribTempo = 0x10000;      // tempo streams: change in percent (-95 to 5000)
 inline constexpr quint32 AttribTempoPitch = 0x10001; // tempo streams: semitones (-60 to 60)
 inline constexpr quint32 AttribMidiPpqn = 0x12000;   // MIDI streams: ticks per quarter note
 
 // Sync kinds, optionally with SyncMixtime and SyncOnetime.
-inline constexpr quint32 SyncEnd = 2;          // end of the stream, also at each loop wrap
-inline constexpr quint32 SyncSlide = 5;        // an attribute slide ended (data: the attribute)
+inline constexpr quint32 SyncEnd = 2;             // end of the stream, also at each loop wrap
+inline constexpr quint32 SyncSlide = 5;           // an attribute slide ended (data: the attribute)
 inline constexpr quint32 SyncMidiMark = 0x10000;  // MIDI streams: mark of type `param`
 inline constexpr quint32 SyncMidiEvent = 0x10004; // MIDI streams: event of type `param` (0 = all)
 inline constexpr quint32 SyncMidiTick = 0x10005;  // MIDI streams: reaching tick `param`
@@ -119,7 +119,7 @@ struct ChannelInfo {
 // is freed (not when creation fails: the caller then still owns the data).
 struct FileProcs {
     std::function<void()> close;
-    std::function<quint64()> length;                     // total bytes, 0 when unknown
+    std::function<quint64()> length;                         // total bytes, 0 when unknown
     std::function<qint64(void *buffer, qint64 length)> read; // bytes read, 0 at the end, -1 error
     std::function<bool(quint64 offset)> seek;
 };
@@ -181,8 +181,8 @@ int channelIsActive(AudioHandle handle);
 qint64 channelFlags(AudioHandle handle, quint32 flags, quint32 mask);
 qint64 channelGetPosition(AudioHandle handle, quint32 mode); // -1 on error
 bool channelSetPosition(AudioHandle handle, qint64 pos, quint32 mode);
-qint64 channelGetLength(AudioHandle handle, quint32 mode); // -1 on error or when unknown
-double channelBytes2Seconds(AudioHandle handle, qint64 bytes); // < 0 on error
+qint64 channelGetLength(AudioHandle handle, quint32 mode);       // -1 on error or when unknown
+double channelBytes2Seconds(AudioHandle handle, qint64 bytes);   // < 0 on error
 qint64 channelSeconds2Bytes(AudioHandle handle, double seconds); // -1 on error
 bool channelGetAttribute(AudioHandle handle, quint32 attrib, float &value);
 bool channelSetAttribute(AudioHandle handle, quint32 attrib, float value);

@@ -28,7 +28,10 @@ float panOf(const TOutRouting &r)
     return 0.0f;
 }
 
-AudioHandle activeSong() { return SongChannels[static_cast<size_t>(SongChannelIndex & 1)]; }
+AudioHandle activeSong()
+{
+    return SongChannels[static_cast<size_t>(SongChannelIndex & 1)];
+}
 
 void setPan(AudioHandle h, float pan)
 {
@@ -93,7 +96,8 @@ void saveDeviceNames(const QList<int> &chosen, const QJsonObject &previous)
     if (names == previous)
         return;
     QString error;
-    if (!WriteFileAtomic(AudioDeviceNamesFile(), QJsonDocument(names).toJson(QJsonDocument::Indented), &error))
+    if (!WriteFileAtomic(AudioDeviceNamesFile(), QJsonDocument(names).toJson(QJsonDocument::Indented),
+                         &error))
         LogText(QStringLiteral("audio device names"), error);
 }
 
@@ -271,12 +275,17 @@ QStringList ListOutputDevices()
     QStringList out{QStringLiteral("(Default out)")};
     for (int i = 0; i < 4; ++i) {
         const TOutRouting &r = AUDIO_OUTPUTS[static_cast<size_t>(i)];
-        const QString name =
-            (r.AudioOutID < 0 || r.AudioOutID >= names.size()) ? QStringLiteral("Unknown") : names.at(r.AudioOutID);
-        const QString side = r.PanMode == 1 ? QStringLiteral(" -> L") : r.PanMode == 2 ? QStringLiteral(" -> R") : QString();
+        const QString name = (r.AudioOutID < 0 || r.AudioOutID >= names.size()) ? QStringLiteral("Unknown")
+                                                                                : names.at(r.AudioOutID);
+        const QString side = r.PanMode == 1   ? QStringLiteral(" -> L")
+                             : r.PanMode == 2 ? QStringLiteral(" -> R")
+                                              : QString();
         out << QStringLiteral("Out%1: %2%3").arg(i + 1).arg(name, side);
     }
     return out;
 }
 
-int IsChannelActive(AudioHandle handle) { return audio::channelIsActive(handle); }
+int IsChannelActive(AudioHandle handle)
+{
+    return audio::channelIsActive(handle);
+}

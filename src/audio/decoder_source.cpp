@@ -148,9 +148,15 @@ int64_t seekPacket(void *opaque, int64_t offset, int whence)
 
 } // namespace
 
-std::unique_ptr<ByteInput> memoryInput(const QByteArray &data) { return std::make_unique<MemoryInput>(data); }
+std::unique_ptr<ByteInput> memoryInput(const QByteArray &data)
+{
+    return std::make_unique<MemoryInput>(data);
+}
 
-std::unique_ptr<ByteInput> userInput(const FileProcs &procs) { return std::make_unique<UserInput>(procs); }
+std::unique_ptr<ByteInput> userInput(const FileProcs &procs)
+{
+    return std::make_unique<UserInput>(procs);
+}
 
 std::unique_ptr<ByteInput> fileRangeInput(const QString &path, quint64 offset, quint64 length)
 {
@@ -161,7 +167,7 @@ std::unique_ptr<ByteInput> fileRangeInput(const QString &path, quint64 offset, q
 }
 
 std::unique_ptr<DecoderSource> DecoderSource::open(const QString &path, std::unique_ptr<ByteInput> input,
-                                                    int &error)
+                                                   int &error)
 {
     installFfmpegLog();
     std::unique_ptr<DecoderSource> s(new DecoderSource);
@@ -189,7 +195,8 @@ std::unique_ptr<DecoderSource> DecoderSource::open(const QString &path, std::uni
     }
     if (s->input_) {
         auto *buf = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
-        s->avio_ = avio_alloc_context(buf, kIoBufferSize, 0, s->input_.get(), &readPacket, nullptr, &seekPacket);
+        s->avio_ =
+            avio_alloc_context(buf, kIoBufferSize, 0, s->input_.get(), &readPacket, nullptr, &seekPacket);
         if (!s->avio_) {
             av_free(buf);
             error = ErrMemory;
@@ -236,8 +243,9 @@ std::unique_ptr<DecoderSource> DecoderSource::open(const QString &path, std::uni
         return nullptr;
     }
     s->outChannels_ = std::min(2, inChannels);
-    s->bits_ = s->dec_->bits_per_raw_sample > 0 ? static_cast<quint32>(s->dec_->bits_per_raw_sample)
-                                                 : static_cast<quint32>(av_get_bytes_per_sample(s->dec_->sample_fmt) * 8);
+    s->bits_ = s->dec_->bits_per_raw_sample > 0
+                   ? static_cast<quint32>(s->dec_->bits_per_raw_sample)
+                   : static_cast<quint32>(av_get_bytes_per_sample(s->dec_->sample_fmt) * 8);
     s->typeName_ = QString::fromLatin1(s->fmt_->iformat->name).section(QLatin1Char(','), 0, 0);
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
         s->length_ = av_rescale_q(st->duration, st->time_base, AVRational{1, s->rate_});
@@ -333,14 +341,14 @@ void DecoderSource::convert(AVFrame *frame)
         AVChannelLayout inLayout{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels == 0)
             av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels ? frame->ch_layout.nb_channels
-                                                                             : dec_->ch_layout.nb_channels);
+                                                                              : dec_->ch_layout.nb_channels);
         else
             av_channel_layout_copy(&inLayout, &frame->ch_layout);
         AVChannelLayout outLayout{};
         av_channel_layout_default(&outLayout, outChannels_);
-        const int r = swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_FLT, rate_, &inLayout,
-                                          static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                                          nullptr);
+        const int r =
+            swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_FLT, rate_, &inLayout,
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&inLayout);
         av_channel_layout_uninit(&outLayout);
         if (r < 0 || swr_init(swr_) < 0) {

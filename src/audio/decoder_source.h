@@ -81,10 +81,10 @@ private:
     int outChannels_ = 0;
     quint32 bits_ = 0;
     qint64 length_ = -1;
-    qint64 origin_ = 0;     // timestamp (in frames) of the first sample
+    qint64 origin_ = 0; // timestamp (in frames) of the first sample
     bool originKnown_ = false;
-    qint64 nextFrame_ = 0;  // frame of pending_[pendingPos_]
-    qint64 skipTo_ = -1;    // after a seek: the frame to reach
+    qint64 nextFrame_ = 0; // frame of pending_[pendingPos_]
+    qint64 skipTo_ = -1;   // after a seek: the frame to reach
     bool eof_ = false;
     bool flushing_ = false;
     std::vector<float> pending_;

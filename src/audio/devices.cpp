@@ -29,10 +29,10 @@ void alsaLogHandler(const char *file, int line, const char *function, int err, c
     va_start(args, fmt);
     std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
-    LogText(QStringLiteral("ALSA"), QStringLiteral("%1: %2 (%3)")
-                                        .arg(QString::fromUtf8(function ? function : ""),
-                                             QString::fromUtf8(text))
-                                        .arg(err));
+    LogText(QStringLiteral("ALSA"),
+            QStringLiteral("%1: %2 (%3)")
+                .arg(QString::fromUtf8(function ? function : ""), QString::fromUtf8(text))
+                .arg(err));
 }
 
 } // namespace
@@ -149,7 +149,8 @@ bool Layer::openDevice(int number, quint32 freq, quint32 flags)
             if (index == paNoDevice && number != 1)
                 index = Pa_GetDefaultOutputDevice(); // the chosen output is gone: use the default
             failing = index == paNoDevice;
-            if (index != paNoDevice && number != 1 && outputIndexes.value(number - 2, paNoDevice) == paNoDevice)
+            if (index != paNoDevice && number != 1 &&
+                outputIndexes.value(number - 2, paNoDevice) == paNoDevice)
                 d->fellBack = true;
         } else {
             failing = true;
@@ -160,7 +161,8 @@ bool Layer::openDevice(int number, quint32 freq, quint32 flags)
         }
         if (failing) {
             d->fellBack = true;
-            LogText(QStringLiteral("audio device"), QStringLiteral("%1 did not open, playing on the clock").arg(number));
+            LogText(QStringLiteral("audio device"),
+                    QStringLiteral("%1 did not open, playing on the clock").arg(number));
         }
     }
     Device &dev = *d;
@@ -170,7 +172,8 @@ bool Layer::openDevice(int number, quint32 freq, quint32 flags)
         // The sound system refused it: play on the clock instead.
         dev.backend = manual ? Device::Backend::ManualClock : Device::Backend::Clock;
         dev.fellBack = true;
-        LogText(QStringLiteral("audio device"), QStringLiteral("%1 failed to start, playing on the clock").arg(number));
+        LogText(QStringLiteral("audio device"),
+                QStringLiteral("%1 failed to start, playing on the clock").arg(number));
         startDevice(dev);
     }
     return true;
@@ -191,8 +194,8 @@ void Layer::startDevice(Device &d)
         out.sampleFormat = paFloat32;
         out.suggestedLatency = std::max(bufferMs / 1000.0, info ? info->defaultLowOutputLatency : 0.0);
         PaStream *stream = nullptr;
-        PaError err = Pa_OpenStream(&stream, nullptr, &out, d.rate, paFramesPerBufferUnspecified, paNoFlag, nullptr,
-                                    nullptr);
+        PaError err = Pa_OpenStream(&stream, nullptr, &out, d.rate, paFramesPerBufferUnspecified, paNoFlag,
+                                    nullptr, nullptr);
         if (err == paNoError)
             err = Pa_StartStream(stream);
         if (err != paNoError) {

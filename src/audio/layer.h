@@ -144,7 +144,7 @@ public:
         quint32 data = 0;
         SyncProc proc = nullptr;
         void *user = nullptr;
-        bool forget = false; // a one-time sync: drop it from the index once delivered
+        bool forget = false;   // a one-time sync: drop it from the index once delivered
         bool autoFree = false; // no sync: free `channel` if it is still stopped and queued
     };
 

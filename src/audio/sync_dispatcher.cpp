@@ -16,7 +16,10 @@ SyncDispatcher::SyncDispatcher() : slots_(new Slot[kSize])
         slots_[i].seq.store(i, std::memory_order_relaxed);
 }
 
-SyncDispatcher::~SyncDispatcher() { stop(); }
+SyncDispatcher::~SyncDispatcher()
+{
+    stop();
+}
 
 void SyncDispatcher::push(const Event &e)
 {
@@ -76,7 +79,10 @@ void SyncDispatcher::stop()
     running_ = false;
 }
 
-bool SyncDispatcher::onSyncThread() const { return tOnSyncThread; }
+bool SyncDispatcher::onSyncThread() const
+{
+    return tOnSyncThread;
+}
 
 void SyncDispatcher::flush()
 {

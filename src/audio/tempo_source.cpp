@@ -14,7 +14,8 @@ constexpr int kInputChunk = 2048;
 }
 
 TempoSource::TempoSource(Channel &src)
-    : sourceHandle_(src.handle), rate_(src.rate()), chans_(src.chans()), st_(std::make_unique<soundtouch::SoundTouch>())
+    : sourceHandle_(src.handle), rate_(src.rate()), chans_(src.chans()),
+      st_(std::make_unique<soundtouch::SoundTouch>())
 {
     st_->setSampleRate(static_cast<uint>(rate_));
     st_->setChannels(static_cast<uint>(chans_));
@@ -25,7 +26,10 @@ TempoSource::TempoSource(Channel &src)
 
 TempoSource::~TempoSource() = default;
 
-Channel *TempoSource::source() const { return Layer::get().channel(sourceHandle_); }
+Channel *TempoSource::source() const
+{
+    return Layer::get().channel(sourceHandle_);
+}
 
 quint32 TempoSource::originalBits() const
 {
@@ -59,7 +63,8 @@ int TempoSource::read(float *out, int frames, SyncSink &syncs)
     const double ratio = 1.0 + tempoChange_ / 100.0;
     int done = 0;
     while (done < frames) {
-        const uint got = st_->receiveSamples(out + static_cast<size_t>(done) * chans_, static_cast<uint>(frames - done));
+        const uint got =
+            st_->receiveSamples(out + static_cast<size_t>(done) * chans_, static_cast<uint>(frames - done));
         done += static_cast<int>(got);
         position_ += got * ratio;
         if (done >= frames)
@@ -93,7 +98,10 @@ qint64 TempoSource::lengthFrames() const
     return s ? s->source->lengthFrames() : -1;
 }
 
-qint64 TempoSource::positionFrames() const { return static_cast<qint64>(std::llround(position_)); }
+qint64 TempoSource::positionFrames() const
+{
+    return static_cast<qint64>(std::llround(position_));
+}
 
 bool TempoSource::seekFrames(qint64 frame)
 {

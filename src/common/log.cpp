@@ -8,7 +8,10 @@ namespace {
 void (*g_sink)(const QString &) = nullptr;
 }
 
-void SetLogSink(void (*sink)(const QString &line)) { g_sink = sink; }
+void SetLogSink(void (*sink)(const QString &line))
+{
+    g_sink = sink;
+}
 
 void LogText(const QString &caption, const QString &text)
 {
@@ -21,9 +24,18 @@ void LogText(const QString &caption, const QString &text)
         qDebug().noquote() << line;
 }
 
-void LogLine(const QString &text) { LogText(QString(), text); }
-void LogInt(const QString &caption, qint32 value) { LogText(caption, QString::number(value)); }
-void LogUnsigned(const QString &caption, quint32 value) { LogText(caption, QString::number(value)); }
+void LogLine(const QString &text)
+{
+    LogText(QString(), text);
+}
+void LogInt(const QString &caption, qint32 value)
+{
+    LogText(caption, QString::number(value));
+}
+void LogUnsigned(const QString &caption, quint32 value)
+{
+    LogText(caption, QString::number(value));
+}
 void LogBool(const QString &caption, bool value)
 {
     LogText(caption, value ? QStringLiteral("True") : QStringLiteral("False"));

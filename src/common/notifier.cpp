@@ -9,10 +9,22 @@ std::atomic<Notifier *> g_notifier{nullptr};
 std::atomic<Prompter *> g_prompter{nullptr};
 } // namespace
 
-void SetNotifier(Notifier *notifier) { g_notifier = notifier; }
-Notifier *CurrentNotifier() { return g_notifier; }
-void SetPrompter(Prompter *prompter) { g_prompter = prompter; }
-Prompter *CurrentPrompter() { return g_prompter; }
+void SetNotifier(Notifier *notifier)
+{
+    g_notifier = notifier;
+}
+Notifier *CurrentNotifier()
+{
+    return g_notifier;
+}
+void SetPrompter(Prompter *prompter)
+{
+    g_prompter = prompter;
+}
+Prompter *CurrentPrompter()
+{
+    return g_prompter;
+}
 
 void ShowInfoMessage(const QString &text)
 {

@@ -117,7 +117,7 @@ struct OptionDesc {
     OptType type;
     void *var;
     DefaultKind defaultKind;
-    double number; // default of numeric and Boolean options
+    double number;    // default of numeric and Boolean options
     const char *text; // default of string options
     bool ranged = false;
     qint64 min = 0;
@@ -221,7 +221,10 @@ std::function<bool()> &touchProbe()
     return probe;
 }
 
-bool isTouchScreen() { return touchProbe() ? touchProbe()() : false; }
+bool isTouchScreen()
+{
+    return touchProbe() ? touchProbe()() : false;
+}
 
 const std::array<TOutRouting, 4> kDefaultOutputs{};
 
@@ -230,22 +233,36 @@ const std::array<TOutRouting, 4> kDefaultOutputs{};
 void storeInteger(const OptionDesc &d, qint64 v)
 {
     switch (d.type) {
-    case OptUInt: *static_cast<quint32 *>(d.var) = static_cast<quint32>(v); break;
-    case OptInt: *static_cast<qint32 *>(d.var) = static_cast<qint32>(v); break;
-    case OptInt16: *static_cast<qint16 *>(d.var) = static_cast<qint16>(v); break;
-    case OptByte: *static_cast<quint8 *>(d.var) = static_cast<quint8>(v); break;
-    default: break;
+    case OptUInt:
+        *static_cast<quint32 *>(d.var) = static_cast<quint32>(v);
+        break;
+    case OptInt:
+        *static_cast<qint32 *>(d.var) = static_cast<qint32>(v);
+        break;
+    case OptInt16:
+        *static_cast<qint16 *>(d.var) = static_cast<qint16>(v);
+        break;
+    case OptByte:
+        *static_cast<quint8 *>(d.var) = static_cast<quint8>(v);
+        break;
+    default:
+        break;
     }
 }
 
 qint64 loadedInteger(const OptionDesc &d)
 {
     switch (d.type) {
-    case OptUInt: return *static_cast<quint32 *>(d.var);
-    case OptInt: return *static_cast<qint32 *>(d.var);
-    case OptInt16: return *static_cast<qint16 *>(d.var);
-    case OptByte: return *static_cast<quint8 *>(d.var);
-    default: return 0;
+    case OptUInt:
+        return *static_cast<quint32 *>(d.var);
+    case OptInt:
+        return *static_cast<qint32 *>(d.var);
+    case OptInt16:
+        return *static_cast<qint16 *>(d.var);
+    case OptByte:
+        return *static_cast<quint8 *>(d.var);
+    default:
+        return 0;
     }
 }
 
@@ -257,13 +274,19 @@ void setDefault(const OptionDesc &d)
     case OptBool:
         *static_cast<bool *>(d.var) = d.defaultKind == DefaultTouch ? isTouchScreen() : d.number != 0;
         break;
-    case OptReal: *static_cast<float *>(d.var) = static_cast<float>(d.number); break;
+    case OptReal:
+        *static_cast<float *>(d.var) = static_cast<float>(d.number);
+        break;
     case OptString:
         *static_cast<QString *>(d.var) =
             d.defaultKind == DefaultImported ? ImportedSongsFolder : QString::fromUtf8(d.text);
         break;
-    case OptOutputs: *static_cast<std::array<TOutRouting, 4> *>(d.var) = kDefaultOutputs; break;
-    default: storeInteger(d, static_cast<qint64>(d.number)); break;
+    case OptOutputs:
+        *static_cast<std::array<TOutRouting, 4> *>(d.var) = kDefaultOutputs;
+        break;
+    default:
+        storeInteger(d, static_cast<qint64>(d.number));
+        break;
     }
 }
 
@@ -366,15 +389,22 @@ QByteArray jsonFloat(float f)
 
 QByteArray serialise()
 {
-    QByteArray out = "{\"_schema\":" + QByteArray::number(VersionToSchema(QString::fromLatin1(kProgramVersion)));
+    QByteArray out =
+        "{\"_schema\":" + QByteArray::number(VersionToSchema(QString::fromLatin1(kProgramVersion)));
     for (const OptionDesc &d : kOptions) {
         out += ",\"";
         out += d.key;
         out += "\":";
         switch (d.type) {
-        case OptBool: out += *static_cast<bool *>(d.var) ? "true" : "false"; break;
-        case OptReal: out += jsonFloat(*static_cast<float *>(d.var)); break;
-        case OptString: out += jsonString(*static_cast<QString *>(d.var)); break;
+        case OptBool:
+            out += *static_cast<bool *>(d.var) ? "true" : "false";
+            break;
+        case OptReal:
+            out += jsonFloat(*static_cast<float *>(d.var));
+            break;
+        case OptString:
+            out += jsonString(*static_cast<QString *>(d.var));
+            break;
         case OptOutputs: {
             out += '[';
             const auto &outs = *static_cast<std::array<TOutRouting, 4> *>(d.var);
@@ -387,7 +417,9 @@ QByteArray serialise()
             out += ']';
             break;
         }
-        default: out += QByteArray::number(loadedInteger(d)); break;
+        default:
+            out += QByteArray::number(loadedInteger(d));
+            break;
         }
     }
     return out + '}';
@@ -395,7 +427,10 @@ QByteArray serialise()
 
 } // namespace
 
-void SetTouchScreenProbe(std::function<bool()> probe) { touchProbe() = std::move(probe); }
+void SetTouchScreenProbe(std::function<bool()> probe)
+{
+    touchProbe() = std::move(probe);
+}
 
 QStringList OptionKeys()
 {
@@ -439,7 +474,8 @@ void LOAD_OPTIONS()
         QJsonParseError err{};
         const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
         if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-            LogText(QStringLiteral("LOAD_OPTIONS"), QStringLiteral("File opzioni non valido o vecchio formato"));
+            LogText(QStringLiteral("LOAD_OPTIONS"),
+                    QStringLiteral("File opzioni non valido o vecchio formato"));
             failed = true;
             invalidContent = true;
         } else {
@@ -451,8 +487,9 @@ void LOAD_OPTIONS()
     }
     if (failed) {
         if (!EmbeddedMode)
-            ShowInfoMessageNoWait(LngText("LngFirstStartNoOption",
-                                          "FIRST START - No Option files found!Default options will be used."));
+            ShowInfoMessageNoWait(
+                LngText("LngFirstStartNoOption",
+                        "FIRST START - No Option files found!Default options will be used."));
         // A file we cannot read is kept aside, never deleted.
         if (invalidContent) {
             const QString bad = OptionsFile + QStringLiteral(".bad");

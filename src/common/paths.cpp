@@ -58,8 +58,8 @@ bool CreateDataFolders(bool embedded, QString *error)
 {
     QStringList folders{DataFolder};
     if (!embedded)
-        folders << ExportedSongsFolder << StoreFolder << DatabaseFolder << TempFolder
-                << ImportedSongsFolder << HistoryFolder;
+        folders << ExportedSongsFolder << StoreFolder << DatabaseFolder << TempFolder << ImportedSongsFolder
+                << HistoryFolder;
     else
         folders << TempFolder;
     for (const QString &f : folders) {
@@ -74,10 +74,10 @@ bool CreateDataFolders(bool embedded, QString *error)
 
 void ResetDataPaths()
 {
-    for (QString *s : {&DataFolder, &ExportedSongsFolder, &StoreFolder, &DatabaseFolder, &TempFolder,
-                       &TempFolderSlash, &ImportedSongsFolder, &HistoryFolder, &OptionsFile,
-                       &SongListIniFile, &RatedIniFile, &F10IniFile, &F10OldIniFile,
-                       &BackSongsIniFile, &YtbCatalogFile, &SoundRemapIniFile, &DatabaseFile})
+    for (QString *s :
+         {&DataFolder, &ExportedSongsFolder, &StoreFolder, &DatabaseFolder, &TempFolder, &TempFolderSlash,
+          &ImportedSongsFolder, &HistoryFolder, &OptionsFile, &SongListIniFile, &RatedIniFile, &F10IniFile,
+          &F10OldIniFile, &BackSongsIniFile, &YtbCatalogFile, &SoundRemapIniFile, &DatabaseFile})
         s->clear();
 }
 

@@ -99,7 +99,10 @@ bool PlayedSongSet::isPlayed(qint64 id) const
     return (words_[static_cast<size_t>(id / 64)] >> (id % 64)) & 1;
 }
 
-void PlayedSongSet::clear() { std::fill(words_.begin(), words_.end(), 0); }
+void PlayedSongSet::clear()
+{
+    std::fill(words_.begin(), words_.end(), 0);
+}
 
 void CreatePlayedSongBits()
 {
@@ -144,7 +147,10 @@ bool CanDragSortSongList(int currentSongList)
     return currentSongList >= 0 && currentSongList <= 39;
 }
 
-void ClearMediaFile(MEDIA_FILE &m) { m = MEDIA_FILE(); }
+void ClearMediaFile(MEDIA_FILE &m)
+{
+    m = MEDIA_FILE();
+}
 
 void ResetPlayerState()
 {
@@ -161,10 +167,10 @@ void ResetPlayerState()
     SecondTrackChannel = BackSongChannel = PreviewChannel = 0;
     SongSyncHandles.fill(0);
     ActiveStreamForCallbacks = 0;
-    for (std::atomic<bool> *f : {&SongEnded, &EndOfSongPending, &StartPaused, &LoopSong, &RandomNext,
-                                 &StopAfterFade, &FadeStopActive, &MetronomeOn, &NearEndHandled,
-                                 &EventsFileLoaded, &Mp3PlusLoaded, &BackSongsEnabled,
-                                 &BackSongNowPlaying, &BackSongsRestartPending})
+    for (std::atomic<bool> *f :
+         {&SongEnded, &EndOfSongPending, &StartPaused, &LoopSong, &RandomNext, &StopAfterFade,
+          &FadeStopActive, &MetronomeOn, &NearEndHandled, &EventsFileLoaded, &Mp3PlusLoaded,
+          &BackSongsEnabled, &BackSongNowPlaying, &BackSongsRestartPending})
         f->store(false);
     NextIsStop = true;
     KeyShift = SavedKeyShift = 0;

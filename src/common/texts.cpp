@@ -8,7 +8,10 @@ TextLookup &lookup()
 }
 } // namespace
 
-void SetTextLookup(TextLookup l) { lookup() = std::move(l); }
+void SetTextLookup(TextLookup l)
+{
+    lookup() = std::move(l);
+}
 
 QString LngText(const char *key, const char *english)
 {

@@ -62,9 +62,18 @@ WebConfig WebConfig::load(const QString &dataFolder)
     return c;
 }
 
-QUrl WebConfig::serviceUrl(const QString &request) const { return join(service_, request); }
-QUrl WebConfig::pageUrl(const QString &page) const { return join(pages_, page); }
-QUrl WebConfig::secondServiceUrl(const QString &request) const { return join(service2_, request); }
+QUrl WebConfig::serviceUrl(const QString &request) const
+{
+    return join(service_, request);
+}
+QUrl WebConfig::pageUrl(const QString &page) const
+{
+    return join(pages_, page);
+}
+QUrl WebConfig::secondServiceUrl(const QString &request) const
+{
+    return join(service2_, request);
+}
 
 QUrl WebConfig::thumbnailUrl(const QString &videoCode) const
 {

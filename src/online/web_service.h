@@ -47,9 +47,9 @@ inline constexpr char kThumbPrefix[] = "/vi/";
 inline constexpr char kThumbSuffix[] = "/default.jpg";
 
 // Reply rules.
-inline constexpr char kReplyOk[] = "OK ";        // success; the value starts at the fifth character
+inline constexpr char kReplyOk[] = "OK "; // success; the value starts at the fifth character
 inline constexpr int kReplyValueOffset = 4;
-inline constexpr char kReplyError[] = "ERR";     // "ERR|text"
+inline constexpr char kReplyError[] = "ERR";          // "ERR|text"
 inline constexpr char kReplyTimedOut[] = "timed out"; // retried
 inline constexpr char kFieldSeparator[] = "|";
 

@@ -8,7 +8,10 @@
 
 namespace audiotest {
 
-qint16 rampValue(qint64 frame) { return static_cast<qint16>(frame % 30011 - 15000); }
+qint16 rampValue(qint64 frame)
+{
+    return static_cast<qint16>(frame % 30011 - 15000);
+}
 
 Samples ramp(int channels, int frames)
 {

@@ -86,7 +86,8 @@ TEST_F(ChannelTest, EndSyncFiresOnceAndAtEveryLoopWrap)
 
     Counter wraps;
     const AudioHandle looped = playable(QStringLiteral("loop.wav"), 4410);
-    EXPECT_EQ(audio::channelFlags(looped, audio::StreamLoop, audio::StreamLoop) & audio::StreamLoop, audio::StreamLoop);
+    EXPECT_EQ(audio::channelFlags(looped, audio::StreamLoop, audio::StreamLoop) & audio::StreamLoop,
+              audio::StreamLoop);
     audio::channelSetSync(looped, audio::SyncEnd | audio::SyncMixtime, 0, &countSync, &wraps);
     audio::channelPlay(looped, false);
     audio::pump(4410 * 3 + 2000);
@@ -131,7 +132,8 @@ TEST_F(ChannelTest, RemovedAndOneTimeSyncs)
     const AudioHandle h = playable(QStringLiteral("r.wav"), 441);
     Counter removed, onetime;
     const AudioHandle s = audio::channelSetSync(h, audio::SyncEnd, 0, &countSync, &removed);
-    audio::channelSetSync(h, audio::SyncEnd | audio::SyncOnetime | audio::SyncMixtime, 0, &countSync, &onetime);
+    audio::channelSetSync(h, audio::SyncEnd | audio::SyncOnetime | audio::SyncMixtime, 0, &countSync,
+                          &onetime);
     EXPECT_TRUE(audio::channelRemoveSync(h, s));
     EXPECT_FALSE(audio::channelRemoveSync(h, s));
     audio::channelFlags(h, audio::StreamLoop, audio::StreamLoop);
@@ -332,7 +334,10 @@ TEST_F(ChannelTest, FreeStopsAndReleasesEveryStream)
     EXPECT_NE(audio::streamCreateFile(path, 0, 0, audio::StreamDecode), 0u);
 }
 
-void signalEnd(AudioHandle, AudioHandle, quint32, void *user) { static_cast<std::promise<void> *>(user)->set_value(); }
+void signalEnd(AudioHandle, AudioHandle, quint32, void *user)
+{
+    static_cast<std::promise<void> *>(user)->set_value();
+}
 
 TEST(AudioRealTimeClock, NoSoundDevicePlaysOnItsClockThread)
 {

@@ -35,7 +35,8 @@ protected:
         ResetPlayerState();
         testenv::notifier().clear();
         audio::setManualClock(true);
-        audio::setSimulatedDevices({QStringLiteral("Card A"), QStringLiteral("Card B"), QStringLiteral("USB")});
+        audio::setSimulatedDevices(
+            {QStringLiteral("Card A"), QStringLiteral("Card B"), QStringLiteral("USB")});
         ID_AUDIODEVICE = 1;
         AUDIO_OUTPUTS = {TOutRouting{2, 0}, TOutRouting{3, 2}, TOutRouting{4, 1}, TOutRouting{1, 0}};
         CreateAudioRouting();
@@ -105,7 +106,8 @@ TEST_F(RoutingTest, MasterRoutingFollowsTheMetronomeAndSecondTrackModes)
         }
         AudioRoutingObj->ApplyMasterAudioRouting();
         const auto check = [&](const char *what, AudioHandle h, Place p) {
-            EXPECT_EQ(audio::channelGetDevice(h), p.device) << what << " metro " << c.metro << " second " << c.second;
+            EXPECT_EQ(audio::channelGetDevice(h), p.device)
+                << what << " metro " << c.metro << " second " << c.second;
             EXPECT_FLOAT_EQ(pan(h), p.pan) << what << " metro " << c.metro << " second " << c.second;
         };
         check("song", SongChannels[0], c.song);
@@ -166,13 +168,14 @@ TEST_F(RoutingTest, DeviceTexts)
     EXPECT_EQ(id, 3);
     AUDIO_OUTPUTS[2] = TOutRouting{-1, 1};
     AUDIO_OUTPUTS[3] = TOutRouting{9, 0};
-    EXPECT_EQ(ListOutputDevices(),
-              (QStringList{"(Default out)", "Out1: Card A", "Out2: Card B -> R", "Out3: Unknown -> L", "Out4: Unknown"}));
+    EXPECT_EQ(ListOutputDevices(), (QStringList{"(Default out)", "Out1: Card A", "Out2: Card B -> R",
+                                                "Out3: Unknown -> L", "Out4: Unknown"}));
 }
 
 TEST_F(RoutingTest, TwoOutputsOnOneDeviceOpenItOnce)
 {
-    AudioRoutingObj->SetAudioRouting({TOutRouting{2, 1}, TOutRouting{2, 2}, TOutRouting{0, 0}, TOutRouting{0, 0}});
+    AudioRoutingObj->SetAudioRouting(
+        {TOutRouting{2, 1}, TOutRouting{2, 2}, TOutRouting{0, 0}, TOutRouting{0, 0}});
     InitBass(false);
     EXPECT_FALSE(audio::init(2, 44100, 0));
     EXPECT_EQ(audio::errorCode(), audio::ErrAlready);
@@ -196,7 +199,8 @@ TEST_F(RoutingTest, FailingDevicesFallBackWithOneNoticeAndKeepTheChoice)
 {
     audio::setSimulatedDevices({QStringLiteral("Card A"), QStringLiteral("Card B")}, {3});
     ID_AUDIODEVICE = 3;
-    AudioRoutingObj->SetAudioRouting({TOutRouting{7, 0}, TOutRouting{3, 1}, TOutRouting{0, 0}, TOutRouting{0, 0}});
+    AudioRoutingObj->SetAudioRouting(
+        {TOutRouting{7, 0}, TOutRouting{3, 1}, TOutRouting{0, 0}, TOutRouting{0, 0}});
     InitBass(false);
     EXPECT_EQ(testenv::notifier().warnings.size(), 1);
     EXPECT_EQ(ID_AUDIODEVICE, 3);
@@ -283,7 +287,8 @@ TEST(AudioPortAudio, SmokeOnARealDevice)
     const AudioHandle h = audio::streamCreateFile(path, 0, 0, 0);
     std::promise<void> ended;
     audio::channelSetSync(
-        h, audio::SyncEnd, 0, [](AudioHandle, AudioHandle, quint32, void *p) { static_cast<std::promise<void> *>(p)->set_value(); },
+        h, audio::SyncEnd, 0,
+        [](AudioHandle, AudioHandle, quint32, void *p) { static_cast<std::promise<void> *>(p)->set_value(); },
         &ended);
     ASSERT_TRUE(audio::channelPlay(h, false));
     EXPECT_EQ(ended.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);

@@ -39,7 +39,8 @@ TEST_F(StreamTest, WavLengthAndExactSeek)
     const AudioHandle h = audio::streamCreateFile(path, 0, 0, audio::StreamDecode);
     ASSERT_NE(h, 0u) << audio::errorCode();
     EXPECT_EQ(audio::channelGetLength(h, audio::PosByte), qint64(frames) * 4);
-    EXPECT_NEAR(audio::channelBytes2Seconds(h, audio::channelGetLength(h, audio::PosByte)), 3.0 + 17.0 / kRate, 1e-9);
+    EXPECT_NEAR(audio::channelBytes2Seconds(h, audio::channelGetLength(h, audio::PosByte)),
+                3.0 + 17.0 / kRate, 1e-9);
     EXPECT_EQ(audio::channelSeconds2Bytes(h, 1.0), kRate * 4);
     audio::ChannelInfo info;
     ASSERT_TRUE(audio::channelGetInfo(h, info));
@@ -47,7 +48,8 @@ TEST_F(StreamTest, WavLengthAndExactSeek)
     EXPECT_EQ(info.chans, 2u);
     EXPECT_EQ(info.origres, 16u);
 
-    for (qint64 f : {qint64(0), qint64(1), qint64(12345), qint64(2 * kRate + 1), qint64(77), qint64(frames - 1)})
+    for (qint64 f :
+         {qint64(0), qint64(1), qint64(12345), qint64(2 * kRate + 1), qint64(77), qint64(frames - 1)})
         EXPECT_EQ(sampleAfterSeek(h, f, 2), rampValue(f)) << "frame " << f;
 
     EXPECT_FALSE(audio::channelSetPosition(h, qint64(frames + 10) * 4, audio::PosByte));
@@ -73,13 +75,14 @@ TEST_F(StreamTest, CompressedFormatsDecodeAndFlacSeeksExactly)
 
     // Lossy formats: they open, know their length and play their sound.
     const Samples tone = sine(1000, kRate, 2, frames);
-    for (const auto &[name, encoder] : {std::pair{"tone.mp3", "libmp3lame"}, std::pair{"tone.ogg", "libvorbis"},
-                                        std::pair{"tone.m4a", "aac"}}) {
+    for (const auto &[name, encoder] : {std::pair{"tone.mp3", "libmp3lame"},
+                                        std::pair{"tone.ogg", "libvorbis"}, std::pair{"tone.m4a", "aac"}}) {
         const QString path = tempPath(QString::fromLatin1(name));
         ASSERT_TRUE(encodeFile(path, encoder, tone, kRate, 2)) << name;
         const AudioHandle t = audio::streamCreateFile(path, 0, 0, audio::StreamDecode);
         ASSERT_NE(t, 0u) << name << " error " << audio::errorCode();
-        EXPECT_NEAR(audio::channelBytes2Seconds(t, audio::channelGetLength(t, audio::PosByte)), 2.0, 0.1) << name;
+        EXPECT_NEAR(audio::channelBytes2Seconds(t, audio::channelGetLength(t, audio::PosByte)), 2.0, 0.1)
+            << name;
         ASSERT_TRUE(audio::channelSetPosition(t, audio::channelSeconds2Bytes(t, 0.5), audio::PosByte));
         const Samples rest = readAll(t);
         EXPECT_NEAR(rest.size() / 2.0 / kRate, 1.5, 0.1) << name;
@@ -245,8 +248,8 @@ TEST_F(StreamTest, TwelveSemitonesDoubleTheFrequency)
 {
     const QString path = tempPath(QStringLiteral("a440.wav"));
     ASSERT_TRUE(writeWav(path, sine(440, kRate, 1, 2 * kRate), kRate, 1));
-    const AudioHandle t =
-        audio::tempoCreate(audio::streamCreateFile(path, 0, 0, audio::StreamDecode), audio::StreamDecode | audio::TempoFreeSource);
+    const AudioHandle t = audio::tempoCreate(audio::streamCreateFile(path, 0, 0, audio::StreamDecode),
+                                             audio::StreamDecode | audio::TempoFreeSource);
     ASSERT_NE(t, 0u);
     ASSERT_TRUE(audio::channelSetAttribute(t, audio::AttribTempoPitch, 12.0f));
     const Samples out = readAll(t);
@@ -281,7 +284,9 @@ TEST_F(StreamTest, HandlesAreNeverReusedAndStaleHandlesAreHarmless)
         EXPECT_EQ(audio::channelGetLength(stale, audio::PosByte), -1);
         EXPECT_EQ(audio::channelIsActive(stale), audio::StateStopped);
         EXPECT_FALSE(audio::channelSetAttribute(stale, audio::AttribVolume, 1));
-        EXPECT_EQ(audio::channelSetSync(stale, audio::SyncEnd, 0, [](AudioHandle, AudioHandle, quint32, void *) {}, nullptr), 0u);
+        EXPECT_EQ(audio::channelSetSync(
+                      stale, audio::SyncEnd, 0, [](AudioHandle, AudioHandle, quint32, void *) {}, nullptr),
+                  0u);
         EXPECT_EQ(audio::tempoCreate(stale, 0), 0u);
         EXPECT_EQ(audio::errorCode(), audio::ErrHandle);
     }

@@ -63,7 +63,8 @@ TEST(Helpers, TextQueries)
     EXPECT_EQ(r, "Name");
 
     FoldAccents(QString::fromUtf8("È l'_(uno) à"), false, r);
-    EXPECT_EQ(r, "eluno" "a");
+    EXPECT_EQ(r, "eluno"
+                 "a");
     FoldAccents(QString::fromUtf8("È l'_(uno) à"), true, r);
     EXPECT_EQ(r, "e l uno a");
 
@@ -99,7 +100,9 @@ TEST(AnsiCodec, BothWays)
 
     EXPECT_TRUE(IsValidUtf8(QByteArray("caf\xC3\xA9")));
     EXPECT_FALSE(IsValidUtf8(ansi));
-    EXPECT_EQ(DecodeUtf8OrAnsi("\xEF\xBB\xBF" "caf\xC3\xA9"), QString::fromUtf8("café"));
+    EXPECT_EQ(DecodeUtf8OrAnsi("\xEF\xBB\xBF"
+                               "caf\xC3\xA9"),
+              QString::fromUtf8("café"));
     EXPECT_EQ(DecodeUtf8OrAnsi(ansi), text);
 }
 
@@ -166,8 +169,8 @@ TEST(Paths, DataFoldersAndLookups)
     SetupDataPaths(false);
     EXPECT_TRUE(DataFolder.endsWith("/Documents/Vonlira Gold"));
     ASSERT_TRUE(CreateDataFolders(false));
-    for (const QString &f : {ExportedSongsFolder, StoreFolder, DatabaseFolder, TempFolder, ImportedSongsFolder,
-                             HistoryFolder})
+    for (const QString &f :
+         {ExportedSongsFolder, StoreFolder, DatabaseFolder, TempFolder, ImportedSongsFolder, HistoryFolder})
         EXPECT_TRUE(QDir(f).exists()) << f.toStdString();
     EXPECT_EQ(DatabaseFile, DatabaseFolder + "/VONLIRA.VLMDB");
 

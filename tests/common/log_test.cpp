@@ -10,7 +10,10 @@
 namespace {
 
 QStringList g_lines;
-void collect(const QString &line) { g_lines << line; }
+void collect(const QString &line)
+{
+    g_lines << line;
+}
 
 TEST(Log, GatedAndFormatted)
 {

@@ -56,7 +56,7 @@ protected:
 struct LoadCase {
     const char *name;
     QByteArray content;
-    bool expectNotice;                     // the first-start notice and a rewrite
+    bool expectNotice; // the first-start notice and a rewrite
     std::function<void()> check;
 };
 
@@ -97,8 +97,8 @@ TEST_F(OptionsTest, LoadTable)
              EXPECT_FALSE(FULLSCREEN_SONGLIST);
              EXPECT_TRUE(FULLSCREEN_MIXER);
          }},
-        {"width truncation then range check", R"({"PLAYNEXT_MODE":300,"ID_AUDIODEVICE":65537,"MAIN_VOLUME":-1})",
-         false,
+        {"width truncation then range check",
+         R"({"PLAYNEXT_MODE":300,"ID_AUDIODEVICE":65537,"MAIN_VOLUME":-1})", false,
          [] {
              EXPECT_EQ(PLAYNEXT_MODE, 2); // 300 is 44 as a byte, out of 0-4
              EXPECT_EQ(ID_AUDIODEVICE, 1);

@@ -38,7 +38,10 @@ void removePrivateHome()
     g_home.clear();
 }
 
-QString privateHome() { return g_home; }
+QString privateHome()
+{
+    return g_home;
+}
 
 QString emptyHomeFolder(const QString &name)
 {
@@ -59,7 +62,10 @@ QString corpusFile(const QString &name)
     return dir.isEmpty() ? QString() : dir + '/' + name;
 }
 
-QString fixturesDir() { return QStringLiteral(VONLIRA_FIXTURES_DIR); }
+QString fixturesDir()
+{
+    return QStringLiteral(VONLIRA_FIXTURES_DIR);
+}
 
 RecordingNotifier &notifier()
 {

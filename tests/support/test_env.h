@@ -30,7 +30,11 @@ class RecordingNotifier : public Notifier {
 public:
     void showInfo(const QString &text) override { infos << text; }
     void showWarning(const QString &text) override { warnings << text; }
-    void clear() { infos.clear(); warnings.clear(); }
+    void clear()
+    {
+        infos.clear();
+        warnings.clear();
+    }
     QStringList infos;
     QStringList warnings;
 };
@@ -40,8 +44,8 @@ RecordingNotifier &notifier();
 } // namespace testenv
 
 // Skips the current test when the shared corpus is not present.
-#define SKIP_WITHOUT_CORPUS()                                                                      \
-    do {                                                                                           \
-        if (testenv::corpusDir().isEmpty())                                                        \
-            GTEST_SKIP() << "shared corpus folder not present";                                    \
+#define SKIP_WITHOUT_CORPUS()                                                                                \
+    do {                                                                                                     \
+        if (testenv::corpusDir().isEmpty())                                                                  \
+            GTEST_SKIP() << "shared corpus folder not present";                                              \
     } while (0)

@@ -14,8 +14,8 @@
 
 #include "engine/multitrack/vmk_header.h"
 
-#include <QString>
 #include "common/paths.h"
+#include <QString>
 
 #include <QStringList>
 
