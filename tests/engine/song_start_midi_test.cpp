@@ -15,6 +15,7 @@
 #include "engine/player/sync_callbacks.h"
 #include "engine/player/transport.h"
 #include "karaoke/lyric_model.h"
+#include "test_env.h"
 
 #include "smf_builder.h"
 
@@ -231,6 +232,27 @@ TEST_F(SongStartMidi, MetronomeAccentsEveryFirstBeatAndOnlyForTheActiveSong)
     EXPECT_EQ(port.takeClicks(), (std::vector<int>{34, 33, 33}));
     MetronomeOn = false;
     SetMidiOutPort(nullptr);
+}
+
+// The message names the error of the stream's creation, not that of the
+// calls that follow it on a stream of 0.
+TEST_F(SongStartMidi, AFileWithoutLengthOrHeaderReportsTheCreationError)
+{
+    smf::Track sysExOnly; // events at tick 0 only: the song has no length
+    sysExOnly.raw(0, {0xF0, 0x03, 0x41, 0x10, 0xF7}).end();
+    const QByteArray files[] = {smf::file(0, kPpq, {sysExOnly}), QByteArray("MThd\0\0\0\x06garbage")};
+    int k = 0;
+    for (const QByteArray &bytes : files) {
+        const QString path = songPath(QStringLiteral("bad%1.mid").arg(++k));
+        writeFile(path, bytes);
+        testenv::notifier().clear();
+        StartSongByPath(0, path);
+        EXPECT_EQ(ActiveSongStream(), 0u) << k;
+        ASSERT_EQ(testenv::notifier().infos.size(), 1) << k;
+        EXPECT_EQ(testenv::notifier().infos.first().toStdString(),
+                  "Stream was not created Errorcode= " + std::to_string(audio::ErrFileForm))
+            << k;
+    }
 }
 
 TEST(MidiTiming, TimeSignaturesAndBeats)

@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,41 @@ TEST_F(MainWindowPlay, ResetInterfaceKeepsOrResetsTheMixer)
     EXPECT_EQ(TempoFactor, 1.0);
     EXPECT_EQ(StartPoint, 0);
     EXPECT_FALSE(window_->findChild<QPlainTextEdit *>("PanelTEXT")->isVisible());
+}
+
+TEST_F(MainWindowPlay, ThePlayButtonPausesAndResumesAndStartNextFadesOut)
+{
+    openDemoListAndStart();
+    play(3000);
+    auto *playButton = window_->findChild<QPushButton *>("ButtonPlay");
+    ASSERT_TRUE(playButton);
+    EXPECT_EQ(playButton->text(), "||");
+    const AudioHandle song = ActiveSongStream();
+
+    playButton->click();
+    EXPECT_EQ(audio::channelIsActive(song), audio::StatePaused);
+    EXPECT_EQ(playButton->text(), ">");
+    const qint64 pausedAt = PlayPositionMs;
+    play(1000);
+    EXPECT_EQ(PlayPositionMs, pausedAt);
+
+    playButton->click();
+    EXPECT_EQ(audio::channelIsActive(song), audio::StatePlaying);
+    EXPECT_EQ(playButton->text(), "||");
+    play(1000);
+    EXPECT_NEAR(PlayPositionMs, pausedAt + 1000, 150);
+
+    // Nothing follows: START / NEXT fades the song out and stops it.
+    ASSERT_EQ(PLAYNEXT_MODE, 2);
+    ASSERT_TRUE(NextIsStop);
+    window_->findChild<QPushButton *>("ButtonStartPlay")->click();
+    EXPECT_EQ(ActiveSongStream(), song);
+    EXPECT_TRUE(FadeStopActive);
+    for (int ms = 0; ms < 10000 && FadeStopActive; ms += 100)
+        play(100);
+    EXPECT_FALSE(FadeStopActive);
+    EXPECT_EQ(audio::channelIsActive(ActiveSongStream()), audio::StateStopped);
+    EXPECT_TRUE(SongEnded);
 }
 
 TEST_F(MainWindowPlay, TheEndOfTheSongCountsDownThenTheNextStarts)

@@ -60,6 +60,9 @@ void StartMidiBranch(SongStartContext &ctx)
                 port->shortMsg(static_cast<quint8>(0xB0 | ch), 121, 0);
         }
     const AudioHandle stream = audio::midiStreamCreateFile(ctx.playFile, midiStreamFlags(), 0);
+    // Kept now: the calls below set the layer's error code again.
+    if (!stream)
+        ctx.streamError = audio::errorCode();
     SetActiveSongStream(stream);
 
     MetronomeChannel = audio::midiStreamCreate(1, 0, 1);

@@ -34,6 +34,8 @@ void WireMainWindowToEngine()
     };
     h.stopSong = [] { StopSong(); };
     h.startSelectedSong = [] { StartSelectedSong(); };
+    h.togglePlayPause = [] { return TogglePlayPause(); };
+    h.nextSongWithFade = [] { NextSongWithFade(); };
     h.resetInterface = [](bool keep) { ResetInterface(keep); };
     h.selectNextSong = [](int index) {
         QString caption;

@@ -28,6 +28,12 @@ struct MainWindowPlayerHooks {
     std::function<void(int mode, const QString &path)> startSongByPath;
     std::function<void()> stopSong;
     std::function<void()> startSelectedSong;
+    // Pauses a playing song, resumes a paused one, starts a stopped one
+    // again; the stream state afterwards.
+    std::function<int()> togglePlayPause;
+    // Leaves the current song for the next one (or a stop) with the fade of
+    // PLAYNEXT_MODE.
+    std::function<void()> nextSongWithFade;
     std::function<void(bool keep)> resetInterface;
     // SelectNextSong: announces song `index` of the shown list; the caption
     // of the next-song label ("STOP" when nothing follows).

@@ -107,6 +107,11 @@ public:
     // Double click or Enter on the grid: the selected song starts.
     void StringGrid1CellDblClick();
     void StartSelectedSong();
+    // START / NEXT: the selected song at once in PLAYNEXT_MODE 0 or with
+    // NO_AUTOSTART, else the next song with the mode's fade.
+    void ButtonStartPlayClick();
+    // The play button: pause, resume, or start a stopped song again.
+    void ButtonPlayClick();
     void ButtonStopClick();
     // BOOK and Space in the song-list view: the selected song is next.
     void ButtonBookClick();

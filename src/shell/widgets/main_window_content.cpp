@@ -158,7 +158,8 @@ void TwMainW::buildContent()
     stop->setObjectName(QStringLiteral("ButtonStop"));
     auto *book = new QPushButton(LngText("LngBook", "BOOK"), StatusBar1);
     book->setObjectName(QStringLiteral("ButtonBook"));
-    connect(start, &QPushButton::clicked, this, &TwMainW::StartSelectedSong);
+    connect(ButtonPlay, &QPushButton::clicked, this, &TwMainW::ButtonPlayClick);
+    connect(start, &QPushButton::clicked, this, &TwMainW::ButtonStartPlayClick);
     connect(stop, &QPushButton::clicked, this, &TwMainW::ButtonStopClick);
     connect(book, &QPushButton::clicked, this, &TwMainW::ButtonBookClick);
     row1->addWidget(LabelCurrent, 3);
@@ -298,6 +299,32 @@ void TwMainW::StartSelectedSong()
 {
     if (GlobalPlayerHooks().startSelectedSong)
         GlobalPlayerHooks().startSelectedSong();
+}
+
+void TwMainW::ButtonStartPlayClick()
+{
+    if (PLAYNEXT_MODE == 0 || NO_AUTOSTART) {
+        StartSelectedSong();
+        return;
+    }
+    if (GlobalPlayerHooks().nextSongWithFade)
+        GlobalPlayerHooks().nextSongWithFade();
+}
+
+void TwMainW::ButtonPlayClick()
+{
+    // Videos, online videos and documents get their own play handling with
+    // their players; the kinds below play on the song streams.
+    const TMediaFileType kind = CurrentMedia.tipo;
+    if (kind != mftMidi && kind != mftAudio && kind != mftVMK)
+        return;
+    if (!GlobalPlayerHooks().togglePlayPause)
+        return;
+    const int state = GlobalPlayerHooks().togglePlayPause();
+    if (state == 0 || state == 1)
+        setPlayButtonImage(1);
+    else if (state == 3)
+        setPlayButtonImage(0);
 }
 
 void TwMainW::ButtonStopClick()
