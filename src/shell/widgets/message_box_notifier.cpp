@@ -17,6 +17,8 @@ void MessageBoxNotifier::showInfoNoWait(const QString &text)
     auto *box = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), text,
                                 QMessageBox::Ok, parent_);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // A notice left open never keeps the program running after its windows close.
+    box->setAttribute(Qt::WA_QuitOnClose, false);
     box->setModal(false);
     box->show();
 }

@@ -1,0 +1,23 @@
+// The message boxes of the program's notifier.
+
+#include "shell/widgets/message_box_notifier.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+TEST(MainWindowNotifier, ANoticeLeftOpenDoesNotKeepTheProgramRunning)
+{
+    MessageBoxNotifier notifier;
+    notifier.showInfoNoWait(QStringLiteral("FIRST START - No Option files found!Default options will be used."));
+    QMessageBox *box = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *b = qobject_cast<QMessageBox *>(w))
+            box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal());
+    EXPECT_FALSE(box->testAttribute(Qt::WA_QuitOnClose));
+    box->close();
+}
