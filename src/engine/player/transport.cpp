@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -246,24 +247,30 @@ void seekSongTo(double target, int mode, bool reSync)
     }
 }
 
+// Video and online-video songs seek in their own players; true when the
+// current song is one of them (the seek is then done).
+bool seekVideoKinds(double targetSec, const std::function<void(OnlineVideoPlayer &)> &seekOnline)
+{
+    const TMediaFileType tipo = CurrentMedia.tipo;
+    if (tipo != mftVideo && !isOnlineVideo(tipo))
+        return false;
+    resetCursorsAndCdg(true);
+    if (tipo == mftVideo) {
+        if (VideoSongPlayer *video = CurrentVideoSongPlayer())
+            video->seekTo(static_cast<qint64>(targetSec * 10000000.0));
+    } else if (OnlineVideoPlayer *online = CurrentOnlineVideoPlayer()) {
+        seekOnline(*online);
+    }
+    return true;
+}
+
 } // namespace
 
 void SeekPercent(int mode, float percent)
 {
     const double target = percent * static_cast<double>(SongSeconds) / 100.0;
-    const TMediaFileType tipo = CurrentMedia.tipo;
-    if (tipo == mftVideo) {
-        resetCursorsAndCdg(true);
-        if (VideoSongPlayer *video = CurrentVideoSongPlayer())
-            video->seekTo(static_cast<qint64>(target * 10000000.0));
+    if (seekVideoKinds(target, [percent](OnlineVideoPlayer &online) { online.seekToPercent(percent); }))
         return;
-    }
-    if (isOnlineVideo(tipo)) {
-        resetCursorsAndCdg(true);
-        if (OnlineVideoPlayer *online = CurrentOnlineVideoPlayer())
-            online->seekToPercent(percent);
-        return;
-    }
     seekSongTo(target, mode, false);
 }
 
@@ -275,19 +282,8 @@ void SeekPercentFromVideo(float percent)
 void SeekToMs(qint64 ms, int mode)
 {
     const double target = std::max<qint64>(ms, 0) / 1000.0;
-    const TMediaFileType tipo = CurrentMedia.tipo;
-    if (tipo == mftVideo) {
-        resetCursorsAndCdg(true);
-        if (VideoSongPlayer *video = CurrentVideoSongPlayer())
-            video->seekTo(static_cast<qint64>(target * 10000000.0));
+    if (seekVideoKinds(target, [ms](OnlineVideoPlayer &online) { online.seekToSeconds(ms / 1000); }))
         return;
-    }
-    if (isOnlineVideo(tipo)) {
-        resetCursorsAndCdg(true);
-        if (OnlineVideoPlayer *online = CurrentOnlineVideoPlayer())
-            online->seekToSeconds(ms / 1000);
-        return;
-    }
     seekSongTo(target, mode, true);
 }
 
