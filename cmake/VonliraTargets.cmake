@@ -53,23 +53,35 @@ function(vonlira_subsystem sub)
   endif()
 endfunction()
 
+# tests/<sub>/*.cpp run on QCoreApplication (GUI: on QApplication, for the
+# subsystems whose logic and windows are tested together); tests/<sub>/widgets/
+# makes a second program, test_<sub>_widgets, on QApplication. Both label <sub>.
 function(vonlira_test_suite sub)
-  cmake_parse_arguments(ARG "GUI" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "LINK;WIDGETS_LINK" ${ARGN})
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  if(NOT test_sources)
-    return()
-  endif()
+  set(widget_tests ${test_sources})
+  list(FILTER test_sources EXCLUDE REGEX "/widgets/")
+  list(FILTER widget_tests INCLUDE REGEX "/widgets/")
   if(ARG_GUI)
-    set(main ${PROJECT_SOURCE_DIR}/tests/support/test_main_gui.cpp)
+    vonlira_test_program(test_${sub} ${sub} gui "${test_sources}" "${ARG_LINK}")
   else()
-    set(main ${PROJECT_SOURCE_DIR}/tests/support/test_main_core.cpp)
+    vonlira_test_program(test_${sub} ${sub} core "${test_sources}" "${ARG_LINK}")
   endif()
-  add_executable(test_${sub} ${test_sources} ${main})
-  target_link_libraries(test_${sub} PRIVATE vonlira_test_support ${ARG_LINK} GTest::gtest GTest::gmock)
-  target_precompile_headers(test_${sub} PRIVATE ${VONLIRA_QT_PCH} <gtest/gtest.h>)
-  gtest_discover_tests(test_${sub}
+  if(widget_tests)
+    vonlira_test_program(test_${sub}_widgets ${sub} gui "${widget_tests}" "${ARG_LINK};${ARG_WIDGETS_LINK}")
+  endif()
+endfunction()
+
+function(vonlira_test_program name label kind sources links)
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/test_main_${kind}.cpp)
+  target_link_libraries(${name} PRIVATE vonlira_test_support ${links} GTest::gtest GTest::gmock)
+  if(kind STREQUAL "gui")
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${VONLIRA_QT_PCH} <gtest/gtest.h>)
+  gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${sub} TIMEOUT 300
+    PROPERTIES LABELS ${label} TIMEOUT 300
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

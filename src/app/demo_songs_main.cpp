@@ -9,13 +9,13 @@
 #include "audio/audio_api.h"
 #include "audio/midi/midi_api.h"
 #include "audio/pcm_files.h"
+#include "chords/chord_marks.h"
 #include "common/fileblocks/file_blocks.h"
-#include "engine/chords/chord_marks.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/midi_lyric_builder.h"
-#include "karaoke/midifile/midi_file.h"
-#include "karaoke/midifile/midi_marks.h"
 #include "karaoke/textformats/sync_text_blocks.h"
+#include "midifile/midi_file.h"
+#include "midifile/midi_marks.h"
 #include "shell/mainwindow/demo_songs.h"
 
 #include <QCoreApplication>

@@ -2,13 +2,13 @@
 // form that builds every long-lived window, the message loop, and the end of
 // the run.
 
-#include "audio/soundbanks/sound_banks.h"
 #include "common/log.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/instruments/instrument_names.h"
 #include "engine/player/player_core.h"
 #include "engine/player/song_start.h"
 #include "engine/player/transport.h"
+#include "engine/soundbanks/sound_banks.h"
 #include "karaoke/textformats/cdg_zip.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"
 #include "shell/mainwindow/engine_wiring.h"

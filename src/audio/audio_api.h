@@ -16,7 +16,7 @@
 // it mixes (or inside channelGetData/pump); other sync callbacks run on the
 // layer's sync thread. Both may call back into the layer.
 
-#include "common/player_state.h"
+#include "common/audio_types.h"
 
 #include <QByteArray>
 #include <QString>

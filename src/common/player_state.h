@@ -6,15 +6,14 @@
 // Threads: the UI thread owns everything here. Audio callbacks only set the
 // atomic flags; every other value is written on the UI thread.
 
+#include "common/audio_types.h"
+
 #include <QString>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
-
-// A handle of the audio layer (stream, channel or sync); 0 = none.
-using AudioHandle = quint32;
 
 enum TMediaFileType : quint8 {
     mftMidi = 0,

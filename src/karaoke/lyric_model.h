@@ -12,9 +12,9 @@
 //
 // Thread: UI thread only.
 
-#include "engine/chords/audio_mark.h"
-#include "engine/chords/bounded_table.h"
-#include "engine/chords/chord_marks.h"
+#include "chords/audio_mark.h"
+#include "chords/bounded_table.h"
+#include "chords/chord_marks.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "karaoke/midi_lyric_builder.h"
 
-#include "engine/chords/chord_marks.h"
+#include "chords/chord_marks.h"
 #include "karaoke/lyric_model.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 // Thread: UI thread (it writes the lyric model).
 
 #include "common/player_state.h"
-#include "karaoke/midifile/midi_marks.h"
+#include "midifile/midi_marks.h"
 
 #include <QString>
 

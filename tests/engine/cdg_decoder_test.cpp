@@ -5,15 +5,15 @@
 #include "engine/cdg/cdg_graphics.h"
 #include "test_env.h"
 
-#include <QColor>
+#include <QFile>
 #include <QHash>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -337,20 +337,35 @@ TEST(CdgGraphics, UnreadableFileIsReported)
     CdgRenderTo(1000); // harmless without a file
 }
 
-// Opaque colours of the shown area and how many pixels each covers.
-QHash<QRgb, int> shownColours(const QString &pngName)
+// Writes the ARGB pixels of the shown area as a binary PPM picture.
+void savePpm(const QString &path, const std::vector<quint32> &pixels)
 {
-    QImage image(CdgDecoder::kWidth, CdgDecoder::kHeight, QImage::Format_ARGB32);
-    CdgGraphics().copyShownArgb(reinterpret_cast<quint32 *>(image.bits()), image.bytesPerLine() / 4);
-    // Set VONLIRA_SAVE_CDG_PNG to a folder to look at the pictures.
-    if (qEnvironmentVariableIsSet("VONLIRA_SAVE_CDG_PNG"))
-        image.save(qEnvironmentVariable("VONLIRA_SAVE_CDG_PNG") + "/" + pngName);
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(image.pixel(x, y)) == 255)
-                ++counts[image.pixel(x, y)];
-        }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(QStringLiteral("P6 %1 %2 255\n").arg(CdgDecoder::kWidth).arg(CdgDecoder::kHeight).toLatin1());
+    QByteArray rgb;
+    rgb.reserve(static_cast<qsizetype>(pixels.size()) * 3);
+    for (quint32 argb : pixels) {
+        rgb.append(static_cast<char>((argb >> 16) & 0xFF));
+        rgb.append(static_cast<char>((argb >> 8) & 0xFF));
+        rgb.append(static_cast<char>(argb & 0xFF));
+    }
+    f.write(rgb);
+}
+
+// Opaque colours of the shown area and how many pixels each covers.
+QHash<quint32, int> shownColours(const QString &ppmName)
+{
+    std::vector<quint32> pixels(CdgDecoder::kWidth * CdgDecoder::kHeight);
+    CdgGraphics().copyShownArgb(pixels.data(), CdgDecoder::kWidth);
+    // Set VONLIRA_SAVE_CDG_PICTURES to a folder to look at the pictures.
+    if (qEnvironmentVariableIsSet("VONLIRA_SAVE_CDG_PICTURES"))
+        savePpm(qEnvironmentVariable("VONLIRA_SAVE_CDG_PICTURES") + "/" + ppmName, pixels);
+    QHash<quint32, int> counts;
+    for (quint32 argb : pixels) {
+        if ((argb >> 24) == 0xFF)
+            ++counts[argb];
     }
     return counts;
 }
@@ -363,10 +378,10 @@ TEST(CdgGraphics, CorpusFileRendersReadableText)
     CdgCreateBitmaps();
     ASSERT_TRUE(CdgOpen(testenv::corpusFile("ghosttrax_test.cdg")));
     EXPECT_EQ(CdgDurationMs(), 7000);
-    const QRgb black = 0xFF000000, white = 0xFFFFFFFF, green = 0xFF00FF00;
+    const quint32 black = 0xFF000000, white = 0xFFFFFFFF, green = 0xFF00FF00;
 
     CdgRenderTo(3000);
-    const QHash<QRgb, int> middle = shownColours("ghosttrax_3000ms.png");
+    const QHash<quint32, int> middle = shownColours("ghosttrax_3000ms.ppm");
     EXPECT_EQ(middle.size(), 3);
     EXPECT_GT(middle.value(white), 200);
     EXPECT_GT(middle.value(green), 200);
@@ -374,7 +389,7 @@ TEST(CdgGraphics, CorpusFileRendersReadableText)
 
     CdgRenderTo(CdgDurationMs());
     EXPECT_EQ(CdgGraphics().packetsDecoded(), 2100);
-    const QHash<QRgb, int> last = shownColours("ghosttrax_end.png");
+    const QHash<quint32, int> last = shownColours("ghosttrax_end.ppm");
     // Text and background: the whole text is green now, pixel for pixel where it was.
     EXPECT_EQ(last.size(), 2);
     EXPECT_EQ(last.value(green), middle.value(white) + middle.value(green));

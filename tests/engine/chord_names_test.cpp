@@ -1,7 +1,7 @@
 // Chord names: cleaning, notation detection, transposition and conversion.
 
+#include "chords/chord_marks.h"
 #include "common/options.h"
-#include "engine/chords/chord_marks.h"
 
 #include <gtest/gtest.h>
 

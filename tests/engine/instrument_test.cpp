@@ -3,9 +3,9 @@
 
 #include "../audio/midi_test_support.h"
 
-#include "audio/soundbanks/sound_banks.h"
 #include "common/options.h"
 #include "engine/instruments/instrument_names.h"
+#include "engine/soundbanks/sound_banks.h"
 
 #include <QTemporaryDir>
 

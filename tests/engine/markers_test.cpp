@@ -4,7 +4,7 @@
 #include "common/player_state.h"
 #include "engine/multitrack/vmk_header.h"
 #include "engine/player/markers.h"
-#include "karaoke/midifile/midi_file.h"
+#include "midifile/midi_file.h"
 
 #include "smf_builder.h"
 

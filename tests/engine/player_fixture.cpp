@@ -1,10 +1,10 @@
 #include "player_fixture.h"
 
 #include "audio/pcm_files.h"
+#include "chords/chord_marks.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
-#include "engine/chords/chord_marks.h"
 #include "engine/player/markers.h"
 #include "engine/player/player_core.h"
 #include "engine/player/song_start.h"

@@ -5,8 +5,8 @@
 #include "player_fixture.h"
 #include "test_env.h"
 
+#include "chords/chord_marks.h"
 #include "common/player_state.h"
-#include "engine/chords/chord_marks.h"
 #include "engine/multitrack/zipper.h"
 #include "engine/player/markers.h"
 #include "engine/player/player_core.h"

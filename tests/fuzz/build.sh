@@ -11,6 +11,6 @@ qt_libs=$(pkg-config --libs Qt6Core)
 # shellcheck disable=SC2086
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -Isrc $qt_flags \
-  tests/fuzz/midi_reader_fuzz.cpp src/karaoke/midifile/*.cpp src/common/*.cpp \
+  tests/fuzz/midi_reader_fuzz.cpp src/midifile/*.cpp src/common/*.cpp \
   $qt_libs -o "$out/midi_reader_fuzz"
 echo "built $out/midi_reader_fuzz"

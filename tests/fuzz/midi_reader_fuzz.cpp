@@ -2,8 +2,8 @@
 // crash, a hang or a read past the data; what is read converts, decodes and
 // writes back.
 
-#include "karaoke/midifile/midi_file.h"
-#include "karaoke/midifile/midi_marks.h"
+#include "midifile/midi_file.h"
+#include "midifile/midi_marks.h"
 
 #include <QByteArray>
 #include <QDir>

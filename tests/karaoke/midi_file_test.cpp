@@ -1,7 +1,7 @@
 // The MIDI file model: reading, the tempo map and its conversions, saving,
 // sorting and the notes of one channel.
 
-#include "karaoke/midifile/midi_file.h"
+#include "midifile/midi_file.h"
 #include "smf_builder.h"
 #include "test_env.h"
 

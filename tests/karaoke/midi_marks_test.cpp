@@ -1,6 +1,6 @@
 // Lyric, text and time-signature marks of a MIDI file.
 
-#include "karaoke/midifile/midi_marks.h"
+#include "midifile/midi_marks.h"
 #include "smf_builder.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // through the player's own reader and lyric builder, it has lines, sung
 // syllables and chords in time order.
 
-#include "engine/chords/chord_marks.h"
+#include "chords/chord_marks.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/midi_lyric_builder.h"
-#include "karaoke/midifile/midi_file.h"
-#include "karaoke/midifile/midi_marks.h"
+#include "midifile/midi_file.h"
+#include "midifile/midi_marks.h"
 #include "shell/mainwindow/demo_songs.h"
 #include "test_env.h"
 

@@ -7,13 +7,13 @@
 // With VONLIRA_SCREENSHOT set, the playing window is saved there as a PNG.
 
 #include "audio/audio_api.h"
-#include "audio/soundbanks/sound_banks.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/player/player_core.h"
 #include "engine/player/transport.h"
+#include "engine/soundbanks/sound_banks.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"

@@ -3,11 +3,11 @@
 // steps that stop start-up.
 
 #include "audio/audio_api.h"
-#include "audio/audio_routing.h"
 #include "common/log.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "engine/routing/audio_routing.h"
 #include "library/play_history.h"
 #include "library/song_database.h"
 #include "shell/startup/command_line.h"

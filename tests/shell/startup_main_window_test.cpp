@@ -3,10 +3,10 @@
 // the hand-over from a second start.
 
 #include "audio/audio_api.h"
-#include "audio/audio_routing.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "engine/routing/audio_routing.h"
 #include "library/song_database.h"
 #include "shell/startup/command_line.h"
 #include "shell/startup/single_instance.h"

@@ -1,9 +1,9 @@
 // The main timer's tick as a plain computation: labels, position, lyrics,
 // chords, the function-key panel and the end-of-song countdown.
 
+#include "chords/chord_marks.h"
 #include "common/options.h"
 #include "common/player_state.h"
-#include "engine/chords/chord_marks.h"
 #include "karaoke/lyric_model.h"
 #include "library/songlist_view.h"
 #include "shell/mainwindow/main_timer.h"

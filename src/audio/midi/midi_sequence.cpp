@@ -1,7 +1,7 @@
 #include "audio/midi/midi_sequence.h"
 
 #include "common/ansi_codec.h"
-#include "karaoke/midifile/midi_marks.h"
+#include "midifile/midi_marks.h"
 
 #include <algorithm>
 

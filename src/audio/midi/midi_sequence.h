@@ -9,8 +9,8 @@
 // rhythm-part message a drums event.
 
 #include "audio/midi/midi_api.h"
-#include "karaoke/midifile/midi_file.h"
-#include "karaoke/midifile/midi_tempo_map.h"
+#include "midifile/midi_file.h"
+#include "midifile/midi_tempo_map.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "engine/instruments/instrument_names.h"
 
 #include "audio/midi/midi_api.h"
-#include "audio/soundbanks/sound_banks.h"
 #include "common/log.h"
+#include "engine/soundbanks/sound_banks.h"
 
 std::vector<QString> InstrumentNames(65536);
 std::array<QString, 256> DrumKitNames;

@@ -1,11 +1,11 @@
 #include "engine/mixer/midi_mixer.h"
 
-#include "audio/audio_routing.h"
 #include "audio/midi/midi_api.h"
 #include "common/log.h"
 #include "common/options.h"
 #include "common/player_state.h"
 #include "engine/mixer/midi_out_port.h"
+#include "engine/routing/audio_routing.h"
 
 #include <cmath>
 #include <vector>

@@ -4,8 +4,8 @@
 #include "common/helpers.h"
 #include "common/log.h"
 #include "engine/multitrack/vmk_header.h"
-#include "karaoke/midifile/midi_file.h"
 #include "karaoke/textformats/sync_text_blocks.h"
+#include "midifile/midi_file.h"
 
 #include <QStringList>
 

@@ -8,7 +8,7 @@
 // Thread: UI thread; PendingMarkerJump and PendingMarkerJumpMs are also read
 // and cleared by the metronome's tick callback.
 
-#include "engine/chords/audio_mark.h"
+#include "chords/audio_mark.h"
 
 #include <QString>
 

@@ -3,10 +3,10 @@
 // streams, CurrentMedia and the lyric model are left exactly as they were.
 
 #include "audio/audio_api.h"
+#include "chords/chord_marks.h"
 #include "common/atomic_write.h"
 #include "common/log.h"
 #include "common/paths.h"
-#include "engine/chords/chord_marks.h"
 #include "engine/multitrack/vmk_package.h"
 #include "engine/multitrack/zipper.h"
 #include "engine/player/audio_lyric_sources.h"

@@ -2,7 +2,6 @@
 // MP3 and its CD+G, and multitrack packages; and the leading-silence search.
 
 #include "audio/audio_api.h"
-#include "audio/audio_routing.h"
 #include "common/log.h"
 #include "common/notifier.h"
 #include "common/options.h"
@@ -16,6 +15,7 @@
 #include "engine/player/song_start.h"
 #include "engine/player/song_start_internal.h"
 #include "engine/player/sync_callbacks.h"
+#include "engine/routing/audio_routing.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/textformats/cdg_zip.h"
 #include "karaoke/textformats/second_track.h"

@@ -2,7 +2,6 @@
 // a check-only start.
 
 #include "audio/audio_api.h"
-#include "audio/audio_routing.h"
 #include "audio/midi/midi_api.h"
 #include "common/log.h"
 #include "common/options.h"
@@ -16,11 +15,12 @@
 #include "engine/player/song_start_internal.h"
 #include "engine/player/sync_callbacks.h"
 #include "engine/player/transport.h"
+#include "engine/routing/audio_routing.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/midi_lyric_builder.h"
-#include "karaoke/midifile/midi_file.h"
-#include "karaoke/midifile/midi_marks.h"
 #include "library/songlist_view.h"
+#include "midifile/midi_file.h"
+#include "midifile/midi_marks.h"
 
 #include <cmath>
 

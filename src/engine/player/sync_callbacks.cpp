@@ -1,9 +1,9 @@
 #include "engine/player/sync_callbacks.h"
 
 #include "audio/audio_api.h"
+#include "chords/chord_marks.h"
 #include "common/log.h"
 #include "common/options.h"
-#include "engine/chords/chord_marks.h"
 #include "engine/player/markers.h"
 #include "engine/player/media_players.h"
 #include "engine/player/midi_player.h"

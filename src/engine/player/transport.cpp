@@ -1,10 +1,10 @@
 #include "engine/player/transport.h"
 
 #include "audio/audio_api.h"
+#include "chords/chord_marks.h"
 #include "common/log.h"
 #include "common/options.h"
 #include "engine/cdg/cdg_graphics.h"
-#include "engine/chords/chord_marks.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/player/media_players.h"
 #include "engine/player/midi_player.h"

@@ -13,7 +13,7 @@
 //
 // Thread: UI thread (LoadSyltLyrics writes the lyric model); the helpers any.
 
-#include "engine/chords/audio_mark.h"
+#include "chords/audio_mark.h"
 
 #include <QByteArray>
 #include <QString>

@@ -8,8 +8,8 @@
 //
 // Thread: UI thread (the loaders write the lyric model).
 
-#include "engine/chords/audio_mark.h"
-#include "engine/chords/chord_marks.h"
+#include "chords/audio_mark.h"
+#include "chords/chord_marks.h"
 
 #include <QString>
 #include <QStringList>

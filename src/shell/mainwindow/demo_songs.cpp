@@ -1,6 +1,6 @@
 #include "shell/mainwindow/demo_songs.h"
 
-#include "karaoke/midifile/midi_file.h"
+#include "midifile/midi_file.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -7,7 +7,7 @@
 //
 // Thread: any (no shared state).
 
-#include "karaoke/midifile/midi_event.h"
+#include "midifile/midi_event.h"
 
 #include <QList>
 #include <QString>

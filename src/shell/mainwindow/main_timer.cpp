@@ -1,8 +1,8 @@
 #include "shell/mainwindow/main_timer.h"
 
+#include "chords/chord_marks.h"
 #include "common/helpers.h"
 #include "common/options.h"
-#include "engine/chords/chord_marks.h"
 #include "karaoke/lyric_model.h"
 #include "library/songlist_view.h"
 #include "shell/startup/startup.h"

@@ -6,7 +6,7 @@
 //
 // Thread: UI thread.
 
-#include "engine/chords/audio_mark.h"
+#include "chords/audio_mark.h"
 
 #include <QString>
 

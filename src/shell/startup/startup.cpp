@@ -1,19 +1,19 @@
 #include "shell/startup/startup.h"
 
 #include "audio/audio_api.h"
-#include "audio/audio_routing.h"
 #include "common/log.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/player/player_core.h"
+#include "engine/routing/audio_routing.h"
 #include "engine/video/ffmpeg_binding.h"
-#include "karaoke/midifile/midi_file.h"
 #include "library/play_history.h"
 #include "library/quick_lists.h"
 #include "library/song_database.h"
 #include "library/songlist_view.h"
+#include "midifile/midi_file.h"
 #include "shell/startup/command_line.h"
 
 #include <QFileInfo>

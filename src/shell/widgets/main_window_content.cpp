@@ -2,13 +2,13 @@
 // status labels; the song-list view; the widget halves of the view reset
 // and of the song start; background pictures and the text panel.
 
+#include "chords/chord_marks.h"
 #include "common/helpers.h"
 #include "common/log.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "common/texts.h"
-#include "engine/chords/chord_marks.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/sidedata/text_file_reader.h"

@@ -2,11 +2,11 @@
 // computed, the 250 ms tempo-gap tick, the progress bars, the chord list,
 // the CD+G picture and the function-key panel.
 
+#include "chords/chord_marks.h"
 #include "common/log.h"
 #include "common/options.h"
 #include "common/player_state.h"
 #include "engine/cdg/cdg_graphics.h"
-#include "engine/chords/chord_marks.h"
 #include "karaoke/screen/karaoke_screen.h"
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/widgets/fn_panel_widget.h"

@@ -9,7 +9,7 @@
 // A value type: built once from a file's tempo events, never changed after,
 // so a copy may be handed to another thread.
 
-#include "karaoke/midifile/midi_event.h"
+#include "midifile/midi_event.h"
 
 #include <vector>
 

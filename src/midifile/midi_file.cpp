@@ -1,4 +1,4 @@
-#include "karaoke/midifile/midi_file.h"
+#include "midifile/midi_file.h"
 
 #include <QFile>
 

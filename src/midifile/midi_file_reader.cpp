@@ -4,7 +4,7 @@
 // and keeps the events read so far. Only a bad header or a bad track
 // identifier fails the read.
 
-#include "karaoke/midifile/midi_file.h"
+#include "midifile/midi_file.h"
 
 #include "common/log.h"
 

@@ -1,4 +1,4 @@
-#include "audio/soundbanks/sound_banks.h"
+#include "engine/soundbanks/sound_banks.h"
 
 #include "common/log.h"
 #include "common/notifier.h"

@@ -1,4 +1,4 @@
-#include "engine/chords/chord_marks.h"
+#include "chords/chord_marks.h"
 
 #include "common/options.h"
 

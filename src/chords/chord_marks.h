@@ -7,8 +7,8 @@
 //
 // Thread: UI thread only.
 
-#include "engine/chords/audio_mark.h"
-#include "engine/chords/bounded_table.h"
+#include "chords/audio_mark.h"
+#include "chords/bounded_table.h"
 
 #include <QString>
 

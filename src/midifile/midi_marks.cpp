@@ -1,4 +1,4 @@
-#include "karaoke/midifile/midi_marks.h"
+#include "midifile/midi_marks.h"
 
 #include "common/ansi_codec.h"
 

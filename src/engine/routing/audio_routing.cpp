@@ -1,4 +1,4 @@
-#include "audio/audio_routing.h"
+#include "engine/routing/audio_routing.h"
 
 #include "audio/audio_api.h"
 #include "common/atomic_write.h"

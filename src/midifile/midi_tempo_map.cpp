@@ -1,4 +1,4 @@
-#include "karaoke/midifile/midi_tempo_map.h"
+#include "midifile/midi_tempo_map.h"
 
 #include <algorithm>
 #include <cmath>

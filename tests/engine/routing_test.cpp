@@ -1,13 +1,13 @@
 // Device start-up, the four routed outputs, the device texts and the names
 // file, on simulated outputs played by the manual clock.
 
-#include "audio_fixtures.h"
+#include "player_fixture.h"
 
 #include "audio/audio_api.h"
-#include "audio/audio_routing.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "engine/routing/audio_routing.h"
 #include "test_env.h"
 
 #include <QFile>
@@ -16,10 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <stdexcept>
 
-using namespace audiotest;
+using namespace playertest;
 
 namespace {
 
@@ -51,8 +50,8 @@ protected:
 
     AudioHandle stream()
     {
-        const QString path = tempPath(QStringLiteral("s%1.wav").arg(++count_));
-        EXPECT_TRUE(writeWav(path, sine(440, 44100, 2, 44100), 44100, 2));
+        const QString path = testenv::privateHome() + QStringLiteral("/s%1.wav").arg(++count_);
+        EXPECT_TRUE(writeWav(path, tone(1.0)));
         const AudioHandle h = audio::streamCreateFile(path, 0, 0, 0);
         EXPECT_NE(h, 0u) << audio::errorCode();
         return h;
@@ -273,27 +272,6 @@ TEST_F(RoutingTest, ReplugedDeviceIsFoundAgainByName)
     QFile f(OptionsFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).object().size(), kOptionCount + 1);
-}
-
-TEST(AudioPortAudio, SmokeOnARealDevice)
-{
-    audio::setManualClock(false);
-    if (!audio::init(1, 44100, 0) || audio::deviceFellBack(1)) {
-        audio::free();
-        GTEST_SKIP() << "no audio output device here";
-    }
-    const QString path = tempPath(QStringLiteral("beep.wav"));
-    ASSERT_TRUE(writeWav(path, sine(880, 44100, 2, 4410, 0.05), 44100, 2));
-    const AudioHandle h = audio::streamCreateFile(path, 0, 0, 0);
-    std::promise<void> ended;
-    audio::channelSetSync(
-        h, audio::SyncEnd, 0,
-        [](AudioHandle, AudioHandle, quint32, void *p) { static_cast<std::promise<void> *>(p)->set_value(); },
-        &ended);
-    ASSERT_TRUE(audio::channelPlay(h, false));
-    EXPECT_EQ(ended.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_TRUE(audio::setConfig(audio::ConfigBuffer, 200));
-    audio::free();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Writing a format-0 Standard MIDI File from an event array.
 
-#include "karaoke/midifile/midi_file.h"
+#include "midifile/midi_file.h"
 
 #include "common/atomic_write.h"
 

@@ -11,7 +11,7 @@
 //
 // A value type, built on the thread that owns the file model.
 
-#include "karaoke/midifile/midi_file.h"
+#include "midifile/midi_file.h"
 
 #include <QString>
 

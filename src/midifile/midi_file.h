@@ -12,8 +12,8 @@
 // Thread: an instance is used by one thread at a time; SongMidiFile belongs
 // to the UI thread.
 
-#include "karaoke/midifile/midi_event.h"
-#include "karaoke/midifile/midi_tempo_map.h"
+#include "midifile/midi_event.h"
+#include "midifile/midi_tempo_map.h"
 
 #include <QByteArray>
 #include <QString>

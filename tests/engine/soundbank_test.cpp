@@ -1,10 +1,10 @@
 // The program's sound banks: the search order, the GM font in the place of
 // missing banks, the message for a broken bank, the optional pack question.
 
-#include "midi_test_support.h"
+#include "../audio/midi_test_support.h"
 
-#include "audio/soundbanks/sound_banks.h"
 #include "common/options.h"
+#include "engine/soundbanks/sound_banks.h"
 #include "test_env.h"
 
 #include <QTemporaryDir>
