@@ -100,6 +100,9 @@ bool init(int device, quint32 freq, quint32 flags)
     // Opening a sound-system output may block for a while: the render
     // threads of other devices keep running meanwhile.
     LayerLock lock;
+    // Mix-time callbacks hand their work to the sync thread: it runs from
+    // the first device on (started here, never on a render thread).
+    layer.dispatcher.ensureRunning();
     layer.openDevice(device, freq, flags);
     if (layer.current < 0)
         layer.current = device;
@@ -673,6 +676,35 @@ AudioHandle channelSetSync(AudioHandle h, quint32 type, quint64 param, SyncProc 
     layer.syncIndex[s] = h;
     setError(ErrOk);
     return s;
+}
+
+bool channelSetSyncParam(AudioHandle sync, quint64 param)
+{
+    LayerLock lock;
+    Layer &layer = Layer::get();
+    auto it = layer.syncIndex.find(sync);
+    Channel *c = it == layer.syncIndex.end() ? nullptr : layer.channel(it->second);
+    if (!c || !c->setSyncParam(sync, param))
+        return fail(ErrHandle);
+    return ok();
+}
+
+bool deferToSyncThread(SyncProc proc, AudioHandle channel, quint32 data, void *user)
+{
+    SyncDispatcher &dispatcher = Layer::get().dispatcher;
+    if (!proc)
+        return fail(ErrIllegalParam);
+    if (!dispatcher.running())
+        return fail(ErrInit);
+    SyncDispatcher::Event e;
+    e.channel = channel;
+    e.data = data;
+    e.proc = proc;
+    e.user = user;
+    e.deferred = true;
+    if (!dispatcher.push(e))
+        return fail(ErrMemory);
+    return ok();
 }
 
 bool channelRemoveSync(AudioHandle h, AudioHandle sync)

@@ -14,7 +14,10 @@
 // Threads: any thread may call any operation; calls are serialised by the
 // layer's lock. Mix-time sync callbacks run on a device's render thread while
 // it mixes (or inside channelGetData/pump); other sync callbacks run on the
-// layer's sync thread. Both may call back into the layer.
+// layer's sync thread. Both may call back into the layer, but a mix-time
+// callback must not allocate, block or log: it may only use the calls marked
+// "mix time" below (and read atomics). Work for other threads goes through
+// deferToSyncThread().
 
 #include "common/audio_types.h"
 
@@ -202,6 +205,23 @@ bool channelGetInfo(AudioHandle handle, ChannelInfo &info);
 // --- Syncs and effects -------------------------------------------------
 AudioHandle channelSetSync(AudioHandle handle, quint32 type, quint64 param, SyncProc proc, void *user);
 bool channelRemoveSync(AudioHandle handle, AudioHandle sync);
+// Mix time. Moves a live sync to another param (a tick sync to another tick):
+// a repeating tick sync re-arms itself this way without allocating.
+bool channelSetSyncParam(AudioHandle sync, quint64 param);
+// Mix time. Queues proc(0, channel, data, user) for the sync thread, behind
+// the syncs raised before it: how a mix-time callback hands work (posting to
+// the UI thread, logging) to a thread that may allocate. Lock-free and
+// allocation-free; false when the queue is full or the sync thread has not
+// been started (init() starts it).
+bool deferToSyncThread(SyncProc proc, AudioHandle channel, quint32 data, void *user);
+// True while the calling thread mixes a device's block (a render thread, or
+// pump() in tests): the code that runs then must not allocate, block or log.
+bool isRendering();
+// Finer: Synthesising while inside the MIDI synthesiser's own render call.
+// Debian's FluidSynth runs that in an OpenMP region, whose runtime allocates
+// a small team record per call; that one allocation is outside our control.
+enum class RenderPhase { Outside, Mixing, Synthesising };
+RenderPhase renderPhase();
 // Puts an effect in the stream's DSP slot; higher priorities run first.
 AudioHandle channelSetFX(AudioHandle handle, std::unique_ptr<AudioEffect> effect, int priority);
 bool channelRemoveFX(AudioHandle handle, AudioHandle fx);

@@ -281,6 +281,16 @@ bool Channel::removeSync(AudioHandle sync)
     return false;
 }
 
+bool Channel::setSyncParam(AudioHandle sync, quint64 param)
+{
+    for (SyncRecord &r : syncs)
+        if (r.handle == sync && !r.dead) {
+            r.param = param;
+            return true;
+        }
+    return false;
+}
+
 void Channel::compactSyncs(std::vector<AudioHandle> &forget)
 {
     if (rendering)

@@ -51,8 +51,32 @@ int periodFrames(quint32 rate, quint32 periodMs)
     return std::max(16, static_cast<int>(static_cast<quint64>(rate) * periodMs / 1000));
 }
 
+namespace {
+thread_local int tRenderDepth = 0;
+
+struct RenderScope {
+    RenderScope() { ++tRenderDepth; }
+    ~RenderScope() { --tRenderDepth; }
+};
+} // namespace
+
+thread_local int tSynthDepth = 0;
+
+bool isRendering()
+{
+    return tRenderDepth > 0;
+}
+
+RenderPhase renderPhase()
+{
+    if (tRenderDepth == 0)
+        return RenderPhase::Outside;
+    return tSynthDepth > 0 ? RenderPhase::Synthesising : RenderPhase::Mixing;
+}
+
 void Device::render(float *out, int frames)
 {
+    const RenderScope scope;
     std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
     for (int off = 0; off < frames; off += kMixChunk) {
         const int n = std::min(kMixChunk, frames - off);

@@ -7,8 +7,21 @@
 // channel; API calls take it, and so does a device's render thread while it
 // mixes one block (it never waits on the sound system with it held). Mix-time
 // sync callbacks run inside that block with the lock held, so they may call
-// back into the layer; they neither lock nor allocate on their own. The sync
-// thread takes the lock only to check that a sync still exists.
+// back into the layer; the sync thread takes the lock only to check that a
+// sync still exists.
+//
+// What may run at mix time (inside Device::render, isRendering() true): a
+// block allocates nothing once its buffers have grown to the block size, and
+// never logs. Mix-time callbacks may call only these, which re-enter the lock
+// this thread already holds and neither allocate nor log:
+//   channelGetPosition, channelSetPosition (MIDI: the state chase), the
+//   byte/second conversions, channelGetAttribute, channelSetAttribute,
+//   channelIsActive, channelSetSyncParam, deferToSyncThread, isRendering,
+//   errorCode, and of the MIDI streams midiStreamEvent and midiStreamGetEvent.
+// Everything else (creating or removing syncs, streams or effects, reading
+// marks or event lists, anything with a QString) belongs to other threads:
+// a callback hands it over with deferToSyncThread. The capture buffer of
+// setCapture (tests only) is the one thing that grows during a block.
 
 #include "audio/audio_api.h"
 #include "audio/stream_source.h"
@@ -27,6 +40,9 @@ typedef void PaStream;
 namespace audio {
 
 class Layer;
+
+// Depth of the synthesiser's render calls on this thread (renderPhase()).
+extern thread_local int tSynthDepth;
 
 struct SyncRecord {
     AudioHandle handle = 0;
@@ -84,6 +100,7 @@ public:
 
     AudioHandle addSync(AudioHandle h, quint32 type, quint64 param, SyncProc proc, void *user);
     bool removeSync(AudioHandle sync);
+    bool setSyncParam(AudioHandle sync, quint64 param);
     // Erases dead records (never while rendering); returns the handles of
     // spent mix-time syncs that the layer's index may forget.
     void compactSyncs(std::vector<AudioHandle> &forget);
@@ -146,12 +163,15 @@ public:
         void *user = nullptr;
         bool forget = false;   // a one-time sync: drop it from the index once delivered
         bool autoFree = false; // no sync: free `channel` if it is still stopped and queued
+        bool deferred = false; // no sync: a call handed over by a mix-time callback
     };
 
     SyncDispatcher();
     ~SyncDispatcher();
-    // Lock-free; drops the event (and logs) when the queue is full.
-    void push(const Event &e);
+    // Lock-free and allocation-free; false (the event is dropped, counted and
+    // logged later by the sync thread) when the queue is full.
+    bool push(const Event &e);
+    bool running() const { return running_.load(); }
     void ensureRunning();
     void stop();
     void flush();
@@ -170,6 +190,7 @@ private:
     std::atomic<size_t> head_{0};
     size_t tail_ = 0;
     std::atomic<quint64> pushed_{0};
+    std::atomic<quint64> dropped_{0};
     std::atomic<quint32> wake_{0};
     std::atomic<bool> running_{false};
     std::atomic<bool> stopping_{false};

@@ -21,7 +21,7 @@ SyncDispatcher::~SyncDispatcher()
     stop();
 }
 
-void SyncDispatcher::push(const Event &e)
+bool SyncDispatcher::push(const Event &e)
 {
     // Bounded multi-producer queue: each slot's sequence tells whose turn it is.
     size_t pos = head_.load(std::memory_order_relaxed);
@@ -36,7 +36,9 @@ void SyncDispatcher::push(const Event &e)
                 break;
             }
         } else if (diff < 0) {
-            return; // full: the sync is lost rather than blocking the mix
+            // Full: the event is lost rather than blocking the mix.
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+            return false;
         } else {
             pos = head_.load(std::memory_order_relaxed);
         }
@@ -44,6 +46,7 @@ void SyncDispatcher::push(const Event &e)
     pushed_.fetch_add(1, std::memory_order_release);
     wake_.fetch_add(1, std::memory_order_release);
     wake_.notify_one();
+    return true;
 }
 
 bool SyncDispatcher::pop(Event &e)
@@ -103,7 +106,9 @@ void SyncDispatcher::run()
         while (pop(e)) {
             any = true;
             bool live = false;
-            if (e.autoFree) {
+            if (e.deferred) {
+                live = true;
+            } else if (e.autoFree) {
                 LayerLock lock;
                 Layer &layer = Layer::get();
                 Channel *c = layer.channel(e.channel);
@@ -135,6 +140,8 @@ void SyncDispatcher::run()
             }
             doneCv_.notify_all();
         }
+        if (const quint64 lost = dropped_.exchange(0, std::memory_order_relaxed))
+            LogUnsigned(QStringLiteral("audio syncs lost (queue full)"), static_cast<quint32>(lost));
         if (stopping_.load())
             break;
         if (!any)

@@ -1,6 +1,6 @@
 #include "audio/midi/midi_fonts.h"
 
-#include "common/log.h"
+#include "audio/mixtime_log.h"
 
 #include <fluidsynth.h>
 
@@ -25,10 +25,11 @@ quint16 le16(const uchar *p)
     return static_cast<quint16>(p[0] | (p[1] << 8));
 }
 
+// FluidSynth warns from inside the render too (a note without a preset).
 void logFromFluid(int level, const char *message, void *)
 {
     if (level <= FLUID_WARN)
-        LogText(QStringLiteral("fluidsynth"), QString::fromLocal8Bit(message));
+        audio::logText("fluidsynth", message);
 }
 
 void routeFluidLog()

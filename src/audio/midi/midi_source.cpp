@@ -591,7 +591,9 @@ void MidiSource::render(float *out, int frames)
     std::memset(fxL, 0, sizeof(float) * frames);
     std::memset(fxR, 0, sizeof(float) * frames);
     float *fx[4] = {fxL, fxR, fxL, fxR}; // reverb and chorus into one pair
+    ++tSynthDepth;
     fluid_synth_process(synth_, frames, 4, fx, 32, outs);
+    --tSynthDepth;
 
     for (int i = 0; i < frames; ++i) {
         out[2 * i] = fxL[i];

@@ -5,6 +5,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "engine/mixer/midi_out_port.h"
+#include "engine/mixer/mix_options.h"
 #include "engine/routing/audio_routing.h"
 
 #include <cmath>
@@ -80,12 +81,26 @@ void remapProgram(AudioHandle stream, int channel, int program)
     sendEvent(stream, channel, MidiEventProgram, ChannelProgram[channel]);
 }
 
-void sendFineTuneAll(AudioHandle stream)
+quint32 finePitchEventValue(qint32 cents)
 {
-    if (FINE_PITCH == 0)
+    const float fine = static_cast<float>(cents) / 100.0f;
+    return static_cast<quint32>(static_cast<qint32>(std::trunc(fine * 8191.0f)) + 8192);
+}
+
+void sendFineTuneAll(AudioHandle stream, qint32 cents)
+{
+    if (cents == 0)
         return;
     for (int ch = 0; ch < 16; ++ch)
-        sendEvent(stream, ch, MidiEventFineTune, FinePitchEventValue());
+        sendEvent(stream, ch, MidiEventFineTune, finePitchEventValue(cents));
+}
+
+// Runs on the sync thread: the mix-time sync only hands the reset kind over.
+void logSystemReset(AudioHandle, AudioHandle, quint32 kind, void *)
+{
+    static const char *const kResetLog[] = {"reset GM:", "reset GM2:", "reset XG:", "reset GS:"};
+    if (kind >= 1 && kind <= 4)
+        LogInt(QString::fromLatin1(kResetLog[kind - 1]), static_cast<qint32>(kind));
 }
 
 void timeSignatureTrampoline(AudioHandle sync, AudioHandle stream, quint32 data, void *user)
@@ -151,8 +166,7 @@ quint32 MakeNoteParam(int key, int velocity)
 
 quint32 FinePitchEventValue()
 {
-    const float fine = static_cast<float>(FINE_PITCH) / 100.0f;
-    return static_cast<quint32>(static_cast<qint32>(std::trunc(fine * 8191.0f)) + 8192);
+    return finePitchEventValue(FINE_PITCH);
 }
 
 // --- Event syncs (mix time) -------------------------------------------------
@@ -170,15 +184,16 @@ void ProgramEventSync(AudioHandle, AudioHandle stream, quint32 data, void *)
     if (!ChannelTable<quint8>::valid(ch))
         return;
     const int program = static_cast<int>(data & 0x7F);
+    const MixOptions options = MixOptionsNow();
     if (ChannelProgramLocked[ch]) { // the user's instrument wins
         sendEvent(stream, ch, MidiEventBank, ChannelBankMsb[ch]);
         sendEvent(stream, ch, MidiEventProgram, ChannelProgram[ch]);
-    } else if (USE_VSE && USE_SOUND_REMAP) {
+    } else if (options.useVse && options.useSoundRemap) {
         remapProgram(stream, ch, program);
     } else {
         ChannelProgram.set(ch, static_cast<quint8>(program));
     }
-    if (USE_VSE && USE_AUTO_MFX && ch != 9)
+    if (options.useVse && options.useAutoMfx && ch != 9)
         applyAutoMfx(stream, ch);
 }
 
@@ -226,7 +241,8 @@ void AllEventsSync(AudioHandle, AudioHandle stream, quint32 data, void *)
         const bool reverb = type == MidiEventReverb;
         ChannelTable<quint8> &table = reverb ? ChannelReverb : ChannelChorus;
         const bool locked = reverb ? ChannelReverbLocked[ch] : ChannelChorusLocked[ch];
-        if (USE_VSE && ch == 9 && VSE_DRUMFX_MODE == 0)
+        const MixOptions options = MixOptionsNow();
+        if (options.useVse && ch == 9 && options.vseDrumFxMode == 0)
             sendEvent(stream, ch, type, 0);
         else if (locked)
             sendEvent(stream, ch, type, table[ch]);
@@ -234,13 +250,11 @@ void AllEventsSync(AudioHandle, AudioHandle stream, quint32 data, void *)
             table.set(ch, value);
         break;
     }
-    case MidiEventSystem: {
-        static const char *const kResetLog[] = {"reset GM:", "reset GM2:", "reset XG:", "reset GS:"};
+    case MidiEventSystem:
         if (value >= 1 && value <= 4)
-            LogInt(QString::fromLatin1(kResetLog[value - 1]), value);
-        sendFineTuneAll(stream);
+            deferToSyncThread(logSystemReset, stream, value, nullptr);
+        sendFineTuneAll(stream, MixOptionsNow().finePitch);
         break;
-    }
     default:
         break;
     }
@@ -264,6 +278,7 @@ void SongMidiSyncs::installSongSyncs(AudioHandle stream)
 {
     if (!stream)
         return;
+    PublishMixOptions();
     const quint32 kind = SyncMidiEvent | SyncMixtime;
     SongSyncHandles[2] = channelSetSync(stream, kind, MidiEventNote, NoteEventSync, nullptr);
     SongSyncHandles[3] = channelSetSync(stream, kind, MidiEventProgram, ProgramEventSync, nullptr);
@@ -366,7 +381,7 @@ void ApplyMidiStateAt(qint64 position, int mode)
         }
     }
     if (USE_VSE) {
-        sendFineTuneAll(stream);
+        sendFineTuneAll(stream, FINE_PITCH);
         Set_Global_MidiReverbAndCho(stream);
         if (VSE_DRUMFX_MODE == 0)
             DrumChannelFxOff(stream);
@@ -585,7 +600,7 @@ void SendMidiKey(AudioHandle stream, int semitones, bool skipExtraDrum)
             continue;
         sendEvent(stream, ch, MidiEventTranspose, static_cast<quint32>(semitones + 100));
     }
-    sendFineTuneAll(stream);
+    sendFineTuneAll(stream, FINE_PITCH);
 }
 
 qint32 SetMidiTempoFactor(double factor)

@@ -1,5 +1,6 @@
 #include "engine/player/player_core.h"
 
+#include "audio/audio_api.h"
 #include "common/log.h"
 #include "common/options.h"
 #include "engine/mixer/midi_mixer.h"
@@ -96,6 +97,8 @@ void FreePlayerEvents()
 
 void PostToPlayer(std::function<void()> step)
 {
+    // Posting allocates: mix-time callbacks hand over with audio::deferToSyncThread.
+    Q_ASSERT(!audio::isRendering());
     QObject *target = g_eventTarget.load();
     if (!target) {
         LogLine(QStringLiteral("player step dropped: no event target"));

@@ -4,6 +4,7 @@
 #include "chords/chord_marks.h"
 #include "common/log.h"
 #include "common/options.h"
+#include "engine/mixer/mix_options.h"
 #include "engine/player/markers.h"
 #include "engine/player/media_players.h"
 #include "engine/player/midi_player.h"
@@ -25,12 +26,32 @@ ReSyncScheduler g_reSyncScheduler;
 // Streams faded out by NextSongWithFade whose slide has not ended yet.
 QList<AudioHandle> g_fadingOut;
 
-quint32 tickSyncFlags()
+// The metronome's tick sync: mix-time with the built-in synthesiser, so the
+// click sounds in the same block as the beat. It repeats: each beat moves it
+// to the next one (channelSetSyncParam), which neither allocates nor locks.
+quint32 metronomeSyncFlags()
 {
-    quint32 flags = audio::SyncMidiTick | audio::SyncOnetime;
-    if (USE_VSE)
+    quint32 flags = audio::SyncMidiTick;
+    if (MixOptionsNow().useVse)
         flags |= audio::SyncMixtime;
     return flags;
+}
+
+// The rest of a marker jump, after the metronome moved the stream on the
+// beat: handed over by the mix-time sync, run on the UI thread.
+void markerJumpDone(AudioHandle, AudioHandle channel, quint32 ms, void *)
+{
+    PostToPlayer([channel, ms] {
+        if (channel != ActiveSongStream())
+            return;
+        const qint64 bytes = audio::channelSeconds2Bytes(channel, ms / 1000.0);
+        SyllableCursor = 0;
+        ChordCursor = 0;
+        ShownChordIndex = -1;
+        MidiAfterSeek(bytes, 1, true, true);
+        RebuildSungText(bytes);
+        CurrentPlayerView().refreshTransportLabels();
+    });
 }
 
 } // namespace
@@ -153,13 +174,14 @@ void AlignMetronome()
     const quint32 next =
         NextBeatTick(static_cast<quint32>(tick), static_cast<quint32>(std::max(1, TicksPerBeat.load())));
     MetronomeNextTick = static_cast<qint32>(next);
+    PublishMixOptions();
     const AudioHandle sync =
-        audio::channelSetSync(stream, tickSyncFlags(), next, &MetronomeTickSync, nullptr);
+        audio::channelSetSync(stream, metronomeSyncFlags(), next, &MetronomeTickSync, nullptr);
     MetronomeSyncHandle = sync;
     SongSyncHandles[6] = sync;
 }
 
-void MetronomeTickSync(AudioHandle, AudioHandle channel, quint32, void *)
+void MetronomeTickSync(AudioHandle sync, AudioHandle channel, quint32, void *)
 {
     if (channel == 0 || channel != ActiveStreamForCallbacks.load())
         return;
@@ -172,10 +194,7 @@ void MetronomeTickSync(AudioHandle, AudioHandle channel, quint32, void *)
     MetronomeBeat = beat;
     const quint32 next = d + t;
     MetronomeNextTick = static_cast<qint32>(next);
-    const AudioHandle old = MetronomeSyncHandle.exchange(0);
-    if (old)
-        audio::channelRemoveSync(channel, old);
-    MetronomeSyncHandle = audio::channelSetSync(channel, tickSyncFlags(), next, &MetronomeTickSync, nullptr);
+    audio::channelSetSyncParam(sync, next);
 
     if (beat == 1 && PendingMarkerJump.load() > 0) {
         const quint32 ms = PendingMarkerJumpMs.load();
@@ -184,20 +203,13 @@ void MetronomeTickSync(AudioHandle, AudioHandle channel, quint32, void *)
         const qint64 bytes = audio::channelSeconds2Bytes(channel, ms / 1000.0);
         if (bytes >= 0)
             audio::channelSetPosition(channel, bytes, audio::PosByte | audio::PosScan);
-        PostToPlayer([channel, bytes] {
-            if (channel != ActiveSongStream())
-                return;
-            SyllableCursor = 0;
-            ChordCursor = 0;
-            ShownChordIndex = -1;
-            MidiAfterSeek(bytes, 1, true, true);
-            RebuildSungText(bytes);
-            CurrentPlayerView().refreshTransportLabels();
-        });
+        audio::deferToSyncThread(&markerJumpDone, channel, ms, nullptr);
         return;
     }
-    if (MetronomeOn)
-        SendMetronomeClick(beat == 1, static_cast<quint8>(std::min<quint32>(MAIN_VOLUME, 100) * 127 / 100));
+    if (MetronomeOn) {
+        const quint32 volume = std::min<quint32>(MixOptionsNow().mainVolume, 100);
+        SendMetronomeClick(beat == 1, static_cast<quint8>(volume * 127 / 100));
+    }
 }
 
 void ParseTimeSignature(const QString &mark)

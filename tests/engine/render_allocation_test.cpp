@@ -1,0 +1,136 @@
+// The render thread never allocates: a MIDI song with the metronome on and a
+// marker jump on the bar, on the built-in synthesiser, is mixed with every
+// heap allocation counted while a device renders.
+//
+// The sanitizer runtimes (address and thread) call a hook on every malloc,
+// new and realloc, whoever makes it (our code, Qt or FluidSynth). Inside
+// FluidSynth's own render call the allocations of its OpenMP runtime are
+// counted apart: they are the library's, not ours.
+
+#include "player_fixture.h"
+
+#include "../audio/midi_test_support.h"
+
+#include "audio/audio_api.h"
+#include "common/options.h"
+#include "common/player_state.h"
+#include "engine/player/markers.h"
+#include "engine/player/player_core.h"
+#include "engine/player/song_start.h"
+
+#include "smf_builder.h"
+
+#include <atomic>
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VONLIRA_HAVE_ALLOCATION_HOOK 1
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
+                                                         void (*free_hook)(const volatile void *));
+extern "C" void __sanitizer_print_stack_trace();
+#endif
+
+using namespace playertest;
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<int> gRenderAllocations{0};
+std::atomic<int> gSynthAllocations{0};
+
+#ifdef VONLIRA_HAVE_ALLOCATION_HOOK
+void countAllocation(const volatile void *, size_t)
+{
+    if (!gCounting.load(std::memory_order_relaxed))
+        return;
+    const audio::RenderPhase phase = audio::renderPhase();
+    if (phase == audio::RenderPhase::Synthesising) {
+        gSynthAllocations.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (phase != audio::RenderPhase::Mixing)
+        return;
+    // The first few are shown with their stack, to say who allocated.
+    if (gRenderAllocations.fetch_add(1) < 3)
+        __sanitizer_print_stack_trace();
+}
+void ignoreFree(const volatile void *) {}
+#endif
+
+constexpr quint32 kPpq = 480;
+
+// A karaoke song of `quarters` syllables and notes in 3/4 at 120 bpm, with a
+// marker at quarter 24.
+QByteArray markedKar(int quarters)
+{
+    smf::Track conductor;
+    conductor.tempo(0, 500000).meta(0, 0x58, QByteArray("\x03\x02\x18\x08", 4));
+    conductor.meta(kPpq * 24, 0x06, "Chorus").end();
+    smf::Track words;
+    words.text(0, "@KMIDI KARAOKE FILE");
+    for (int k = 1; k <= quarters; ++k)
+        words.lyric(kPpq, (k % 4 == 1 ? QByteArray("\\W") : QByteArray(" w")) + QByteArray::number(k));
+    words.end(kPpq * 2);
+    smf::Track notes;
+    notes.raw(0, {0xC0, 0}).raw(0, {0xC1, 48}).raw(0, {0xB0, 7, 100});
+    for (int k = 1; k <= quarters; ++k)
+        notes.noteOn(k == 1 ? kPpq : 0, 0, 60, 90)
+            .noteOn(0, 1, 67, 80)
+            .noteOff(kPpq - 10, 0, 60)
+            .noteOff(0, 1, 67)
+            .raw(10, {0x90, 62, 0});
+    notes.end();
+    return smf::file(1, kPpq, {conductor, words, notes});
+}
+
+class RenderAllocation : public PlayerTest {
+protected:
+    void TearDown() override
+    {
+        gCounting = false;
+        PlayerTest::TearDown();
+    }
+};
+
+TEST_F(RenderAllocation, AMidiSongWithTheMetronomeAndAMarkerJumpMixesWithoutAllocating)
+{
+#ifndef VONLIRA_HAVE_ALLOCATION_HOOK
+    GTEST_SKIP() << "counting allocations needs the address or thread sanitizer's hooks";
+#else
+    SKIP_WITHOUT_GM_FONT();
+    ASSERT_NE(miditest::useGmFont(), 0u);
+    USE_VSE = true;
+    FAST_START = false;
+    MetronomeOn = true;
+    const QString song = songPath(QStringLiteral("marked.kar"));
+    writeFile(song, markedKar(40));
+    StartSongByPath(0, song);
+    const AudioHandle h = ActiveSongStream();
+    ASSERT_NE(h, 0u);
+    ASSERT_EQ(MarkerCount, 1u);
+
+    // Warm-up: the mix buffers grow to the block size once.
+    play(1000);
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks(&countAllocation, &ignoreFree) != 0;
+    ASSERT_TRUE(installed);
+    gRenderAllocations = 0;
+    gSynthAllocations = 0;
+    gCounting = true;
+    const qint32 barBefore = MetronomeBar.load();
+    play(1200);
+    SetPendingMarkerJump(0); // jumps on the next bar, from the metronome's mix-time sync
+    play(2000);
+    gCounting = false;
+
+    EXPECT_EQ(gRenderAllocations.load(), 0);
+    // Inside FluidSynth's render call its OpenMP runtime may allocate; shown, not judged.
+    RecordProperty("synthesiser_allocations", gSynthAllocations.load());
+    // The metronome ran at mix time, and the jump happened there.
+    EXPECT_GT(MetronomeBar.load(), barBefore);
+    EXPECT_EQ(PendingMarkerJump.load(), 0);
+    EXPECT_GT(positionMs(h), 12000);
+#endif
+}
+
+} // namespace
