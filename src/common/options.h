@@ -3,6 +3,14 @@
 // file vlopt.ini (a UTF-8 JSON object, despite the extension). One descriptor
 // table in options.cpp gives each key its type, default and valid range and
 // drives the defaults, the load and the save.
+//
+// Threads: the UI thread reads and writes every option; no other thread
+// touches them, with two exceptions. Code that runs at mix time reads the
+// copies the engine publishes (engine/mixer/mix_options.h: PublishMixOptions
+// after changing USE_VSE, USE_SOUND_REMAP, USE_AUTO_MFX, VSE_DRUMFX_MODE,
+// MAIN_VOLUME or FINE_PITCH during a song). LOG_ON, which the debug log
+// reads on any thread, is set by loading the options at start-up, before the
+// audio layer and the workers start.
 
 #include <QString>
 

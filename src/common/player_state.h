@@ -3,8 +3,12 @@
 // handles that play them, and the flags and values that the song start, the
 // transport, the audio callbacks and the main timer exchange.
 //
-// Threads: the UI thread owns everything here. Audio callbacks only set the
-// atomic flags; every other value is written on the UI thread.
+// Threads: the UI thread owns everything here and is the only writer of the
+// plain values, the strings, the handles and the tables. Audio callbacks
+// (the sync thread, and at mix time the render thread) read and write only
+// the std::atomic members: the flags, ActiveStreamForCallbacks, the tempo and
+// the metronome's bar, beat and tick. Anything else a callback needs is
+// posted to the UI thread.
 
 #include "common/audio_types.h"
 

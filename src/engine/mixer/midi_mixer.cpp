@@ -4,6 +4,7 @@
 #include "common/log.h"
 #include "common/options.h"
 #include "common/player_state.h"
+#include "common/ui_thread.h"
 #include "engine/mixer/midi_out_port.h"
 #include "engine/mixer/mix_options.h"
 #include "engine/routing/audio_routing.h"
@@ -264,6 +265,7 @@ void AllEventsSync(AudioHandle, AudioHandle stream, quint32 data, void *)
 
 void SongMidiSyncs::removeSongSyncs(AudioHandle stream)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     for (size_t i = 2; i <= 5; ++i) {
         if (SongSyncHandles[i])
             channelRemoveSync(stream, SongSyncHandles[i]);
@@ -276,6 +278,7 @@ void SongMidiSyncs::removeSongSyncs(AudioHandle stream)
 
 void SongMidiSyncs::installSongSyncs(AudioHandle stream)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     if (!stream)
         return;
     PublishMixOptions();
@@ -319,6 +322,7 @@ quint32 GetFirstMidiTempo(AudioHandle stream)
 
 void ApplyMidiStateAt(qint64 position, int mode)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     const AudioHandle stream = activeStream();
     const auto programs = eventsOf(stream, MidiEventProgram);
     const auto banks = eventsOf(stream, MidiEventBank);
@@ -399,6 +403,7 @@ void ApplyMidiStateAt(qint64 position, int mode)
 
 void SendQuequeMIDIEVENT(AudioHandle stream, qint64 position, bool quick)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     MidiOutPort *port = gPort;
     if (!port)
         return;
@@ -425,6 +430,7 @@ void SendQuequeMIDIEVENT(AudioHandle stream, qint64 position, bool quick)
 
 void ApplySongMixerSettings()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     const AudioHandle stream = activeStream();
     MidiOutPort *port = portForOutput();
     for (int i = 0; i < 16; ++i) {
@@ -466,6 +472,7 @@ void ApplySongMixerSettings()
 
 void ApplyChannelLevels()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     const AudioHandle stream = activeStream();
     for (int i = 0; i < 16; ++i) {
         sendEvent(stream, i, MidiEventMixLevel, ChannelLevel[i]);
@@ -476,6 +483,7 @@ void ApplyChannelLevels()
 
 void ApplyChannelProgram(int channel)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     if (!ChannelTable<quint8>::valid(channel))
         return;
     if (USE_VSE) {
@@ -495,6 +503,7 @@ void ApplyChannelProgram(int channel)
 
 void ApplyChannelVolumeOut(int channel)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     MidiOutPort *port = gPort;
     if (!port || !ChannelTable<quint8>::valid(channel))
         return;
@@ -515,19 +524,23 @@ void controllerOut(int channel, quint8 controller, quint8 value)
 
 void ApplyChannelReverbOut(int channel)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     controllerOut(channel, 91, ChannelReverb[channel]);
 }
 void ApplyChannelChorusOut(int channel)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     controllerOut(channel, 93, ChannelChorus[channel]);
 }
 void ApplyChannelPanOut(int channel)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     controllerOut(channel, 10, ChannelPan[channel]);
 }
 
 void ApplyTrackPan(int track)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     if (!ChannelTable<quint8>::valid(track))
         return;
     const AudioHandle stream = track == 0 ? activeStream() : VmkChannels[static_cast<size_t>(track - 1)];
@@ -557,6 +570,7 @@ void DrumChannelFxOff(AudioHandle stream)
 
 void ResetMixerChannels()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     ChannelLevel.fill(100);
     ChannelProgram.fill(255);
     ChannelBankMsb.fill(0);
@@ -591,6 +605,7 @@ void ResetVmkTrackMixer()
 
 void SendMidiKey(AudioHandle stream, int semitones, bool skipExtraDrum)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     if (MidiOutPort *port = portForOutput())
         for (int ch = 0; ch < 16; ++ch)
             port->shortMsg(static_cast<quint8>(0xB0 + ch), 123, 0);
@@ -605,6 +620,7 @@ void SendMidiKey(AudioHandle stream, int semitones, bool skipExtraDrum)
 
 qint32 SetMidiTempoFactor(double factor)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     if (!(factor > 0))
         return CurrentTempoBpm;
     const AudioHandle stream = activeStream();

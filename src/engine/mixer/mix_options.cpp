@@ -1,6 +1,7 @@
 #include "engine/mixer/mix_options.h"
 
 #include "common/options.h"
+#include "common/ui_thread.h"
 
 #include <atomic>
 
@@ -17,6 +18,7 @@ std::atomic<qint16> gFinePitch{0};
 
 void PublishMixOptions()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     gUseVse.store(USE_VSE, std::memory_order_relaxed);
     gUseSoundRemap.store(USE_SOUND_REMAP, std::memory_order_relaxed);
     gUseAutoMfx.store(USE_AUTO_MFX, std::memory_order_relaxed);

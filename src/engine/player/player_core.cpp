@@ -3,6 +3,7 @@
 #include "audio/audio_api.h"
 #include "common/log.h"
 #include "common/options.h"
+#include "common/ui_thread.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/player/player_view.h"
 #include "engine/player/sync_callbacks.h"
@@ -55,6 +56,7 @@ AudioHandle ActiveSongStream()
 
 void SetActiveSongStream(AudioHandle stream)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     SongChannels[static_cast<size_t>(SongChannelIndex & 1)] = stream;
     PublishActiveStream();
 }
@@ -66,6 +68,7 @@ void PublishActiveStream()
 
 void ShowCurrentSongCaption(const QString &caption)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     CurrentSongCaption = caption;
     PlayerView &view = CurrentPlayerView();
     view.setCurrentSongLabel(caption);
@@ -74,6 +77,7 @@ void ShowCurrentSongCaption(const QString &caption)
 
 void ShowNextSongCaption(const QString &caption, bool stop)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     NextIsStop = stop;
     NextSongCaption = stop ? QString::fromLatin1(kStopText) : caption;
     CurrentPlayerView().setNextSongLabel(NextSongCaption);
@@ -81,6 +85,7 @@ void ShowNextSongCaption(const QString &caption, bool stop)
 
 void InitPlayerEvents()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     if (g_eventTarget.load())
         return;
     SetTimeSignatureSyncHandler(&TimeSignatureSync);
@@ -91,6 +96,7 @@ void InitPlayerEvents()
 
 void FreePlayerEvents()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     QObject *target = g_eventTarget.exchange(nullptr);
     delete target;
 }
@@ -118,6 +124,7 @@ void PostToPlayer(std::function<void()> step)
 
 void ResetInterface(bool keep)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     SungText.clear();
     AudioMarkCount = 0;
     CurrentLine = 0;
@@ -153,6 +160,7 @@ void ResetInterface(bool keep)
 
 void PrepareSongScreen()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     if (!DONT_HIDE_SONGLIST)
         CLOSE_SONGLIST();
     SongEnded = false;
@@ -161,6 +169,7 @@ void PrepareSongScreen()
 
 void AddCurrentSongToHistory()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     if (StartPaused)
         return;
     switch (CurrentMedia.tipo) {
@@ -180,6 +189,7 @@ void AddCurrentSongToHistory()
 
 void MarkSongPlayed()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     const qint32 id = CurrentMedia.id;
     if (id < 1 || id > 19999999 || !PlayedSongBits)
         return;

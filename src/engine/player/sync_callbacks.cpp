@@ -4,6 +4,7 @@
 #include "chords/chord_marks.h"
 #include "common/log.h"
 #include "common/options.h"
+#include "common/ui_thread.h"
 #include "engine/mixer/mix_options.h"
 #include "engine/player/markers.h"
 #include "engine/player/media_players.h"
@@ -68,6 +69,7 @@ void SlideEndSync(AudioHandle, AudioHandle channel, quint32 data, void *)
 
 void HandleSongEnd(AudioHandle channel)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     if (channel == 0 || channel != ActiveSongStream())
         return;
     if (CurrentMedia.tipo == mftVideo)
@@ -89,17 +91,20 @@ void HandleSongEnd(AudioHandle channel)
 
 void MarkFadingOut(AudioHandle stream)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     if (stream && !g_fadingOut.contains(stream))
         g_fadingOut.append(stream);
 }
 
 void ForgetFadingOut(AudioHandle stream)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     g_fadingOut.removeAll(stream);
 }
 
 void HandleSlideEnd(AudioHandle channel, quint32 attrib)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     // Only the end of a fade-out matters; a fade-in or another slide of the
     // song stream changes nothing.
     if (attrib != audio::AttribVolume || !g_fadingOut.contains(channel))
@@ -109,6 +114,7 @@ void HandleSlideEnd(AudioHandle channel, quint32 attrib)
 
 void HandleFadeOutEnd(AudioHandle channel)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     g_fadingOut.removeAll(channel);
     FadeStopActive = false;
     const bool active = channel == ActiveSongStream();
@@ -157,6 +163,7 @@ quint32 NextBeatTick(quint32 tick, quint32 ticksPerBeat)
 
 void AlignMetronome()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     MetronomeNextTick = 0;
     MetronomeBar = 0;
     MetronomeBeat = 1;
@@ -258,6 +265,7 @@ void SetReSyncScheduler(ReSyncScheduler scheduler)
 
 void ThreadKarReSync()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     auto step = [] { RebuildSungText(audio::channelGetPosition(ActiveSongStream(), audio::PosByte)); };
     if (g_reSyncScheduler) {
         g_reSyncScheduler(1000, step);

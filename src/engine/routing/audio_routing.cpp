@@ -6,6 +6,7 @@
 #include "common/notifier.h"
 #include "common/paths.h"
 #include "common/texts.h"
+#include "common/ui_thread.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -148,6 +149,7 @@ void TAudioRouting::ApplyChannelRouting(AudioHandle stream, int channelOutValue)
 
 void TAudioRouting::ApplyMasterAudioRouting() const
 {
+    VONLIRA_ASSERT_UI_THREAD();
     const AudioHandle song = activeSong();
     setDevice(song, ID_AUDIODEVICE);
     setDevice(BackSongChannel, ID_AUDIODEVICE);
@@ -200,18 +202,21 @@ void TAudioRouting::ApplySongAudioRouting(const std::array<qint32, 16> &channelO
 
 void CreateAudioRouting()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     if (!AudioRoutingObj)
         AudioRoutingObj = new TAudioRouting;
 }
 
 void FreeAudioRouting()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     delete AudioRoutingObj;
     AudioRoutingObj = nullptr;
 }
 
 void InitBass(bool reinit)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     CreateAudioRouting();
     if (reinit)
         audio::free();

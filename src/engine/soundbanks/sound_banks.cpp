@@ -5,6 +5,7 @@
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/texts.h"
+#include "common/ui_thread.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,6 +96,7 @@ bool ReadBankFile(const QString &path, QByteArray &bytes)
 
 void UnloadSoundBanks()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     std::vector<quint32> freed;
     for (audio::MidiFont &f : SoundBankFonts) {
         if (f.font && std::find(freed.begin(), freed.end(), f.font) == freed.end()) {
@@ -126,6 +128,7 @@ void SuondsDownloadQuestion()
 
 bool LoadSoundBanks()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     UnloadSoundBanks();
     if (USE_VSE) {
         if (!FindSoundBankFile(QString::fromLatin1(kSoundBankFiles[2])).isEmpty() &&

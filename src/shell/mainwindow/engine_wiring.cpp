@@ -2,6 +2,7 @@
 
 #include "audio/audio_api.h"
 #include "common/options.h"
+#include "common/ui_thread.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/player/markers.h"
 #include "engine/player/media_players.h"
@@ -15,6 +16,7 @@
 
 void WireMainWindowToEngine()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     MainWindowPlayerHooks &h = GlobalPlayerHooks();
     h.channelState = [] {
         const AudioHandle stream = ActiveSongStream();

@@ -3,6 +3,7 @@
 #include "chords/chord_marks.h"
 #include "common/helpers.h"
 #include "common/options.h"
+#include "common/ui_thread.h"
 #include "karaoke/lyric_model.h"
 #include "library/songlist_view.h"
 #include "shell/startup/startup.h"
@@ -181,6 +182,7 @@ void MainTimerTick::readPosition(const TimerWindowFlags &flags, TimerViewState &
 
 TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     TimerViewState v;
     if (!StartupDone)
         return v;

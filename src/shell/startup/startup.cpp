@@ -5,6 +5,7 @@
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "common/ui_thread.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/player/player_core.h"
 #include "engine/routing/audio_routing.h"
@@ -56,6 +57,7 @@ SongOpenHooks &GlobalSongOpenHooks()
 
 void InitializeAll(const StartupHooks &hooks)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     StartupDone = false;
 
     // Folders: the data folder, then its sub-folders (only temp in the
@@ -134,6 +136,7 @@ void InitializeAll(const StartupHooks &hooks)
 
 void FinalizeAll()
 {
+    VONLIRA_ASSERT_UI_THREAD();
     FinishHistory();
     audio::free();
     FreeAudioRouting();
@@ -145,6 +148,7 @@ void FinalizeAll()
 
 bool OpenSongFile(const QString &path, const SongOpenHooks &hooks)
 {
+    VONLIRA_ASSERT_UI_THREAD();
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     runHook("StopSong", hooks.stopSong);
