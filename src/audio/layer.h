@@ -22,6 +22,12 @@
 // marks or event lists, anything with a QString) belongs to other threads:
 // a callback hands it over with deferToSyncThread. The capture buffer of
 // setCapture (tests only) is the one thing that grows during a block.
+//
+// Two waits remain on a render thread, both bounded: the layer lock, which
+// API calls hold only briefly (they open, probe and parse files before they
+// take it), and the decoding of file streams, which FFmpeg does inside the
+// pull (reading the file and allocating its packets). MIDI streams, the
+// metronome and the mixer's syncs do neither.
 
 #include "audio/audio_api.h"
 #include "audio/stream_source.h"
