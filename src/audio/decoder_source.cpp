@@ -1,5 +1,7 @@
 #include "audio/decoder_source.h"
 
+#include "audio/ffmpeg_input.h"
+#include "audio/mixtime_log.h"
 #include "common/log.h"
 
 #include <QFile>
@@ -8,7 +10,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -29,7 +30,9 @@ void ffmpegLog(void *avcl, int level, const char *fmt, va_list vl)
     char line[1024];
     int printPrefix = 1;
     av_log_format_line2(avcl, level, fmt, vl, line, sizeof line, &printPrefix);
-    LogText(QStringLiteral("FFmpeg"), QString::fromUtf8(line).trimmed());
+    // Decoding runs inside the mix: a warning about a damaged frame is
+    // written by the sync thread.
+    audio::logText("FFmpeg", line);
 }
 
 void installFfmpegLog()
@@ -188,11 +191,7 @@ std::unique_ptr<DecoderSource> DecoderSource::open(const QString &path, std::uni
     }
     s->input_ = std::move(input);
 
-    s->fmt_ = avformat_alloc_context();
-    if (!s->fmt_) {
-        error = ErrMemory;
-        return nullptr;
-    }
+    InputOpenResult opened;
     if (s->input_) {
         auto *buf = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
         s->avio_ =
@@ -202,21 +201,21 @@ std::unique_ptr<DecoderSource> DecoderSource::open(const QString &path, std::uni
             error = ErrMemory;
             return nullptr;
         }
-        s->fmt_->pb = s->avio_;
-        s->fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        opened = openCustomInput(s->avio_, &s->fmt_);
+    } else {
+        opened = openLocalInput(path, &s->fmt_);
     }
-    AVDictionary *opts = nullptr;
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    const QByteArray url = s->input_ ? QByteArray() : QByteArray("file:") + path.toUtf8();
-    int r = avformat_open_input(&s->fmt_, url.constData(), nullptr, &opts);
-    av_dict_free(&opts);
-    if (r < 0) {
-        // avformat_open_input frees the context on failure.
-        s->fmt_ = nullptr;
-        error = (r == AVERROR(ENOENT) || r == AVERROR(EACCES)) ? ErrFileOpen : ErrFileForm;
+    switch (opened.failed) {
+    case InputOpenResult::Call::None:
+        break;
+    case InputOpenResult::Call::Alloc:
+        error = ErrMemory;
         return nullptr;
-    }
-    if (avformat_find_stream_info(s->fmt_, nullptr) < 0) {
+    case InputOpenResult::Call::Open:
+        error =
+            (opened.error == AVERROR(ENOENT) || opened.error == AVERROR(EACCES)) ? ErrFileOpen : ErrFileForm;
+        return nullptr;
+    case InputOpenResult::Call::StreamInfo:
         error = ErrFileForm;
         return nullptr;
     }

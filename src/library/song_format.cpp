@@ -29,43 +29,77 @@ TVonliraSongFormatMime MimeFromText(const QString &text)
     return i < 0 ? TVonliraSongFormatMime::Unknown : static_cast<TVonliraSongFormatMime>(i);
 }
 
+TVonliraSongFormatMime SongFormatOfName(const QString &fileName)
+{
+    using M = TVonliraSongFormatMime;
+    // The endings of the upper-cased name; no dot is required.
+    static constexpr struct {
+        const char *ending;
+        M kind;
+    } kEndings[] = {
+        {"MP3", M::MP3}, {"MID", M::MID}, {"MIDI", M::MID}, {"KAR", M::KAR}, {"WAV", M::WAVE},
+        {"TXT", M::TXT}, {"JPG", M::IMG}, {"JPEG", M::IMG}, {"GIF", M::IMG}, {"BMP", M::IMG},
+        {"PNG", M::IMG}, {"PDF", M::PDF}, {"MP4", M::VID},  {"AVI", M::VID}, {"3GP", M::VID},
+        {"YTB", M::YTB}, {"ZIP", M::ZIP}, {"VMK", M::VMK},
+    };
+    const QString up = fileName.toUpper();
+    for (const auto &e : kEndings)
+        if (up.endsWith(QLatin1String(e.ending)))
+            return e.kind;
+    return M::NONE;
+}
+
 TVonliraSongFormatMime GetSongFormatMime(const QString &fileName, const QString &hint)
 {
     using M = TVonliraSongFormatMime;
-    const QString up = fileName.toUpper();
-    const QString ext3 = up.right(3);
-    const QString ext4 = up.right(4);
-    if (ext3 == QLatin1String("MP3")) {
-        if (hint.toUpper() == QLatin1String("CDG"))
-            return M::CDG;
-        // The .cdg beside the song: the last three characters replaced.
-        const QString cdg = fileName.left(fileName.size() - 3) + QStringLiteral("cdg");
-        const int slash = cdg.lastIndexOf('/');
-        const QString folder = slash < 0 ? QStringLiteral(".") : cdg.left(slash);
-        if (!FindFileInFolder(folder, cdg.mid(slash + 1)).isEmpty())
-            return M::CDG;
-        return M::MP3;
+    const M kind = SongFormatOfName(fileName);
+    if (kind != M::MP3)
+        return kind;
+    if (hint.toUpper() == QLatin1String("CDG"))
+        return M::CDG;
+    // The .cdg beside the song: the last three characters replaced.
+    const QString cdg = fileName.left(fileName.size() - 3) + QStringLiteral("cdg");
+    const int slash = cdg.lastIndexOf('/');
+    const QString folder = slash < 0 ? QStringLiteral(".") : cdg.left(slash);
+    if (!FindFileInFolder(folder, cdg.mid(slash + 1)).isEmpty())
+        return M::CDG;
+    return M::MP3;
+}
+
+TMediaFileType MediaFileTypeOf(TVonliraSongFormatMime kind)
+{
+    using M = TVonliraSongFormatMime;
+    switch (kind) {
+    case M::MID:
+    case M::KAR:
+        return mftMidi;
+    case M::MP3:
+    case M::WAVE:
+    case M::CDG:
+    case M::ZIP:
+        return mftAudio;
+    case M::PDF:
+        return mftPdf;
+    case M::TXT:
+        return mftTxt;
+    case M::IMG:
+        return mftImg;
+    case M::VID:
+        return mftVideo;
+    case M::YTB:
+        return mftYTB;
+    case M::YTC:
+        return mftYTBC;
+    case M::VMK:
+        return mftVMK;
+    case M::NONE:
+    case M::Unknown:
+        break;
     }
-    if (ext3 == QLatin1String("MID") || ext4 == QLatin1String("MIDI"))
-        return M::MID;
-    if (ext3 == QLatin1String("KAR"))
-        return M::KAR;
-    if (ext3 == QLatin1String("WAV"))
-        return M::WAVE;
-    if (ext3 == QLatin1String("TXT"))
-        return M::TXT;
-    if (ext3 == QLatin1String("JPG") || ext4 == QLatin1String("JPEG") || ext3 == QLatin1String("GIF") ||
-        ext3 == QLatin1String("BMP") || ext3 == QLatin1String("PNG"))
-        return M::IMG;
-    if (ext3 == QLatin1String("PDF"))
-        return M::PDF;
-    if (ext3 == QLatin1String("MP4") || ext3 == QLatin1String("AVI") || ext3 == QLatin1String("3GP"))
-        return M::VID;
-    if (ext3 == QLatin1String("YTB"))
-        return M::YTB;
-    if (ext3 == QLatin1String("ZIP"))
-        return M::ZIP;
-    if (ext3 == QLatin1String("VMK"))
-        return M::VMK;
-    return M::NONE;
+    return mftnone;
+}
+
+TMediaFileType GetMediaFileType(const QString &fileName)
+{
+    return MediaFileTypeOf(SongFormatOfName(fileName));
 }

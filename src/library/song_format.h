@@ -1,6 +1,10 @@
 #pragma once
 // The library's media kinds, their stored names and the one classifier that
-// tells a file's kind from its name. Pure functions; any thread.
+// tells a file's kind from its name, for the library and for the player.
+// Functions of the name alone, except that GetSongFormatMime looks beside an
+// MP3 for its .cdg; any thread.
+
+#include "common/player_state.h"
 
 #include <QString>
 
@@ -41,7 +45,21 @@ int IndexOfMimePrefix(const QString &text);
 // The kind read back from a stored MIME text; Unknown when no name matches.
 TVonliraSongFormatMime MimeFromText(const QString &text);
 
-// The kind of a file for the library, from its name. An MP3 is CDG when a
-// .cdg file of the same name lies beside it (exact name first, then any case)
-// or when `hint` is "CDG" in any case.
+// The kind a file's name gives, by its last three letters in any case (four
+// for ".midi" and ".jpeg"): MID, KAR, MP3, WAV, TXT, IMG (jpg, jpeg, gif, bmp,
+// png), PDF, VID (mp4, avi, 3gp), YTB, ZIP, VMK; NONE for any other. An MP3
+// stays MP3 here: whether it is a CDG song needs a look beside it.
+TVonliraSongFormatMime SongFormatOfName(const QString &fileName);
+
+// The kind of a file for the library and the song start: the kind of its
+// name, where an MP3 is CDG when a .cdg file of the same name lies beside it
+// (exact name first, then any case) or when `hint` is "CDG" in any case.
 TVonliraSongFormatMime GetSongFormatMime(const QString &fileName, const QString &hint = QString());
+
+// The player's kind of a library kind: MID and KAR play as MIDI; MP3, WAV,
+// CDG and ZIP as audio; VMK as a multitrack song; PDF, TXT, IMG, VID, YTB and
+// YTC (the online-video catalogue) as themselves; NONE and Unknown as none.
+TMediaFileType MediaFileTypeOf(TVonliraSongFormatMime kind);
+// The player's kind of a file from its name, so a file is the same kind
+// wherever it is opened: MediaFileTypeOf(SongFormatOfName(fileName)).
+TMediaFileType GetMediaFileType(const QString &fileName);

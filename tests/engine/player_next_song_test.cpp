@@ -8,6 +8,7 @@
 #include "common/player_state.h"
 #include "engine/player/next_song.h"
 #include "engine/player/player_core.h"
+#include "library/song_format.h"
 #include "library/songlist_view.h"
 
 #include <set>

@@ -19,6 +19,11 @@
 
 #include "smf_builder.h"
 
+#include <QFile>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <mutex>
 
 using namespace playertest;
@@ -187,6 +192,71 @@ TEST_F(SongStartMidi, RestartKeepsTheKeyAndCheckOnlyLeavesThePlayingSong)
     EXPECT_EQ(LastSongCheck.karType, ktLyrics);
     EXPECT_EQ(ActiveSongStream(), playing);
     EXPECT_EQ(CurrentMedia, media);
+}
+
+// Counts the opens of one file (inotify), so a test sees how often the
+// program reads it.
+class OpenCounter {
+public:
+    explicit OpenCounter(const QString &path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ >= 0)
+            // Closes watched too: the kernel merges an event into an unread
+            // one just like it, so two opens in a row would count as one.
+            watch_ = inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE);
+    }
+    ~OpenCounter()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenCounter(const OpenCounter &) = delete;
+    OpenCounter &operator=(const OpenCounter &) = delete;
+
+    bool ok() const { return fd_ >= 0 && watch_ >= 0; }
+    // The opens since the last call (the kernel queued them as they happened).
+    int takeOpens()
+    {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got <= 0)
+                return opens;
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->mask & IN_OPEN)
+                    ++opens;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int fd_ = -1;
+    int watch_ = -1;
+};
+
+// The stream, the lyrics and the markers come from one read of the file.
+TEST_F(SongStartMidi, TheSongFileIsReadOnceForItsSoundLyricsAndMarkers)
+{
+    const QString song = kar(QStringLiteral("once.kar"), 12, {{kPpq * 4, "Verse"}});
+    OpenCounter counter(song);
+    ASSERT_TRUE(counter.ok());
+
+    StartSongByPath(0, song);
+    EXPECT_EQ(counter.takeOpens(), 1);
+    const AudioHandle h = ActiveSongStream();
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(CurrentMedia.KarType, ktLyrics);
+    EXPECT_EQ(audio::midiStreamGetMarks(h, -1, audio::MidiMarkLyric, nullptr), 12);
+    ASSERT_EQ(MarkerCount, 1u);
+    EXPECT_EQ(MarkerSlots[0].text, QStringLiteral("Verse"));
+
+    const SongCheckResult check = CheckSongFile(song);
+    EXPECT_TRUE(check.streamCreated);
+    EXPECT_EQ(check.karType, ktLyrics);
+    EXPECT_EQ(counter.takeOpens(), 1);
 }
 
 // Records the short messages sent to the MIDI output port.

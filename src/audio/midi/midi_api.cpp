@@ -7,6 +7,7 @@
 #include "audio/midi/midi_fonts.h"
 #include "audio/midi/midi_source.h"
 #include "common/log.h"
+#include "midifile/midi_file.h"
 
 #include <QFile>
 
@@ -71,22 +72,36 @@ MidiSource *midiOf(AudioHandle h)
 
 AudioHandle midiStreamCreateFile(const QString &path, quint32 flags, quint32 freq)
 {
+    const std::shared_ptr<const TMidiFile2> file = midiFileRead(path);
+    return file ? midiStreamCreateModel(*file, path, flags, freq) : 0;
+}
+
+std::shared_ptr<const TMidiFile2> midiFileRead(const QString &path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         setError(ErrFileOpen);
-        return 0;
+        return nullptr;
     }
     const QByteArray data = f.readAll();
     f.close();
-    // The stream's own file model: reading another file never touches it.
-    TMidiFile2 file;
-    if (!file.ReadFromData(data, path) || !file.isValid()) {
-        LogText(QStringLiteral("MIDI stream"), file.lastError().isEmpty() ? path : file.lastError());
+    auto file = std::make_shared<TMidiFile2>();
+    file->ReadFromData(data, path);
+    setError(ErrOk);
+    return file;
+}
+
+AudioHandle midiStreamCreateModel(const TMidiFile2 &file, const QString &name, quint32 flags, quint32 freq)
+{
+    if (!file.isValid()) {
+        LogText(QStringLiteral("MIDI stream"), file.lastError().isEmpty() ? name : file.lastError());
         setError(ErrFileForm);
         return 0;
     }
+    // The stream's own copy of the events and tempo map: the model is not
+    // read after this.
     auto seq = std::make_shared<const MidiSequence>(MidiSequence::fromFile(file));
-    return addMidi(std::move(seq), 16, flags, freq, path);
+    return addMidi(std::move(seq), 16, flags, freq, name);
 }
 
 AudioHandle midiStreamCreate(quint32 channels, quint32 flags, quint32 freq)

@@ -19,7 +19,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
+
+class TMidiFile2;
 
 namespace audio {
 
@@ -109,8 +112,24 @@ using MidiFilterProc = bool (*)(AudioHandle stream, int track, const MidiEvent &
                                 void *user);
 
 // A stream from a Standard MIDI File; 0 with ErrFileOpen (not readable) or
-// ErrFileForm (not a MIDI file). freq 0 or 1: 44,100 Hz.
+// ErrFileForm (not a MIDI file). freq 0 or 1: 44,100 Hz. The same as
+// midiFileRead followed by midiStreamCreateModel.
 AudioHandle midiStreamCreateFile(const QString &path, quint32 flags, quint32 freq);
+
+// Reads a MIDI file into a model of its own, for a caller that needs the
+// file's events besides its sound (the song start builds the lyrics and
+// markers from the same read as the stream). Null with ErrFileOpen when the
+// file cannot be read. A file that is no playable MIDI file still gives its
+// model (maybe empty, or without tracks or length, lastError() saying why):
+// midiStreamCreateModel refuses it. Nothing changes the model afterwards, so
+// it may be kept and read from any thread.
+std::shared_ptr<const TMidiFile2> midiFileRead(const QString &path);
+// A stream from a model that midiFileRead gave: 0 with ErrFileForm when the
+// model is not a playable MIDI file. The stream takes what it plays out of
+// the model here, on the caller's thread; the render thread never reads the
+// model. `name` is the stream's file name (channelGetInfo).
+AudioHandle midiStreamCreateModel(const TMidiFile2 &file, const QString &name, quint32 flags, quint32 freq);
+
 // A stream of `channels` (1 to 16) MIDI channels without a file: it plays
 // silence forever and sounds what midiStreamEvent sends.
 AudioHandle midiStreamCreate(quint32 channels, quint32 flags, quint32 freq);

@@ -40,7 +40,8 @@ std::atomic<void (*)(AudioHandle, int)> gAutoMfx{nullptr};
 std::atomic<SyncProc> gTimeSigHandler{nullptr};
 void (*gVmkToolReset)() = nullptr;
 
-MidiOutPort *gPort = nullptr;
+// Read by the metronome on the sync thread as well.
+std::atomic<MidiOutPort *> gPort{nullptr};
 
 AudioHandle activeStream()
 {
@@ -50,7 +51,7 @@ AudioHandle activeStream()
 // The port branches run only without the built-in synthesiser and with a port.
 MidiOutPort *portForOutput()
 {
-    return USE_VSE ? nullptr : gPort;
+    return USE_VSE ? nullptr : gPort.load();
 }
 
 int channelOf(quint32 data)
@@ -517,8 +518,9 @@ void ApplyChannelVolumeOut(int channel)
 namespace {
 void controllerOut(int channel, quint8 controller, quint8 value)
 {
-    if (gPort && ChannelTable<quint8>::valid(channel))
-        gPort->shortMsg(static_cast<quint8>(0xB0 + channel), controller, value & 0x7F);
+    MidiOutPort *port = gPort;
+    if (port && ChannelTable<quint8>::valid(channel))
+        port->shortMsg(static_cast<quint8>(0xB0 + channel), controller, value & 0x7F);
 }
 } // namespace
 

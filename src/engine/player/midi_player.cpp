@@ -6,6 +6,7 @@
 #include "common/options.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/mixer/midi_out_port.h"
+#include "engine/mixer/mix_options.h"
 #include "engine/player/player_core.h"
 #include "engine/player/player_view.h"
 #include "engine/player/sync_callbacks.h"
@@ -58,7 +59,7 @@ void MidiVolumeChanged()
 void SendMetronomeClick(bool accent, quint8 velocity)
 {
     const quint8 key = accent ? 34 : 33;
-    if (USE_VSE) {
+    if (MixOptionsNow().useVse) {
         audio::midiStreamEvent(MetronomeStreamForCallbacks.load(), 0, audio::MidiEventNote,
                                MakeNoteParam(key, velocity));
     } else if (MidiOutPort *port = CurrentMidiOutPort()) {

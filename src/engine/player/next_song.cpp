@@ -10,6 +10,7 @@
 #include "engine/routing/audio_routing.h"
 #include "karaoke/sidedata/aac_adts.h"
 #include "library/song_cache.h"
+#include "library/song_format.h"
 #include "library/songlist_view.h"
 
 #include <QRandomGenerator>
@@ -55,29 +56,6 @@ int selectedSongIndex()
 }
 
 } // namespace
-
-TMediaFileType GetMediaFileType(const QString &fileName)
-{
-    const QString ext3 = fileName.right(3).toUpper();
-    if (ext3 == QLatin1String("MID") || ext3 == QLatin1String("KAR"))
-        return mftMidi;
-    if (ext3 == QLatin1String("MP3") || ext3 == QLatin1String("ZIP") || ext3 == QLatin1String("WAV"))
-        return mftAudio;
-    if (ext3 == QLatin1String("PDF"))
-        return mftPdf;
-    if (ext3 == QLatin1String("TXT"))
-        return mftTxt;
-    if (ext3 == QLatin1String("JPG") || ext3 == QLatin1String("BMP") || ext3 == QLatin1String("PNG") ||
-        ext3 == QLatin1String("GIF") || fileName.right(4).toUpper() == QLatin1String("JPEG"))
-        return mftImg;
-    if (ext3 == QLatin1String("YTB"))
-        return mftYTB;
-    if (ext3 == QLatin1String("MP4") || ext3 == QLatin1String("3GP") || ext3 == QLatin1String("AVI"))
-        return mftVideo;
-    if (ext3 == QLatin1String("VMK"))
-        return mftVMK;
-    return mftnone;
-}
 
 bool SetNextSong(int index, const QString &path, QString &caption)
 {
@@ -125,7 +103,7 @@ bool SetNextSong(int index, const QString &path, QString &caption)
     view.setNextSingerLabel(NextMedia.singer);
     const bool audioOrVideo = NextMedia.tipo == mftAudio || NextMedia.tipo == mftVideo;
     if (audioOrVideo)
-        view.setPreListenButtonEnabled(!NextMedia.filename.toUpper().endsWith(QLatin1String("ZIP")));
+        view.setPreListenButtonEnabled(SongFormatOfName(NextMedia.filename) != TVonliraSongFormatMime::ZIP);
     else
         view.setPreListenButtonEnabled(NextMedia.tipo == mftMidi && USE_VSE);
     CueStartMs = 0;

@@ -11,9 +11,6 @@
 
 #include <functional>
 
-// The player's kind of a file, by its extension.
-TMediaFileType GetMediaFileType(const QString &fileName);
-
 // Fills NextMedia from entry `index` of SongListSongs, or from `path` when
 // the index is outside the list, and gives the next-song caption. Returns
 // false when no song follows (index outside and no path: the caption is

@@ -167,20 +167,24 @@ void PrepareSongScreen()
     CurrentPlayerView().prepareSongScreen();
 }
 
-void AddCurrentSongToHistory()
+bool PlaysSoundOnSongStream(TMediaFileType kind)
 {
-    VONLIRA_ASSERT_UI_THREAD();
-    if (StartPaused)
-        return;
-    switch (CurrentMedia.tipo) {
+    switch (kind) {
     case mftMidi:
     case mftAudio:
     case mftVideo:
     case mftVMK:
-        break;
+        return true;
     default:
-        return;
+        return false;
     }
+}
+
+void AddCurrentSongToHistory()
+{
+    VONLIRA_ASSERT_UI_THREAD();
+    if (StartPaused || !PlaysSoundOnSongStream(CurrentMedia.tipo))
+        return;
     if (CurrentMedia.title.size() < 3)
         AddHistoryEntry(BareSongName(CurrentMedia.filename));
     else
@@ -193,17 +197,9 @@ void MarkSongPlayed()
     const qint32 id = CurrentMedia.id;
     if (id < 1 || id > 19999999 || !PlayedSongBits)
         return;
-    switch (CurrentMedia.tipo) {
-    case mftMidi:
-    case mftAudio:
-    case mftVideo:
-    case mftVMK:
-        if (StartPaused)
-            return;
-        break;
-    default:
-        break;
-    }
+    // A sound song started paused is not played yet; other kinds count at once.
+    if (StartPaused && PlaysSoundOnSongStream(CurrentMedia.tipo))
+        return;
     PlayedSongBits->mark(id);
 }
 

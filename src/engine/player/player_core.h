@@ -58,6 +58,12 @@ void ResetInterface(bool keep);
 // The view set up for a song that starts; SongEnded := false.
 void PrepareSongScreen();
 
+// Whether songs of `kind` play their sound on the song stream: MIDI, audio
+// and multitrack songs, and videos (their sound track plays there while the
+// video player shows the pictures). Documents, pictures and online videos
+// do not.
+bool PlaysSoundOnSongStream(TMediaFileType kind);
+
 // The history entry and the played mark of the song that starts.
 void AddCurrentSongToHistory();
 void MarkSongPlayed();

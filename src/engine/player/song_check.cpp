@@ -10,7 +10,6 @@
 #include "engine/multitrack/vmk_package.h"
 #include "engine/multitrack/zipper.h"
 #include "engine/player/audio_lyric_sources.h"
-#include "engine/player/next_song.h"
 #include "engine/player/song_start.h"
 #include "engine/player/song_start_internal.h"
 #include "karaoke/lyric_model.h"
@@ -152,7 +151,7 @@ SongCheckResult CheckSongFile(const QString &path)
         break;
     }
     default:
-        result.tipo = GetMediaFileType(path);
+        result.tipo = MediaFileTypeOf(format);
         break;
     }
     if (format != F::VMK)

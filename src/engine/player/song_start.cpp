@@ -68,7 +68,8 @@ void applyOverrideKey()
         KeyShift = CurrentMedia.OvTone;
 }
 
-// Step 8: the events file beside the song.
+// The song's events file (<song>.vgev): loaded, removed when it holds
+// nothing, kept and reported when it cannot be read.
 void loadEventsFile()
 {
     PlayerView &view = CurrentPlayerView();
@@ -195,7 +196,9 @@ void startVideo(const SongStartContext &ctx)
     }
 }
 
-// Step 17: the file does not exist.
+// A song without a file: an online video (its video code as the file name,
+// or an entry of the online-video catalogue) plays in its player; any other
+// missing file is reported.
 void startMissingFile(const SongStartContext &ctx)
 {
     PlayerView &view = CurrentPlayerView();
@@ -232,7 +235,8 @@ void startMissingFile(const SongStartContext &ctx)
     }
 }
 
-// Step 14.8: the side file shown with the song.
+// The side file shown with the song (picture, text or PDF from the song's
+// settings), else the background the options ask for.
 void showSideFile()
 {
     PlayerView &view = CurrentPlayerView();
@@ -269,7 +273,9 @@ void showSideFile()
     }
 }
 
-// Step 14: the common part of MIDI, audio and multitrack songs.
+// What MIDI, audio and multitrack songs share once their stream is open:
+// settings, key, tempo, volume or fade-in, the start, the end and slide
+// syncs, the history, the protected lyrics, chords and CD+G.
 void startCommon(const SongStartContext &ctx)
 {
     PlayerView &view = CurrentPlayerView();
@@ -296,10 +302,7 @@ void startCommon(const SongStartContext &ctx)
     if (stream) {
         if (CurrentMedia.tipo == mftAudio) {
             if (ctx.fadeIn) {
-                audio::channelSetAttribute(stream, audio::AttribVolume, 0.0f);
-                audio::channelSlideAttribute(stream, audio::AttribVolume,
-                                             static_cast<float>(MAIN_VOLUME / 100.0 * SongVolume / 100.0),
-                                             static_cast<quint32>(FadeInTime(PLAYNEXT_MODE)));
+                FadeInSongStream(stream);
                 LogLine(QStringLiteral("Set fade attribute audio"));
             }
             StartAudioPlayback();
@@ -438,16 +441,20 @@ void DetectExtraFileType()
     if (!found)
         return;
     LogLine(QStringLiteral("Exist ") + SongExtraFile);
-    const QString ext = QFileInfo(SongExtraFile).suffix().toUpper();
-    if (ext == QLatin1String("JPG") || ext == QLatin1String("BMP") || ext == QLatin1String("PNG") ||
-        ext == QLatin1String("GIF") || ext == QLatin1String("JPEG"))
+    switch (GetMediaFileType(SongExtraFile)) {
+    case mftImg:
         CurrentMedia.ExtraType = efImage;
-    else if (ext == QLatin1String("TXT"))
+        break;
+    case mftTxt:
         CurrentMedia.ExtraType = efText;
-    else if (ext == QLatin1String("PDF"))
+        break;
+    case mftPdf:
         CurrentMedia.ExtraType = efPdf;
-    else
+        break;
+    default:
         CurrentMedia.ExtraType = efNone;
+        break;
+    }
 }
 
 void StartSongByPath(quint8 mode, const QString &path)
@@ -484,7 +491,8 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
     ctx.fadeIn = fadeIn;
     ctx.noPath = path.isEmpty();
 
-    // 1-4: a clean slate on the other slot.
+    // A clean slate: the song state cleared, the old song's syncs removed and
+    // the other song slot made the active one.
     NearEndHandled = false;
     CurrentMedia.KarType = ktNoKar;
     CurrentMedia.HaveChords = false;
@@ -527,7 +535,9 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
     }
     PublishActiveStream();
 
-    // 5-7: the song.
+    // Which song: the path, CurrentMedia as it stands, or the selected
+    // entry of the song list. A restart plays at once; a new song waits
+    // when NO_AUTOSTART is set.
     if (restart) {
         StartPaused = false;
     } else {
@@ -575,7 +585,8 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
         return;
     }
 
-    // 11: free what the new slot held.
+    // Free what the new slot still held: its old stream, the metronome, the
+    // second track and the audio marks.
     {
         const AudioHandle old = ActiveSongStream();
         if (audio::channelIsActive(old) != audio::StateStopped)

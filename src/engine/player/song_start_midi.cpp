@@ -23,15 +23,30 @@
 #include "midifile/midi_marks.h"
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
-// The file model of the song that plays (the lyric builder and the markers
-// read it); a model of its own, apart from the editor's SongMidiFile.
-TMidiFile2 &playerMidiFile()
+// The file model of the song that plays: read once per start, its stream is
+// made from it and the lyric builder and the markers read it. A model of its
+// own, apart from the editor's SongMidiFile; never changed once read.
+std::shared_ptr<const TMidiFile2> &playerMidiFile()
 {
-    static TMidiFile2 file;
+    static std::shared_ptr<const TMidiFile2> file;
     return file;
+}
+
+// The model of `path` and a stream made from it (0 with the layer's error
+// set when it does not open). A file that cannot be read gives an empty
+// model: no lyrics and no markers.
+AudioHandle readMidiSong(const QString &path, quint32 flags, std::shared_ptr<const TMidiFile2> &file)
+{
+    file = audio::midiFileRead(path);
+    if (!file) {
+        file = std::make_shared<const TMidiFile2>();
+        return 0;
+    }
+    return audio::midiStreamCreateModel(*file, path, flags, 0);
 }
 
 quint32 midiStreamFlags()
@@ -59,7 +74,7 @@ void StartMidiBranch(SongStartContext &ctx)
             for (int ch = 0; ch < 16; ++ch)
                 port->shortMsg(static_cast<quint8>(0xB0 | ch), 121, 0);
         }
-    const AudioHandle stream = audio::midiStreamCreateFile(ctx.playFile, midiStreamFlags(), 0);
+    const AudioHandle stream = readMidiSong(ctx.playFile, midiStreamFlags(), playerMidiFile());
     // Kept now: the calls below set the layer's error code again.
     if (!stream)
         ctx.streamError = audio::errorCode();
@@ -73,8 +88,7 @@ void StartMidiBranch(SongStartContext &ctx)
         AudioRoutingObj->ApplyMasterAudioRouting();
 
     ClearLineTexts();
-    TMidiFile2 &file = playerMidiFile();
-    file.ReadFromFile(ctx.playFile);
+    const TMidiFile2 &file = *playerMidiFile();
     const TMidiMarks marks(file);
     CurrentMedia.KarType = BuildMidiLyrics(marks, stream ? &TheSongMidiSyncs() : nullptr);
 
@@ -103,10 +117,7 @@ void StartMidiStream(bool fadeIn)
 {
     const AudioHandle stream = ActiveSongStream();
     if (fadeIn) {
-        audio::channelSetAttribute(stream, audio::AttribVolume, 0.0f);
-        audio::channelSlideAttribute(stream, audio::AttribVolume,
-                                     static_cast<float>(MAIN_VOLUME / 100.0 * SongVolume / 100.0),
-                                     static_cast<quint32>(FadeInTime(PLAYNEXT_MODE)));
+        FadeInSongStream(stream);
         LogLine(QStringLiteral("Set fade attribute midi"));
     }
     audio::midiStreamSetFilter(stream, true, &MidiSystemEventFilter, nullptr);
@@ -115,13 +126,11 @@ void StartMidiStream(bool fadeIn)
 
 AudioHandle CheckMidiFile(const QString &path, TKarType &karType)
 {
-    const AudioHandle stream =
-        audio::midiStreamCreateFile(path, audio::StreamUnicode | audio::StreamDecode, 0);
+    std::shared_ptr<const TMidiFile2> file;
+    const AudioHandle stream = readMidiSong(path, audio::StreamUnicode | audio::StreamDecode, file);
     if (!stream)
         return 0;
-    TMidiFile2 file;
-    file.ReadFromFile(path);
-    karType = BuildMidiLyrics(TMidiMarks(file), nullptr);
+    karType = BuildMidiLyrics(TMidiMarks(*file), nullptr);
     if (karType == ktNoKar)
         if (ProtectedLyricsLoader *loader = CurrentProtectedLyricsLoader())
             if (loader->midiLyricCount(path, false) > 10)

@@ -127,6 +127,14 @@ void StartAudioPlayback()
     }
 }
 
+void FadeInSongStream(AudioHandle stream)
+{
+    audio::channelSetAttribute(stream, audio::AttribVolume, 0.0f);
+    audio::channelSlideAttribute(stream, audio::AttribVolume,
+                                 static_cast<float>(MAIN_VOLUME / 100.0 * SongVolume / 100.0),
+                                 static_cast<quint32>(FadeInTime(PLAYNEXT_MODE)));
+}
+
 void StartVmkPlayback()
 {
     LineBreakPending = false;
@@ -196,13 +204,13 @@ void StopSong()
 void SeekRelative(double seconds)
 {
     const TMediaFileType tipo = CurrentMedia.tipo;
-    if (tipo == mftPdf || tipo == mftTxt || tipo == mftImg || tipo == mftnone)
-        return;
     if (isOnlineVideo(tipo)) {
         if (OnlineVideoPlayer *online = CurrentOnlineVideoPlayer())
             online->seekBy(seconds);
         return;
     }
+    if (!PlaysSoundOnSongStream(tipo))
+        return;
     resetCursorsAndCdg(false);
     const double tempo = TempoFactor;
     SetPlaybackSpeed(1.0);

@@ -15,6 +15,10 @@
 void StartAudioPlayback();
 void StartVmkPlayback();
 void StartMidiPlayback();
+// The fade-in of a song that starts: the stream's volume to 0, then a slide
+// up to the song's volume (MAIN_VOLUME and SongVolume) over the fade-in time
+// of PLAYNEXT_MODE.
+void FadeInSongStream(AudioHandle stream);
 
 // Pauses or resumes the song, or restarts a stopped one; the stream state
 // afterwards (0 stopped, 1 playing, 2 stalled, 3 paused).

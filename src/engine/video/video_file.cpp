@@ -1,5 +1,6 @@
 #include "engine/video/video_file.h"
 
+#include "audio/ffmpeg_input.h"
 #include "engine/video/ffmpeg_binding.h"
 #include "engine/video/video_render_size.h"
 
@@ -37,6 +38,34 @@ const AVCodec *forcedDecoder(AVCodecID id)
     return name ? avcodec_find_decoder_by_name(name) : nullptr;
 }
 
+// Only video is demuxed; the sound is played elsewhere. The forced probe
+// decoder applies to all video streams alike, so it is only set when every
+// video stream wants the same one. Runs before the stream information is read.
+void chooseProbeDecoder(AVFormatContext *fmt)
+{
+    const AVCodec *probeDecoder = nullptr;
+    bool seenVideo = false;
+    bool probeAgrees = true;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        AVStream *st = fmt->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+            st->discard = AVDISCARD_ALL;
+            continue;
+        }
+        const AVCodec *forced = forcedDecoder(st->codecpar->codec_id);
+        if (forced)
+            FFLog(QStringLiteral("[FFPlayer] stream %1: forzo %2 per il probe")
+                      .arg(i)
+                      .arg(QString::fromLatin1(forced->name)));
+        if (seenVideo && forced != probeDecoder)
+            probeAgrees = false;
+        seenVideo = true;
+        probeDecoder = forced;
+    }
+    if (probeDecoder && probeAgrees)
+        fmt->video_codec = probeDecoder;
+}
+
 } // namespace
 
 VideoFile::VideoFile() = default;
@@ -65,56 +94,22 @@ void VideoFile::close()
     m_duration = 0;
 }
 
-bool VideoFile::open(const QByteArray &path, int internalRes, QSize box)
+bool VideoFile::open(const QString &path, int internalRes, QSize box)
 {
     close();
-    m_fmt = avformat_alloc_context();
-    if (!m_fmt) {
+    const audio::InputOpenResult opened = audio::openLocalInput(path, &m_fmt, &chooseProbeDecoder);
+    switch (opened.failed) {
+    case audio::InputOpenResult::Call::None:
+        break;
+    case audio::InputOpenResult::Call::Alloc:
         FFLog(QStringLiteral("[FFPlayer] FAIL avformat_alloc_context"));
         return false;
-    }
-    // The "file:" prefix and the white list keep a crafted name from reaching
-    // any other protocol (network, concat, pipes); nested opens inherit the list.
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const QByteArray url = QByteArrayLiteral("file:") + path;
-    int ret = avformat_open_input(&m_fmt, url.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (ret < 0) {
-        // avformat_open_input freed the context.
-        FFLog(QStringLiteral("[FFPlayer] FAIL avformat_open_input ret=%1").arg(ret));
+    case audio::InputOpenResult::Call::Open:
+        FFLog(QStringLiteral("[FFPlayer] FAIL avformat_open_input ret=%1").arg(opened.error));
         close();
         return false;
-    }
-
-    // Only video is demuxed; the sound is played elsewhere.
-    const AVCodec *probeDecoder = nullptr;
-    bool seenVideo = false;
-    bool probeAgrees = true;
-    for (unsigned i = 0; i < m_fmt->nb_streams; ++i) {
-        AVStream *st = m_fmt->streams[i];
-        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
-            st->discard = AVDISCARD_ALL;
-            continue;
-        }
-        const AVCodec *forced = forcedDecoder(st->codecpar->codec_id);
-        if (forced)
-            FFLog(QStringLiteral("[FFPlayer] stream %1: forzo %2 per il probe")
-                      .arg(i)
-                      .arg(QString::fromLatin1(forced->name)));
-        if (seenVideo && forced != probeDecoder)
-            probeAgrees = false;
-        seenVideo = true;
-        probeDecoder = forced;
-    }
-    // The forced probe decoder applies to all video streams alike, so it is
-    // only set when every video stream wants the same one.
-    if (probeDecoder && probeAgrees)
-        m_fmt->video_codec = probeDecoder;
-
-    ret = avformat_find_stream_info(m_fmt, nullptr);
-    if (ret < 0) {
-        FFLog(QStringLiteral("[FFPlayer] FAIL find_stream_info ret=%1").arg(ret));
+    case audio::InputOpenResult::Call::StreamInfo:
+        FFLog(QStringLiteral("[FFPlayer] FAIL find_stream_info ret=%1").arg(opened.error));
         close();
         return false;
     }

@@ -25,10 +25,10 @@ public:
     VideoFile(const VideoFile &) = delete;
     VideoFile &operator=(const VideoFile &) = delete;
 
-    // Opens a local file (only the file protocol is allowed) and sizes the
-    // render buffer. Each failure writes its "[FFPlayer] FAIL ..." line,
+    // Opens a local file through audio::openLocalInput, so only the file
+    // protocol is allowed, and sizes the render buffer. Each failure writes its "[FFPlayer] FAIL ..." line,
     // releases what was made and returns false.
-    bool open(const QByteArray &path, int internalRes, QSize box);
+    bool open(const QString &path, int internalRes, QSize box);
     void close();
     bool isOpen() const { return m_fmt != nullptr; }
 

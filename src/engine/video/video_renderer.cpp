@@ -3,7 +3,6 @@
 #include "engine/video/ffmpeg_binding.h"
 #include "engine/video/video_file.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -52,7 +51,7 @@ void TVideoRenderer::Load(const QString &fileName, bool autoplay)
     wakeLocked();
     if (!m_loopDoneCv.wait_for(lk, std::chrono::milliseconds(1000), [this] { return m_decodeLoopDone; }))
         FFLog(QStringLiteral("[FFPlayer] WARNING: DecodeLoop non uscito in tempo"));
-    m_fileName = QFile::encodeName(fileName);
+    m_fileName = fileName;
     m_seekTo = -1;
     m_seekTarget = -1;
     m_position = 0;
@@ -230,7 +229,7 @@ void TVideoRenderer::run()
             continue;
         }
         const quint64 gen = m_loadGen;
-        const QByteArray name = m_fileName;
+        const QString name = m_fileName;
         const int internalRes = m_internalRes;
         const QSize box = m_box;
         m_decodeLoopDone = false;
@@ -243,7 +242,7 @@ void TVideoRenderer::run()
             opened = file.open(name, internalRes, box);
         } catch (const std::exception &e) {
             FFLog(QStringLiteral("[FFPlayer] OpenFile UNHANDLED EXCEPTION: %1 (file: %2)")
-                      .arg(QString::fromLocal8Bit(e.what()), QFile::decodeName(name)));
+                      .arg(QString::fromLocal8Bit(e.what()), name));
             opened = false;
         }
         if (opened) {

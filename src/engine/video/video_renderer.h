@@ -124,7 +124,7 @@ private:
 
     // Guarded by m_lock.
     bool m_terminate = false;
-    QByteArray m_fileName;
+    QString m_fileName;
     quint64 m_loadGen = 0; // bumped by Load: an older decode loop leaves
     bool m_loop = false;
     double m_seekTo = -1;

@@ -1,11 +1,13 @@
 #include "karaoke/sidedata/aac_adts.h"
 
-#include <QFile>
+#include "audio/ffmpeg_input.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
+
+#include <memory>
 
 namespace {
 
@@ -63,20 +65,10 @@ void WriteAdtsHeader(QByteArray &stream, int payloadLength, int objectType, int 
 bool ExtractAacToAdts(const QString &fileName, QByteArray &stream)
 {
     stream.clear();
-    AVFormatContext *raw = avformat_alloc_context();
-    if (!raw)
+    AVFormatContext *raw = nullptr;
+    if (!audio::openLocalInput(fileName, &raw).ok())
         return false;
-    // Only the file protocol: a crafted name never reaches another one.
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(fileName);
-    const int opened = avformat_open_input(&raw, url.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0)
-        return false; // the context was freed
     std::unique_ptr<AVFormatContext, InputCloser> input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
-        return false;
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0)
         return false;
