@@ -59,9 +59,11 @@ public:
     // Frees the tracks and the tempo map.
     void ClearList();
 
-    // Reads a file. True when its header and track identifiers were sound;
-    // then isValid() tells whether it has tracks and a length. On failure the
-    // model is empty and invalid and lastError() says why.
+    // Reads a file. True when its header was sound and, unless a track was
+    // read before, its first chunk identifier too; then isValid() tells
+    // whether it has tracks and a length, and isDamaged() whether the read
+    // stopped at a fault after the tracks it kept. On failure the model is
+    // empty and invalid and lastError() says why.
     bool ReadFromFile(const QString &fileName);
     // The same from bytes in memory; `name` only goes into the error text.
     bool ReadFromData(const QByteArray &data, const QString &name = QString());
@@ -80,6 +82,12 @@ public:
                     QString *error = nullptr) const;
 
     bool isValid() const { return FIsValid; }
+    // True when the file holds less than it promises or bytes the reader could
+    // not use: fewer tracks than the header says, a chunk that runs past the
+    // end of the data, a chunk identifier that is no name after the first
+    // track, a track whose data stop inside an event. What came before the
+    // fault is in the model; an editor that writes the file back loses the rest.
+    bool isDamaged() const { return FIsDamaged; }
     quint16 format() const { return FFormat; }
     bool isSoftKaraoke() const { return FIsSoftKaraoke; }
     quint16 tickUnit() const { return FTickUnit; } // 0 ticks per quarter, 1 SMPTE
@@ -103,6 +111,7 @@ private:
     void fail(const QString &message);
 
     bool FIsValid = false;
+    bool FIsDamaged = false;
     quint16 FFormat = 0;
     bool FIsSoftKaraoke = false;
     quint16 FTickUnit = 0;

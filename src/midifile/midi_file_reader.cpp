@@ -1,8 +1,11 @@
 // Reading a Standard MIDI File into TMidiFile2. The whole file is in memory
 // and every read is checked against the end of the data: a track ends at its
 // End-of-Track event, at its chunk length or where the file's data run out,
-// and keeps the events read so far. Only a bad header or a bad track
-// identifier fails the read.
+// and keeps the events read so far. A bad header fails the read, and so does
+// a chunk identifier that is no name before any track was read. Once a track
+// is read, a damaged rest of the file (an identifier that is no name, a chunk
+// that runs past the end of the data) ends the read: the tracks read are kept
+// and the model says it is damaged, so the song plays as far as it goes.
 
 #include "midifile/midi_file.h"
 
@@ -86,6 +89,7 @@ bool isChunkTypeName(const QByteArray &id)
 // What one track chunk gave.
 struct TrackResult {
     quint32 endTick = 0;
+    bool cut = false; // the data stopped inside an event or at a byte that is no event
 };
 
 void logTrackEnd(const QString &what, qsizetype pos)
@@ -99,7 +103,9 @@ TrackResult readTrack(ByteCursor &in, TMidiTrack &track, std::vector<TTempoData>
     quint32 tick = 0;
     quint8 running = 0;
     bool sysexOpen = false;
-    while (!in.atEnd()) {
+    for (;;) {
+        if (in.atEnd())
+            return result; // the chunk's data end between two events
         quint32 delta = 0;
         if (!in.varLen(delta))
             break;
@@ -118,7 +124,8 @@ TrackResult readTrack(ByteCursor &in, TMidiTrack &track, std::vector<TTempoData>
                 running = 0;
         } else if (running == 0) {
             logTrackEnd(QStringLiteral("Status byte required for running status"), in.pos());
-            break;
+            result.cut = true;
+            return result;
         } else {
             status = running;
         }
@@ -172,8 +179,8 @@ TrackResult readTrack(ByteCursor &in, TMidiTrack &track, std::vector<TTempoData>
         result.endTick = tick;
         track.AddEvent(std::move(ev));
     }
-    if (!in.atEnd())
-        logTrackEnd(QStringLiteral("track data end inside an event"), in.pos());
+    logTrackEnd(QStringLiteral("track data end inside an event"), in.pos());
+    result.cut = true;
     return result;
 }
 
@@ -183,6 +190,7 @@ void TMidiFile2::fail(const QString &message)
 {
     FLastError = message;
     FIsValid = false;
+    FIsDamaged = false;
     FTrackCount = 0;
     FTempoCount = 0;
     FDuration = 0;
@@ -196,6 +204,7 @@ bool TMidiFile2::ReadFromData(const QByteArray &data, const QString &name)
     ClearList();
     FLastError.clear();
     FIsSoftKaraoke = false;
+    FIsDamaged = false;
     if (parse(data, name))
         return true;
     FEvents.clear();
@@ -233,29 +242,54 @@ bool TMidiFile2::parse(const QByteArray &data, const QString &name)
     quint32 longestEnd = 0;
     quint32 lastEnd = 0;
     int tracksRead = 0;
+    bool damaged = false;
     while (tracksRead < trackCount && size - pos >= 8) {
         const QByteArray id = data.mid(pos, 4);
         const quint32 length = header.be32(pos + 4);
+        const bool isTrack = id == "MTrk";
+        const bool isName = isTrack || isChunkTypeName(id);
+        const bool pastEnd = quint64(pos) + 8 + length > quint64(size);
+        if (tracksRead > 0 && (!isName || (pastEnd && !isTrack))) {
+            // Stray bytes or text where the next chunk should start: the
+            // tracks read so far are the song.
+            LogText(QStringLiteral("MIDI file"),
+                    QStringLiteral("read ends after %1 tracks: %2 at %3")
+                        .arg(tracksRead)
+                        .arg(isName ? QStringLiteral("chunk runs past the end of the file")
+                                    : QStringLiteral("invalid chunk identifier"))
+                        .arg(pos));
+            damaged = true;
+            break;
+        }
+        if (!isName) {
+            fail(QStringLiteral("File has invalid MIDI Track ID.") + suffix);
+            return false;
+        }
         pos += 8;
         const qsizetype chunkEnd =
             static_cast<qsizetype>(std::min<quint64>(quint64(pos) + length, quint64(size)));
-        if (id == "MTrk") {
+        if (pastEnd) {
+            LogText(QStringLiteral("MIDI file"),
+                    QStringLiteral("chunk runs past the end of the file at ") + QString::number(pos - 8));
+            damaged = true;
+        }
+        if (isTrack) {
             auto track = std::make_unique<TMidiTrack>(&FEvents);
             ByteCursor in(data, pos, chunkEnd);
             const TrackResult r = readTrack(in, *track, tempos);
             FTrackList.push_back(std::move(track));
             lastEnd = r.endTick;
             longestEnd = std::max(longestEnd, r.endTick);
+            damaged = damaged || r.cut;
             ++tracksRead;
-        } else if (!isChunkTypeName(id)) {
-            fail(QStringLiteral("File has invalid MIDI Track ID.") + suffix);
-            return false;
         }
         pos = chunkEnd;
     }
-    if (tracksRead < trackCount)
+    if (tracksRead < trackCount) {
         LogText(QStringLiteral("MIDI file"),
                 QStringLiteral("tracks missing: ") + QString::number(trackCount - tracksRead));
+        damaged = true;
+    }
 
     FFormat = format;
     FTrackCount = trackCount;
@@ -265,5 +299,6 @@ bool TMidiFile2::parse(const QByteArray &data, const QString &name)
     FTempoCount = static_cast<quint16>(std::min<size_t>(FTempoMap.entries().size(), 65535));
     FDuration = FTempoMap.lengthMs();
     FIsValid = FTrackCount > 0 && FDuration > 0;
+    FIsDamaged = damaged;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "midifile/midi_marks.h"
 
 #include "common/ansi_codec.h"
+#include "common/log.h"
 
 #include <algorithm>
 
@@ -21,6 +22,14 @@ QString timeSignatureText(const QByteArray &m)
 
 } // namespace
 
+bool IsMidiMarkText(const QByteArray &bytes)
+{
+    return std::none_of(bytes.begin(), bytes.end(), [](char ch) {
+        const auto c = static_cast<uchar>(ch);
+        return (c < 0x20 && c != 0 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+    });
+}
+
 TMidiMarks::TMidiMarks(const TMidiFile2 &file)
 {
     struct Raw {
@@ -29,16 +38,21 @@ TMidiMarks::TMidiMarks(const TMidiFile2 &file)
     };
     std::vector<Raw> lyrics;
     std::vector<Raw> texts;
+    int junk = 0;
     for (const MFile2Events &e : file.events()) {
         if (e.Event != 0xFF)
             continue;
-        if (e.Data1 == 0x05)
-            lyrics.push_back({e.Position, untilNul(e.Msg)});
-        else if (e.Data1 == 0x01)
-            texts.push_back({e.Position, untilNul(e.Msg)});
-        else if (e.Data1 == 0x58 && e.Msg.size() >= 4)
+        if (e.Data1 == 0x05 || e.Data1 == 0x01) {
+            if (!IsMidiMarkText(e.Msg))
+                ++junk;
+            else
+                (e.Data1 == 0x05 ? lyrics : texts).push_back({e.Position, untilNul(e.Msg)});
+        } else if (e.Data1 == 0x58 && e.Msg.size() >= 4) {
             timeSigs_.push_back({e.Position, 0, timeSignatureText(e.Msg)});
+        }
     }
+    if (junk > 0)
+        LogInt(QStringLiteral("MIDI lyric and text events that are no text, dropped"), junk);
     utf8_ = std::all_of(lyrics.begin(), lyrics.end(), [](const Raw &r) { return IsValidUtf8(r.bytes); }) &&
             std::all_of(texts.begin(), texts.end(), [](const Raw &r) { return IsValidUtf8(r.bytes); });
 

@@ -4,8 +4,10 @@
 // (events at one tick keep their file order), timed in milliseconds of song
 // time by the file's tempo map, the same conversion the player uses.
 //
-// Texts are decoded once for the whole file: UTF-8 when every lyric and text
-// event is valid UTF-8, else Windows-1252. A text ends at its first NUL byte.
+// Lyric and text events whose bytes are no text (IsMidiMarkText) are dropped:
+// they make no mark and take no part in the choice of the encoding. The
+// other texts are decoded once for the whole file: UTF-8 when every one of
+// them is valid UTF-8, else Windows-1252. A text ends at its first NUL byte.
 // A time-signature mark reads "N/D C B" (numerator, denominator, MIDI clocks
 // per click, 32nd notes per quarter).
 //
@@ -29,6 +31,14 @@ struct TMidiMark {
     quint32 pos = 0; // milliseconds of song time
     QString text;
 };
+
+// True when the bytes of a lyric or text event can be a text: no control
+// byte other than tab, line feed and carriage return, and no DEL. NUL bytes
+// are allowed (the text ends at the first; what follows it is held to the
+// same rule). Binary data stored in such events is caught, while a text in
+// UTF-8, Windows-1252 or any other ASCII-based encoding passes whatever its
+// letters: bytes from 0x80 up are never judged.
+bool IsMidiMarkText(const QByteArray &bytes);
 
 class TMidiMarks {
 public:

@@ -140,6 +140,7 @@ TEST(MidiCorpus, DamagedFilePlaysAsFarAsItGoes)
     EXPECT_EQ(f.trackCount(), 30);
     EXPECT_EQ(f.tracks().size(), 3u); // the third runs to the cut
     EXPECT_TRUE(f.isValid());
+    EXPECT_TRUE(f.isDamaged());
     EXPECT_GT(f.events().size(), 16000u);
     EXPECT_GT(f.duration(), 0u);
     EXPECT_EQ(r.kind, ktNoKar);
@@ -160,6 +161,26 @@ TEST(MidiCorpus, SysExTracksEndAtTheirChunkLength)
     EXPECT_EQ(sizes, (std::vector<qsizetype>{0x24, 0x100, 1}));
     EXPECT_EQ(f.events().size(), 7u);
     EXPECT_EQ(r.kind, ktNoKar);
+}
+
+TEST(MidiCorpus, SoundFilesAreNotDamagedAndAllTheirTextsAreKept)
+{
+    SKIP_WITHOUT_CORPUS();
+    const char *files[] = {"dmidiplayer_Negra_Sombra.kar", "dmidiplayer_haendel_hallelujah.mid",
+                           "dmidiplayer_lindaamiga.mid",   "dmidiplayer_twinkle.kar",
+                           "dmidiplayer_test.mid",         "midly_SysExTest.mid"};
+    for (const char *name : files) {
+        TMidiFile2 f;
+        ASSERT_TRUE(f.ReadFromFile(testenv::corpusFile(name))) << name;
+        EXPECT_FALSE(f.isDamaged()) << name;
+        const TMidiMarks marks(f);
+        EXPECT_EQ(marks.count(mmLyric) + marks.count(mmText),
+                  std::count_if(f.events().begin(), f.events().end(),
+                                [](const MFile2Events &e) {
+                                    return e.Event == 0xFF && (e.Data1 == 0x05 || e.Data1 == 0x01);
+                                }))
+            << name;
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using smf::Track;
@@ -71,8 +73,10 @@ TEST(MidiFileRead, BadHeaderOrTrackIdentifierFails)
         {"RIFF without MThd", QByteArray("RIFF") + QByteArray(16, '\0') + "MTrk" + QByteArray(20, '\0')},
         {"division 0", smf::header(0, 1, 0) + good},
         {"SMPTE division with 0 ticks per frame", smf::header(0, 1, 0xE700) + good},
-        {"second track id", smf::header(1, 2, 96) + good + QByteArray("\x00\x01\x02\x03", 4) + smf::be(4, 4) +
-                                Track().end().data()},
+        // A chunk identifier that is no name before any track was read (after
+        // a track it only ends the read: DamagedFilesKeepTheTracksRead).
+        {"first track id", smf::header(1, 2, 96) + QByteArray("\x00\x01\x02\x03", 4) + smf::be(4, 4) +
+                               Track().end().data() + good},
     };
     for (const Case &c : cases) {
         TMidiFile2 f;
@@ -229,6 +233,79 @@ TEST(MidiFileRead, FewerTracksThanTheHeaderSays)
     EXPECT_EQ(f.trackCount(), 5);
     EXPECT_EQ(f.tracks().size(), 1u);
     EXPECT_TRUE(f.isValid());
+    EXPECT_TRUE(f.isDamaged());
+}
+
+TEST(MidiFileRead, DamagedFilesKeepTheTracksRead)
+{
+    // Two sound tracks, then the fault; the header promises `announced` tracks.
+    const Track a = Track().tempo(0, 400000).lyric(0, "la").end(960);
+    const Track b = Track().noteOn(0, 1, 60, 100).noteOff(1920, 1, 60).end();
+    const Track third = Track().noteOn(0, 2, 64, 100).noteOff(3840, 2, 64).end();
+    struct Case {
+        const char *name;
+        int announced;
+        QByteArray tail;
+        size_t tracks;
+        quint32 playTicks;
+    };
+    const Case cases[] = {
+        {"fewer tracks than announced", 4, QByteArray(), 2, 1920},
+        {"stray bytes, fewer than a chunk header", 4, QByteArray("\x00\xFF\x2F", 3), 2, 1920},
+        {"stray bytes where a chunk should start", 4, QByteArray(12, '\0'), 2, 1920},
+        {"text where a chunk should start", 4, "\r\nSequenced by somebody\r\n", 2, 1920},
+        {"printable text: a chunk that runs past the end", 4, "Sequenced by somebody", 2, 1920},
+        {"a track that runs past the end", 3, third.chunk().left(14), 3, 1920},
+        {"a track cut inside an event", 3, "MTrk" + smf::be(5, 4) + QByteArray("\x00\x92\x40\x64\x00", 5), 3,
+         1920},
+        {"a data byte without a status", 3, "MTrk" + smf::be(4, 4) + QByteArray("\x10\x40\x40\x00", 4), 3,
+         1920},
+        {"a bad identifier after a whole track", 5, third.chunk() + QByteArray(9, '\x01'), 3, 3840},
+    };
+    TMidiFile2 whole;
+    ASSERT_TRUE(whole.ReadFromData(smf::file(1, 480, {a, b})));
+    for (const Case &c : cases) {
+        TMidiFile2 f;
+        ASSERT_TRUE(f.ReadFromData(smf::header(1, c.announced, 480) + a.chunk() + b.chunk() + c.tail))
+            << c.name;
+        EXPECT_TRUE(f.isValid()) << c.name;
+        EXPECT_TRUE(f.isDamaged()) << c.name;
+        EXPECT_TRUE(f.lastError().isEmpty()) << c.name;
+        EXPECT_EQ(f.trackCount(), c.announced) << c.name;
+        ASSERT_EQ(f.tracks().size(), c.tracks) << c.name;
+        EXPECT_EQ(f.playTicks(), c.playTicks) << c.name;
+        EXPECT_EQ(f.tempoMap().entries(), whole.tempoMap().entries()) << c.name;
+        // The events of the sound tracks, as the whole file has them.
+        ASSERT_GE(f.events().size(), whole.events().size()) << c.name;
+        EXPECT_TRUE(std::equal(whole.events().begin(), whole.events().end(), f.events().begin())) << c.name;
+    }
+
+    // Sound files are not damaged: an unknown chunk of its announced length is
+    // skipped, a track may end at its chunk length, the bytes after the
+    // announced tracks are not read.
+    const QByteArray sound[] = {
+        smf::file(1, 480, {a, b}),
+        smf::header(1, 2, 480) + a.chunk() + "XFIH" + smf::be(3, 4) + "abc" + b.chunk(),
+        smf::file(0, 480, {Track().noteOn(0, 0, 60, 100).noteOff(96, 0, 60)}),
+        smf::file(1, 480, {a, b}) + "trailing words",
+    };
+    for (const QByteArray &data : sound) {
+        TMidiFile2 f;
+        ASSERT_TRUE(f.ReadFromData(data));
+        EXPECT_TRUE(f.isValid());
+        EXPECT_FALSE(f.isDamaged()) << data.toHex().toStdString();
+    }
+
+    // A failed read is not damaged but empty; a new read forgets the flag.
+    const QByteArray damaged = smf::header(1, 3, 480) + a.chunk() + b.chunk();
+    TMidiFile2 f;
+    ASSERT_TRUE(f.ReadFromData(damaged));
+    EXPECT_TRUE(f.isDamaged());
+    EXPECT_FALSE(f.ReadFromData(QByteArray("MThX")));
+    EXPECT_FALSE(f.isDamaged());
+    ASSERT_TRUE(f.ReadFromData(damaged));
+    ASSERT_TRUE(f.ReadFromData(sound[0]));
+    EXPECT_FALSE(f.isDamaged());
 }
 
 TEST(MidiFileRead, NoEventCap)

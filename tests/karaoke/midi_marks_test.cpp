@@ -89,4 +89,66 @@ TEST(MidiMarks, TimeSignatures)
     EXPECT_EQ(marks.mark(mmTimeSig, 1)->pos, 1000u);
 }
 
+TEST(MidiMarks, EventsThatAreNoTextAreDropped)
+{
+    struct Case {
+        QByteArray bytes;
+        const char *shown; // UTF-8; null: dropped
+    };
+    const Case cases[] = {
+        {"@KMIDI KARAOKE FILE", "@KMIDI KARAOKE FILE"},
+        {"/Hel", "/Hel"},
+        {"\\lo", "\\lo"},
+        {"end\r\n", "end\r\n"},
+        {"a\tb\n", "a\tb\n"},
+        {QByteArray("ab\0\0\0", 5), "ab"}, // NUL padding
+        {QByteArray("ab\0cd", 5), "ab"},   // the text ends at its NUL
+        // Every byte from 0x80 up is kept, even those Windows-1252 has no letter for.
+        {"gar\xE7on \x93\x80\x81\xFF", "garçon “€\u0081ÿ"},
+        {QByteArray("\x01", 1), nullptr},
+        {"ab\x1B[0m", nullptr},
+        {"\x0C", nullptr},
+        {"del\x7F", nullptr},
+        {QByteArray("ok\0\x05\x9C", 5), nullptr}, // binary after the NUL
+        {QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), nullptr},
+    };
+    Track t;
+    QStringList expected;
+    for (const Case &c : cases) {
+        t.lyric(1, c.bytes).text(1, c.bytes);
+        if (c.shown)
+            expected << QString::fromUtf8(c.shown);
+    }
+    TMidiFile2 f;
+    ASSERT_TRUE(f.ReadFromData(smf::file(0, 96, {t.end()})));
+    const TMidiMarks marks(f);
+    EXPECT_FALSE(marks.isUtf8());
+    for (TMidiMarkType type : {mmLyric, mmText}) {
+        QStringList shown;
+        for (const TMidiMark &m : marks.marks(type))
+            shown << m.text;
+        EXPECT_EQ(shown, expected) << type;
+    }
+    EXPECT_TRUE(IsMidiMarkText(QByteArray()));
+}
+
+TEST(MidiMarks, JunkTakesNoPartInTheChoiceOfEncoding)
+{
+    // UTF-8 words, then binary events that are no valid UTF-8.
+    const Track t = Track()
+                        .lyric(0, "cora\xC3\xA7\xC3\xA3o")
+                        .text(0, "\xE2\x80\x9Cquote\xE2\x80\x9D")
+                        .lyric(10, QByteArray("\xE9\x01\xFE\x80", 4))
+                        .text(0, QByteArray("\x00\x9F\x1A\xC3", 4))
+                        .end();
+    TMidiFile2 f;
+    ASSERT_TRUE(f.ReadFromData(smf::file(0, 96, {t})));
+    const TMidiMarks marks(f);
+    EXPECT_TRUE(marks.isUtf8());
+    ASSERT_EQ(marks.count(mmLyric), 1);
+    ASSERT_EQ(marks.count(mmText), 1);
+    EXPECT_EQ(marks.mark(mmLyric, 0)->text, QString::fromUtf8("coração"));
+    EXPECT_EQ(marks.mark(mmText, 0)->text, QString::fromUtf8("“quote”"));
+}
+
 } // namespace

@@ -205,9 +205,12 @@ MidiSequence MidiSequence::fromFile(const TMidiFile2 &file)
                 seq.events.push_back({e.Position, MidiEventTempo,
                                       (quint32(m[0]) << 16) | (quint32(m[1]) << 8) | m[2], 0, r.track});
             } else if (e.Data1 == 0x05) {
-                markTracks[MidiMarkLyric].push_back(r.track);
+                // The marks drop events that are not text: so do their tracks.
+                if (IsMidiMarkText(e.Msg))
+                    markTracks[MidiMarkLyric].push_back(r.track);
             } else if (e.Data1 == 0x01) {
-                markTracks[MidiMarkText].push_back(r.track);
+                if (IsMidiMarkText(e.Msg))
+                    markTracks[MidiMarkText].push_back(r.track);
             } else if (e.Data1 == 0x58 && e.Msg.size() >= 4) {
                 markTracks[MidiMarkTimeSig].push_back(r.track);
             } else if (e.Data1 == 0x06) {
