@@ -119,7 +119,7 @@ TEST_F(SongStartSources, LyricsFollowThePositionAcrossSeeks)
     EXPECT_EQ(lineAt(), 1);
     SeekToMs(1600, 1);
     EXPECT_EQ(lineAt(), 1);
-    SeekRelative(0.5); // the second line starts at 2 s (fractions are not used)
+    SeekRelative(1.0); // the second line starts at 2.5 s
     EXPECT_EQ(lineAt(), 2);
     SeekRelative(-2.0);
     EXPECT_EQ(lineAt(), 0);
