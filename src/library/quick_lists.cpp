@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <algorithm>
@@ -38,6 +39,17 @@ bool readInt(const QByteArray &in, qsizetype &pos, qint32 &v)
     return true;
 }
 
+// A stored file name: UTF-8 when valid, else Windows-1252. The file has no
+// byte-order mark, so a name's leading U+FEFF is part of the name and kept
+// (QString::fromUtf8 would drop it).
+QString decodeName(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? DecodeAnsi(bytes) : text;
+}
+
 QString storePath(const QString &name)
 {
     return QDir(StoreFolder).filePath(name + QStringLiteral(".f10"));
@@ -60,9 +72,11 @@ QByteArray EncodeF10List(const Tf10ListArray &list, bool oldFormat)
     QByteArray out;
     appendInt(out, static_cast<qint32>(list.size()));
     for (const Tf10list &e : list) {
+        // Windows-1252 when it holds the name and its bytes do not read back
+        // as other UTF-8 text ("ï»¿" is the bytes of U+FEFF), else UTF-8.
         bool fits = true;
         QByteArray name = EncodeAnsi(e.filename, &fits);
-        if (!fits)
+        if (!fits || decodeName(name) != e.filename)
             name = e.filename.toUtf8();
         appendInt(out, static_cast<qint32>(name.size()));
         out.append(name);
@@ -88,7 +102,7 @@ bool DecodeF10List(const QByteArray &bytes, bool oldFormat, Tf10ListArray &list)
         qint32 len = 0;
         if (!readInt(bytes, pos, len) || len < 0 || len > bytes.size() - pos)
             return false;
-        list[i].filename = DecodeUtf8OrAnsi(bytes.mid(pos, len));
+        list[i].filename = decodeName(bytes.mid(pos, len));
         pos += len;
         if (!oldFormat && !readInt(bytes, pos, list[i].IdOrList)) {
             list[i].IdOrList = 0;

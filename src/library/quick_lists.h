@@ -5,8 +5,11 @@
 //
 // File layout (little-endian): count N (int32), then N times the byte length
 // L of the file name (int32), the name (L bytes, Windows-1252, or UTF-8 when
-// Windows-1252 cannot hold it) and IdOrList (int32). The old f10.ini has no
-// IdOrList words.
+// Windows-1252 cannot hold it or its Windows-1252 bytes would read back as
+// other UTF-8 text) and IdOrList (int32). The old f10.ini has no IdOrList
+// words. A name is read as UTF-8 when its bytes are valid UTF-8, else as
+// Windows-1252; the files have no byte-order mark, so every byte of a name
+// is kept.
 
 #include <QByteArray>
 #include <QList>

@@ -8,6 +8,7 @@
 #include "engine/multitrack/vmk_package.h"
 #include "engine/multitrack/zipper.h"
 #include "test_env.h"
+#include "zip_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <zip.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -429,6 +431,61 @@ TEST_F(VmkPackage, CreatorDestroyedWhilePackingCleansUp)
         EXPECT_TRUE(ReadVmkHeader(target, h));
     }
     EXPECT_EQ(QDir(TempFolder).entryList({"vmkbuild-*"}, QDir::Dirs), QStringList());
+}
+
+// A member whose encryption libzip cannot read is skipped by every reader
+// with a log line; a track that claims 1 GB is refused without taking the
+// memory; a member read under the largest limit takes memory for its bytes.
+TEST_F(VmkPackage, LockedAndLyingMembers)
+{
+    LOG_ON = true;
+    logged.clear();
+    SetLogSink(recordLog);
+    const QString locked = root_.filePath("locked.zip");
+    ASSERT_TRUE(ziptest::writeZip(locked, {{"x.wav", "LOCKED"}, {"ok.wav", "OK"}}));
+    QByteArray bytes = ziptest::readFile(locked);
+    ASSERT_TRUE(ziptest::claimStrongEncryption(bytes, "x.wav"));
+    ASSERT_TRUE(ziptest::writeFile(locked, bytes));
+    const QString out = root_.filePath("out");
+    QString error;
+    ASSERT_TRUE(UnzipPackage(locked, QString(), out, &error)) << error.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({"ok.wav"}));
+    QStringList members;
+    ASSERT_TRUE(ListZipMembers(locked, members));
+    EXPECT_EQ(members, QStringList({"ok.wav"}));
+    QByteArray data;
+    EXPECT_FALSE(ReadZipMember(locked, QString(), "x.wav", 100, data));
+    SetLogSink(nullptr);
+    LOG_ON = false;
+    const QStringList skipped = logged.filter("zip member skipped");
+    ASSERT_EQ(skipped.size(), 3);
+    EXPECT_TRUE(skipped[0].contains("x.wav"));
+
+    const QString liar = package("liar.vmk", header("a.wav"), {track("a.wav"), track("b.wav")});
+    bytes = ziptest::readFile(liar);
+    ASSERT_TRUE(ziptest::claimSize(bytes, "a.wav", 1'000'000'000u));
+    ASSERT_TRUE(ziptest::writeFile(liar, bytes));
+    constexpr size_t kSmall = 16 * 1024 * 1024;
+    {
+        ziptest::LargestAllocation watch;
+        VMK_HEADER h;
+        QStringList tracks;
+        EXPECT_FALSE(LoadVmkPackage(liar, h, tracks, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(tracks.isEmpty());
+        if (watch.measured()) {
+            EXPECT_LT(watch.bytes(), kSmall);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(VmkWorkFolder()));
+    {
+        ziptest::LargestAllocation watch;
+        ASSERT_TRUE(ReadZipMember(liar, kVmkPassword, "b.wav", std::numeric_limits<qint32>::max(), data));
+        EXPECT_EQ(data, readAll(tracks_ + "/b.wav"));
+        if (watch.measured()) {
+            EXPECT_LT(watch.bytes(), kSmall);
+        }
+    }
 }
 
 } // namespace

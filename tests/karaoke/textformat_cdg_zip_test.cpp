@@ -1,7 +1,10 @@
 // MP3 and CD+G pairs packed in a zip.
 
+#include "common/log.h"
+#include "common/options.h"
 #include "karaoke/textformats/cdg_zip.h"
 #include "textformat_fixture.h"
+#include "zip_fixture.h"
 
 #include <zip.h>
 
@@ -9,6 +12,12 @@
 #include <vector>
 
 namespace {
+
+QStringList logged;
+void recordLog(const QString &line)
+{
+    logged << line;
+}
 
 class CdgZip : public TextFormatTest {
 protected:
@@ -70,6 +79,47 @@ TEST_F(CdgZip, ResultsAndOldTargets)
     QString error;
     EXPECT_EQ(checkCdgZipFile(write("not.zip", "not a zip at all"), &error), -1);
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A 1 GB MP3 claimed by a small zip is refused without taking the memory;
+// an MP3 member whose encryption cannot be read is passed over.
+TEST_F(CdgZip, LyingAndLockedMembers)
+{
+    SongChannelIndex = 0;
+    const QString liar = path("liar.zip");
+    ASSERT_TRUE(ziptest::writeZip(liar, {{"song.mp3", QByteArray(100, 'm'), true}, {"song.cdg", "CDG"}}));
+    QByteArray bytes = ziptest::readFile(liar);
+    ASSERT_TRUE(ziptest::claimSize(bytes, "song.mp3", 1'000'000'000u));
+    ASSERT_TRUE(ziptest::writeFile(liar, bytes));
+    QString error;
+    {
+        ziptest::LargestAllocation watch;
+        EXPECT_EQ(checkCdgZipFile(liar, &error), -1);
+        if (watch.measured()) {
+            EXPECT_LT(watch.bytes(), size_t(16 * 1024 * 1024));
+        }
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(TempFolderSlash + "temp_0.mp3"));
+    EXPECT_FALSE(QFile::exists(TempFolderSlash + "temp_0.cdg"));
+
+    const QString locked = path("locked.zip");
+    ASSERT_TRUE(
+        ziptest::writeZip(locked, {{"locked.mp3", "LOCKED"}, {"open.mp3", "OPEN"}, {"song.cdg", "CDG"}}));
+    bytes = ziptest::readFile(locked);
+    ASSERT_TRUE(ziptest::claimStrongEncryption(bytes, "locked.mp3"));
+    ASSERT_TRUE(ziptest::writeFile(locked, bytes));
+    logged.clear();
+    LOG_ON = true;
+    SetLogSink(recordLog);
+    EXPECT_EQ(checkCdgZipFile(locked), 2);
+    SetLogSink(nullptr);
+    LOG_ON = false;
+    EXPECT_EQ(read(TempFolderSlash + "temp_0.mp3"), "OPEN");
+    EXPECT_EQ(read(TempFolderSlash + "temp_0.cdg"), "CDG");
+    const QStringList skipped = logged.filter("zip member skipped");
+    ASSERT_EQ(skipped.size(), 1);
+    EXPECT_TRUE(skipped[0].contains("locked.mp3"));
 }
 
 } // namespace

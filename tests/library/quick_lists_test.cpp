@@ -107,6 +107,32 @@ TEST_F(QuickListTest, NamesOutsideWindows1252AreWrittenAsUtf8)
     EXPECT_EQ(F10List, Tf10ListArray({{name, 1}, {ansi, 2}}));
 }
 
+// Every name reads back as written, in both file forms: one that starts
+// with U+FEFF (the UTF-8 byte-order mark's character), and Windows-1252
+// names whose bytes would also be valid UTF-8.
+TEST_F(QuickListTest, NamesReadBackExactly)
+{
+    const QString bom(QChar(0xFEFF)); // QString::fromUtf8 would drop it
+    const Tf10ListArray list = {{bom + "/songs/a.mid", 1},
+                                {bom, 2},
+                                {bom + bom + QString::fromUtf8("/songs/Привет.mid"), 3},
+                                {QString::fromUtf8("ï»¿b.mid"), 4},
+                                {QString::fromUtf8("Ã©c.mid"), 5},
+                                {QString::fromUtf8("/songs/café.mid"), 6}};
+    F10List = list;
+    ASSERT_TRUE(WriteF10ListFile(F10IniFile));
+    F10List.clear();
+    ASSERT_TRUE(ReadF10ListFile(F10IniFile, false));
+    EXPECT_EQ(F10List, list);
+
+    Tf10ListArray old = list;
+    for (Tf10list &e : old)
+        e.IdOrList = 0;
+    writeBytes(F10OldIniFile, EncodeF10List(list, true));
+    ASSERT_TRUE(ReadF10ListFile(F10OldIniFile, true));
+    EXPECT_EQ(F10List, old);
+}
+
 TEST_F(QuickListTest, FailedWriteReportsAndDeletesNothing)
 {
     F10List = {{"a.mid", 1}};

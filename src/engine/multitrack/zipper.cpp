@@ -2,12 +2,12 @@
 
 #include "common/ansi_codec.h"
 #include "common/log.h"
+#include "karaoke/textformats/zip_member.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSet>
 
 #include <zip.h>
@@ -19,8 +19,6 @@
 std::atomic<quint8> ZipProgress{0};
 
 namespace {
-
-constexpr qint64 kChunkSize = 256 * 1024;
 
 struct ArchiveCloser {
     void operator()(zip_t *za) const { zip_discard(za); }
@@ -122,9 +120,8 @@ bool UnzipPackage(const QString &fileName, const QString &password, const QStrin
         setError(error, QStringLiteral("cannot create ") + destFolder);
         return false;
     }
-    const QByteArray pass = password.toUtf8();
-    if (!pass.isEmpty())
-        zip_set_default_password(za.get(), pass.constData());
+    ZipMemberRead how;
+    how.password = password.toUtf8();
 
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     quint64 total = 0;
@@ -139,7 +136,6 @@ bool UnzipPackage(const QString &fileName, const QString &password, const QStrin
     const QDir dest(destFolder);
     QSet<QString> written;
     quint64 done = 0;
-    QByteArray buffer(kChunkSize, Qt::Uninitialized);
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString raw = decodedMemberName(za.get(), zip_uint64_t(i));
         const QString base = raw.endsWith(QLatin1Char('/')) ? QString() : SafeMemberName(raw);
@@ -151,39 +147,16 @@ bool UnzipPackage(const QString &fileName, const QString &password, const QStrin
             LogText(QStringLiteral("unzip skipped duplicate"), raw);
             continue;
         }
-        zip_file_t *zf = zip_fopen_index(za.get(), zip_uint64_t(i), 0);
-        if (!zf) {
-            setError(error, raw + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(za.get())));
-            return false;
-        }
-        QSaveFile out(dest.filePath(base));
-        bool ok = out.open(QIODevice::WriteOnly);
-        QString failure = ok ? QString() : out.errorString();
-        while (ok) {
-            const zip_int64_t n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
-            if (n < 0) {
-                failure = QString::fromLocal8Bit(zip_file_strerror(zf));
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            if (out.write(buffer.constData(), n) != n) {
-                failure = out.errorString();
-                ok = false;
-                break;
-            }
-            done += quint64(n);
-            if (total > 0)
-                storeProgress(int(done * 100 / total));
-        }
-        zip_fclose(zf);
-        if (ok && !out.commit()) {
-            failure = out.errorString();
-            ok = false;
-        }
-        if (!ok) {
-            out.cancelWriting();
+        if (!ZipMemberReadable(za.get(), zip_uint64_t(i)))
+            continue;
+        const quint64 before = done;
+        QString failure;
+        if (!ExtractZipMember(za.get(), zip_uint64_t(i), how, dest.filePath(base), &failure,
+                              [&](qint64 written) {
+                                  done = before + quint64(written);
+                                  if (total > 0)
+                                      storeProgress(int(done * 100 / total));
+                              })) {
             setError(error, raw + QStringLiteral(": ") + failure);
             return false;
         }
@@ -276,7 +249,7 @@ bool ListZipMembers(const QString &fileName, QStringList &names, QString *error)
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString raw = decodedMemberName(za.get(), zip_uint64_t(i));
         const QString base = raw.endsWith(QLatin1Char('/')) ? QString() : SafeMemberName(raw);
-        if (!base.isEmpty())
+        if (!base.isEmpty() && ZipMemberReadable(za.get(), zip_uint64_t(i)))
             names << base;
     }
     return true;
@@ -295,29 +268,17 @@ bool ReadZipMember(const QString &fileName, const QString &password, const QStri
         if (raw.endsWith(QLatin1Char('/')) ||
             SafeMemberName(raw).compare(memberName, Qt::CaseInsensitive) != 0)
             continue;
-        const QByteArray pass = password.toUtf8();
-        zip_file_t *zf = zip_fopen_index_encrypted(za.get(), zip_uint64_t(i), 0,
-                                                   pass.isEmpty() ? nullptr : pass.constData());
-        if (!zf) {
-            setError(error, raw + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(za.get())));
+        if (!ZipMemberReadable(za.get(), zip_uint64_t(i)))
+            continue;
+        ZipMemberRead how;
+        how.password = password.toUtf8();
+        how.maxBytes = maxBytes;
+        how.prefix = true;
+        QString failure;
+        if (!ReadZipMemberBytes(za.get(), zip_uint64_t(i), how, data, &failure)) {
+            setError(error, raw + QStringLiteral(": ") + failure);
             return false;
         }
-        data.resize(maxBytes);
-        qint64 got = 0;
-        while (got < maxBytes) {
-            const zip_int64_t n = zip_fread(zf, data.data() + got, zip_uint64_t(maxBytes - got));
-            if (n < 0) {
-                setError(error, raw + QStringLiteral(": ") + QString::fromLocal8Bit(zip_file_strerror(zf)));
-                zip_fclose(zf);
-                data.clear();
-                return false;
-            }
-            if (n == 0)
-                break;
-            got += n;
-        }
-        zip_fclose(zf);
-        data.resize(got);
         return true;
     }
     setError(error, memberName + QStringLiteral(" is not in ") + fileName);

@@ -4,7 +4,10 @@
 // PKZIP encryption when a password is given.
 //
 // Archive member names are never trusted: they are reduced to safe base names
-// and nothing is written outside the destination folder. A new archive is
+// and nothing is written outside the destination folder. Members are read
+// through karaoke/textformats/zip_member.h: in chunks, never sized from their
+// headers, and a member whose encryption cannot be read is skipped and logged
+// before it is opened. A new archive is
 // written to a temporary file beside the target and renamed over it only
 // when every member was added, so a failure leaves an existing file whole.
 //
@@ -27,9 +30,11 @@ QString SafeMemberName(const QString &memberName);
 
 // Unpacks every member of the archive into destFolder (created when missing)
 // under its safe base name; members without one, and later members whose
-// base name repeats an earlier one, are skipped and logged. False with the
-// reason on any failure (not an archive, wrong password, damaged member,
-// write error); members already written then stay in the folder.
+// base name repeats an earlier one, or whose encryption cannot be read, are
+// skipped and logged. False with the reason on any failure (not an archive,
+// wrong password, damaged member, a member that ends before or after the size
+// its header claims, write error); members already written then stay in the
+// folder.
 bool UnzipPackage(const QString &fileName, const QString &password, const QString &destFolder,
                   QString *error = nullptr);
 
@@ -46,11 +51,13 @@ bool ZipPackage(const QString &fileName, const QString &password, const QStringL
                 const std::atomic<bool> *cancel = nullptr);
 
 // The safe base names of the archive's members in archive order (members
-// without one are left out). False with the reason when it cannot be read.
+// without one, or whose encryption cannot be read, are left out). False with
+// the reason when it cannot be read.
 bool ListZipMembers(const QString &fileName, QStringList &names, QString *error = nullptr);
 
-// Reads the member whose safe base name equals memberName (case-insensitive)
-// without unpacking the archive. At most maxBytes are read. False with the
-// reason when it is missing or cannot be read.
+// Reads the first readable member whose safe base name equals memberName
+// (case-insensitive) without unpacking the archive. At most maxBytes are
+// read; memory grows with the bytes read, never with maxBytes or the size the
+// member claims. False with the reason when it is missing or cannot be read.
 bool ReadZipMember(const QString &fileName, const QString &password, const QString &memberName,
                    qint64 maxBytes, QByteArray &data, QString *error = nullptr);

@@ -1,11 +1,11 @@
 #include "karaoke/textformats/cdg_zip.h"
 
 #include "common/ansi_codec.h"
-#include "common/atomic_write.h"
 #include "common/fileblocks/file_blocks.h"
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "karaoke/textformats/zip_member.h"
 
 #include <QFile>
 
@@ -32,13 +32,16 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-// Index of the first member whose upper-cased name ends in `suffix`; -1 when none.
+// Index of the first member whose upper-cased name ends in `suffix` and that
+// can be read (a member with an encryption libzip cannot open is skipped);
+// -1 when none.
 zip_int64_t findMember(zip_t *za, const QString &suffix)
 {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char *raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
-        if (raw && DecodeUtf8OrAnsi(QByteArray(raw)).toUpper().endsWith(suffix))
+        if (raw && DecodeUtf8OrAnsi(QByteArray(raw)).toUpper().endsWith(suffix) &&
+            ZipMemberReadable(za, zip_uint64_t(i)))
             return i;
     }
     return -1;
@@ -46,27 +49,9 @@ zip_int64_t findMember(zip_t *za, const QString &suffix)
 
 bool extractMember(zip_t *za, zip_int64_t index, const QString &target, QString *error)
 {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-        st.size > zip_uint64_t(kMaxFileBlockBytes)) {
-        setError(error, QStringLiteral("member too large or unreadable"));
-        return false;
-    }
-    zip_file_t *zf = zip_fopen_index(za, zip_uint64_t(index), 0);
-    if (!zf) {
-        setError(error, QString::fromLocal8Bit(zip_strerror(za)));
-        return false;
-    }
-    QByteArray data(qsizetype(st.size), Qt::Uninitialized);
-    const zip_int64_t n = zip_fread(zf, data.data(), st.size);
-    const QString readError = n < 0 ? QString::fromLocal8Bit(zip_file_strerror(zf)) : QString();
-    zip_fclose(zf);
-    if (n < 0 || zip_uint64_t(n) != st.size) {
-        setError(error, readError.isEmpty() ? QStringLiteral("short read") : readError);
-        return false;
-    }
-    return WriteFileAtomic(target, data, error);
+    ZipMemberRead how;
+    how.maxBytes = kMaxFileBlockBytes;
+    return ExtractZipMember(za, zip_uint64_t(index), how, target, error);
 }
 
 } // namespace
