@@ -44,6 +44,16 @@ void TransposeChordMark(int direction, int index);
 QString ChordToSolfege(const QString &name);
 QString ChordToLetters(const QString &name);
 
+// True when the text, cleaned as NormalizeChordMarks cleans a name, is one
+// chord name: a root the transposition knows (a letter C D E F G A B or a
+// solfège syllable DO RE MI FA SOL LA SI, first letter upper case, with an
+// optional "b" or "#"), a chord suffix made of qualities and degrees ("m",
+// "maj7", "sus4", "dim", "add9", "7(b9)", "6/9" ...) and an optional bass
+// note after "/"; "N.C." (no chord) is one too. Words and lines of lyrics are
+// not. notation, when given, gets -1 for letter names, 1 for solfège names
+// and 0 for "N.C.".
+bool IsChordName(const QString &text, int *notation = nullptr);
+
 // Called by TransposeChordMarks while the song book is shown on the main
 // screen; the song book installs it.
 using ChordsRefreshHandler = std::function<void(const ChordMarkTable &chords, int count)>;

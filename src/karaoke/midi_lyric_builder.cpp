@@ -4,6 +4,8 @@
 #include "karaoke/lyric_model.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,120 @@ bool isBreakChar(QChar c)
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
 
+bool isLineMark(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('<') || c == QLatin1Char('>');
+}
+
+// A chord ("%") or an information line ("@"): the event adds no text.
+bool addsNoText(const QString &text)
+{
+    return text.startsWith(QLatin1Char('%')) || text.startsWith(QLatin1Char('@'));
+}
+
+bool endsLine(const QString &text)
+{
+    return !text.isEmpty() && isBreakChar(text.back());
+}
+
+bool onlyBreakChars(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isBreakChar);
+}
+
+// Where the syllable of an event lies, without a line mark or line breaks
+// before it and line breaks after it.
+struct SyllableSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype size() const { return end - start; }
+};
+
+SyllableSpan syllableSpan(const QString &text)
+{
+    SyllableSpan span{0, text.size()};
+    if (span.start < span.end && isLineMark(text.at(span.start)))
+        ++span.start;
+    while (span.start < span.end && isBreakChar(text.at(span.start)))
+        ++span.start;
+    while (span.end > span.start && isBreakChar(text.at(span.end - 1)))
+        --span.end;
+    return span;
+}
+
+// True when the event begins a new line: a line mark or a line break before
+// its syllable, or a carriage return inside it.
+bool beginsLine(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    if (isLineMark(text.front()) || (isBreakChar(text.front()) && !onlyBreakChars(text)))
+        return true;
+    return !endsLine(text) && text.contains(QLatin1Char('\r'));
+}
+
+// Files that give each syllable an event of its own with no blank between
+// words mark a word that goes on with a trailing hyphen ("ac-" "ci-" "dent").
+// A file is read so only when none of its syllables begins or ends with a
+// blank and at least one ends with a hyphen after some text.
+bool usesHyphenConvention(const TMidiMarks &marks, TMidiMarkType type, int n)
+{
+    bool hyphen = false;
+    for (int i = 0; i < n; ++i) {
+        const TMidiMark *m = marks.mark(type, i);
+        if (!m || m->text.isEmpty() || addsNoText(m->text))
+            continue;
+        const SyllableSpan span = syllableSpan(m->text);
+        if (span.size() == 0)
+            continue;
+        if (m->text.at(span.start).isSpace() || m->text.at(span.end - 1).isSpace())
+            return false;
+        if (span.size() > 1 && m->text.at(span.end - 1) == QLatin1Char('-'))
+            hyphen = true;
+    }
+    return hyphen;
+}
+
+// The event texts of one pass. In the hyphen convention a trailing hyphen is
+// dropped, and a syllable without one ends its word: the blank that follows
+// it on screen is added to its text, unless the line ends after it.
+std::vector<QString> eventTexts(const TMidiMarks &marks, TMidiMarkType type, int n)
+{
+    std::vector<QString> texts(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        if (const TMidiMark *m = marks.mark(type, i))
+            texts[static_cast<size_t>(i)] = m->text;
+    }
+    if (!usesHyphenConvention(marks, type, n))
+        return texts;
+    // Walk backwards, so each syllable knows whether the next one stays on its line.
+    bool nextOnLine = false;
+    for (int i = n - 1; i >= 0; --i) {
+        QString &text = texts[static_cast<size_t>(i)];
+        if (text.isEmpty())
+            continue;
+        if (addsNoText(text)) {
+            if (text.startsWith(QLatin1Char('@')) && endsLine(text))
+                nextOnLine = false;
+            continue;
+        }
+        const SyllableSpan span = syllableSpan(text);
+        if (span.size() == 0) {
+            nextOnLine = false; // a line mark or a line break of its own
+            continue;
+        }
+        const bool onLine = !beginsLine(text); // read before a blank is added
+        if (text.at(span.end - 1) == QLatin1Char('-')) {
+            if (span.size() > 1)
+                text.remove(span.end - 1, 1);
+        } else if (nextOnLine && !endsLine(text)) {
+            text += QLatin1Char(' ');
+        }
+        nextOnLine = onLine;
+    }
+    return texts;
+}
+
 void addChord(quint32 pos, const QString &text)
 {
     if (ChordMarkCount < kMaxChords && ChordMarks.set(ChordMarkCount, AUDIO_MARK{pos, text}))
@@ -33,6 +149,43 @@ void appendMark(quint32 pos, const QString &text)
     AudioMarks[static_cast<size_t>(AudioMarkCount++)] = AUDIO_MARK{pos, text};
 }
 
+// Takes the text events that are chord names as chords. A file may hold its
+// words in text events too; the words that read as chord names ("A", "Am",
+// "Do", "La") are dropped unless the song writes its chords in their
+// notation, which the majority of the chord names decides (the chord table
+// holds one notation).
+void addTextEventChords(const TMidiMarks &marks)
+{
+    const int n = std::min(marks.count(mmText), kMaxMarksRead);
+    std::vector<std::pair<const TMidiMark *, int>> chords;
+    int letters = 0;
+    int solfege = 0;
+    const auto count = [&](int notation) {
+        letters += notation < 0 ? 1 : 0;
+        solfege += notation > 0 ? 1 : 0;
+    };
+    for (int i = 0; i < ChordMarkCount; ++i) {
+        int notation = 0;
+        if (IsChordName(ChordMarks[i].text, &notation))
+            count(notation);
+    }
+    for (int i = 0; i < n; ++i) {
+        const TMidiMark *m = marks.mark(mmText, i);
+        int notation = 0;
+        if (m && IsChordName(m->text, &notation)) {
+            chords.emplace_back(m, notation);
+            count(notation);
+        }
+    }
+    const int dropped = solfege > letters ? -1 : 1;
+    for (const auto &[m, notation] : chords) {
+        if (ChordMarkCount >= kMaxChords)
+            break;
+        if (notation != dropped)
+            addChord(m->pos, m->text);
+    }
+}
+
 // One pass over the marks of one type.
 void buildFromMarks(const TMidiMarks &marks, TMidiMarkType type)
 {
@@ -42,14 +195,18 @@ void buildFromMarks(const TMidiMarks &marks, TMidiMarkType type)
     AudioMarkCount = 0;
     CurrentLine = 0;
     LineBreakPending = false;
+    const std::vector<QString> texts = eventTexts(marks, type, n);
     QString line;
     size_t k = 0;
+    // The line ended after a syllable of its own (a line break at the end of
+    // the event that carried it).
+    bool endedAfterSyllable = false;
     for (int i = 0; i < n; ++i) {
         const TMidiMark *m = marks.mark(type, i);
-        if (!m || m->text.isEmpty())
+        const QString &text = texts[static_cast<size_t>(i)];
+        if (!m || text.isEmpty())
             continue;
         const quint32 t = m->pos;
-        const QString &text = m->text;
         if (text.at(0) == QLatin1Char('%') && ChordMarkCount < kMaxChords) {
             addChord(t, text.mid(1));
             continue;
@@ -57,6 +214,7 @@ void buildFromMarks(const TMidiMarks &marks, TMidiMarkType type)
         QString newLine;
         bool lineBreak = false;
         const int lineBefore = CurrentLine;
+        const bool wasPending = LineBreakPending;
         AppendLyricSyllable(line, text, newLine, lineBreak);
         // The syllable is what the event added to the line; an event that
         // began a new line adds the whole new line, even when it happens to
@@ -66,11 +224,17 @@ void buildFromMarks(const TMidiMarks &marks, TMidiMarkType type)
             (sameLine && !line.isEmpty() && newLine.startsWith(line)) ? newLine.mid(line.size()) : newLine;
         syllable.remove(QLatin1Char('\r'));
         syllable.remove(QLatin1Char('\n'));
-        if (lineBreak)
-            appendMark(AudioMarkCount > 0 ? AudioMarks[static_cast<size_t>(AudioMarkCount - 1)].pos : t,
+        if (lineBreak) {
+            // A line that ended after its last syllable turns with this
+            // event, so that syllable is shown sung on its own line; any
+            // other break is timed at the last mark before it.
+            const bool turnsNow = (wasPending && endedAfterSyllable) || AudioMarkCount == 0;
+            appendMark(turnsNow ? t : AudioMarks[static_cast<size_t>(AudioMarkCount - 1)].pos,
                        QStringLiteral("\n"));
+        }
         if (!syllable.isEmpty())
             appendMark(t, syllable);
+        endedAfterSyllable = LineBreakPending && !syllable.isEmpty();
         if (newLine != line && !newLine.isEmpty() && !isBreakText(newLine) && k + 1 < SyllableTimes.size())
             SyllableTimes[++k] = t;
         line = newLine;
@@ -83,26 +247,38 @@ void AppendLyricSyllable(const QString &line, const QString &text, QString &newL
 {
     QString current = line;
     lineBreak = false;
+    // The line ended after the previous event: this one begins the next.
     if (LineBreakPending) {
         ++CurrentLine;
         current.clear();
         LineBreakPending = false;
+        lineBreak = true;
     }
     const QChar first = text.isEmpty() ? QChar() : text.at(0);
+    // What follows line breaks at the start of the event (all of it when the
+    // event holds nothing else).
+    QString rest = text;
     if (first == QLatin1Char('%') || first == QLatin1Char('@')) {
         newLine = current;
-    } else if (first == QLatin1Char('/') || first == QLatin1Char('\\') || first == QLatin1Char('<') ||
-               first == QLatin1Char('>')) {
+    } else if (isLineMark(first)) {
         newLine = text.mid(1);
+        ++CurrentLine;
+        lineBreak = true;
+    } else if (isBreakChar(first) && !onlyBreakChars(text)) {
+        qsizetype lead = 0;
+        while (isBreakChar(text.at(lead)))
+            ++lead;
+        rest = text.mid(lead);
+        newLine = rest;
         ++CurrentLine;
         lineBreak = true;
     } else {
         newLine = current + text;
     }
-    if (!text.isEmpty() && isBreakChar(text.back())) {
+    if (endsLine(text)) {
+        // The line ends after this event's syllable, which stays on it.
         LineBreakPending = true;
-        lineBreak = true;
-    } else if (text.contains(QLatin1Char('\r'))) {
+    } else if (rest.contains(QLatin1Char('\r'))) {
         ++CurrentLine;
         newLine = text;
         newLine.remove(QLatin1Char('\r'));
@@ -184,15 +360,10 @@ int ReadMidiLyricMarks(const TMidiMarks &marks)
     // Lyric pass: needs at least 11 lyric events.
     if (marks.mark(mmLyric, 10)) {
         buildFromMarks(marks, mmLyric);
-        // Few chords of their own: text events (at least 21) are the chords.
-        if (ChordMarkCount < 10 && marks.mark(mmText, 20)) {
-            const int n = std::min(marks.count(mmText), kMaxMarksRead);
-            for (int i = 0; i < n && ChordMarkCount < kMaxChords; ++i) {
-                const TMidiMark *m = marks.mark(mmText, i);
-                if (m && !m->text.isEmpty())
-                    addChord(m->pos, m->text);
-            }
-        }
+        // Few chords of their own: the chord names among the text events (at
+        // least 21) are the chords.
+        if (ChordMarkCount < 10 && marks.mark(mmText, 20))
+            addTextEventChords(marks);
         WrapLyricLines();
         result = 1;
     }

@@ -1,10 +1,13 @@
 #pragma once
 // Builds the lyric model from a MIDI song's lyric and text marks, with the
 // conventions of karaoke MIDI files: "%" starts a chord, "@" an information
-// line that is not shown, "/", "\", "<" or ">" at the start of an event
-// begins a new line, a carriage return or line feed at its end ends the line
-// and one inside it splits it. Lines longer than MaxLineChars are wrapped at
-// a blank.
+// line that is not shown, "/", "\", "<" or ">" or a line break at the start
+// of an event begins a new line, a carriage return or line feed at its end
+// ends the line after its syllable and a carriage return inside it splits
+// it. Files that write one syllable per event without blanks and mark a word
+// that goes on with a trailing hyphen ("ac-" "ci-" "dent") get a blank after
+// each word and no hyphen. Text events become chords only when they read as
+// chord names. Lines longer than MaxLineChars are wrapped at a blank.
 //
 // Thread: UI thread (it writes the lyric model).
 
@@ -36,7 +39,10 @@ TKarType BuildMidiLyrics(const TMidiMarks &marks, MidiSongSyncs *syncs);
 int ReadMidiLyricMarks(const TMidiMarks &marks);
 
 // Applies one event's text to the line built so far: the new line and
-// whether the event breaks the line.
+// whether the line breaks before the event's text (the line ended after the
+// previous event, or the event begins with a line mark or a line break). A
+// line break at the end of the event sets LineBreakPending: the line ends
+// after this event and the next one begins the new line.
 void AppendLyricSyllable(const QString &line, const QString &text, QString &newLine, bool &lineBreak);
 
 // Rebuilds AudioMarks, AudioMarkCount, LineTexts and CurrentLine so that no

@@ -200,4 +200,88 @@ TEST(ChordMarks, ConvertBetweenNotations)
         EXPECT_EQ(ChordToLetters(c.solfege), c.letters) << c.solfege.toStdString();
 }
 
+TEST(ChordMarks, ChordNamesAreToldFromWords)
+{
+    struct Case {
+        QString text;
+        int notation; // -1 letters, 1 solfège, 0 "N.C.", 9 not a chord
+    };
+    const Case cases[] = {
+        // Letter names, with the cleaning of the table ("%", blanks, "\", "?").
+        {"C", -1},
+        {"Am", -1},
+        {"F#m7", -1},
+        {"Bb", -1},
+        {"Ebmaj7", -1},
+        {"CM7", -1},
+        {"Dsus4", -1},
+        {"G7sus", -1},
+        {"Cadd9", -1},
+        {"C6/9", -1},
+        {"Bbm7b5", -1},
+        {"C7(b9,#11)", -1},
+        {"Em(maj7)", -1},
+        {"C°", -1},
+        {"Cdim7", -1},
+        {"C+", -1},
+        {"Caug", -1},
+        {"C-7", -1},
+        {"C13", -1},
+        {"Am/C", -1},
+        {"D/F#", -1},
+        {"C\\E", -1},
+        {"%G7", -1},
+        {" Am \r\n", -1},
+        {"A m", -1},
+        {"C?", -1},
+        // Solfège names.
+        {"DO", 1},
+        {"Do", 1},
+        {"LAm", 1},
+        {"Sol7", 1},
+        {"SIb", 1},
+        {"FA#m/DO#", 1},
+        {"REm7/LA", 1},
+        {"solb", 9}, // lower case: a word
+        {"N.C.", 0},
+        // Words, lyrics and information lines.
+        {"", 9},
+        {"a", 9},
+        {"am", 9},
+        {"do", 9},
+        {"la", 9},
+        {"Dance", 9},
+        {"Emma", 9},
+        {"Bob", 9},
+        {"Lamb", 9},
+        {"Mimi", 9},
+        {"Faded", 9},
+        {"Do you", 9},
+        {"I", 9},
+        {"ac-", 9},
+        {"A-", 9},
+        {"/Just", 9},
+        {"\\Hal", 9},
+        {"@KMIDI KARAOKE FILE", 9},
+        {"BB", 9},
+        {"C3", 9},
+        {"Cadd", 9},
+        {"C/", 9},
+        {"C/x", 9},
+        {"C/E7", 9},
+        {"C)", 9},
+        {"C(9", 9},
+        {"-", 9},
+    };
+    for (const Case &c : cases) {
+        int notation = 7;
+        const bool chord = IsChordName(c.text, &notation);
+        EXPECT_EQ(chord, c.notation != 9) << c.text.toStdString();
+        if (chord) {
+            EXPECT_EQ(notation, c.notation) << c.text.toStdString();
+        }
+        EXPECT_EQ(IsChordName(c.text), chord) << c.text.toStdString();
+    }
+}
+
 } // namespace

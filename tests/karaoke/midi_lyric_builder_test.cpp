@@ -76,11 +76,33 @@ TEST(MidiLyricBuilder, EventListsToMarksAndLines)
          ktLyrics,
          {{100, "\n"}, {100, "a"}, {100, "\n"}, {200, "b"}, {200, "\n"}, {300, "c"}},
          {"", "a", "b", "c"}},
+        // The syllable stays on the line it closes; the line turns when the
+        // next one begins.
         {"carriage return at the end",
          padded({{100, "Hello "}, {200, "world\r"}, {300, "Next"}}),
          ktLyrics,
-         {{100, "Hello "}, {100, "\n"}, {200, "world"}, {300, "Next"}},
-         {"Hello ", "worldNext"}},
+         {{100, "Hello "}, {200, "world"}, {300, "\n"}, {300, "Next"}},
+         {"Hello world", "Next"}},
+        {"line feed at the end, then a line mark: one break",
+         padded({{100, "one\n"}, {200, "/two"}, {300, "!"}}),
+         ktLyrics,
+         {{100, "one"}, {200, "\n"}, {200, "two"}, {300, "!"}},
+         {"one", "two!"}},
+        {"line breaks before and after a syllable",
+         padded({{100, "a"}, {200, "\rmid\r"}, {300, "\nz"}, {400, "end"}}),
+         ktLyrics,
+         {{100, "a"}, {100, "\n"}, {200, "mid"}, {300, "\n"}, {300, "z"}, {400, "end"}},
+         {"a", "mid", "zend"}},
+        {"line feed before a syllable",
+         padded({{100, "one "}, {200, "\ntwo"}, {300, "\r\nthree"}}),
+         ktLyrics,
+         {{100, "one "}, {100, "\n"}, {200, "two"}, {200, "\n"}, {300, "three"}},
+         {"one ", "two", "three"}},
+        {"an information line that ends a line",
+         padded({{100, "one"}, {200, "@Iinfo\r"}, {300, "two"}}),
+         ktLyrics,
+         {{100, "one"}, {100, "\n"}, {300, "two"}},
+         {"one", "two"}},
         {"line feed alone",
          padded({{100, "one"}, {200, "\n"}, {300, "two"}}),
          ktLyrics,
@@ -136,6 +158,99 @@ TEST(MidiLyricBuilder, EventListsToMarksAndLines)
         EXPECT_EQ(AudioMarkCount, static_cast<int>(c.marks.size())) << c.name;
         EXPECT_EQ(lyricLines(static_cast<int>(c.lines.size()) + 1), c.lines + QStringList{""}) << c.name;
         EXPECT_EQ(CurrentLine, 0) << c.name;
+    }
+}
+
+// One syllable per event, no blanks, a trailing hyphen when the word goes on
+// and a carriage return after the last syllable of a line.
+TEST(MidiLyricBuilder, HyphenConventionGivesWordsAndLines)
+{
+    const std::vector<Ev> events = {
+        {0, "@TAccident"}, {100, "It"},       {200, "was"},  {300, "no"},  {400, "ac-"},  {500, "ci-"},
+        {600, "dent\r"},   {700, "%Am "},     {800, "Just"}, {900, "a"},   {1000, "co-"}, {1100, "in-"},
+        {1200, "ci-"},     {1300, "dence\r"}, {1400, "Yes"}, {1500, "it"}, {1600, "was"},
+    };
+    ResetLyricModel();
+    EXPECT_EQ(BuildMidiLyrics(marksOf(events, {}), nullptr), ktLyrics);
+    const std::vector<AUDIO_MARK> marks = {
+        {100, "It "},    {200, "was "},  {300, "no "},   {400, "ac"},   {500, "ci"},   {600, "dent"},
+        {800, "\n"},     {800, "Just "}, {900, "a "},    {1000, "co"},  {1100, "in"},  {1200, "ci"},
+        {1300, "dence"}, {1400, "\n"},   {1400, "Yes "}, {1500, "it "}, {1600, "was"},
+    };
+    EXPECT_EQ(AudioMarks, marks);
+    EXPECT_EQ(lyricLines(4), (QStringList{"It was no accident", "Just a coincidence", "Yes it was", ""}));
+    EXPECT_EQ(ChordMarkCount, 1);
+    // One syllable time per lyric event, chords and information aside.
+    const std::vector<quint32> times = {0,    100,  200,  300,  400,  500,  600,  800, 900,
+                                        1000, 1100, 1200, 1300, 1400, 1500, 1600, 0,   0};
+    EXPECT_EQ(SyllableTimes, times);
+
+    // The sung part grows at each syllable; the line turns when the next
+    // line's first syllable is sung.
+    struct Sung {
+        quint32 at;
+        int line;
+        QString text;
+    };
+    const Sung sung[] = {
+        {100, 0, ""},
+        {101, 0, "It "},
+        {401, 0, "It was no ac"},
+        {501, 0, "It was no acci"},
+        {601, 0, "It was no accident"},
+        {800, 0, "It was no accident"},
+        {801, 1, "Just "},
+        {1301, 1, "Just a coincidence"},
+        {1401, 2, "Yes "},
+        {1601, 2, "Yes it was"},
+    };
+    for (const Sung &c : sung) {
+        QString text;
+        SungTextAt(c.at, text);
+        EXPECT_EQ(CurrentLine, c.line) << c.at;
+        EXPECT_EQ(text, c.text) << c.at;
+    }
+}
+
+TEST(MidiLyricBuilder, HyphenConventionOnlyWhereTheWholeFileUsesIt)
+{
+    struct Case {
+        const char *name;
+        std::vector<Ev> lyrics;
+        QStringList lines;
+    };
+    std::vector<Ev> longLine;
+    for (int i = 0; i < 24; ++i)
+        longLine.push_back({quint32(100 * (i + 1)), i % 2 ? "ds" : "wor-"});
+    longLine.push_back({2500, "end\r"});
+    longLine.push_back({2600, "next"});
+    const Case cases[] = {
+        {"a line mark begins the next line: no blank before it",
+         padded({{100, "It"},
+                 {200, "was"},
+                 {300, "ac-"},
+                 {400, "ci-"},
+                 {500, "dent"},
+                 {600, "/Just"},
+                 {700, "so"}}),
+         {"It was accident", "Just so"}},
+        {"a line break of its own ends the word and the line",
+         padded({{100, "It"}, {200, "ac-"}, {300, "cident"}, {400, "\r"}, {500, "Just"}, {600, "so"}}),
+         {"It accident", "Just so"}},
+        {"a blank anywhere at a syllable's edge: the file has its own blanks",
+         padded({{100, "/It "}, {200, "was"}, {300, "ac-"}, {400, "cident"}, {500, "/Just"}}),
+         {"", "It wasac-cident", "Just"}},
+        {"no trailing hyphen: nothing tells the words apart",
+         padded({{100, "/It"}, {200, "was"}, {300, "/Just"}}),
+         {"", "Itwas", "Just"}},
+        {"long lines wrap after a word",
+         longLine,
+         {QString("words ").repeated(9), "words words words end", "next"}},
+    };
+    for (const Case &c : cases) {
+        ResetLyricModel();
+        EXPECT_EQ(BuildMidiLyrics(marksOf(c.lyrics, {}), nullptr), ktLyrics) << c.name;
+        EXPECT_EQ(lyricLines(static_cast<int>(c.lines.size()) + 1), c.lines + QStringList{""}) << c.name;
     }
 }
 
@@ -230,6 +345,51 @@ TEST(MidiLyricBuilder, ChordsFromPercentEventsAndFallbacks)
     EXPECT_EQ(ChordMarks[0].text, "F");
 }
 
+// The words twice, as lyric events and as text events, with a few chords
+// among the text events: only the chords are chords.
+TEST(MidiLyricBuilder, WordsInTextEventsAreNoChords)
+{
+    struct Case {
+        const char *name;
+        std::vector<QByteArray> chords;
+        std::vector<QByteArray> kept;
+    };
+    const Case cases[] = {
+        // A name in the other notation is taken for a word: the table holds one notation.
+        {"letter names", {"C", "Am7", "F/A", "G7sus4", "Do"}, {"C", "Am7", "F/A", "G7sus4"}},
+        {"solfège names", {"DO", "LAm", "Sol7/Si", "FA#m", "C"}, {"DO", "LAm", "Sol7/Si", "FA#m"}},
+    };
+    const QByteArray verse[] = {"/Hello", "my",   "friend", "we",    "meet",   "again", "\\It's",
+                                "been",   "a",    "while",  "where", "should", "we",    "begin?",
+                                "/Feels", "like", "for",    "ev-",   "er",     "/Hal-", "le-",
+                                "lu-",    "jah,", "A-",     "men"};
+    std::vector<QByteArray> words = {"@KMIDI KARAOKE FILE"};
+    for (int i = 0; i < 3; ++i)
+        words.insert(words.end(), std::begin(verse), std::end(verse));
+    for (const Case &c : cases) {
+        std::vector<Ev> lyrics;
+        std::vector<Ev> texts;
+        for (size_t i = 0; i < words.size(); ++i) {
+            lyrics.push_back({quint32(100 * (i + 1)), words[i]});
+            texts.push_back({quint32(100 * (i + 1)), words[i]});
+        }
+        for (size_t i = 0; i < c.chords.size(); ++i)
+            texts.push_back({quint32(100 * (i + 1) + 50), c.chords[i]});
+        ResetLyricModel();
+        CurrentMedia.HaveChords = false;
+        EXPECT_EQ(BuildMidiLyrics(marksOf(lyrics, texts), nullptr), ktLyrics) << c.name;
+        QStringList got;
+        for (int i = 0; i < ChordMarkCount; ++i)
+            got << ChordMarks[i].text;
+        QStringList want;
+        for (const QByteArray &k : c.kept)
+            want << QString::fromUtf8(k);
+        EXPECT_EQ(got, want) << c.name;
+        EXPECT_TRUE(CurrentMedia.HaveChords) << c.name;
+        EXPECT_EQ(LineTexts[1], "Hello my friend we meet again") << c.name;
+    }
+}
+
 TEST(MidiLyricBuilder, ChordTableFullIgnoresFurtherPercentEvents)
 {
     std::vector<Ev> lyrics;
@@ -290,13 +450,17 @@ TEST(AppendLyricSyllable, OneEventAtATime)
         int linesAdded;
         bool pendingAfter;
     };
+    // A line break at the end of an event ends the line after it: the event
+    // itself does not break the line, the next one does.
     const Case cases[] = {
-        {false, "ab", "cd", "abcd", false, 0, false},   {false, "ab", "%C", "ab", false, 0, false},
-        {false, "ab", "@T", "ab", false, 0, false},     {false, "ab", "/cd", "cd", true, 1, false},
-        {false, "ab", "\\cd", "cd", true, 1, false},    {false, "ab", "cd\r", "abcd\r", true, 0, true},
-        {false, "ab", "cd\n", "abcd\n", true, 0, true}, {false, "ab", "c\rd", "cd", true, 1, false},
-        {true, "ab", "cd", "cd", false, 1, false},      {true, "ab", "/cd\r", "cd\r", true, 2, true},
-        {false, "ab", "@T\r", "ab", true, 0, true},
+        {false, "ab", "cd", "abcd", false, 0, false},    {false, "ab", "%C", "ab", false, 0, false},
+        {false, "ab", "@T", "ab", false, 0, false},      {false, "ab", "/cd", "cd", true, 1, false},
+        {false, "ab", "\\cd", "cd", true, 1, false},     {false, "ab", "cd\r", "abcd\r", false, 0, true},
+        {false, "ab", "cd\n", "abcd\n", false, 0, true}, {false, "ab", "c\rd", "cd", true, 1, false},
+        {true, "ab", "cd", "cd", true, 1, false},        {true, "ab", "/cd\r", "cd\r", true, 2, true},
+        {false, "ab", "@T\r", "ab", false, 0, true},     {false, "ab", "\ncd", "cd", true, 1, false},
+        {false, "ab", "\r\ncd", "cd", true, 1, false},   {false, "ab", "\rcd\r", "cd\r", true, 1, true},
+        {false, "ab", "\n", "ab\n", false, 0, true},     {true, "ab", "\ncd", "cd", true, 2, false},
     };
     for (const Case &c : cases) {
         ResetLyricModel();
