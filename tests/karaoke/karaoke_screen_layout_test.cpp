@@ -6,10 +6,14 @@
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/screen/sung_split.h"
 
+#include <QRectF>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -225,17 +229,28 @@ TEST_F(ScreenFixture, FontAndRowPositions)
 TEST_F(ScreenFixture, LinesAreStretchedToTheWidth)
 {
     // 20 px font: 10 px a character, plus 10 for the label.
-    LineTexts.set(0, QString(319, QLatin1Char('x'))); // 3,200 px: four times the width
+    LineTexts.set(0, QString(159, QLatin1Char('x'))); // 1,600 px: twice the width
     LineTexts.set(1, QStringLiteral("abc"));          // 40 px: at most doubled
     LineTexts.set(2, QString(59, QLatin1Char('y')));  // 600 px
     start(1);
     CurrentLine = 0;
     screen.StretchLabels(1);
     EXPECT_DOUBLE_EQ(row(1).LabelBack.ScaleX, 0.5);
+    EXPECT_EQ(row(1).LabelBack.FontSize, 20);
     EXPECT_DOUBLE_EQ(row(2).LabelBack.ScaleX, 2.0);
     EXPECT_EQ(row(1).LabelBack.X, 0);
     EXPECT_EQ(row(1).LabelFore.ScaleX, row(1).LabelBack.ScaleX);
     EXPECT_EQ(row(1).LabelBack.Width, kKaraokeLabelWidth);
+
+    // 3,200 px, four times the width: half the stretch is not enough, so the
+    // line takes the largest font at which it fits at half stretch (9 px:
+    // 319 x 4.5 + 10 = 1,445.5 px).
+    LineTexts.set(0, QString(319, QLatin1Char('x')));
+    screen.StretchLabels(1);
+    EXPECT_EQ(row(1).LabelBack.FontSize, 9);
+    EXPECT_EQ(row(1).LabelFore.FontSize, 9);
+    EXPECT_DOUBLE_EQ(row(1).LabelBack.ScaleX, 800.0 / 1445.5);
+    EXPECT_EQ(row(2).LabelBack.FontSize, 20); // the next line keeps the screen's font
 
     CENTERED_KARAOKE = true;
     CurrentLine = 1;
@@ -245,6 +260,184 @@ TEST_F(ScreenFixture, LinesAreStretchedToTheWidth)
     EXPECT_DOUBLE_EQ(row(2).LabelBack.ScaleX, 800.0 / 600.0);
     EXPECT_EQ(row(2).LabelBack.X, 0);
     CENTERED_KARAOKE = false;
+}
+
+// Where a run's text lies, in the panel's coordinates.
+QRectF runBox(const KaraokeTextRun &run, const KaraokeTextMeasure &measure)
+{
+    return QRectF(run.X, run.Y, run.ScaleX * measure.textWidth(run.Text, run.FontSize, run.Bold),
+                  measure.rowHeight(run.FontSize, run.Bold));
+}
+
+TEST_F(ScreenFixture, EveryLineLiesInsideThePanel)
+{
+    // 10 px a character at 20 px: a short line, a line that wraps in the
+    // scrolling mode, a word that no row holds at the screen's font.
+    const QString shortLine = QStringLiteral("la la");
+    const QString sentence = QStringLiteral("the quick brown fox jumps over the lazy dog and runs away");
+    const QString word(30, QLatin1Char('w'));
+    const QString texts[] = {shortLine, sentence, word, sentence + QLatin1Char(' ') + word};
+    for (int i = 0; i < 12; ++i)
+        LineTexts.set(i, texts[i % 4]);
+    struct Setup {
+        double width;
+        double height;
+        int karaokeSize; // 1: 20 px, 6: 60 px
+        int mode;
+        bool shadows;
+        bool centred;
+    };
+    std::vector<Setup> setups;
+    for (const auto &[width, height] : {std::pair{800, 500}, {200, 200}, {800, 120}, {333, 589}})
+        for (int size : {1, 6})
+            for (int mode = 0; mode < 4; ++mode)
+                for (bool shadows : {false, true})
+                    for (bool centred : {false, true})
+                        setups.push_back({double(width), double(height), size, mode, shadows, centred});
+
+    for (const Setup &c : setups) {
+        CENTERED_KARAOKE = c.centred;
+        screen.FKaraokeSize = c.karaokeSize;
+        screen.SetParentSize(c.width, c.height);
+        start(c.mode, c.shadows);
+        for (int line = 0; line < 8; ++line) {
+            // The main timer's order at a new line; the scroll at rest.
+            CurrentLine = line;
+            SungText = LineTexts[line].left(4);
+            screen.ScrollLines(0);
+            screen.StretchLabels(c.mode);
+            screen.DrawKaraoke();
+            const std::vector<KaraokeTextRun> runs = screen.TextRuns();
+            EXPECT_EQ(runs.empty(), c.mode == 0);
+            for (const KaraokeTextRun &run : runs) {
+                const QRectF box = runBox(run, measure);
+                const std::string where = QStringLiteral("%1x%2 size %3 mode %4%5%6 line %7: %8")
+                                              .arg(c.width)
+                                              .arg(c.height)
+                                              .arg(c.karaokeSize)
+                                              .arg(c.mode)
+                                              .arg(c.shadows ? " shadows" : "")
+                                              .arg(c.centred ? " centred" : "")
+                                              .arg(line)
+                                              .arg(run.Text)
+                                              .toStdString();
+                EXPECT_GE(run.FontSize, kKaraokeMinFontSize) << where;
+                if (c.mode == 3 && box.bottom() <= 0.0)
+                    continue; // the line that scrolled away lies wholly above
+                EXPECT_GE(box.left(), 0.0) << where;
+                EXPECT_LE(box.right(), c.width) << where;
+                EXPECT_GE(box.top(), 0.0) << where;
+                EXPECT_LE(box.bottom(), c.height) << where;
+                // A line that fits keeps the screen's font.
+                if (run.Text == shortLine && c.height >= 500) {
+                    EXPECT_EQ(run.FontSize, screen.FontSize()) << where;
+                }
+            }
+        }
+    }
+    CENTERED_KARAOKE = false;
+}
+
+TEST_F(ScreenFixture, ScrollingLineTakesASmallerFontOnlyWhenItsRowsDoNotFit)
+{
+    screen.SetParentSize(400, 500); // 20 px: 40 characters a row, rows 100 px apart
+    start(3);
+    struct Case {
+        QString text;
+        int fontSize;
+        int rows;
+    };
+    const Case cases[] = {
+        // One row, two rows: the screen's font.
+        {QStringLiteral("short"), 20, 1},
+        {QString(30, QLatin1Char('a')) + " " + QString(30, QLatin1Char('b')), 20, 2},
+        // The second row takes every word left: 60 characters need 13 px.
+        {QString(30, QLatin1Char('a')) + " " + QString(60, QLatin1Char('b')), 13, 2},
+        // One word of 50 characters in one row: 16 px.
+        {QString(50, QLatin1Char('c')), 16, 1},
+    };
+    for (const Case &c : cases) {
+        LineTexts.set(0, c.text);
+        CurrentLine = 0;
+        screen.DrawKaraoke();
+        EXPECT_EQ(row(2).LabelBack.FontSize, c.fontSize) << c.text.toStdString();
+        EXPECT_EQ(screen.PaintScrollingLine(2).size(), static_cast<size_t>(c.rows)) << c.text.toStdString();
+        CurrentLine = 8; // the next line: the row is fitted again
+        screen.DrawKaraoke();
+    }
+    // A panel too low for two rows of the screen's font: 2 x 24 > 40.
+    screen.SetParentSize(400, 200);
+    LineTexts.set(0, QString(30, QLatin1Char('a')) + " " + QString(30, QLatin1Char('b')));
+    CurrentLine = 0;
+    screen.Resize();
+    screen.DrawKaraoke();
+    EXPECT_EQ(row(2).LabelBack.FontSize, 16); // 2 x 20 <= 40
+}
+
+TEST_F(ScreenFixture, RowsLieOneScrollApart)
+{
+    // 589 px: a fifth is 117.8; the rows are 116 apart, as far as one scroll.
+    screen.SetParentSize(800, 589);
+    start(3);
+    EXPECT_EQ(screen.RowSpacing(), 116);
+    EXPECT_EQ(screen.FAnimation.StopValue, -116);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(row(i).LabelBack.Y, 116 * i);
+        EXPECT_EQ(row(i).LabelBack.Height, 116);
+    }
+    // At rest the rows tile the height: row 0 above it, row 5 ending inside.
+    screen.ScrollLines(0);
+    EXPECT_EQ(row(0).LabelBack.Y + row(0).LabelBack.Height + screen.LayoutY(), 0);
+    EXPECT_LE(row(5).LabelBack.Y + row(5).LabelBack.Height + screen.LayoutY(), 589);
+}
+
+TEST_F(ScreenFixture, AResizeMovesTheScrollToItsNewEnd)
+{
+    screen.SetParentSize(800, 400);
+    start(3);
+    CurrentLine = 4;
+    screen.DrawKaraoke();
+    screen.ScrollLines(0);
+    EXPECT_EQ(screen.LayoutY(), -80);
+    // The chord bar goes away and the panel grows: the rows at rest follow,
+    // and the line that scrolled away stays above the panel.
+    screen.SetParentSize(800, 500);
+    screen.Resize();
+    EXPECT_EQ(screen.LayoutY(), -100);
+    for (const KaraokeTextRun &run : screen.PaintScrollingLine(0))
+        EXPECT_LE(runBox(run, measure).bottom(), 0.0);
+    // A resize during a scroll: it goes on to the new end.
+    screen.ScrollLines(0.3);
+    clock.now += 150;
+    screen.AdvanceAnimation();
+    EXPECT_EQ(screen.LayoutY(), -50);
+    screen.SetParentSize(800, 400);
+    screen.Resize();
+    EXPECT_EQ(screen.LayoutY(), -40);
+    clock.now += 150;
+    screen.AdvanceAnimation();
+    EXPECT_EQ(screen.LayoutY(), -80);
+}
+
+TEST_F(ScreenFixture, AModeChangeLaysTheRowsOutForTheNewMode)
+{
+    start(1);
+    LineTexts.set(3, QString(50, QLatin1Char('a')) + " " + QString(50, QLatin1Char('b')));
+    // The order the options are applied in: the mode, Resize, StartScreen.
+    screen.FModeLines = 3;
+    screen.Resize();
+    screen.StartScreen();
+    CurrentLine = 3;
+    screen.DrawKaraoke();
+    EXPECT_EQ(row(2).LabelBack.Width, 800);
+    EXPECT_EQ(row(2).LabelBack.Height, 100);
+    EXPECT_EQ(screen.PaintScrollingLine(2).size(), 2u); // wrapped at the panel's width
+    // And back: one row at the top of each label, stretched to the width.
+    screen.FModeLines = 1;
+    screen.Resize();
+    screen.StartScreen();
+    EXPECT_EQ(row(1).LabelBack.Height, 48);
+    EXPECT_EQ(row(1).LabelBack.Width, kKaraokeLabelWidth);
 }
 
 TEST_F(ScreenFixture, FourLineModeFitsEachRowToItsLine)
@@ -334,8 +527,8 @@ TEST_F(ScreenFixture, ScrollingLineWrapsIntoTwoRows)
 TEST_F(ScreenFixture, WrappedRowsShareTheSungCount)
 {
     start(3);
-    // 35 px hold "abc" (30 px) but not "abc defg".
-    screen.SetParentSize(35, 500);
+    // 45 px hold "abc" (30 px) and "defg" (40 px) but not "abc defg".
+    screen.SetParentSize(45, 500);
     screen.Resize();
     LineTexts.set(0, QStringLiteral("abc defg"));
     CurrentLine = 0;
@@ -351,8 +544,9 @@ TEST_F(ScreenFixture, WrappedRowsShareTheSungCount)
     EXPECT_EQ(runs[1].Y - runs[0].Y, 24); // one row height
     EXPECT_EQ(runs[0].Color, kBack);
     EXPECT_EQ(runs[0].SungColor, kFore);
-    // Rows are centred vertically in the back label: 2 x 24 in 48.
-    EXPECT_EQ(runs[0].Y, row(2).LabelBack.Y);
+    // The rows are centred in the back label, which is one row spacing high.
+    EXPECT_EQ(row(2).LabelBack.Height, 100);
+    EXPECT_EQ(runs[0].Y, row(2).LabelBack.Y + (100 - 2 * 24) / 2.0);
 }
 
 TEST_F(ScreenFixture, ScrollingRowsAreCentredWithShadows)
@@ -368,7 +562,7 @@ TEST_F(ScreenFixture, ScrollingRowsAreCentredWithShadows)
     EXPECT_EQ(runs[0].X, runs[1].X + 2);
     EXPECT_EQ(runs[0].Y, runs[1].Y + 2);
     EXPECT_EQ(runs[1].X, 370);
-    EXPECT_EQ(runs[1].Y, row(2).LabelBack.Y + (48 - 24) / 2.0);
+    EXPECT_EQ(runs[1].Y, row(2).LabelBack.Y + (row(2).LabelBack.Height - 24) / 2.0);
     EXPECT_EQ(runs[1].SungChars, 0);
     CENTERED_KARAOKE = false;
 }

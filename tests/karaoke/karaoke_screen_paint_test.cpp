@@ -116,4 +116,59 @@ TEST(KaraokeScreenPaint, SungPartIsInTheForeColour)
     }
 }
 
+// Lines too wide and too tall for a small panel, painted in the real font:
+// nothing of them touches the panel's edges (a cut line leaves ink there),
+// in every mode, with shadows, before and after the scroll.
+TEST(KaraokeScreenPaint, LinesThatDoNotFitShrinkInsideThePanel)
+{
+    ResetLyricModel();
+    const QString sentence = QStringLiteral("WE SANG TOGETHER EVERY EVENING UNTIL THE STARS CAME OUT");
+    const QString word = QStringLiteral("Wonderwomblewagglewigglewobblewumblewomble");
+    for (int i = 0; i < 12; ++i)
+        LineTexts.set(i, i % 2 ? word : sentence);
+    SungText = sentence.left(20);
+    auto isLyric = [](QRgb p) {
+        return p == kFore || p == kBack || p == kInactive || p == kKaraokeShadowColor;
+    };
+    for (int mode = 1; mode <= 3; ++mode) {
+        for (int line : {2, 3}) {
+            CurrentLine = line;
+            qint64 now = 0;
+            KaraokeScreenWidget widget(nullptr, [&now] { return now; });
+            TKaraokeScreen &screen = widget.screen();
+            screen.FForeColor = kFore;
+            screen.FBackColor = kBack;
+            screen.FInactiveColor = kInactive;
+            screen.FKaraokeSize = 6; // 60 px
+            screen.FKaraokeBold = true;
+            screen.FKaraokeShadow = true;
+            screen.FModeLines = mode;
+            widget.resize(320, 240);
+            screen.Resize();
+            screen.StartScreen();
+            screen.ScrollLines(0.3);
+            screen.StretchLabels(mode);
+            screen.DrawKaraoke();
+            now = 1000; // the scroll at rest
+            screen.AdvanceAnimation();
+
+            QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            int inside = 0;
+            int onEdge = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (!isLyric(image.pixel(x, y)))
+                        continue;
+                    const bool edge = x == 0 || y == 0 || x == image.width() - 1 || y == image.height() - 1;
+                    ++(edge ? onEdge : inside);
+                }
+            }
+            EXPECT_GT(inside, 200) << mode << " " << line;
+            EXPECT_EQ(onEdge, 0) << mode << " " << line;
+        }
+    }
+}
+
 } // namespace

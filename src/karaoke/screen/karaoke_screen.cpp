@@ -24,6 +24,34 @@ const QString &lineText(int index)
     return LineTexts[index]; // empty outside the table, before line 0 too
 }
 
+// The largest pixel size from `base` down to kKaraokeMinFontSize at which
+// `fits` holds, or the smallest when none does. Text grows with its size, so
+// the sizes are searched by halving.
+int LargestFittingSize(int base, const std::function<bool(int)> &fits)
+{
+    if (base <= kKaraokeMinFontSize || fits(base))
+        return base;
+    int best = kKaraokeMinFontSize;
+    int low = kKaraokeMinFontSize + 1;
+    int high = base - 1;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        if (fits(mid)) {
+            best = mid;
+            low = mid + 1;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return best;
+}
+
+void setRowFont(TKaraokeLine &line, int size)
+{
+    for (TKaraokeLabel *label : {&line.LabelFore, &line.LabelBack, &line.LabelShadow})
+        label->FontSize = size;
+}
+
 } // namespace
 
 KaraokeClock SteadyKaraokeClock()
@@ -84,6 +112,11 @@ void TKaraokeScreen::StartScreen()
             label->Tag = 0;
         }
     }
+    // The rows' places, heights and widths differ between the scrolling
+    // mode and the others.
+    ApplyFont();
+    LayoutLines();
+    FitLabels(FModeLines);
     // Only the scrolling mode moves the rows.
     if (!FMultiLine)
         FAnimation.Reset();
@@ -96,8 +129,13 @@ void TKaraokeScreen::Resize()
     const double layoutYBefore = LayoutY();
     ApplyFont();
     LayoutLines();
-    StretchLabels(FModeLines);
+    FitLabels(FModeLines);
     NotifyIfChanged(before, layoutYBefore);
+}
+
+int TKaraokeScreen::RowSpacing() const
+{
+    return 2 * (static_cast<int>(std::floor(parentHeight_)) / 10);
 }
 
 void TKaraokeScreen::ApplyFont()
@@ -113,24 +151,35 @@ void TKaraokeScreen::ApplyFont()
 
 void TKaraokeScreen::LayoutLines()
 {
-    const int h = static_cast<int>(std::floor(parentHeight_));
+    // Rows lie exactly one spacing apart, row 0 half a spacing from the top,
+    // so the scroll by one spacing puts every row where the one above it was
+    // and the rows at rest tile the height: row 0 above it, rows 1 to 5 in it.
     const int f = FKaraokeLines[0].LabelBack.FontSize;
-    const int s = h / 10;
+    const int spacing = RowSpacing();
     for (int i = 0; i < kKaraokeRowCount; ++i) {
         TKaraokeLine &line = FKaraokeLines[static_cast<size_t>(i)];
-        const double y = static_cast<double>(static_cast<qint64>(h) * (i + 1) / 5 - s);
-        line.LabelFore.Height = f + 8;
-        line.LabelShadow.Height = f + 8;
-        line.LabelBack.Height = 2 * f + 8; // room for two rows of text
+        const int top = spacing * i;
+        if (FMultiLine) {
+            // The label is the row's spacing; the line's rows are centred in it.
+            for (TKaraokeLabel *label : {&line.LabelFore, &line.LabelBack, &line.LabelShadow})
+                label->Height = spacing;
+            line.LabelFore.Y = top;
+        } else {
+            // One row of text at the top of the label, which starts halfway
+            // down the row's spacing.
+            line.LabelFore.Height = f + 8;
+            line.LabelShadow.Height = f + 8;
+            line.LabelBack.Height = 2 * f + 8;
+            line.LabelFore.Y = top + spacing / 2;
+        }
+        line.LabelBack.Y = line.LabelFore.Y;
+        line.LabelShadow.Y = line.LabelFore.Y + kKaraokeShadowOffset;
         line.LabelFore.WordWrap = FMultiLine;
         line.LabelBack.WordWrap = FMultiLine;
         line.LabelShadow.WordWrap = FMultiLine;
-        line.LabelFore.Y = y;
-        line.LabelBack.Y = y;
-        line.LabelShadow.Y = y + 2;
     }
     FAnimation.StartValue = 0.0;
-    FAnimation.StopValue = -2.0 * s; // one row spacing upwards
+    FAnimation.StopValue = -spacing; // one row spacing upwards
 }
 
 void TKaraokeScreen::SetLineColors(int kind)
@@ -171,8 +220,27 @@ void TKaraokeScreen::FitRow(int row, int line, double &width)
 {
     TKaraokeLine &target = FKaraokeLines[static_cast<size_t>(row)];
     const double w = parentWidth_;
-    if (CurrentLine < kKaraokeLastDrawableLine)
-        width = measure_.textWidth(lineText(line), target.LabelBack.FontSize, target.LabelBack.Bold) + 10.0;
+    int size = FontSize();
+    if (CurrentLine < kKaraokeLastDrawableLine) {
+        // A line wider than twice the width, or taller than the row spacing,
+        // does not fit at any stretch: it takes a smaller font.
+        const QString &text = lineText(line);
+        const bool bold = target.LabelBack.Bold;
+        const auto widthAt = [&](int px) { return measure_.textWidth(text, px, bold) + 10.0; };
+        const double spacing = RowSpacing();
+        if (!text.isEmpty()) {
+            size = LargestFittingSize(size, [&](int px) {
+                return widthAt(px) <= 2.0 * w && measure_.rowHeight(px, bold) + ShadowRoom() <= spacing;
+            });
+        }
+        width = widthAt(size);
+    }
+    setRowFont(target, size);
+    if (!FMultiLine) {
+        target.LabelFore.Height = size + 8;
+        target.LabelShadow.Height = size + 8;
+        target.LabelBack.Height = 2 * size + 8;
+    }
     const double scale = width > 0.0 ? std::clamp(w / width, 0.5, 2.0) : 2.0;
     const double x = CENTERED_KARAOKE ? std::trunc((w - width * scale) / 2.0) : 0.0;
     for (TKaraokeLabel *label : {&target.LabelFore, &target.LabelBack}) {
@@ -186,6 +254,12 @@ void TKaraokeScreen::FitRow(int row, int line, double &width)
 void TKaraokeScreen::StretchLabels(int mode)
 {
     const TKaraokeLines before = FKaraokeLines;
+    FitLabels(mode);
+    NotifyIfChanged(before, LayoutY());
+}
+
+void TKaraokeScreen::FitLabels(int mode)
+{
     const double w = parentWidth_;
     double width = w; // used while no line is measured
     const int cl = CurrentLine;
@@ -200,13 +274,15 @@ void TKaraokeScreen::StretchLabels(int mode)
             FitRow(h % 4, b + h, width);
         }
     } else if (mode == 3 && FMultiLine) {
-        for (TKaraokeLine &line : FKaraokeLines) {
+        for (int i = 0; i < kKaraokeRowCount; ++i) {
+            TKaraokeLine &line = FKaraokeLines[static_cast<size_t>(i)];
             for (TKaraokeLabel *label : {&line.LabelFore, &line.LabelBack, &line.LabelShadow}) {
                 label->X = 0.0;
                 label->Width = w;
                 label->ScaleX = 1.0;
             }
             line.LabelBack.Centered = CENTERED_KARAOKE; // the rows are wrapped and centred when painted
+            FitScrollingRow(i);
         }
     } else if (mode == 3) {
         for (int i = 0; i < kKaraokeRowCount; ++i) {
@@ -217,11 +293,10 @@ void TKaraokeScreen::StretchLabels(int mode)
     if (FKaraokeShadow) {
         for (TKaraokeLine &line : FKaraokeLines) {
             line.LabelShadow.ScaleX = line.LabelBack.ScaleX;
-            line.LabelShadow.X = line.LabelBack.X + 2.0;
+            line.LabelShadow.X = line.LabelBack.X + kKaraokeShadowOffset;
             line.LabelShadow.Width = line.LabelBack.Width;
         }
     }
-    NotifyIfChanged(before, LayoutY());
 }
 
 void TKaraokeScreen::DrawKaraoke()
@@ -289,6 +364,11 @@ void TKaraokeScreen::DrawKaraoke()
             row(2).LabelBack.Tag = SungCharCount(row(2).LabelBack.Text, SungText);
             for (int i = 3; i < kKaraokeRowCount; ++i)
                 row(i).LabelBack.Tag = 0;
+            // A row that took another line takes the font that line fits in.
+            for (int i = 0; i < kKaraokeRowCount; ++i) {
+                if (row(i).LabelBack.Text != before[static_cast<size_t>(i)].LabelBack.Text)
+                    FitScrollingRow(i);
+            }
         } else {
             row(0).LabelFore.Text = row(0).LabelBack.Text;
             row(1).LabelFore.Text = row(1).LabelBack.Text;
@@ -331,6 +411,36 @@ double TKaraokeScreen::RowHeight(const TKaraokeLabel &label) const
     return measure_.rowHeight(label.FontSize, label.Bold);
 }
 
+double TKaraokeScreen::ScrollingRowWidth(const TKaraokeLabel &label) const
+{
+    return label.Width - ShadowRoom();
+}
+
+bool TKaraokeScreen::ScrollingTextFits(const TKaraokeLabel &label, int fontSize) const
+{
+    TKaraokeLabel sized = label;
+    sized.FontSize = fontSize;
+    const double width = ScrollingRowWidth(sized);
+    const QStringList rows = WrapTextToWidth(sized.Text, width, sized);
+    if (rows.size() * RowHeight(sized) + ShadowRoom() > sized.Height)
+        return false;
+    return std::all_of(rows.begin(), rows.end(), [&](const QString &row) {
+        return measure_.textWidth(row, fontSize, sized.Bold) <= width;
+    });
+}
+
+void TKaraokeScreen::FitScrollingRow(int row)
+{
+    TKaraokeLine &line = FKaraokeLines[static_cast<size_t>(row)];
+    const TKaraokeLabel &back = line.LabelBack;
+    // Wrapped into two rows, a line whose rows are still too wide or too
+    // tall for its label takes a smaller font.
+    int size = FontSize();
+    if (!back.Text.isEmpty())
+        size = LargestFittingSize(size, [&](int px) { return ScrollingTextFits(back, px); });
+    setRowFont(line, size);
+}
+
 QStringList TKaraokeScreen::WrapTextToWidth(const QString &text, double width,
                                             const TKaraokeLabel &label) const
 {
@@ -362,7 +472,8 @@ void TKaraokeScreen::DrawSungText(std::vector<KaraokeTextRun> &runs, const QStri
     const int length = static_cast<int>(rowText.size());
     const int d = SnapToGraphemeBoundary(rowText, std::clamp(sungCount - offset, 0, length));
     if (FKaraokeShadow)
-        runs.push_back({rowText, x + 2.0, y + 2.0, 1.0, kKaraokeShadowColor, 0, 0, 0, false});
+        runs.push_back({rowText, x + kKaraokeShadowOffset, y + kKaraokeShadowOffset, 1.0, kKaraokeShadowColor,
+                        0, 0, 0, false});
     runs.push_back({rowText, x, y, 1.0, FBackColor, FForeColor, d, 0, false});
 }
 
@@ -375,7 +486,7 @@ std::vector<KaraokeTextRun> TKaraokeScreen::PaintScrollingLine(int row) const
     if (label.Text.isEmpty())
         return runs;
     const double r = RowHeight(label);
-    const QStringList rows = WrapTextToWidth(label.Text, label.Width, label);
+    const QStringList rows = WrapTextToWidth(label.Text, ScrollingRowWidth(label), label);
     double y = (label.Height - rows.size() * r) / 2.0;
     int offset = 0;
     for (const QString &text : rows) {

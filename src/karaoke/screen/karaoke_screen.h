@@ -6,6 +6,15 @@
 // up by one row spacing at every line change. The screen keeps no lyric state:
 // every call reads LineTexts, CurrentLine and SungText as they are.
 //
+// Each row owns one row spacing of the height (a fifth of it). A line is
+// fitted into its row: in the two- and four-line modes it is stretched
+// horizontally by 0.5 to 2 to the width; in the scrolling mode it is wrapped
+// into at most two rows centred in its spacing. A line that does not fit so
+// (wider than twice the width, rows taller than the spacing) takes a smaller
+// font, down to kKaraokeMinFontSize; only below that is it cut at the edge.
+// So at rest every line lies inside the panel, and the line that scrolled
+// away lies wholly above it.
+//
 // The labels are plain records; TextRuns() turns them into the rows of text a
 // painter draws. The scroll animation is state advanced by the injected clock,
 // and text is measured through an injected KaraokeTextMeasure, so the whole
@@ -33,6 +42,10 @@ inline constexpr quint32 kKaraokeShadowColor = 0xFFA9A9A9;
 inline constexpr int kKaraokeLastDrawableLine = 8000;
 // Width of a label fitted to one line.
 inline constexpr double kKaraokeLabelWidth = 2048.0;
+// How far the shadow lies to the right of and below its text.
+inline constexpr double kKaraokeShadowOffset = 2.0;
+// The smallest pixel size a line shrinks to; smaller text could not be read.
+inline constexpr int kKaraokeMinFontSize = 8;
 
 // One text label: what a label of a form holds.
 struct TKaraokeLabel {
@@ -46,8 +59,8 @@ struct TKaraokeLabel {
     double ScaleX = 1.0;   // horizontal stretch about X
     bool Centered = false; // text alignment: centred, else leading
     bool WordWrap = false;
-    int Tag = 0; // scrolling mode: the count of sung characters of the back label
-    int FontSize = 12;
+    int Tag = 0;       // scrolling mode: the count of sung characters of the back label
+    int FontSize = 12; // pixels; the screen's size, or smaller for a line that needs it
     bool Bold = false;
 
     bool operator==(const TKaraokeLabel &) const = default;
@@ -114,11 +127,12 @@ public:
 
     // Hides all 18 labels and empties them.
     void ClearScreen();
-    // Shows the rows of the mode; the texts are filled by the next DrawKaraoke.
+    // Shows the rows of the mode and lays them out for it; the texts are
+    // filled by the next DrawKaraoke.
     void StartScreen();
     // ApplyFont, LayoutLines, then StretchLabels(FModeLines).
     void Resize();
-    // Fits each shown line to the parent's width.
+    // Fits each shown line to the parent's width and its row's height.
     void StretchLabels(int mode);
     // Puts the current texts and colours into the labels. Nothing happens while
     // CurrentLine is 8,000 or more.
@@ -130,14 +144,17 @@ public:
 
     // Vertical position of the rows' layout (the scroll offset).
     double LayoutY() const { return FAnimation.Value(); }
-    // Pixel size of the labels' font.
+    // Pixel size of the labels' font (a line that does not fit takes less).
     int FontSize() const { return FKaraokeSize * 8 + 12; }
+    // Distance between two rows: a fifth of the height, rounded down to even.
+    int RowSpacing() const;
 
     // Everything to draw, bottom to top: per row the shadow, then the line
     // with its sung part.
     std::vector<KaraokeTextRun> TextRuns() const;
 
-    // The rows a back label of the scrolling mode paints (at most two).
+    // The rows a back label of the scrolling mode paints (at most two),
+    // centred in the label.
     std::vector<KaraokeTextRun> PaintScrollingLine(int row) const;
     // Splits `text` at blanks into at most two rows for `width` in the font of
     // `label`; the second row takes every word left whatever its width.
@@ -146,11 +163,19 @@ public:
 private:
     void ApplyFont();
     void LayoutLines();
+    void FitLabels(int mode);
     void SetLineColors(int kind);
     void DrawSungText(std::vector<KaraokeTextRun> &runs, const QString &rowText, int sungCount, int offset,
                       double y, double x) const;
     // Fits row `row` to line `line`; `width` carries the last measured width.
     void FitRow(int row, int line, double &width);
+    // Scrolling mode: the font at which row `row`'s text fits its label.
+    void FitScrollingRow(int row);
+    // Width the wrapped rows of `label` may take: the label's, less room
+    // for the shadow on either side of a centred row.
+    double ScrollingRowWidth(const TKaraokeLabel &label) const;
+    bool ScrollingTextFits(const TKaraokeLabel &label, int fontSize) const;
+    double ShadowRoom() const { return FKaraokeShadow ? 2.0 * kKaraokeShadowOffset : 0.0; }
     double RowHeight(const TKaraokeLabel &label) const;
     void NotifyIfChanged(const TKaraokeLines &before, double layoutYBefore);
 

@@ -7,11 +7,11 @@ void KaraokeScrollAnimation::Start(qint64 nowMs)
     startMs_ = nowMs;
     if (Duration < 0.001) {
         running_ = false;
-        value_ = StopValue;
+        progress_ = 1.0;
         return;
     }
     running_ = true;
-    value_ = StartValue;
+    progress_ = 0.0;
 }
 
 void KaraokeScrollAnimation::Advance(qint64 nowMs)
@@ -19,9 +19,8 @@ void KaraokeScrollAnimation::Advance(qint64 nowMs)
     if (!running_)
         return;
     const double elapsed = static_cast<double>(nowMs - startMs_) / 1000.0;
-    const double t = std::clamp(elapsed / Duration, 0.0, 1.0);
-    value_ = StartValue + (StopValue - StartValue) * t;
-    if (t >= 1.0)
+    progress_ = std::clamp(elapsed / Duration, 0.0, 1.0);
+    if (progress_ >= 1.0)
         running_ = false;
 }
 
@@ -30,11 +29,11 @@ void KaraokeScrollAnimation::Stop()
     if (!running_)
         return;
     running_ = false;
-    value_ = StopValue;
+    progress_ = 1.0;
 }
 
 void KaraokeScrollAnimation::Reset()
 {
     running_ = false;
-    value_ = StartValue;
+    progress_ = 0.0;
 }

@@ -4,6 +4,10 @@
 // seconds. It keeps no timer: the owner advances it with the time of an
 // injected clock, and the value stays at StopValue once it has finished.
 //
+// The animation keeps how far it has run, not the value itself, so a new
+// StartValue or StopValue (the rows laid out again for a new panel height)
+// moves a scroll at rest to the new end at once.
+//
 // Thread: UI thread (the screen's).
 
 #include <QtGlobal>
@@ -25,10 +29,10 @@ public:
     void Reset();
 
     bool Running() const { return running_; }
-    double Value() const { return value_; }
+    double Value() const { return StartValue + (StopValue - StartValue) * progress_; }
 
 private:
     bool running_ = false;
     qint64 startMs_ = 0;
-    double value_ = 0.0;
+    double progress_ = 0.0; // 0 at StartValue, 1 at StopValue
 };

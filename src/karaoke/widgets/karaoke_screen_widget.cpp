@@ -126,7 +126,12 @@ void KaraokeScreenWidget::paintEvent(QPaintEvent *)
 
 KaraokeScreenWidget *CreateMainKaraokeScreen(QWidget *parent)
 {
-    auto *widget = new KaraokeScreenWidget(parent);
+    return CreateMainKaraokeScreenOnClock(parent, {});
+}
+
+KaraokeScreenWidget *CreateMainKaraokeScreenOnClock(QWidget *parent, KaraokeClock clock)
+{
+    auto *widget = new KaraokeScreenWidget(parent, std::move(clock));
     KaraokeScreen = &widget->screen();
     ApplyKaraokeScreenOptions(*KaraokeScreen);
     QObject::connect(widget, &QObject::destroyed, [] { KaraokeScreen = nullptr; });

@@ -67,3 +67,5 @@ private:
 // becomes KaraokeScreen (cleared again when the widget goes), laid out with
 // the lyric display options.
 KaraokeScreenWidget *CreateMainKaraokeScreen(QWidget *parent);
+// The same with the scroll on `clock` (tests move it by hand).
+KaraokeScreenWidget *CreateMainKaraokeScreenOnClock(QWidget *parent, KaraokeClock clock);
