@@ -2,20 +2,21 @@
 // crash, a hang or a read past the data; what is read converts, decodes and
 // writes back.
 
+#include "fuzz_support.h"
+
 #include "midifile/midi_file.h"
 #include "midifile/midi_marks.h"
 
 #include <QByteArray>
-#include <QDir>
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static const QString out = fuzz::setUp("midi_reader") + QStringLiteral("/out.mid");
     TMidiFile2 file;
-    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    if (!file.ReadFromData(bytes, QStringLiteral("fuzz.mid")))
+    if (!file.ReadFromData(fuzz::bytes(data, size), QStringLiteral("fuzz.mid")))
         return 0;
     const TMidiMarks marks(file);
     (void)marks.count(mmLyric);
@@ -24,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MFile2EventTable events = file.events();
     if (!events.empty() && events.size() < 4096) {
         SortMidiEventList(events, 0, static_cast<int>(events.size()) - 1);
-        static const QString out = QDir::tempPath() + QStringLiteral("/vonlira-fuzz-out.mid");
         file.SaveToFile(out, events, static_cast<int>(events.size()) - 1);
     }
     return 0;
