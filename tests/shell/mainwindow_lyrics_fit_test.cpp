@@ -10,6 +10,8 @@
 //
 // With VONLIRA_SCREENSHOT set to a folder, every checked frame is saved there.
 
+#include "engine_window_world.h"
+
 #include "audio/audio_api.h"
 #include "common/options.h"
 #include "common/paths.h"
@@ -103,16 +105,9 @@ class MainWindowLyricsFit : public ::testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override
     {
-        if (!QFileInfo::exists(QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2")) &&
-            !QFileInfo::exists(QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2")))
+        if (!enginewindow::haveGmFont())
             GTEST_SKIP() << "no General MIDI SoundFont (timgm6mb-soundfont)";
-        testenv::emptyHomeFolder(QStringLiteral("Documents"));
-        audio::setManualClock(true);
-        audio::setSimulatedDevices({});
-        ApplyCommandLine(CommandLine());
-        WireMainWindowToEngine();
-        GlobalStartupHooks().loadSoundBanks = [] { LoadSoundBanks(); };
-        TwMainW::setKaraokeScreenFactory([this](QWidget *parent) {
+        enginewindow::prepare([this](QWidget *parent) {
             return CreateMainKaraokeScreenOnClock(parent, [this] { return now_; });
         });
         window_ = std::make_unique<TwMainW>();
@@ -141,16 +136,7 @@ protected:
     void TearDown() override
     {
         window_.reset();
-        GlobalPlayerHooks() = MainWindowPlayerHooks();
-        GlobalSongOpenHooks() = SongOpenHooks();
-        GlobalStartupHooks() = StartupHooks();
-        TwMainW::setKaraokeScreenFactory(nullptr);
-        FinalizeAll();
-        ApplyCommandLine(CommandLine());
-        SetDefaultOptions();
-        ResetPlayerState();
-        ResetDataPaths();
-        ConfirmExit = false;
+        enginewindow::tearDown();
     }
 
     void start()

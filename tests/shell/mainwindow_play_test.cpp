@@ -6,6 +6,8 @@
 //
 // With VONLIRA_SCREENSHOT set, the playing window is saved there as a PNG.
 
+#include "engine_window_world.h"
+
 #include "audio/audio_api.h"
 #include "common/options.h"
 #include "common/paths.h"
@@ -46,16 +48,9 @@ class MainWindowPlay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QFileInfo::exists(QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2")) &&
-            !QFileInfo::exists(QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2")))
+        if (!enginewindow::haveGmFont())
             GTEST_SKIP() << "no General MIDI SoundFont (timgm6mb-soundfont)";
-        testenv::emptyHomeFolder(QStringLiteral("Documents"));
-        audio::setManualClock(true);
-        audio::setSimulatedDevices({});
-        ApplyCommandLine(CommandLine());
-        WireMainWindowToEngine();
-        GlobalStartupHooks().loadSoundBanks = [] { LoadSoundBanks(); };
-        TwMainW::setKaraokeScreenFactory(CreateMainKaraokeScreen);
+        enginewindow::prepare(CreateMainKaraokeScreen);
         window_ = std::make_unique<TwMainW>();
         ASSERT_TRUE(StartupDone);
         window_->timerEvent().stop(); // the test ticks by hand
@@ -76,16 +71,7 @@ protected:
     void TearDown() override
     {
         window_.reset();
-        GlobalPlayerHooks() = MainWindowPlayerHooks();
-        GlobalSongOpenHooks() = SongOpenHooks();
-        GlobalStartupHooks() = StartupHooks();
-        TwMainW::setKaraokeScreenFactory(nullptr);
-        FinalizeAll();
-        ApplyCommandLine(CommandLine());
-        SetDefaultOptions();
-        ResetPlayerState();
-        ResetDataPaths();
-        ConfirmExit = false;
+        enginewindow::tearDown();
     }
 
     // Renders `ms` of sound, runs the posted steps, then one timer tick.
