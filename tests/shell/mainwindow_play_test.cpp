@@ -9,6 +9,7 @@
 #include "engine_window_world.h"
 
 #include "audio/audio_api.h"
+#include "common/helpers.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
@@ -199,7 +200,8 @@ TEST_F(MainWindowPlay, ResetInterfaceKeepsOrResetsTheMixer)
     EXPECT_EQ(StartPoint, 1500);
     EXPECT_TRUE(SungText.isEmpty());
     EXPECT_TRUE(window_->findChild<QLabel *>("ImageLogo")->isVisible());
-    EXPECT_EQ(label("LabelDuration"), "00:00");
+    EXPECT_EQ(label("LabelTime"), "00:00");
+    EXPECT_EQ(label("LabelDuration"), FormatMinSec(SongSeconds)); // the stopped song's length
 
     ResetInterface(false);
     for (int ch = 0; ch < 16; ++ch) {

@@ -26,7 +26,12 @@ public:
     bool melodyChannelOff() override { return melodyOff; }
     void stopVideo() override { log << "stopVideo"; }
     void enableBackSongsTimer() override { log << "backSongs"; }
-    void startNextSong() override { log << "start"; }
+    void startNextSong() override
+    {
+        log << "start";
+        if (onStart)
+            onStart();
+    }
     void showWait(const QString &text) override { log << text; }
     void hideWait() override { log << "hide"; }
     std::array<quint32, 16> markerPositions() override { return markers; }
@@ -41,6 +46,7 @@ public:
     QList<double> seeks, speeds;
     QList<qint64> events;
     QStringList log;
+    std::function<void()> onStart; // what the song start changes
 };
 
 // Steps scheduled by the countdown, run by the test in order.
@@ -160,6 +166,131 @@ TEST_F(TimerTickTest, TimeSeekBarAndAZeroLengthSong)
     host.position = 30;
     EXPECT_FALSE(timer.tick(flags).positionRead);
     EXPECT_EQ(PlayPositionMs, 0);
+}
+
+TEST_F(TimerTickTest, AStoppedOrEndedSongShowsZeroAndItsLength)
+{
+    const struct {
+        const char *what;
+        int state;
+        bool ended;
+        bool remaining;
+        const char *title, *text;
+    } table[] = {
+        {"after Stop", 0, false, false, "Current", "00:00"},
+        {"after Stop, remaining time", 0, false, true, "Remaining", "-01:35"},
+        {"after the end", 0, true, false, "Current", "00:00"},
+        {"ended, the channel not yet stopped", 1, true, false, "Current", "00:00"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        SongEnded = false;
+        SongSeconds = 95;
+        host.state = 1;
+        host.position = 32.4;
+        flags.showRemainingTime = false;
+        TimerViewState v = timer.tick(flags);
+        EXPECT_EQ(v.timeText, "00:32");
+        EXPECT_EQ(v.lengthText, "01:35");
+
+        host.state = row.state;
+        SongEnded = row.ended;
+        flags.showRemainingTime = row.remaining;
+        for (int i = 0; i < 3; ++i) { // and it stays so
+            v = timer.tick(flags);
+            EXPECT_FALSE(v.positionRead);
+            ASSERT_TRUE(v.timeShown);
+            EXPECT_EQ(v.timeTitle, row.title);
+            EXPECT_EQ(v.timeText, row.text);
+            EXPECT_EQ(v.lengthText, "01:35");
+            ASSERT_TRUE(v.seekPercent);
+            EXPECT_EQ(*v.seekPercent, 0.0);
+        }
+    }
+    // A stalled channel leaves the labels as they are.
+    SongEnded = false;
+    host.state = 2;
+    EXPECT_FALSE(timer.tick(flags).timeShown);
+}
+
+TEST_F(TimerTickTest, TheFirstTickOfASongAfterAnotherShowsItsOwnTime)
+{
+    EventsFileLoaded = true;
+    const struct {
+        const char *what;
+        int state; // of the new song's channel
+        double position;
+        qint64 positionMs;
+    } table[] = {
+        {"playing", 1, 0.2, 200},
+        {"loaded paused, its channel not started", 0, 0, 0},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        SongEnded = false;
+        SongSeconds = 95;
+        host.state = 1;
+        host.position = 32.4;
+        timer.tick(flags);
+        SongEnded = true; // the song ends
+        host.state = 0;
+        timer.tick(flags);
+
+        timer.songStarted(); // the next song
+        SongEnded = false;
+        SongSeconds = 20;
+        host.state = row.state;
+        host.position = row.position;
+        host.events.clear();
+        const TimerViewState v = timer.tick(flags);
+        ASSERT_TRUE(v.timeShown);
+        EXPECT_EQ(v.timeText, "00:00");
+        EXPECT_EQ(v.lengthText, "00:20");
+        EXPECT_EQ(PlayPositionMs, row.positionMs);
+        EXPECT_EQ(host.events, QList<qint64>{row.positionMs}); // never at the old song's position
+    }
+}
+
+TEST_F(TimerTickTest, TheTickThatStartsTheNextSongShowsItsTime)
+{
+    for (const quint32 wait : {0u, 1u}) {
+        SCOPED_TRACE(wait);
+        WAIT_BEFORE = wait;
+        SongEnded = false;
+        SongSeconds = 95;
+        host.state = 1;
+        host.position = 32.4;
+        timer.tick(flags);
+
+        SongEnded = true;
+        EndOfSongPending = true;
+        host.state = 0;
+        host.onStart = [this] {
+            timer.songStarted();
+            SongEnded = false;
+            SongSeconds = 20;
+            host.state = 1;
+            host.position = 0.1;
+        };
+        TimerViewState v = timer.tick(flags);
+        EXPECT_TRUE(v.endOfSong);
+        ASSERT_TRUE(v.timeShown);
+        EXPECT_EQ(v.timeText, "00:00");
+        if (wait == 0) { // started inside the tick
+            EXPECT_TRUE(v.positionRead);
+            EXPECT_EQ(v.lengthText, "00:20");
+            EXPECT_EQ(PlayPositionMs, 100);
+            EXPECT_EQ(MainChannelState, 1);
+        } else { // the ended song while the wait runs
+            EXPECT_FALSE(v.positionRead);
+            EXPECT_EQ(v.lengthText, "01:35");
+            scheduler.runNext();
+            v = timer.tick(flags);
+            EXPECT_EQ(v.timeText, "00:00");
+            EXPECT_EQ(v.lengthText, "00:20");
+        }
+        host.onStart = nullptr;
+    }
 }
 
 TEST_F(TimerTickTest, LyricsAreDrawnAndScrolledOnlyForScreenLyrics)

@@ -133,12 +133,28 @@ void MainTimerTick::tempoGapTick()
     TempoGapSec = 0;
 }
 
-void MainTimerTick::readPosition(const TimerWindowFlags &flags, TimerViewState &v)
+void MainTimerTick::songStarted()
 {
-    const double seconds = std::max(host_.positionSeconds(), 0.0);
-    PlayPositionSec = seconds;
-    PlayPositionMs = static_cast<qint64>(seconds * 1000.0);
-    v.positionRead = true;
+    PlayPositionMs = 0;
+    PlayPositionSec = 0;
+}
+
+std::optional<double> MainTimerTick::showTime(const TimerWindowFlags &flags, TimerViewState &v)
+{
+    double seconds = 0;
+    if (!SongEnded && (MainChannelState == 1 || MainChannelState == 3)) {
+        seconds = std::max(host_.positionSeconds(), 0.0);
+        PlayPositionSec = seconds;
+        PlayPositionMs = static_cast<qint64>(seconds * 1000.0);
+        v.positionRead = true;
+    } else if (!SongEnded && MainChannelState != 0) {
+        return std::nullopt; // stalled: the labels stay
+    }
+    // A stopped or ended song shows as it would start again, at 00:00 with
+    // its length. Its channel is not read: a stopped stream still reports
+    // where it stopped, and the view reset blanked the length label.
+    v.timeShown = true;
+    v.lengthText = FormatMinSec(SongSeconds);
     const qint64 whole = static_cast<qint64>(seconds);
     if (flags.showRemainingTime) {
         v.timeTitle = QStringLiteral("Remaining");
@@ -149,7 +165,11 @@ void MainTimerTick::readPosition(const TimerWindowFlags &flags, TimerViewState &
     }
     if (!flags.seekBarHover)
         v.seekPercent = SongSeconds > 0 ? std::min(seconds / SongSeconds * 100.0, 100.0) : 0.0;
+    return seconds;
+}
 
+void MainTimerTick::followPosition(TimerViewState &v)
+{
     const quint32 pos = lyricPosition();
     if (USE_PROGRESS_MELODY && SyllableTimes.size() > 1) {
         const quint32 t = MelodyProgressTime(pos);
@@ -203,10 +223,11 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
     v.songListName = ListNames.get(CurrentSongList);
 
     MainChannelState = host_.channelState();
+    const std::optional<double> shownSeconds = showTime(flags, v);
 
     if (!SongEnded) {
-        if (MainChannelState == 1 || MainChannelState == 3)
-            readPosition(flags, v);
+        if (v.positionRead)
+            followPosition(v);
         if (hasScreenLyrics()) {
             SungTextAt(lyricPosition(), SungText);
             if (CurrentLine < 8000) {
@@ -230,7 +251,7 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
         if (flags.embedded)
             v.caption = flags.captionPrefix + QLatin1Char(' ') +
                         QFileInfo(CurrentMedia.filename).fileName().left(48) + QStringLiteral(" : ") +
-                        FormatMinSec(static_cast<qint64>(PlayPositionSec));
+                        FormatMinSec(static_cast<qint64>(shownSeconds.value_or(PlayPositionSec)));
     }
 
     // Held buttons.
@@ -255,6 +276,12 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
         v.endOfSong = true;
         countdown_.start(CurrentMedia.tipo == mftVideo,
                          static_cast<int>(std::min<quint32>(WAIT_BEFORE, 3600)));
+        if (!countdown_.running()) {
+            // Without a wait the next song started inside this tick: the
+            // labels show its time and length, not those of the ended song.
+            MainChannelState = host_.channelState();
+            showTime(flags, v);
+        }
         return v;
     }
 

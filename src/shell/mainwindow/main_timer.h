@@ -17,7 +17,8 @@
 #include <functional>
 #include <optional>
 
-// The position read by the last tick (clamped at 0).
+// The position read by the last tick (clamped at 0); 0 from the start of
+// each song until its channel is read.
 extern qint64 PlayPositionMs;
 extern double PlayPositionSec;
 
@@ -83,8 +84,12 @@ struct TimerViewState {
     bool active = false; // false before the start-up finished: nothing changes
     QString tempo, tone, timeSig, met;
     QString toneNext, tempoNext, songListName;
-    bool positionRead = false;
-    QString timeTitle, timeText;
+    bool positionRead = false; // the channel's position was read this tick
+    // The time labels (title, time, length) and the seek bar are set. A song
+    // that plays or is paused shows its position; a stopped or ended song
+    // shows 00:00 and its length; a stalled channel leaves them as they are.
+    bool timeShown = false;
+    QString timeTitle, timeText, lengthText;
     std::optional<double> seekPercent;
     std::optional<quint32> melodyProgress; // 0 hides the bar
     std::optional<quint32> chordProgress;
@@ -150,13 +155,21 @@ public:
     // clock needs no correction: TempoGapSec stays 0.
     void tempoGapTick();
 
+    // A song starts (the player view's song screen): the last song's
+    // position is forgotten, so nothing of the new song is placed at it.
+    void songStarted();
+
     EndOfSongCountdown &countdown() { return countdown_; }
     int tag() const { return tag_; }
     void resetChords();
     const std::array<QString, 9> &chords() const { return chords_; }
 
 private:
-    void readPosition(const TimerWindowFlags &flags, TimerViewState &v);
+    // The time labels and the seek bar; the seconds shown, none when the
+    // channel is stalled.
+    std::optional<double> showTime(const TimerWindowFlags &flags, TimerViewState &v);
+    // The progress bars and the chord list at the position just read.
+    void followPosition(TimerViewState &v);
 
     MainTimerHost &host_;
     EndOfSongCountdown countdown_;

@@ -286,13 +286,9 @@ void TwMainW::StringGrid1CellDblClick()
     StringGrid1->endDrag();
     if (StringGrid1->selectedSongIndex() >= SongListSongs.size())
         return;
-    const MainWindowPlayerHooks &h = GlobalPlayerHooks();
-    if (h.resetInterface)
-        h.resetInterface(false);
-    if (h.stopSong)
-        h.stopSong();
-    if (!SongListSongs.isEmpty() && h.startSongByPath)
-        h.startSongByPath(0, QString());
+    // The engine's list start: the selected song is checked before the
+    // playing one is stopped.
+    StartSelectedSong();
 }
 
 void TwMainW::StartSelectedSong()
@@ -437,7 +433,9 @@ void TwMainW::resetView(bool keep)
     ProgressSeek->setValue(0);
     setProgressMelody(0);
     setProgressChord(0);
-    setLabelText(LabelDuration, QStringLiteral("00:00"));
+    // A stopped or ended song reads 00:00 of its own length.
+    setLabelText(LabelTime, QStringLiteral("00:00"));
+    setLabelText(LabelDuration, FormatMinSec(SongSeconds));
     ShownChordIndex = -1;
 }
 
@@ -449,6 +447,7 @@ void TwMainW::prepareSongScreen()
     ImageLogo->hide();
     if (KaraokeScreen)
         KaraokeScreen->StartScreen();
+    setLabelText(LabelTime, QStringLiteral("00:00"));
     setLabelText(LabelDuration, FormatMinSec(SongSeconds));
     PanelKaraoke->show();
 }

@@ -93,6 +93,7 @@ void MainWindowPlayerView::resetView(bool keep)
 
 void MainWindowPlayerView::prepareSongScreen()
 {
+    w_.mainTimer().songStarted();
     w_.prepareSongScreen();
 }
 

@@ -62,9 +62,10 @@ void TwMainW::applyTick(const TimerViewState &v)
     setLabelText(LabelMet, v.met);
     setLabelText(LabelToneNext, v.toneNext);
     setLabelText(LabelTempoNext, v.tempoNext);
-    if (v.positionRead) {
+    if (v.timeShown) {
         setLabelText(LabelTimeTitle, v.timeTitle);
         setLabelText(LabelTime, v.timeText);
+        setLabelText(LabelDuration, v.lengthText);
     }
     if (v.seekPercent)
         ProgressSeek->setValue(static_cast<int>(*v.seekPercent * 10.0));
