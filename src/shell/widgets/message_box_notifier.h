@@ -1,21 +1,46 @@
 #pragma once
 // Shows the program's messages: information boxes and the short-lived
-// warning banner. Lives on the UI thread.
+// warning banner. Every box belongs to the window the user is looking at, so
+// the window manager keeps it above that window (an X11 transient), and it
+// is raised and given the keyboard focus when it opens: the main window once
+// it is shown, the loading form before that. Boxes opened without waiting
+// during start-up move over to the main window when it first shows.
+// Lives on the UI thread.
 
 #include "common/notifier.h"
 
+#include <QList>
+#include <QObject>
 #include <QPointer>
 
+class QMessageBox;
 class QWidget;
 
-class MessageBoxNotifier : public Notifier {
+class MessageBoxNotifier : public QObject, public Notifier {
+    Q_OBJECT
 public:
-    explicit MessageBoxNotifier(QWidget *parent = nullptr);
-    void setParentWidget(QWidget *parent) { parent_ = parent; }
+    explicit MessageBoxNotifier(QWidget *mainWindow = nullptr);
+    ~MessageBoxNotifier() override;
+
+    // The main window (null at the end of the run). Boxes open when it is
+    // shown are moved in front of it.
+    void setParentWidget(QWidget *mainWindow);
+
     void showInfo(const QString &text) override;
     void showInfoNoWait(const QString &text) override;
     void showWarning(const QString &text) override;
 
+    // The window a box opened now belongs to: an open modal dialog, else the
+    // shown main window, else the shown loading form, else the active
+    // window, else the main window even while hidden; null when none exists.
+    QWidget *ownerWindow() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void adoptOpenBoxes();
+
     QPointer<QWidget> parent_;
+    QList<QPointer<QMessageBox>> openBoxes_;
 };
