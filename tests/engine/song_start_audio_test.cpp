@@ -146,8 +146,9 @@ TEST_F(SongStartAudio, AFailedStreamWritesNoHistoryButStillAnnouncesTheNextSong)
 
     EXPECT_EQ(ActiveSongStream(), 0u);
     ASSERT_EQ(testenv::notifier().infos.size(), 1);
+    EXPECT_TRUE(testenv::notifier().infos.first().contains(bad));
     EXPECT_TRUE(
-        testenv::notifier().infos.first().startsWith(QStringLiteral("Stream was not created Errorcode= ")));
+        testenv::notifier().infos.first().contains(QStringLiteral("It is not a song this player can open.")));
     EXPECT_TRUE(HistoryPendingRow.isEmpty());
     EXPECT_EQ(SongsPlayedCount, 0);
     EXPECT_FALSE(PlayedSongBits->isPlayed(17));
@@ -206,11 +207,14 @@ TEST_F(SongStartAudio, CueAndStartPointPlaceTheStart)
     EXPECT_EQ(CueStartMs, 0);
 }
 
-TEST_F(SongStartAudio, AMissingFileShowsTheBanner)
+TEST_F(SongStartAudio, AMissingFileIsNamedInTheMessage)
 {
     const QString missing = songPath(QStringLiteral("gone.mp3"));
     StartSongByPath(0, missing);
-    EXPECT_EQ(testenv::notifier().warnings, QStringList{QStringLiteral("FILE NOT FOUND! \r\n") + missing});
+    EXPECT_TRUE(testenv::notifier().warnings.isEmpty());
+    ASSERT_EQ(testenv::notifier().infos.size(), 1);
+    EXPECT_TRUE(testenv::notifier().infos.first().contains(missing));
+    EXPECT_TRUE(testenv::notifier().infos.first().contains(QStringLiteral("The file does not exist.")));
     EXPECT_EQ(CurrentMedia.filename, missing);
     EXPECT_EQ(SongsPlayedCount, 0);
 }

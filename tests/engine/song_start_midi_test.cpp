@@ -319,9 +319,10 @@ TEST_F(SongStartMidi, AFileWithoutLengthOrHeaderReportsTheCreationError)
         StartSongByPath(0, path);
         EXPECT_EQ(ActiveSongStream(), 0u) << k;
         ASSERT_EQ(testenv::notifier().infos.size(), 1) << k;
-        EXPECT_EQ(testenv::notifier().infos.first().toStdString(),
-                  "Stream was not created Errorcode= " + std::to_string(audio::ErrFileForm))
-            << k;
+        const QString info = testenv::notifier().infos.first();
+        EXPECT_TRUE(info.contains(path)) << k;
+        EXPECT_TRUE(info.endsWith(QStringLiteral("Audio error code: %1").arg(audio::ErrFileForm)))
+            << k << " " << info.toStdString();
     }
 }
 

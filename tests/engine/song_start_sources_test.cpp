@@ -141,8 +141,16 @@ TEST_F(SongStartSources, ZipWithAnMp3AndItsCdg)
     EXPECT_EQ(audio::channelIsActive(ActiveSongStream()), audio::StatePlaying);
     EXPECT_TRUE(view_.cdgVisible);
 
+    // A zip without an MP3 while the pair plays is refused and the pair plays on.
     const QString onlyCdg = songPath(QStringLiteral("nomp3.zip"));
     ASSERT_TRUE(ZipPackage(onlyCdg, QString(), {cdg}, true));
+    StartSongByPath(0, onlyCdg);
+    EXPECT_EQ(CurrentMedia.filename, zip);
+    EXPECT_EQ(audio::channelIsActive(ActiveSongStream()), audio::StatePlaying);
+    ASSERT_EQ(testenv::notifier().infos.size(), 1);
+    EXPECT_TRUE(testenv::notifier().infos.first().contains(onlyCdg));
+    // With nothing playing the start itself tells what the zip lacks.
+    StopSong();
     StartSongByPath(0, onlyCdg);
     EXPECT_TRUE(testenv::notifier().infos.contains(
         QStringLiteral("File Error!! ZIP Files are allowed only for Mp3 or Mp3+CDG files")));

@@ -85,15 +85,18 @@ TEST_F(SingleInstanceTest, SecondStartHandsANonLatinPathOverIntact)
     EXPECT_EQ(requests.first().first().toString(), file);
 }
 
-TEST_F(SingleInstanceTest, SecondStartWithoutAFileOnlyRaises)
+// Without an argument a second start only raises the first; a missing path
+// or a folder is handed over too, so the first instance can say what is wrong.
+TEST_F(SingleInstanceTest, SecondStartHandsOverAnyArgument)
 {
     SingleInstance first(folder_);
     ASSERT_EQ(first.claim(), SingleInstance::Role::First);
     first.setReady(true);
     QSignalSpy requests(&first, &SingleInstance::activationRequested);
 
-    for (const QString &argument :
-         {QString(), testenv::privateHome() + QStringLiteral("/missing.kar"), testenv::privateHome()}) {
+    const QStringList arguments = {QString(), testenv::privateHome() + QStringLiteral("/missing.kar"),
+                                   testenv::privateHome()};
+    for (const QString &argument : arguments) {
         SingleInstance second(folder_);
         ASSERT_EQ(second.claim(), SingleInstance::Role::Second);
         EXPECT_TRUE(second.handOver(HandOverPathFor(argument)));
@@ -101,8 +104,8 @@ TEST_F(SingleInstanceTest, SecondStartWithoutAFileOnlyRaises)
     while (requests.size() < 3 && requests.wait(5000)) {
     }
     ASSERT_EQ(requests.size(), 3);
-    for (const QList<QVariant> &r : requests)
-        EXPECT_EQ(r.first().toString(), QString());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(requests.at(i).first().toString(), arguments.at(i));
 }
 
 TEST_F(SingleInstanceTest, SenderMakesTheArgumentAbsolute)

@@ -127,13 +127,17 @@ TEST_F(StartupMainWindow, CommandLineFileOpensOnceAtTheFirstShowing)
     EXPECT_EQ(calls_, startPlay(file));
 }
 
-TEST_F(StartupMainWindow, MissingCommandLineFileIsNotOpened)
+// A missing file on the command line is not opened, but said in words.
+TEST_F(StartupMainWindow, MissingCommandLineFileIsReportedNotOpened)
 {
+    testenv::notifier().clear();
     ApplyCommandLine(ParseCommandLine({testenv::privateHome() + QStringLiteral("/gone.kar")}));
     window_ = std::make_unique<TwMainW>();
     window_->show();
     EXPECT_TRUE(calls_.isEmpty());
-    EXPECT_FALSE(window_->FStartupFileDone);
+    EXPECT_TRUE(window_->FStartupFileDone);
+    // One message names the file (a first-start notice may come before it).
+    EXPECT_EQ(testenv::notifier().infos.filter(QStringLiteral("gone.kar")).size(), 1);
 }
 
 TEST_F(StartupMainWindow, HandOverWaitsForTheFirstShowingThenPlays)

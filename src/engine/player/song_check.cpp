@@ -1,12 +1,14 @@
-// The check-only song start (imports, the multitrack tool): opens a file on
-// a stream of its own and detects its lyric source. The playing song, its
-// streams, CurrentMedia and the lyric model are left exactly as they were.
+// The check-only song start (imports, the multitrack tool, every start that
+// would replace the playing song): opens a file on a stream of its own and
+// detects its lyric source. The playing song, its streams, CurrentMedia and
+// the lyric model are left exactly as they were.
 
 #include "audio/audio_api.h"
 #include "chords/chord_marks.h"
 #include "common/atomic_write.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "common/texts.h"
 #include "engine/multitrack/vmk_package.h"
 #include "engine/multitrack/zipper.h"
 #include "engine/player/audio_lyric_sources.h"
@@ -15,7 +17,9 @@
 #include "karaoke/lyric_model.h"
 #include "library/song_format.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <limits>
 #include <vector>
@@ -161,4 +165,94 @@ SongCheckResult CheckSongFile(const QString &path)
         LogText(QStringLiteral("invalid file "), path);
     audio::streamFree(stream);
     return result;
+}
+
+SongFileVerdict InspectSongFile(const QString &path, TMediaFileType kind, bool openStream)
+{
+    SongFileVerdict verdict;
+    // An online video's name is a video code, not a file.
+    if (path.isEmpty() || kind == mftYTBS || kind == mftYTBC)
+        return verdict;
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        verdict.problem = SongFileProblem::Folder;
+        return verdict;
+    }
+    if (!info.exists()) {
+        verdict.problem = SongFileProblem::Missing;
+        return verdict;
+    }
+    if (!info.isFile()) {
+        // A device, a pipe or a socket: nothing a song is stored in.
+        verdict.problem = SongFileProblem::NotPlayable;
+        return verdict;
+    }
+    if (!info.isReadable()) {
+        verdict.problem = SongFileProblem::Unreadable;
+        return verdict;
+    }
+    using F = TVonliraSongFormatMime;
+    const F format = GetSongFormatMime(path);
+    switch (format) {
+    case F::MID:
+    case F::KAR:
+    case F::MP3:
+    case F::WAVE:
+    case F::CDG:
+    case F::ZIP:
+    case F::VMK: {
+        if (info.size() == 0) {
+            verdict.problem = SongFileProblem::Empty;
+            return verdict;
+        }
+        if (!openStream)
+            return verdict;
+        const SongCheckResult check = CheckSongFile(path);
+        if (!check.streamCreated) {
+            verdict.problem = SongFileProblem::NotPlayable;
+            // A zip without its MP3 or a package without its header never
+            // reached the audio layer: its code would be stale.
+            if (format != F::ZIP && format != F::VMK)
+                verdict.errorCode = check.errorCode;
+        }
+        return verdict;
+    }
+    case F::NONE:
+        // No kind the song start can play.
+        verdict.problem = SongFileProblem::NotPlayable;
+        return verdict;
+    default:
+        // Documents, pictures and videos open in their own viewers.
+        return verdict;
+    }
+}
+
+QString SongFileProblemText(const QString &path, const SongFileVerdict &verdict)
+{
+    QString reason;
+    switch (verdict.problem) {
+    case SongFileProblem::None:
+        return QString();
+    case SongFileProblem::Missing:
+        reason = LngText("LngSongFileMissing", "The file does not exist.");
+        break;
+    case SongFileProblem::Folder:
+        reason = LngText("LngSongFileIsFolder", "It is a folder, not a song file.");
+        break;
+    case SongFileProblem::Unreadable:
+        reason = LngText("LngSongFileUnreadable", "The file cannot be read.");
+        break;
+    case SongFileProblem::Empty:
+        reason = LngText("LngSongFileEmpty", "The file is empty.");
+        break;
+    case SongFileProblem::NotPlayable:
+        reason = LngText("LngSongFileNotPlayable", "It is not a song this player can open.");
+        break;
+    }
+    QString text = LngText("LngSongCannotOpen", "This song cannot be opened:") + QLatin1Char('\n') +
+                   QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason;
+    if (verdict.errorCode != 0)
+        text += QLatin1Char('\n') + LngText("LngAudioErrorCode", "Audio error code:") + QLatin1Char(' ') +
+                QString::number(verdict.errorCode);
+    return text;
 }

@@ -7,6 +7,7 @@
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/texts.h"
+#include "common/ui_thread.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/player/markers.h"
@@ -28,6 +29,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <utility>
 
 SongCheckResult LastSongCheck;
 
@@ -37,6 +39,9 @@ SongSettingsLoader *g_settings = nullptr;
 ProtectedLyricsLoader *g_protected = nullptr;
 ChordDetector g_chordDetector;
 bool g_running = false;
+// The file SongStartMayReplacePlaying has just opened and found playable:
+// the start that follows does not open it once more. Every start clears it.
+QString g_checkedFile;
 
 // Keeps a second start from running inside the first.
 class StartGuard {
@@ -54,6 +59,14 @@ int selectedSongIndex()
 {
     const SongGridCell cell = CurrentPlayerView().songGridCell();
     return GetSelectedSongIndex(cell.row, cell.column, cell.firstColumn);
+}
+
+// The song the audience hears: the active stream plays or is paused (a
+// video's sound and a multitrack's main track play there too).
+bool songIsSounding()
+{
+    const AudioHandle stream = ActiveSongStream();
+    return stream && audio::channelIsActive(stream) != audio::StateStopped;
 }
 
 void announceIfNoPath(const SongStartContext &ctx)
@@ -230,7 +243,7 @@ void startMissingFile(const SongStartContext &ctx)
         view.setChordListVisible(false);
         SongSeconds = 0;
         MarkSongPlayed();
-    } else if (!CurrentMedia.filename.isEmpty()) {
+    } else if (!CurrentMedia.filename.isEmpty() && !ctx.fileReported) {
         ShowWarning(QStringLiteral("FILE NOT FOUND! \r\n") + CurrentMedia.filename);
     }
 }
@@ -280,9 +293,12 @@ void startCommon(const SongStartContext &ctx)
 {
     PlayerView &view = CurrentPlayerView();
     const AudioHandle stream = ActiveSongStream();
-    if (!stream)
-        ShowInfoMessage(QStringLiteral("Stream was not created Errorcode= ") +
-                        QString::number(ctx.streamError ? ctx.streamError : audio::errorCode()));
+    if (!stream && !ctx.fileReported) {
+        SongFileVerdict verdict;
+        verdict.problem = SongFileProblem::NotPlayable;
+        verdict.errorCode = ctx.streamError ? ctx.streamError : audio::errorCode();
+        ShowInfoMessage(SongFileProblemText(CurrentMedia.filename, verdict));
+    }
 
     if (ctx.restart) {
         if (CurrentMedia.tipo == mftMidi || CurrentMedia.tipo == mftVMK)
@@ -457,6 +473,46 @@ void DetectExtraFileType()
     }
 }
 
+QString SongStartTarget(quint8 mode, const QString &path, TMediaFileType *kind)
+{
+    QString file;
+    TMediaFileType type = mftnone;
+    if (mode == 1) {
+        file = CurrentMedia.filename;
+        type = CurrentMedia.tipo;
+    } else if (!path.isEmpty()) {
+        file = path;
+        type = GetMediaFileType(path);
+    } else if (!SongListSongs.isEmpty()) {
+        const int index = selectedSongIndex();
+        if (index >= 0 && index < SongListSongs.size()) {
+            file = NativePath(SongListSongs.at(index).Filename);
+            type = GetMediaFileType(file);
+        }
+    }
+    // Entries of the online-video catalogue name videos, not files.
+    if (CurrentSongList == kCatalogueList)
+        type = mftYTBC;
+    if (kind)
+        *kind = type;
+    return file;
+}
+
+bool SongStartMayReplacePlaying(const QString &path, TMediaFileType kind)
+{
+    VONLIRA_ASSERT_UI_THREAD();
+    if (!songIsSounding())
+        return true;
+    const SongFileVerdict verdict = InspectSongFile(path, kind);
+    if (verdict.ok()) {
+        g_checkedFile = path;
+        return true;
+    }
+    LogText(QStringLiteral("Song start refused"), path);
+    ShowInfoMessage(SongFileProblemText(path, verdict));
+    return false;
+}
+
 void StartSongByPath(quint8 mode, const QString &path)
 {
     START_SONG(mode, path, false, false, false);
@@ -481,6 +537,7 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
         return;
     }
     StartGuard guard;
+    const QString checkedFile = std::exchange(g_checkedFile, QString());
     InitPlayerEvents();
     PlayerView &view = CurrentPlayerView();
 
@@ -490,6 +547,32 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
     ctx.restart = restart;
     ctx.fadeIn = fadeIn;
     ctx.noPath = path.isEmpty();
+
+    // A new file is looked at before anything of the song that plays is
+    // touched. While a song plays, a file that cannot be opened (its stream
+    // included) leaves it playing as it was. With nothing playing the start
+    // goes on as before: the file is only looked at on disk here, and a
+    // stream that does not open is reported where the start opens it, so the
+    // file is read once. Either way the user gets one message. A restart
+    // plays the song that was loaded.
+    if (!restart) {
+        TMediaFileType kind = mftnone;
+        const QString target = SongStartTarget(mode, path, &kind);
+        const bool sounding = songIsSounding();
+        const bool checkedNow = !target.isEmpty() && target == checkedFile;
+        const SongFileVerdict verdict = InspectSongFile(target, kind, sounding && !checkedNow);
+        if (!verdict.ok()) {
+            LogText(QStringLiteral("Song file cannot be opened"), target);
+            ShowInfoMessage(SongFileProblemText(target, verdict));
+            if (sounding)
+                return;
+            ctx.fileReported = true;
+            // Zips and packages end their start with a message of their own.
+            const TVonliraSongFormatMime format = GetSongFormatMime(target);
+            if (format == TVonliraSongFormatMime::ZIP || format == TVonliraSongFormatMime::VMK)
+                return;
+        }
+    }
 
     // A clean slate: the song state cleared, the old song's syncs removed and
     // the other song slot made the active one.

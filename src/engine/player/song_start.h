@@ -36,6 +36,34 @@ struct SongCheckResult {
 SongCheckResult CheckSongFile(const QString &path);
 extern SongCheckResult LastSongCheck;
 
+// What is wrong with a song file that a start was asked to open.
+enum class SongFileProblem { None, Missing, Folder, Unreadable, Empty, NotPlayable };
+struct SongFileVerdict {
+    SongFileProblem problem = SongFileProblem::None;
+    // The audio layer's error when the file's stream could not be created.
+    int errorCode = 0;
+    bool ok() const { return problem == SongFileProblem::None; }
+};
+// Looks at the file a start would open, without touching the song that
+// plays: it exists, is a regular file and can be read; a song played on a
+// stream (MIDI, audio, CD+G, ZIP, multitrack) must not be empty and, with
+// openStream, its stream must open (CheckSongFile); a name of no kind the
+// player knows is refused. Documents, pictures and videos are only looked at
+// on disk. An empty name, and an online video (kind), pass.
+SongFileVerdict InspectSongFile(const QString &path, TMediaFileType kind = mftnone, bool openStream = true);
+// The message for a file that cannot be opened: its name, what is wrong and
+// the audio error code when there is one.
+QString SongFileProblemText(const QString &path, const SongFileVerdict &verdict);
+// Whether a start of `path` may stop or fade the song that plays. While a
+// song plays (or is paused) a file that cannot be opened is refused with one
+// message and nothing of the playing song is touched; with nothing playing
+// the start goes on and reports the file itself. Every entry that stops or
+// fades the playing song before START_SONG asks here first.
+bool SongStartMayReplacePlaying(const QString &path, TMediaFileType kind = mftnone);
+// The file and kind START_SONG(mode, path, ...) would open: the path, the
+// selected song-list entry (mode 0 without a path) or CurrentMedia (mode 1).
+QString SongStartTarget(quint8 mode, const QString &path, TMediaFileType *kind = nullptr);
+
 // Counts the bytes of leading silence of a file decoded to 16-bit samples:
 // the first sample above `threshold`, one sample back. False when the file
 // does not open (bytes unchanged). seconds, when given, gets the same point

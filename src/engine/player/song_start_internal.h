@@ -2,6 +2,7 @@
 // Shared between the parts of the song start (not for other modules).
 
 #include "common/player_state.h"
+#include "engine/player/song_start.h"
 #include "library/song_format.h"
 
 #include <QString>
@@ -21,6 +22,9 @@ struct SongStartContext {
     QString playFile;
     // The audio layer's error when the song's stream was not created.
     int streamError = 0;
+    // Set when the file was found unusable before the start and the user was
+    // told then: the steps that would report it again stay quiet.
+    bool fileReported = false;
 };
 
 // The audio branch (MP3, WAVE, CDG, ZIP, VMK). False when the start ends

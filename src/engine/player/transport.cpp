@@ -396,6 +396,9 @@ void SetPlaybackSpeed(double factor)
 
 void NextSongWithFade()
 {
+    // A next song that cannot be opened leaves the playing one alone.
+    if (!NextIsStop && !SongStartMayReplacePlaying(NextMedia.filename, NextMedia.tipo))
+        return;
     StopAfterFade = false;
     const TMediaFileType cur = CurrentMedia.tipo;
     if (!USE_VSE && (cur == mftMidi || NextMedia.tipo == mftMidi)) {
@@ -446,12 +449,19 @@ void StartSelectedSong()
         const SongGridCell cell = view.songGridCell();
         const int index = GetSelectedSongIndex(cell.row, cell.column, cell.firstColumn);
         if (index < SongListSongs.size() && view.songGridRowCount() > 1) {
+            TMediaFileType kind = mftnone;
+            const QString file = SongStartTarget(0, QString(), &kind);
+            if (!SongStartMayReplacePlaying(file, kind))
+                return;
             ResetInterface(false);
             StopSong();
             StartSongByPath(0, QString());
         }
         return;
     }
+    const MEDIA_FILE &next = NextIsStop ? CurrentMedia : NextMedia;
+    if (!SongStartMayReplacePlaying(next.filename, next.tipo))
+        return;
     ResetInterface(false);
     StopSong();
     if (NextIsStop) {

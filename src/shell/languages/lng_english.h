@@ -257,5 +257,12 @@
     X(LngWantEnableCustomOrder, "Do you want to enable custom order for this list? This will replace the current sort order.") \
     X(LngDonTImportIf, "Don't import if it already exists") \
     X(LngUseNativeOsVideo, "Use native OS video engine (legacy compatibility)") \
-    X(LngDisableDragReorderSong, "Disable drag to reorder the song list")
+    X(LngDisableDragReorderSong, "Disable drag to reorder the song list") \
+    X(LngSongCannotOpen, "This song cannot be opened:") \
+    X(LngSongFileMissing, "The file does not exist.") \
+    X(LngSongFileIsFolder, "It is a folder, not a song file.") \
+    X(LngSongFileUnreadable, "The file cannot be read.") \
+    X(LngSongFileEmpty, "The file is empty.") \
+    X(LngSongFileNotPlayable, "It is not a song this player can open.") \
+    X(LngAudioErrorCode, "Audio error code:")
 // clang-format on

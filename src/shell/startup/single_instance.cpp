@@ -64,8 +64,8 @@ QString HandOverPathFor(const QString &argument)
 {
     if (argument.isEmpty())
         return QString();
-    const QFileInfo info(argument);
-    return info.isFile() ? info.absoluteFilePath() : QString();
+    // Also a missing path or a folder: the first instance says what is wrong.
+    return QFileInfo(argument).absoluteFilePath();
 }
 
 SingleInstance::SingleInstance(const QString &folder, QObject *parent) : QObject(parent)

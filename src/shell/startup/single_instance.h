@@ -38,8 +38,9 @@ enum class HandOverParse { NeedMore, Valid, Invalid };
 // after the path, strict UTF-8 without NUL, an absolute path or none.
 HandOverParse DecodeHandOver(const QByteArray &bytes, QString &path);
 
-// What a second start sends for its first argument: the absolute path when it
-// names an existing file, otherwise "" (only raise the first instance).
+// What a second start sends for its first argument: its absolute path (the
+// first instance checks it and says what is wrong with it), or "" without an
+// argument (only raise the first instance).
 QString HandOverPathFor(const QString &argument);
 
 class SingleInstance : public QObject {

@@ -2,17 +2,20 @@
 
 #include "audio/audio_api.h"
 #include "common/log.h"
+#include "common/notifier.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "common/ui_thread.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/player/player_core.h"
+#include "engine/player/song_start.h"
 #include "engine/routing/audio_routing.h"
 #include "engine/video/ffmpeg_binding.h"
 #include "library/play_history.h"
 #include "library/quick_lists.h"
 #include "library/song_database.h"
+#include "library/song_format.h"
 #include "library/songlist_view.h"
 #include "midifile/midi_file.h"
 #include "shell/startup/command_line.h"
@@ -149,7 +152,15 @@ void FinalizeAll()
 bool OpenSongFile(const QString &path, const SongOpenHooks &hooks)
 {
     VONLIRA_ASSERT_UI_THREAD();
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
+        return false;
+    if (!QFileInfo(path).isFile()) {
+        // A missing path or a folder: said in words, nothing else changes.
+        ShowInfoMessage(SongFileProblemText(path, InspectSongFile(path)));
+        return false;
+    }
+    // A file that cannot be opened never stops the song that plays.
+    if (!SongStartMayReplacePlaying(path, GetMediaFileType(path)))
         return false;
     runHook("StopSong", hooks.stopSong);
     runHook("ResetInterface", hooks.resetInterface, false);

@@ -177,8 +177,8 @@ void TwMainW::FormShow()
             Qt::QueuedConnection);
         return;
     }
-    if (!FStartupFileDone && !StartupCommandLine.fileName.isEmpty() &&
-        QFileInfo(StartupCommandLine.fileName).isFile()) {
+    // A missing or unusable file is reported by OpenSongFile.
+    if (!FStartupFileDone && !StartupCommandLine.fileName.isEmpty()) {
         FStartupFileDone = true;
         OpenSongFile(StartupCommandLine.fileName, GlobalSongOpenHooks());
     }
