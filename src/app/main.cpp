@@ -1,6 +1,7 @@
 // The program's entry: the command line, one instance per user, the loading
 // form that builds every long-lived window, the message loop, and the end of
-// the run.
+// the run. SIGTERM, SIGINT and the end of the desktop session end the run
+// through the main window's close, like its close box.
 
 #include "common/log.h"
 #include "engine/cdg/cdg_graphics.h"
@@ -11,8 +12,10 @@
 #include "engine/soundbanks/sound_banks.h"
 #include "karaoke/textformats/cdg_zip.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"
+#include "library/play_history.h"
 #include "shell/mainwindow/engine_wiring.h"
 #include "shell/startup/command_line.h"
+#include "shell/startup/signal_close.h"
 #include "shell/startup/single_instance.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/loading_form.h"
@@ -20,6 +23,8 @@
 #include "shell/widgets/message_box_notifier.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QSessionManager>
 
 #include <cstdio>
 #include <memory>
@@ -41,6 +46,17 @@ void WireSubsystems()
         StartSongByPath(static_cast<quint8>(mode), path);
     };
     TwMainW::setKaraokeScreenFactory(CreateMainKaraokeScreen);
+}
+
+// Closes the main window as its close box does, without the exit question
+// (nobody is there to answer it), and ends the message loop: also before the
+// main window exists, and when another top-level window is still shown.
+void CloseForExit(TwMainW *mainWindow)
+{
+    ConfirmExit = false;
+    if (mainWindow && mainWindow->isVisible())
+        mainWindow->close();
+    QCoreApplication::quit();
 }
 
 } // namespace
@@ -73,9 +89,29 @@ int main(int argc, char **argv)
 
     int status = 0;
     {
+        QPointer<TwMainW> mainWindow;
+        SignalClose signalClose;
+        signalClose.install();
+        QObject::connect(&signalClose, &SignalClose::closeRequested, &signalClose,
+                         [&mainWindow] { CloseForExit(mainWindow); });
+        // A quit that did not come through the main window's close (the
+        // session manager's) still saves what the close saves.
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &signalClose, [&mainWindow] {
+            ConfirmExit = false;
+            if (mainWindow && mainWindow->isVisible())
+                mainWindow->close();
+        });
+#if QT_CONFIG(sessionmanager)
+        // The session may end the process without a quit: the files then
+        // already hold the song playing now.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &signalClose,
+                         [](QSessionManager &) { SaveHistorySnapshot(); });
+#endif
+
         TFormLoading loading(commandLine.embedded);
         loading.setWindowFactory(LoadingWindow::MainWindow, [&]() -> QWidget * {
             auto *w = new TwMainW;
+            mainWindow = w;
             w->setSingleInstance(instance.get());
             notifier.setParentWidget(w);
             return w;

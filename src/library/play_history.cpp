@@ -16,6 +16,7 @@ QString HistoryTextFile;
 QString HistoryCsvFile;
 QString HistoryText;
 QString HistoryCsvText;
+QString HistoryPendingLine;
 QString HistoryPendingRow;
 qint64 HistorySongStart = 0;
 
@@ -59,6 +60,8 @@ QString timeText(const QDateTime &t)
 QString g_baseName;
 bool g_claimed = false;
 bool g_songStarted = false;
+// Songs that reached both lists this run.
+int g_songsListed = 0;
 
 void claimFileNames()
 {
@@ -115,12 +118,14 @@ void StartHistoryFiles()
     g_baseName.replace('/', '_').replace(':', '_');
     g_claimed = false;
     g_songStarted = false;
+    g_songsListed = 0;
     const QDir dir(HistoryFolder);
     HistoryTextFile = dir.filePath(g_baseName + QStringLiteral(".txt"));
     HistoryCsvFile = dir.filePath(g_baseName + QStringLiteral(".csv"));
     HistoryText = QStringLiteral("------------SIAE LIST  (Date)") + date + QStringLiteral(" (Time)") + time +
                   QStringLiteral("----------------") + kCrLf + kCrLf;
     HistoryCsvText = QStringLiteral("Titolo,Autore,Compositore,Performer,Durata") + kCrLf;
+    HistoryPendingLine.clear();
     HistoryPendingRow.clear();
     HistorySongStart = 0;
 }
@@ -133,20 +138,56 @@ QString CleanHistoryField(const QString &text)
 }
 
 namespace {
-// True when the pending song reached the table.
+// The table row the pending song would add if it ended now; empty when it
+// would add none (5 seconds or less played, or no song pending).
+QString pendingCsvRow()
+{
+    if (HistorySongStart == 0 || HistoryPendingRow.size() <= 3)
+        return QString();
+    const qint64 played = tickMs() - HistorySongStart;
+    if (played <= 5000)
+        return QString();
+    return HistoryPendingRow + QString::number(played / 1000) + kCrLf;
+}
+
+// True when the pending song reached both lists.
 bool closePending()
 {
-    bool added = false;
-    if (HistorySongStart != 0) {
-        const qint64 played = tickMs() - HistorySongStart;
-        if (played > 5000 && HistoryPendingRow.size() > 3) {
-            HistoryCsvText += HistoryPendingRow + QString::number(played / 1000) + kCrLf;
-            added = true;
-        }
+    const QString row = pendingCsvRow();
+    if (!row.isEmpty()) {
+        HistoryText += HistoryPendingLine;
+        HistoryCsvText += row;
+        ++g_songsListed;
     }
     HistorySongStart = 0;
+    HistoryPendingLine.clear();
     HistoryPendingRow.clear();
-    return added;
+    return !row.isEmpty();
+}
+
+// Writes the lists when they hold at least one song (songs).
+bool writeFiles(const QString &text, const QString &csv, int songs)
+{
+    if (HISTORY_MODE_SAVE == 1 || songs == 0)
+        return true;
+    claimFileNames();
+    bool ok = true;
+    QString error;
+    if (text.size() > 80) {
+        QByteArray bytes("\xEF\xBB\xBF");
+        bytes += text.toUtf8();
+        if (!WriteFileAtomic(HistoryTextFile, bytes, &error)) {
+            LogText(QStringLiteral("SaveHistoryFiles"), error);
+            ok = false;
+        }
+    }
+    if (csv.size() > 10) {
+        if (!WriteFileAtomic(HistoryCsvFile, csv.toUtf8(), &error)) {
+            LogText(QStringLiteral("SaveHistoryFiles"), error);
+            ok = false;
+        }
+    }
+    return ok;
 }
 } // namespace
 
@@ -180,15 +221,16 @@ void AddHistoryEntry(const QString &Title, const QString &Author, const QString 
         title = CurrentMedia.title.left(64);
     }
 
-    closePending();
+    const bool listed = closePending();
     HistorySongStart = tickMs();
     g_songStarted = true;
 
-    HistoryText +=
+    HistoryPendingLine =
         timeText(now()) + QStringLiteral("\t - ") + author + QStringLiteral("\t\t\t") + title + kCrLf;
     HistoryPendingRow = CleanHistoryField(title) + ',' + CleanHistoryField(author) + ',' + ',' +
                         CleanHistoryField(performer) + ',';
-    if (HISTORY_MODE_SAVE == 0)
+    // The new song reaches the files when it ends; the previous one now.
+    if (listed && HISTORY_MODE_SAVE == 0)
         SaveHistoryFiles();
 }
 
@@ -203,24 +245,15 @@ void FinishHistory()
 
 bool SaveHistoryFiles()
 {
-    if (HISTORY_MODE_SAVE == 1)
+    return writeFiles(HistoryText, HistoryCsvText, g_songsListed);
+}
+
+bool SaveHistorySnapshot()
+{
+    if (HISTORY_MODE_SAVE != 0)
         return true;
-    claimFileNames();
-    bool ok = true;
-    QString error;
-    if (HistoryText.size() > 80) {
-        QByteArray bytes("\xEF\xBB\xBF");
-        bytes += HistoryText.toUtf8();
-        if (!WriteFileAtomic(HistoryTextFile, bytes, &error)) {
-            LogText(QStringLiteral("SaveHistoryFiles"), error);
-            ok = false;
-        }
-    }
-    if (HistoryCsvText.size() > 10) {
-        if (!WriteFileAtomic(HistoryCsvFile, HistoryCsvText.toUtf8(), &error)) {
-            LogText(QStringLiteral("SaveHistoryFiles"), error);
-            ok = false;
-        }
-    }
-    return ok;
+    const QString row = pendingCsvRow();
+    if (row.isEmpty())
+        return SaveHistoryFiles();
+    return writeFiles(HistoryText + HistoryPendingLine, HistoryCsvText + row, g_songsListed + 1);
 }

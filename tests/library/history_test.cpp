@@ -37,6 +37,25 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The titles each saved file lists, in order (the text list's titles follow
+// the three tabs; the table's are the first field).
+QStringList txtTitles()
+{
+    QStringList titles;
+    for (const QString &line : QString::fromUtf8(readAll(HistoryTextFile)).split("\r\n"))
+        if (line.contains("\t\t\t"))
+            titles << CleanHistoryField(line.section("\t\t\t", 1));
+    return titles;
+}
+QStringList csvTitles()
+{
+    QStringList titles;
+    const QStringList lines = QString::fromUtf8(readAll(HistoryCsvFile)).split("\r\n", Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(1))
+        titles << line.section(',', 0, 0);
+    return titles;
+}
+
 } // namespace
 
 TEST(HistoryFields, Cleaning)
@@ -54,8 +73,9 @@ TEST_F(HistoryTest, RowsFollowTheFiveSecondRule)
     play("Third", "", "Band", 6000);
     FinishHistory();
     EXPECT_EQ(csvRows(), QStringList({"Second song,Author Two,,Voice,65", "Third,Band,,Band,6"}));
-    // The text list has every song, the skipped one included.
-    EXPECT_TRUE(HistoryText.contains("\t - A*B\t\t\tHello, World\r\n"));
+    // The text list has the same songs: the skipped one is in neither.
+    EXPECT_FALSE(HistoryText.contains("Hello, World"));
+    EXPECT_TRUE(HistoryText.contains("\t - Author Two\t\t\tSecond song\r\n"));
     EXPECT_TRUE(HistoryText.contains("\t - Band*\t\t\tThird\r\n"));
     const QByteArray txt = readAll(HistoryTextFile);
     EXPECT_TRUE(txt.startsWith("\xEF\xBB\xBF------------SIAE LIST  (Date)"));
@@ -125,4 +145,74 @@ TEST_F(HistoryTest, ReadmeIsWrittenOnce)
     }
     WriteHistoryReadme();
     EXPECT_EQ(readAll(path), "mine");
+}
+
+// After every step of a run the saved .txt and .csv list the same songs: a
+// song is in both once it ended after more than 5 s, in neither before.
+TEST_F(HistoryTest, SavedFilesAlwaysListTheSameSongs)
+{
+    struct Step {
+        const char *title;
+        qint64 playedMs;
+        QStringList listedAfterNextStart; // both files, once the next song starts
+    };
+    const Step steps[] = {
+        {"Skipped", 3000, {}},
+        {"Exactly five", 5000, {}},
+        {"Sung", 5001, {"Sung"}},
+        {"Long song", 240000, {"Sung", "Long song"}},
+        {"Quick skip", 1000, {"Sung", "Long song"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.title);
+        play(step.title, "Author", "Singer", step.playedMs);
+        AddHistoryEntry("Next"); // the song ends as the next one starts
+        EXPECT_EQ(txtTitles(), step.listedAfterNextStart);
+        EXPECT_EQ(csvTitles(), step.listedAfterNextStart);
+        tick += 1000; // "Next" is skipped
+    }
+}
+
+// The run ends in the middle of a song (window closed, signal): the song is
+// in both files when it played more than 5 s, in neither otherwise.
+TEST_F(HistoryTest, RunEndingMidSongWritesTheSongToBothFiles)
+{
+    for (const qint64 played : {qint64(7500), qint64(4000)}) {
+        SCOPED_TRACE(played);
+        StartHistoryFiles();
+        play("First", "Author", "Singer", 60000);
+        play("Cut short", "Author", "Singer", played);
+        FinishHistory();
+        const QStringList expected = played > 5000 ? QStringList{"First", "Cut short"} : QStringList{"First"};
+        EXPECT_EQ(txtTitles(), expected);
+        EXPECT_EQ(csvTitles(), expected);
+        if (played > 5000) {
+            EXPECT_TRUE(readAll(HistoryCsvFile).endsWith("Cut short,Author,,Singer,7\r\n"));
+        }
+        EXPECT_EQ(HistorySongStart, 0);
+    }
+}
+
+TEST_F(HistoryTest, RunWhoseOnlySongWasSkippedWritesNothing)
+{
+    play("Skipped", "Author", "Singer", 2000);
+    FinishHistory();
+    EXPECT_TRUE(QDir(HistoryFolder).entryList({"*.txt", "*.csv"}, QDir::Files).filter("__").isEmpty());
+}
+
+// The session ends: the files hold the playing song, which stays pending, so
+// a run that goes on lists it once, with its whole time.
+TEST_F(HistoryTest, SnapshotHoldsThePlayingSongWithoutEndingIt)
+{
+    play("First", "Author", "Singer", 9000);
+    play("Playing", "Author", "Singer", 6000);
+    ASSERT_TRUE(SaveHistorySnapshot());
+    EXPECT_EQ(txtTitles(), QStringList({"First", "Playing"}));
+    EXPECT_EQ(csvTitles(), QStringList({"First", "Playing"}));
+    EXPECT_NE(HistorySongStart, 0);
+
+    tick += 30000;
+    FinishHistory();
+    EXPECT_EQ(txtTitles(), QStringList({"First", "Playing"}));
+    EXPECT_EQ(csvRows(), QStringList({"First,Author,,Singer,9", "Playing,Author,,Singer,36"}));
 }

@@ -1,0 +1,200 @@
+// Ending the program by a signal: SignalClose turns SIGTERM and SIGINT into a
+// call on the UI thread, and the built program, sent either signal in the
+// middle of a song, ends like a window close with exit status 0 and lists
+// that song in both history files.
+
+#include "shell/startup/signal_close.h"
+
+#include "../support/smf_builder.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(SignalClose, TurnsEachSignalIntoOneCloseRequest)
+{
+    SignalClose close;
+    ASSERT_TRUE(close.install({SIGTERM, SIGINT}));
+    QSignalSpy spy(&close, &SignalClose::closeRequested);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_EQ(::raise(SIGINT), 0);
+    ASSERT_TRUE(waitFor([&] { return spy.size() == 2; }, 5000));
+    EXPECT_EQ(spy.at(0).at(0).toInt(), SIGTERM);
+    EXPECT_EQ(spy.at(1).at(0).toInt(), SIGINT);
+}
+
+TEST(SignalClose, OneHolderAtATimeAndThePreviousHandlerComesBack)
+{
+    struct sigaction before = {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before), 0);
+    {
+        SignalClose first;
+        ASSERT_TRUE(first.install());
+        SignalClose second;
+        EXPECT_FALSE(second.install());
+        EXPECT_FALSE(second.isInstalled());
+        struct sigaction during = {};
+        ::sigaction(SIGTERM, nullptr, &during);
+        EXPECT_NE(during.sa_handler, before.sa_handler);
+    } // the second one, which holds nothing, goes first and must not undo the first
+    struct sigaction after = {};
+    ::sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+
+    SignalClose again; // the pair was given back
+    EXPECT_TRUE(again.install());
+}
+
+#ifdef VONLIRA_PROGRAM
+
+namespace {
+
+constexpr quint16 kPpq = 480; // 500 ms per quarter
+
+// A 30 s karaoke song: one syllable and one note on every second quarter.
+QByteArray longKar()
+{
+    smf::Track conductor;
+    conductor.tempo(0, 500000).end();
+    smf::Track words;
+    words.text(0, "@KMIDI KARAOKE FILE");
+    for (int k = 0; k < 30; ++k)
+        words.lyric(k == 0 ? 0 : 2 * kPpq, (k % 4 == 0 ? QByteArray("\\la") : QByteArray(" la")));
+    words.end();
+    smf::Track notes;
+    for (int k = 0; k < 30; ++k)
+        notes.noteOn(k == 0 ? 0 : kPpq, 0, 60 + k % 12, 90).noteOff(kPpq, 0, 60 + k % 12);
+    notes.end();
+    return smf::header(1, 3, kPpq) + conductor.chunk() + words.chunk() + notes.chunk();
+}
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// One run of the program in its own HOME, playing one song.
+struct ProgramRun {
+    int signalNumber = 0;
+    QTemporaryDir home;
+    QProcess process;
+    QDateTime optionsSavedBefore;
+
+    QString optionsFile() const { return home.filePath("Documents/Vonlira Gold/vlopt.ini"); }
+    QString historyFolder() const { return home.filePath("Documents/Vonlira Gold/History"); }
+    QString historyFile(const char *suffix) const
+    {
+        const QStringList names =
+            QDir(historyFolder()).entryList({QStringLiteral("*__*") + suffix}, QDir::Files);
+        return names.size() == 1 ? QDir(historyFolder()).filePath(names.first()) : QString();
+    }
+
+    bool start(const QString &song)
+    {
+        if (!home.isValid() || !QDir(home.path()).mkpath("run"))
+            return false;
+        QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+        env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(VONLIRA_PROGRAM), {song});
+        return process.waitForStarted(10000);
+    }
+};
+
+} // namespace
+
+// The program plays in real time: each run waits until its start-up is done,
+// lets the song play 8 s, then sends the signal. Both runs go at once.
+TEST(ProgramEnd, SignalMidSongEndsLikeACloseAndListsTheSongInBothFiles)
+{
+    QTemporaryDir songs;
+    ASSERT_TRUE(songs.isValid());
+    const QString song = songs.filePath("Signal Song.kar");
+    {
+        QFile f(song);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(longKar());
+    }
+
+    std::vector<std::unique_ptr<ProgramRun>> runs;
+    for (const int sig : {SIGTERM, SIGINT}) {
+        runs.push_back(std::make_unique<ProgramRun>());
+        runs.back()->signalNumber = sig;
+        ASSERT_TRUE(runs.back()->start(song)) << VONLIRA_PROGRAM;
+    }
+    // The History folder's read-me is the last thing start-up writes; the
+    // song starts as the main window first shows, right after.
+    for (auto &run : runs) {
+        ASSERT_TRUE(
+            waitFor([&] { return QFile::exists(run->historyFolder() + "/_README_LEGGIMI.txt"); }, 60000))
+            << "no start-up in time";
+        ASSERT_EQ(run->process.state(), QProcess::Running);
+    }
+    // Bounded: the program must still be running after 8 s of the song.
+    QDeadlineTimer played(8000);
+    for (auto &run : runs)
+        EXPECT_FALSE(run->process.waitForFinished(int(played.remainingTime()))) << "ended on its own";
+    for (auto &run : runs) {
+        run->optionsSavedBefore = QFileInfo(run->optionsFile()).lastModified();
+        ::kill(pid_t(run->process.processId()), run->signalNumber);
+    }
+
+    for (auto &run : runs) {
+        SCOPED_TRACE(run->signalNumber);
+        ASSERT_TRUE(run->process.waitForFinished(30000)) << "did not end on the signal";
+        EXPECT_EQ(run->process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run->process.exitCode(), 0);
+
+        const QString txt = readText(run->historyFile(".txt"));
+        const QString csv = readText(run->historyFile(".csv"));
+        EXPECT_TRUE(txt.contains("\t\t\tSignal Song\r\n")) << txt.toStdString();
+        const QStringList rows = csv.split("\r\n", Qt::SkipEmptyParts);
+        ASSERT_EQ(rows.size(), 2) << csv.toStdString();
+        EXPECT_TRUE(rows[1].startsWith("Signal Song,")) << csv.toStdString();
+        EXPECT_GT(rows[1].section(',', -1).toInt(), 5);
+        // The options were saved again, as a close saves them.
+        const QDateTime saved = QFileInfo(run->optionsFile()).lastModified();
+        EXPECT_TRUE(saved.isValid() &&
+                    (!run->optionsSavedBefore.isValid() || saved > run->optionsSavedBefore));
+    }
+}
+
+#endif
