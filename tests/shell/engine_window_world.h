@@ -10,6 +10,7 @@
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "engine/soundbanks/sound_banks.h"
+#include "karaoke/widgets/karaoke_screen_widget.h"
 #include "shell/mainwindow/engine_wiring.h"
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/startup/command_line.h"
@@ -17,7 +18,16 @@
 #include "shell/widgets/main_window.h"
 #include "test_env.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace enginewindow {
 
@@ -54,5 +64,46 @@ inline void tearDown()
     ResetDataPaths();
     ConfirmExit = false;
 }
+
+// The window of such a test: made after prepare(), shown at 1280 x 720 with
+// its timer stopped (the test ticks by hand) and the end-of-song countdown's
+// steps kept in steps_ for the test to run.
+class EngineWindowTest : public ::testing::Test {
+protected:
+    static constexpr int kRate = 44100;
+
+    void SetUp() override
+    {
+        if (!haveGmFont())
+            GTEST_SKIP() << "no General MIDI SoundFont (timgm6mb-soundfont)";
+        prepare(CreateMainKaraokeScreen);
+        window_ = std::make_unique<TwMainW>();
+        ASSERT_TRUE(StartupDone);
+        window_->timerEvent().stop();
+        window_->setCountdownScheduler(
+            [this](int ms, std::function<void()> step) { steps_.emplace_back(ms, std::move(step)); });
+        window_->resize(1280, 720);
+        window_->show();
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        tearDown();
+    }
+
+    // Renders `ms` of sound in blocks of 100 ms; after each block the posted
+    // steps run, then one timer tick.
+    void play(int ms)
+    {
+        for (int left = ms; left > 0; left -= 100) {
+            audio::pump(static_cast<quint32>(std::min(left, 100) * kRate / 1000));
+            QCoreApplication::processEvents();
+            window_->TimerEventTimer();
+        }
+    }
+
+    std::unique_ptr<TwMainW> window_;
+    std::deque<std::pair<int, std::function<void()>>> steps_;
+};
 
 } // namespace enginewindow

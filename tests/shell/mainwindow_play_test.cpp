@@ -43,22 +43,13 @@
 
 namespace {
 
-constexpr int kRate = 44100;
-
-class MainWindowPlay : public ::testing::Test {
+class MainWindowPlay : public enginewindow::EngineWindowTest {
 protected:
     void SetUp() override
     {
-        if (!enginewindow::haveGmFont())
-            GTEST_SKIP() << "no General MIDI SoundFont (timgm6mb-soundfont)";
-        enginewindow::prepare(CreateMainKaraokeScreen);
-        window_ = std::make_unique<TwMainW>();
-        ASSERT_TRUE(StartupDone);
-        window_->timerEvent().stop(); // the test ticks by hand
-        window_->setCountdownScheduler(
-            [this](int ms, std::function<void()> step) { steps_.emplace_back(ms, std::move(step)); });
-        window_->resize(1280, 720);
-        window_->show();
+        EngineWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         DONT_HIDE_SONGLIST = true;
 
         DemoSong song;
@@ -68,21 +59,6 @@ protected:
         kar_ = QDir(demoFolder_).filePath(DemoSongBaseName(song) + QStringLiteral(".kar"));
         ASSERT_TRUE(WriteDemoKar(song, kar_));
         ListFolders.set(kDemoList, demoFolder_ + QLatin1Char('/'));
-    }
-    void TearDown() override
-    {
-        window_.reset();
-        enginewindow::tearDown();
-    }
-
-    // Renders `ms` of sound, runs the posted steps, then one timer tick.
-    void play(int ms)
-    {
-        for (int left = ms; left > 0; left -= 100) {
-            audio::pump(static_cast<quint32>(std::min(left, 100) * kRate / 1000));
-            QCoreApplication::processEvents();
-            window_->TimerEventTimer();
-        }
     }
 
     void openDemoListAndStart()
@@ -119,8 +95,6 @@ protected:
         return l ? l->text() : QString();
     }
 
-    std::unique_ptr<TwMainW> window_;
-    std::deque<std::pair<int, std::function<void()>>> steps_;
     QString demoFolder_;
     QString kar_;
 };

@@ -31,23 +31,15 @@
 
 namespace {
 
-constexpr int kRate = 44100;
-
 // The demo KAR (about 32 s) and a short cut of it (its first two lines,
 // about 12 s), so that each song's length shows whose time a label holds.
-class MainWindowTimeLabels : public ::testing::Test {
+class MainWindowTimeLabels : public enginewindow::EngineWindowTest {
 protected:
     void SetUp() override
     {
-        if (!enginewindow::haveGmFont())
-            GTEST_SKIP() << "no General MIDI SoundFont (timgm6mb-soundfont)";
-        enginewindow::prepare(CreateMainKaraokeScreen);
-        window_ = std::make_unique<TwMainW>();
-        ASSERT_TRUE(StartupDone);
-        window_->timerEvent().stop(); // the test ticks by hand
-        window_->setCountdownScheduler(
-            [this](int ms, std::function<void()> step) { steps_.emplace_back(ms, std::move(step)); });
-        window_->show();
+        EngineWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         DONT_HIDE_SONGLIST = true;
 
         DemoSong song;
@@ -63,11 +55,6 @@ protected:
         CurrentSongList = kDemoList;
         OPEN_SONGLIST(QString(), false);
         ASSERT_EQ(SongListSongs.size(), 2);
-    }
-    void TearDown() override
-    {
-        window_.reset();
-        enginewindow::tearDown();
     }
 
     int indexOf(const QString &name) const
@@ -102,14 +89,6 @@ protected:
 
     // Renders `ms` of sound in 100 ms blocks, each followed by the posted
     // steps and one timer tick.
-    void play(int ms)
-    {
-        for (int left = ms; left > 0; left -= 100) {
-            audio::pump(static_cast<quint32>(std::min(left, 100) * kRate / 1000));
-            QCoreApplication::processEvents();
-            window_->TimerEventTimer();
-        }
-    }
 
     // Plays on until the engine reports the song's end, then runs the tick
     // that sees it.
@@ -136,8 +115,6 @@ protected:
         return (label("LabelTime") + QStringLiteral(" / ") + label("LabelDuration")).toStdString();
     }
 
-    std::unique_ptr<TwMainW> window_;
-    std::deque<std::pair<int, std::function<void()>>> steps_;
 };
 
 TEST_F(MainWindowTimeLabels, AfterStopTheSongsLengthAndZero)

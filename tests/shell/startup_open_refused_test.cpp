@@ -63,35 +63,19 @@ TEST(StartupOpenRefused, AMissingPathOrAFolderIsNamedAndNothingStops)
     EXPECT_TRUE(testenv::notifier().warnings.isEmpty());
 }
 
-class HandOverWhilePlaying : public ::testing::Test {
+class HandOverWhilePlaying : public enginewindow::EngineWindowTest {
 protected:
     void SetUp() override
     {
-        enginewindow::prepare(CreateMainKaraokeScreen);
-        window_ = std::make_unique<TwMainW>();
-        ASSERT_TRUE(StartupDone);
-        window_->timerEvent().stop(); // the test ticks by hand
-        window_->resize(1280, 720);
-        window_->show();
+        EngineWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         songs_ = testenv::privateHome() + QStringLiteral("/songs/") +
                  QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
                  QLatin1Char('/');
         QDir().mkpath(songs_);
     }
-    void TearDown() override
-    {
-        window_.reset();
-        enginewindow::tearDown();
-    }
 
-    void play(int ms)
-    {
-        for (int left = ms; left > 0; left -= 100) {
-            audio::pump(static_cast<quint32>(std::min(left, 100) * kRate / 1000));
-            QCoreApplication::processEvents();
-            window_->TimerEventTimer();
-        }
-    }
 
     qint64 positionMs(AudioHandle h) const
     {
@@ -105,7 +89,6 @@ protected:
         return l ? l->text() : QString();
     }
 
-    std::unique_ptr<TwMainW> window_;
     QString songs_;
 };
 
