@@ -4,6 +4,8 @@
 // the main window shows that window is the loading form, and a notice opened
 // then moves in front of the main window when it appears.
 
+#include "loading_form_run.h"
+
 #include "audio/audio_api.h"
 #include "common/options.h"
 #include "common/paths.h"
@@ -17,7 +19,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QEventLoop>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -241,12 +242,7 @@ TEST_F(FirstStartNotice, OpensInFrontOfTheLoadingFormThenOfTheMainWindow)
             duringCreation << stateOf(b);
         return main;
     });
-    QEventLoop loop;
-    QObject::connect(&loading, &TFormLoading::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&loading, &TFormLoading::failed, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit); // a guard, not a wait
-    loading.show();
-    loop.exec();
+    RunLoadingForm(loading);
     ASSERT_TRUE(loading.isDone());
     settle();
 

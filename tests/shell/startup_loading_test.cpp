@@ -1,6 +1,8 @@
 // The loading form's sequence: window order, progress and texts of both
 // modes, and the form playing it with the event loop turning at each pump.
 
+#include "loading_form_run.h"
+
 #include "common/log.h"
 #include "common/options.h"
 #include "shell/startup/loading_sequence.h"
@@ -9,9 +11,7 @@
 #include "test_env.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -137,27 +137,6 @@ TEST(StartupLoadingSequence, EmbeddedModeShowsTheMainWindowAtOnceAndStopsAt30)
     }
 }
 
-// Runs the event loop until the form is done or has failed.
-bool runForm(TFormLoading &form)
-{
-    bool ok = false;
-    bool ended = false;
-    QEventLoop loop;
-    QObject::connect(&form, &TFormLoading::finished, &loop, [&] {
-        ok = ended = true;
-        loop.quit();
-    });
-    QObject::connect(&form, &TFormLoading::failed, &loop, [&] {
-        ended = true;
-        loop.quit();
-    });
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit); // a guard, not a wait
-    form.show();
-    if (!ended)
-        loop.exec();
-    return ok;
-}
-
 TEST(StartupLoadingForm, CreatesWindowsInOrderAndShowsTheMainWindow)
 {
     LOG_ON = true;
@@ -179,7 +158,7 @@ TEST(StartupLoadingForm, CreatesWindowsInOrderAndShowsTheMainWindow)
         trace << QStringLiteral("created video");
         return new QWidget;
     });
-    ASSERT_TRUE(runForm(form));
+    ASSERT_TRUE(RunLoadingForm(form));
     SetLogSink(nullptr);
     LOG_ON = false;
 
@@ -214,7 +193,7 @@ TEST(StartupLoadingForm, EmbeddedModeHidesAtOnceWithTheMainWindowOnTop)
         ADD_FAILURE() << "no metronome in the embedded mode";
         return nullptr;
     });
-    ASSERT_TRUE(runForm(form));
+    ASSERT_TRUE(RunLoadingForm(form));
     EXPECT_TRUE(hiddenWhenNextCreated);
     EXPECT_TRUE(main->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(form.progress(), 30);
@@ -233,7 +212,7 @@ TEST(StartupLoadingForm, FailedCreationIsReportedAndStops)
         return new QWidget;
     });
     QSignalSpy failed(&form, &TFormLoading::failed);
-    EXPECT_FALSE(runForm(form));
+    EXPECT_FALSE(RunLoadingForm(form));
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.first().first().toInt(), 1);
     EXPECT_FALSE(optionsCreated);
@@ -248,7 +227,7 @@ TEST(StartupLoadingForm, FailureAlreadyShownIsNotShownTwice)
     TFormLoading form(false);
     form.setWindowFactory(LoadingWindow::MainWindow,
                           []() -> QWidget * { throw StartupError(QStringLiteral("init_database"), true); });
-    EXPECT_FALSE(runForm(form));
+    EXPECT_FALSE(RunLoadingForm(form));
     EXPECT_TRUE(testenv::notifier().infos.isEmpty());
 }
 

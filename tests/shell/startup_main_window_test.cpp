@@ -2,6 +2,8 @@
 // start-up initialisation inside it, the file named on the command line, and
 // the hand-over from a second start.
 
+#include "loading_form_run.h"
+
 #include "audio/audio_api.h"
 #include "common/options.h"
 #include "common/paths.h"
@@ -17,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -235,12 +236,7 @@ TEST_F(StartupMainWindow, ProgramRunsThroughTheLoadingFormAndEndsCleanly)
             w->setSingleInstance(&instance);
             return w;
         });
-        QEventLoop loop;
-        QObject::connect(&loading, &TFormLoading::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&loading, &TFormLoading::failed, &loop, &QEventLoop::quit);
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit); // a guard, not a wait
-        loading.show();
-        loop.exec();
+        RunLoadingForm(loading);
         ASSERT_TRUE(loading.isDone());
         auto *main = qobject_cast<TwMainW *>(loading.window(LoadingWindow::MainWindow));
         ASSERT_NE(main, nullptr);
