@@ -4,6 +4,7 @@
 // the main window shows that window is the loading form, and a notice opened
 // then moves in front of the main window when it appears.
 
+#include "engine_window_world.h"
 #include "loading_form_run.h"
 
 #include "audio/audio_api.h"
@@ -219,13 +220,8 @@ protected:
     {
         NoticeInFront::TearDown();
         TwMainW::creationHooks() = TwMainW::CreationHooks();
-        FinalizeAll();
+        enginewindow::tearDown();
         audio::setSimulatedDevices({});
-        ApplyCommandLine(CommandLine());
-        SetDefaultOptions();
-        ResetPlayerState();
-        ResetDataPaths();
-        ConfirmExit = false;
     }
 };
 

@@ -2,6 +2,7 @@
 // start-up initialisation inside it, the file named on the command line, and
 // the hand-over from a second start.
 
+#include "engine_window_world.h"
 #include "loading_form_run.h"
 
 #include "audio/audio_api.h"
@@ -63,17 +64,10 @@ protected:
     void TearDown() override
     {
         window_.reset();
-        GlobalSongOpenHooks() = SongOpenHooks();
         TwMainW::creationHooks() = TwMainW::CreationHooks();
-        TwMainW::setKaraokeScreenFactory(nullptr);
-        FinalizeAll();
+        enginewindow::tearDown();
         audio::setSimulatedDevices({});
-        ApplyCommandLine(CommandLine());
-        SetDefaultOptions();
-        ResetPlayerState();
-        ResetDataPaths();
         RemoteConnectFailed = false;
-        ConfirmExit = false;
     }
 
     QString makeFile(const QString &name)

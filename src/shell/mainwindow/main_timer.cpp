@@ -152,7 +152,7 @@ std::optional<double> MainTimerTick::showTime(const TimerWindowFlags &flags, Tim
     }
     // A stopped or ended song shows as it would start again, at 00:00 with
     // its length. Its channel is not read: a stopped stream still reports
-    // where it stopped, and the view reset blanked the length label.
+    // where it stopped.
     v.timeShown = true;
     v.lengthText = FormatMinSec(SongSeconds);
     const qint64 whole = static_cast<qint64>(seconds);
