@@ -264,5 +264,10 @@
     X(LngSongFileUnreadable, "The file cannot be read.") \
     X(LngSongFileEmpty, "The file is empty.") \
     X(LngSongFileNotPlayable, "It is not a song this player can open.") \
-    X(LngAudioErrorCode, "Audio error code:")
+    X(LngAudioErrorCode, "Audio error code:") \
+    /* main window: transport and keys */ \
+    /* main window: song lists */ \
+    /* main window: stage and next song */ \
+    /* song book and karaoke monitor */ \
+    /* library: import, searches, interchange */
 // clang-format on

@@ -532,3 +532,9 @@ SongTitleFinder &GlobalSongTitleFinder()
     static SongTitleFinder finder;
     return finder;
 }
+
+SongLetterFinder &GlobalSongLetterFinder()
+{
+    static SongLetterFinder finder;
+    return finder;
+}

@@ -198,3 +198,9 @@ void RequestSongListMove(int list, SongMove move, std::function<void(bool moved)
 // none. Installed by the search module; unset, nothing is found.
 using SongTitleFinder = std::function<int(const QString &text, int start)>;
 SongTitleFinder &GlobalSongTitleFinder();
+
+// SelectSongByLetter of the file searches: the index into SongListSongs of
+// the next song after `start` whose title begins with `letter` (wrapping),
+// -1 when none. Installed by the search module; unset, nothing is found.
+using SongLetterFinder = std::function<int(QChar letter, int start)>;
+SongLetterFinder &GlobalSongLetterFinder();

@@ -103,7 +103,7 @@ public:
     // Row height, text size and width of the list by SONGLIST_SIZE.
     void ApplySongListSize();
 
-    // ---- song start and transport
+    // ---- song start and transport (main_window_transport.cpp)
     // Double click or Enter on the grid: the selected song starts.
     void StringGrid1CellDblClick();
     void StartSelectedSong();
@@ -115,9 +115,25 @@ public:
     void ButtonStopClick();
     // BOOK and Space in the song-list view: the selected song is next.
     void ButtonBookClick();
+    // >>> transport and keys: public
+    // <<< transport and keys: public
+
+    // ---- song-list selector, search bar, letter panel, quick-list bar
+    // (main_window_lists.cpp)
     void RunSearchCommand();
+    // >>> song lists: public
+    // <<< song lists: public
+
+    // ---- next-song box, mix mode, stage controls, full screen, warning
+    // callout (main_window_stage.cpp)
+    // >>> stage: public
+    // <<< stage: public
 
     // ---- player view
+    void setNextSongText(const QString &caption);
+    void setCurrentSongText(const QString &caption);
+    // Colours of the current and next song labels by their kinds.
+    void SetSongLabelColors();
     // The widget halves of the view reset and of the song start.
     void resetView(bool keep);
     void prepareSongScreen();
@@ -127,13 +143,9 @@ public:
     void setTextPanelVisible(bool visible);
     void setCdgImageVisible(bool visible);
     void setChordListVisible(bool visible);
-    void setNextSongText(const QString &caption);
-    void setCurrentSongText(const QString &caption);
     void setPlayButtonImage(int image);
     void setTempoGapTimerEnabled(bool enabled);
     void DRAWCDG();
-    // Colours of the current and next song labels by their kinds.
-    void SetSongLabelColors();
     // Tempo, key, bar and beat labels after the engine moved them.
     void refreshTransportLabels();
 
@@ -170,6 +182,14 @@ private:
     void FormShow();
     StartupHooks startupHooks();
     void buildContent();
+    // Each group of controls builds its widgets into the window's bars.
+    void buildTransportControls();
+    void buildSongListControls();
+    void buildStageControls();
+    // Each group applies its part of a tick.
+    void applyTickTransport(const TimerViewState &v);
+    void applyTickLists(const TimerViewState &v);
+    void applyTickStage(const TimerViewState &v);
     void setLabelText(QLabel *label, const QString &text);
     void applyTick(const TimerViewState &v);
     void setProgressMelody(quint32 ms);
@@ -218,6 +238,28 @@ private:
     std::unique_ptr<MainWindowPlayerView> playerView_;
     TimerScheduler scheduler_;
     bool tabDown_ = false;
+    // Bars the control groups fill: the top bar (hidden in full screen),
+    // the extended panel below it (hidden until opened) and the status
+    // bar's two rows.
+    QWidget *PanelTop = nullptr;
+    QHBoxLayout *panelTopLayout_ = nullptr;
+    QWidget *PanelExtended = nullptr;
+    QHBoxLayout *extendedLayout_ = nullptr;
+    QHBoxLayout *statusRow1_ = nullptr;
+    QHBoxLayout *statusRow2_ = nullptr;
+    // The window's flags the main timer reads (held buttons, hover,
+    // full screen, remaining time); the fn-panel members are filled per tick.
+    TimerWindowFlags controlFlags_;
+
+    // >>> transport and keys: private
+    // <<< transport and keys: private
+
+    // >>> song lists: private
+    // <<< song lists: private
+
+    // >>> stage: private
+    // <<< stage: private
+
     QLabel *Label9 = nullptr;
     QLabel *Label10 = nullptr;
     QPointer<QWidget> karaokeScreen_;

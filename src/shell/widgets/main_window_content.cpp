@@ -125,6 +125,19 @@ void TwMainW::buildContent()
     PanelKaraoke->addOverlay(PanelGridFn, KaraokePanel::Place::Bottom);
     connect(PanelGridFn, &FnPanelWidget::keyClicked, this, [this](int tag) { fnPanel_->click(tag); });
 
+    // Top bar and the extended panel below it.
+    PanelTop = new QWidget(central);
+    PanelTop->setObjectName(QStringLiteral("PanelTop"));
+    panelTopLayout_ = new QHBoxLayout(PanelTop);
+    panelTopLayout_->setContentsMargins(4, 2, 4, 2);
+    mainLayout_->insertWidget(0, PanelTop);
+    PanelExtended = new QWidget(central);
+    PanelExtended->setObjectName(QStringLiteral("PanelExtended"));
+    extendedLayout_ = new QHBoxLayout(PanelExtended);
+    extendedLayout_->setContentsMargins(4, 2, 4, 2);
+    PanelExtended->hide();
+    mainLayout_->insertWidget(1, PanelExtended);
+
     // Status bar: current song, time, transport labels, next song.
     StatusBar1 = new QWidget(central);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -132,10 +145,10 @@ void TwMainW::buildContent()
         QStringLiteral("#StatusBar1 { background-color: #202020; } QLabel { color: white; }"));
     auto *status = new QVBoxLayout(StatusBar1);
     status->setContentsMargins(4, 2, 4, 2);
-    auto *row1 = new QHBoxLayout;
-    auto *row2 = new QHBoxLayout;
-    status->addLayout(row1);
-    status->addLayout(row2);
+    statusRow1_ = new QHBoxLayout;
+    statusRow2_ = new QHBoxLayout;
+    status->addLayout(statusRow1_);
+    status->addLayout(statusRow2_);
     LabelCurrent = statusLabel(StatusBar1, "LabelCurrent", QString::fromLatin1(kNoSongText));
     LabelTimeTitle = statusLabel(StatusBar1, "LabelTimeTitle", QStringLiteral("Current"));
     LabelTime = statusLabel(StatusBar1, "LabelTime", QStringLiteral("00:00"));
@@ -149,32 +162,16 @@ void TwMainW::buildContent()
     ProgressSeek->setRange(0, 1000);
     ProgressSeek->setTextVisible(false);
     ProgressSeek->setMaximumHeight(10);
-    ButtonPlay = new QPushButton(StatusBar1);
-    ButtonPlay->setObjectName(QStringLiteral("ButtonPlay"));
-    setPlayButtonImage(0);
-    auto *start = new QPushButton(QStringLiteral("START / NEXT"), StatusBar1);
-    start->setObjectName(QStringLiteral("ButtonStartPlay"));
-    auto *stop = new QPushButton(QStringLiteral("STOP"), StatusBar1);
-    stop->setObjectName(QStringLiteral("ButtonStop"));
-    auto *book = new QPushButton(LngText("LngBook", "BOOK"), StatusBar1);
-    book->setObjectName(QStringLiteral("ButtonBook"));
-    connect(ButtonPlay, &QPushButton::clicked, this, &TwMainW::ButtonPlayClick);
-    connect(start, &QPushButton::clicked, this, &TwMainW::ButtonStartPlayClick);
-    connect(stop, &QPushButton::clicked, this, &TwMainW::ButtonStopClick);
-    connect(book, &QPushButton::clicked, this, &TwMainW::ButtonBookClick);
-    row1->addWidget(LabelCurrent, 3);
-    row1->addWidget(LabelTimeTitle);
-    row1->addWidget(LabelTime);
-    row1->addWidget(statusLabel(StatusBar1, "LabelSlash", QStringLiteral("/")));
-    row1->addWidget(LabelDuration);
-    row1->addWidget(ProgressSeek, 2);
-    row1->addWidget(LabelTempo);
-    row1->addWidget(LabelTone);
-    row1->addWidget(LabelTimeSig);
-    row1->addWidget(LabelMet);
-    row1->addWidget(ButtonPlay);
-    row1->addWidget(start);
-    row1->addWidget(stop);
+    statusRow1_->addWidget(LabelCurrent, 3);
+    statusRow1_->addWidget(LabelTimeTitle);
+    statusRow1_->addWidget(LabelTime);
+    statusRow1_->addWidget(statusLabel(StatusBar1, "LabelSlash", QStringLiteral("/")));
+    statusRow1_->addWidget(LabelDuration);
+    statusRow1_->addWidget(ProgressSeek, 2);
+    statusRow1_->addWidget(LabelTempo);
+    statusRow1_->addWidget(LabelTone);
+    statusRow1_->addWidget(LabelTimeSig);
+    statusRow1_->addWidget(LabelMet);
 
     LabelNext = statusLabel(StatusBar1, "LabelNext", QString::fromLatin1(kStopText));
     LabelNextFullScreen = statusLabel(StatusBar1, "LabelNextFullScreen");
@@ -185,16 +182,12 @@ void TwMainW::buildContent()
     EditSearch = new QLineEdit(StatusBar1);
     EditSearch->setObjectName(QStringLiteral("EditSearch"));
     EditSearch->setPlaceholderText(LngText("LngTypeTitleArtistSearch", "Type title or artist to search"));
-    connect(EditSearch, &QLineEdit::returnPressed, this, &TwMainW::RunSearchCommand);
-    connect(EditSearch, &QLineEdit::textChanged, this,
-            [this](const QString &t) { StringGrid1->setSearchText(t); });
-    row2->addWidget(statusLabel(StatusBar1, "LabelNextTitle", QStringLiteral(">>")));
-    row2->addWidget(LabelNext, 3);
-    row2->addWidget(LabelToneNext);
-    row2->addWidget(LabelTempoNext);
-    row2->addWidget(LabelSonglistName, 1);
-    row2->addWidget(EditSearch, 1);
-    row2->addWidget(book);
+    statusRow2_->addWidget(statusLabel(StatusBar1, "LabelNextTitle", QStringLiteral(">>")));
+    statusRow2_->addWidget(LabelNext, 3);
+    statusRow2_->addWidget(LabelToneNext);
+    statusRow2_->addWidget(LabelTempoNext);
+    statusRow2_->addWidget(LabelSonglistName, 1);
+    statusRow2_->addWidget(EditSearch, 1);
     mainLayout_->addWidget(StatusBar1);
 
     Label9 = statusLabel(central, "Label9");
@@ -219,201 +212,10 @@ void TwMainW::buildContent()
     SetSongListHost(this);
     playerView_ = std::make_unique<MainWindowPlayerView>(*this);
     SetPlayerView(playerView_.get());
-}
 
-// ---- song-list view
-
-void TwMainW::SetSongListPosition()
-{
-    topLayout_->removeWidget(StringGrid1);
-    mainLayout_->removeWidget(StringGrid1);
-    if (SONGLIST_BOTTOM) {
-        mainLayout_->insertWidget(1, StringGrid1);
-        StringGrid1->setMinimumWidth(0);
-        StringGrid1->setMaximumWidth(QWIDGETSIZE_MAX);
-    } else {
-        topLayout_->insertWidget(0, StringGrid1);
-    }
-    ApplySongListSize();
-}
-
-void TwMainW::ApplySongListSize()
-{
-    static const int heights[] = {20, 30, 40, 60, 80};
-    static const int fonts[] = {10, 12, 16, 20, 24};
-    static const int widths[] = {180, 220, 280, 330, 380};
-    if (SONGLIST_SIZE > 4)
-        return;
-    StringGrid1->setSongListSize(heights[SONGLIST_SIZE], fonts[SONGLIST_SIZE]);
-    if (!SONGLIST_BOTTOM)
-        StringGrid1->setFixedWidth(widths[SONGLIST_SIZE] + 120);
-}
-
-void TwMainW::showSongList(const SongListViewInfo &info)
-{
-    if (info.listChanged)
-        StringGrid1->buildGrid(0, 0, 0);
-    else
-        StringGrid1->buildGrid(SongGridRemembered.column, SongGridRemembered.row,
-                               SongGridRemembered.column - SongGridRemembered.firstColumn);
-    StringGrid1->setTilePanelWidth(centralWidget()->width());
-    setLabelText(LabelSonglistName, info.label);
-    StringGrid1->show();
-    StringGrid1->setFocus();
-}
-
-void TwMainW::closeSongList()
-{
-    const SongGridModelState &g = StringGrid1->gridState();
-    SongGridRemembered = SongGridSelection{g.selCol(), g.selRow(), g.firstColumn()};
-    StringGrid1->hide();
-    PanelKaraoke->setFocus();
-}
-
-void TwMainW::clearSearchBox()
-{
-    EditSearch->clear();
-}
-
-void TwMainW::showImportBrowser()
-{
-    // The file browser window plugs in here once it exists.
-    LogLine(QStringLiteral("import browser requested"));
-}
-
-void TwMainW::StringGrid1CellDblClick()
-{
-    StringGrid1->endDrag();
-    if (StringGrid1->selectedSongIndex() >= SongListSongs.size())
-        return;
-    // The engine's list start: the selected song is checked before the
-    // playing one is stopped.
-    StartSelectedSong();
-}
-
-void TwMainW::StartSelectedSong()
-{
-    if (GlobalPlayerHooks().startSelectedSong)
-        GlobalPlayerHooks().startSelectedSong();
-}
-
-void TwMainW::ButtonStartPlayClick()
-{
-    if (PLAYNEXT_MODE == 0 || NO_AUTOSTART) {
-        StartSelectedSong();
-        return;
-    }
-    if (GlobalPlayerHooks().nextSongWithFade)
-        GlobalPlayerHooks().nextSongWithFade();
-}
-
-void TwMainW::ButtonPlayClick()
-{
-    // Videos, online videos and documents get their own play handling with
-    // their players; the kinds below play on the song streams.
-    const TMediaFileType kind = CurrentMedia.tipo;
-    if (kind != mftMidi && kind != mftAudio && kind != mftVMK)
-        return;
-    if (!GlobalPlayerHooks().togglePlayPause)
-        return;
-    const int state = GlobalPlayerHooks().togglePlayPause();
-    if (state == 0 || state == 1)
-        setPlayButtonImage(1);
-    else if (state == 3)
-        setPlayButtonImage(0);
-}
-
-void TwMainW::ButtonStopClick()
-{
-    timer_->countdown().cancel();
-    const MainWindowPlayerHooks &h = GlobalPlayerHooks();
-    if (h.stopSong)
-        h.stopSong();
-    if (h.resetInterface)
-        h.resetInterface(true);
-}
-
-void TwMainW::ButtonBookClick()
-{
-    if (!GlobalPlayerHooks().selectNextSong)
-        return;
-    setNextSongText(GlobalPlayerHooks().selectNextSong(StringGrid1->selectedSongIndex()));
-}
-
-void TwMainW::setNextSongText(const QString &caption)
-{
-    setLabelText(LabelNext, caption);
-    LabelNextFullScreen->setText(caption != QLatin1String(kStopText) ? QStringLiteral(">>NEXT: ") + caption
-                                                                     : QString());
-}
-
-void TwMainW::setCurrentSongText(const QString &caption)
-{
-    setLabelText(LabelCurrent, caption);
-}
-
-void TwMainW::RunSearchCommand()
-{
-    const QString text = EditSearch->text().trimmed();
-    if (text.isEmpty())
-        return;
-    if (text == QLatin1String("metronome")) {
-        // The metronome window plugs in here once it exists.
-        LogLine(QStringLiteral("metronome requested"));
-        return;
-    }
-    const SongTitleFinder &find = GlobalSongTitleFinder();
-    const int index = find ? find(text, StringGrid1->selectedSongIndex()) : -1;
-    if (index < 0)
-        return;
-    StringGrid1->setFocus();
-    StringGrid1->gridState().showIndex(index);
-    StringGrid1->selectGridCell(StringGrid1->gridState().current());
-}
-
-void TwMainW::keyPressEvent(QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (StringGrid1->isVisible()) {
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            StringGrid1->endDrag();
-            StartSelectedSong();
-            return;
-        case Qt::Key_Space:
-            if (mods == Qt::NoModifier) {
-                ButtonBookClick();
-                return;
-            }
-            break;
-        case Qt::Key_Escape:
-            CLOSE_SONGLIST();
-            return;
-        default:
-            break;
-        }
-    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        StartSelectedSong();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
-}
-
-bool TwMainW::eventFilter(QObject *watched, QEvent *event)
-{
-    // Tab is the search command while it is held in this window.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab) {
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (w && (w == this || isAncestorOf(w))) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (!key->isAutoRepeat())
-                tabDown_ = event->type() == QEvent::KeyPress;
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
+    buildTransportControls();
+    buildSongListControls();
+    buildStageControls();
 }
 
 // ---- player view
@@ -528,49 +330,3 @@ void TwMainW::refreshTransportLabels()
     }
 }
 
-namespace {
-
-quint32 songKindColour(const MEDIA_FILE &m)
-{
-    switch (m.tipo) {
-    case mftMidi:
-        return 0xFFFFFFFF;
-    case mftAudio: {
-        if (m.filename.toUpper().endsWith(QLatin1String("ZIP")))
-            return 0xFF1EB9FF;
-        const QFileInfo f(m.filename);
-        if (!FindFileInFolder(f.absolutePath(), f.completeBaseName() + QStringLiteral(".cdg")).isEmpty())
-            return 0xFF1ED0FF;
-        return 0xFFFE6A6A;
-    }
-    case mftPdf:
-        return 0xFFFFD700;
-    case mftTxt:
-        return 0xFFDEB887;
-    case mftImg:
-        return 0xFFE9967A;
-    case mftVideo:
-        return 0xFF00FF00;
-    case mftYTB:
-    case mftYTBS:
-    case mftYTBC:
-        return 0xFF48D1CC;
-    case mftVMK:
-        return 0xFFFF4500;
-    default:
-        return 0xFFA9A9A9;
-    }
-}
-
-} // namespace
-
-void TwMainW::SetSongLabelColors()
-{
-    const auto colour = [](QLabel *l, quint32 argb) {
-        const QString style = QStringLiteral("color: %1;").arg(QColor::fromRgba(argb).name(QColor::HexArgb));
-        if (l->styleSheet() != style)
-            l->setStyleSheet(style);
-    };
-    colour(LabelCurrent, songKindColour(CurrentMedia));
-    colour(LabelNext, songKindColour(NextMedia));
-}

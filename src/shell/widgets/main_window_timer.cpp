@@ -33,7 +33,7 @@ void TwMainW::setLabelText(QLabel *label, const QString &text)
 void TwMainW::TimerEventTimer()
 {
     try {
-        TimerWindowFlags f;
+        TimerWindowFlags f = controlFlags_;
         f.fnPanelVisible = PanelGridFn->isVisible();
         f.fnPanelHover = PanelGridFn->hovered();
         f.fnPanelAutoHide = fnPanel_->autoHide();
@@ -92,6 +92,9 @@ void TwMainW::applyTick(const TimerViewState &v)
         setWindowTitle(*v.caption);
     if (v.showKaraokePanel && PanelKaraoke->isHidden())
         PanelKaraoke->show();
+    applyTickTransport(v);
+    applyTickLists(v);
+    applyTickStage(v);
     if (v.endOfSong)
         return;
     if (v.currentMarker)
