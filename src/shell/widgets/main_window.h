@@ -103,6 +103,10 @@ public:
     // Row height, text size and width of the list by SONGLIST_SIZE.
     void ApplySongListSize();
 
+    // Set by a gesture so that the click the same touch produces is
+    // ignored; every click handler that tests it clears it.
+    bool StopGesture = false;
+
     // ---- song start and transport (main_window_transport.cpp)
     // Double click or Enter on the grid: the selected song starts.
     void StringGrid1CellDblClick();
@@ -116,17 +120,40 @@ public:
     // BOOK and Space in the song-list view: the selected song is next.
     void ButtonBookClick();
     // >>> transport and keys: public
+    // Play/pause by the song's kind; JustPlay restarts a playing song.
+    void PlayPause(bool JustPlay);
+    // The seek bar in its big (on) or small form.
+    void SetSeekMode(bool on);
     // <<< transport and keys: public
 
     // ---- song-list selector, search bar, letter panel, quick-list bar
     // (main_window_lists.cpp)
     void RunSearchCommand();
     // >>> song lists: public
+    // "Add F10" and "Del Song" of the quick-list bar.
+    void ButtonAddF10Click();
+    void ButtonDelF10Click();
+    // A letter typed in the song-list view: the next song whose title
+    // begins with it is selected.
+    void JumpToLetter(QChar letter);
     // <<< song lists: public
 
     // ---- next-song box, mix mode, stage controls, full screen, warning
     // callout (main_window_stage.cpp)
     // >>> stage: public
+    // The next-song box's click (and key End): nothing follows the song.
+    void RectangleNextClick();
+    // Cycles (fixedType < 0) or sets the transition to the next song.
+    void CycleMixTypes(int fixedType);
+    // restore false: full-screen karaoke view; true: the normal layout.
+    void SetKaraokeFullScreen(bool restore);
+    bool karaokeFullScreen() const { return controlFlags_.karaokeFullScreen; }
+    void ShowExtendedPanel(bool visible);
+    // The cue button (key J) and whether its panel is shown.
+    void ButtonPreClick();
+    bool cuePanelShown() const;
+    // The 3-second callout below the top bar.
+    void Warning(const QString &text);
     // <<< stage: public
 
     // ---- player view

@@ -109,3 +109,12 @@ void TwMainW::RunSearchCommand()
     StringGrid1->gridState().showIndex(index);
     StringGrid1->selectGridCell(StringGrid1->gridState().current());
 }
+
+void TwMainW::ButtonAddF10Click() {}
+
+void TwMainW::ButtonDelF10Click() {}
+
+void TwMainW::JumpToLetter(QChar letter)
+{
+    Q_UNUSED(letter);
+}

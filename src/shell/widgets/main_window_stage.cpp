@@ -2,6 +2,7 @@
 // labels and their colours.
 
 #include "common/log.h"
+#include "common/notifier.h"
 #include "common/options.h"
 #include "common/player_state.h"
 #include "common/texts.h"
@@ -88,4 +89,33 @@ void TwMainW::SetSongLabelColors()
     };
     colour(LabelCurrent, songKindColour(CurrentMedia));
     colour(LabelNext, songKindColour(NextMedia));
+}
+
+void TwMainW::RectangleNextClick() {}
+
+void TwMainW::CycleMixTypes(int fixedType)
+{
+    Q_UNUSED(fixedType);
+}
+
+void TwMainW::SetKaraokeFullScreen(bool restore)
+{
+    controlFlags_.karaokeFullScreen = !restore;
+}
+
+void TwMainW::ShowExtendedPanel(bool visible)
+{
+    PanelExtended->setVisible(visible);
+}
+
+void TwMainW::ButtonPreClick() {}
+
+bool TwMainW::cuePanelShown() const
+{
+    return false;
+}
+
+void TwMainW::Warning(const QString &text)
+{
+    ShowWarning(text);
 }

@@ -149,3 +149,14 @@ bool TwMainW::eventFilter(QObject *watched, QEvent *event)
     }
     return QMainWindow::eventFilter(watched, event);
 }
+
+void TwMainW::PlayPause(bool JustPlay)
+{
+    Q_UNUSED(JustPlay);
+    ButtonPlayClick();
+}
+
+void TwMainW::SetSeekMode(bool on)
+{
+    Q_UNUSED(on);
+}
