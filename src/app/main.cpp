@@ -21,6 +21,7 @@
 #include "shell/widgets/loading_form.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/message_box_notifier.h"
+#include "shell/widgets/message_box_prompter.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -85,6 +86,8 @@ int main(int argc, char **argv)
 
     MessageBoxNotifier notifier;
     SetNotifier(&notifier);
+    MessageBoxPrompter prompter(notifier);
+    SetPrompter(&prompter);
     WireSubsystems();
 
     int status = 0;
@@ -124,6 +127,7 @@ int main(int argc, char **argv)
     }
     FreePlayerEvents();
     FinalizeAll();
+    SetPrompter(nullptr);
     SetNotifier(nullptr);
     return status;
 }

@@ -372,6 +372,30 @@ TEST_F(TimerTickTest, HeldButtonsAndTheMetronomeRealign)
     EXPECT_EQ(host.aligned, 2);
 }
 
+// An unset next tempo (0) counts as 100 %: the first step of either button
+// gives 101 or 99, then the steps go on from there.
+TEST_F(TimerTickTest, HeldNextTempoStartsFromTheSongsOwnTempo)
+{
+    struct Row {
+        bool up;
+        qint32 start;
+        qint32 after;
+    };
+    for (const Row &row : {Row{true, 0, 101}, Row{false, 0, 99}, Row{true, 120, 121}, Row{false, 50, 50},
+                           Row{false, 120, 119}}) {
+        flags = TimerWindowFlags();
+        flags.nextTempoUpHeld = row.up;
+        flags.nextTempoDownHeld = !row.up;
+        NextMedia.OvTempo = row.start;
+        timer.tick(flags);
+        EXPECT_EQ(NextMedia.OvTempo, row.after) << row.up << " from " << row.start;
+    }
+    flags = TimerWindowFlags();
+    NextMedia.OvTempo = 0;
+    timer.tick(flags);
+    EXPECT_EQ(NextMedia.OvTempo, 0); // nothing held: still unset
+}
+
 TEST_F(TimerTickTest, FunctionKeyPanelMarkerAndAutoHide)
 {
     flags.fnPanelVisible = true;

@@ -266,8 +266,48 @@
     X(LngSongFileNotPlayable, "It is not a song this player can open.") \
     X(LngAudioErrorCode, "Audio error code:") \
     /* main window: transport and keys */ \
+    X(LngSaveSongCtrlS, "Save song [Ctrl + S]") \
+    X(LngRecordStartPoint, "Record start point realtime") \
+    X(LngTestStartPoint, "Test start point") \
+    X(LngDeleteStartPoint, "Delete start point") \
+    X(LngCueRewCtrlR, "Cue Rew [CTRL + R]") \
+    X(LngCueFFwCtrlF, "Cue FFw [CTRL + F]") \
+    X(LngMelodyOn, "Melody ON") \
+    X(LngMelodyOff, "Melody OFF") \
+    X(LngPointBack50, "-50 ms") \
+    X(LngPointForward50, "+ 50 ms") \
+    X(LngSeekBack3, "-3 s") \
+    X(LngSeekForward3, "+3 s") \
     /* main window: song lists */ \
+    X(LngSongLists, "Song Lists") \
+    X(LngCurrentSongList, "List") \
+    X(LngMySongs, "MY SONGS") \
+    X(LngReturnVideo, "Return Video <--") \
+    X(LngDemoSongListInfo, "(info) DEMO SONG LIST!") \
+    X(LngYoutubeSongListInfo, "(info) Youtube SONG LIST!") \
+    X(LngInsertedInF10, "Inserted in F10") \
+    X(LngSaveF10SongList, "Save F10 SongList") \
+    X(LngRenameF10, "Rename F10") \
+    X(LngRenameF10List, "Rename the F10 list :") \
+    X(LngRenameF10To, " to :") \
+    X(LngF10ListNotSaved, "List do not exist. Save before") \
+    X(LngF10ListNotRenamed, "The F10 list could not be renamed:") \
+    X(LngF10ListNameInvalid, "This name cannot be used for an F10 list:") \
+    X(LngDeleteSongFile, "Delete file") \
+    X(LngFileDeleted, "File deleted") \
+    X(LngErrorDeletingFile, "Error when deleting file") \
     /* main window: stage and next song */ \
+    X(LngCueButton, "Cue") \
     /* song book and karaoke monitor */ \
-    /* library: import, searches, interchange */
+    X(LngKaraokeMonitor, "Karaoke Monitor") \
+    /* library: import, searches, interchange */ \
+    X(LngOperationCompleted, "Operation completed") \
+    X(LngOperationCancelled, "Operation cancelled") \
+    X(LngErrorNumber, "Error %1") \
+    X(LngDbexInitImport, "Init Import") \
+    X(LngDbexImportSong, "Import song %1/%2") \
+    X(LngDbexCannotRead, "The database file cannot be read: %1") \
+    X(LngDbexLineTooShort, "Line %1 of the database file has fewer than 18 fields.") \
+    X(LngDbexBadField, "Line %1 of the database file: field %2 is not valid.") \
+    X(LngDbexImportRunning, "An import of the database file is already running.")
 // clang-format on

@@ -3,6 +3,7 @@
 #include "audio/audio_api.h"
 #include "common/options.h"
 #include "common/ui_thread.h"
+#include "engine/cdg/cdg_graphics.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/player/markers.h"
 #include "engine/player/media_players.h"
@@ -51,6 +52,43 @@ void WireMainWindowToEngine()
     h.seekToMs = [](qint64 ms) { SeekToMs(ms, 1); };
     h.setPendingMarkerJump = [](int slot1Based) { SetPendingMarkerJump(slot1Based - 1); };
     h.pendingMarkerJump = [] { return static_cast<int>(PendingMarkerJump.load()); };
+    h.setSongKey = [](int semitones) { SetSongKey(semitones); };
+    h.seekPercent = [](double percent) { SeekPercent(1, static_cast<float>(percent)); };
+    h.startSong = [](const QString &path) { START_SONG(0, path, true, false, false); };
+    h.restartPlayback = [] {
+        switch (CurrentMedia.tipo) {
+        case mftMidi:
+            StartMidiPlayback();
+            break;
+        case mftAudio:
+            StartAudioPlayback();
+            if (CurrentMedia.KarType == ktCDG) {
+                CdgReset();
+                CdgRewind();
+            }
+            break;
+        case mftVMK:
+            StartVmkPlayback();
+            break;
+        default:
+            break;
+        }
+    };
+    h.videoLoaded = [] { return CurrentVideoSongPlayer() != nullptr && ActiveSongStream() != 0; };
+    // The video player has no pause of its own yet: the sound stream, which
+    // paces the video, is paused and resumed.
+    h.pauseVideo = [] { audio::channelPause(ActiveSongStream()); };
+    h.resumeVideo = [] {
+        if (VideoSongPlayer *video = CurrentVideoSongPlayer())
+            video->play();
+        if (audio::channelIsActive(ActiveSongStream()) != audio::StatePlaying)
+            audio::channelPlay(ActiveSongStream(), false);
+    };
+    h.showVideoRectangles = [] {
+        if (VideoSongPlayer *video = CurrentVideoSongPlayer())
+            video->showVideoRectangles();
+    };
+    h.addCurrentSongToHistory = [] { AddCurrentSongToHistory(); };
 
     GlobalStartupHooks().resetInterface = [](bool keep) { ResetInterface(keep); };
     SongOpenHooks &open = GlobalSongOpenHooks();
@@ -58,5 +96,37 @@ void WireMainWindowToEngine()
     open.resetInterface = [](bool keep) { ResetInterface(keep); };
     open.startSongByPath = [](int mode, const QString &path) {
         StartSongByPath(static_cast<quint8>(mode), path);
+    };
+
+    // Stage.
+    h.clearNextSong = [] {
+        NextMedia.filename.clear();
+        ShowNextSongCaption(QString(), true);
+    };
+    h.setNextSongPath = [](const QString &path) {
+        QString caption;
+        const bool follows = SetNextSong(-1, path, caption);
+        ShowNextSongCaption(caption, !follows);
+        return NextSongCaption;
+    };
+    h.startDroppedSong = [](const QString &path) {
+        if (!SongStartMayReplacePlaying(path))
+            return;
+        StopSong();
+        ResetInterface(false);
+        StartSongByPath(0, path);
+    };
+    h.endSongLoop = [] {
+        LoopSong = false;
+        const AudioHandle stream = ActiveSongStream();
+        if (!stream)
+            return;
+        audio::channelRemoveSync(stream, SongSyncHandles[0]);
+        SongSyncHandles[0] = audio::channelSetSync(stream, audio::SyncEnd, 0, &SongEndSync, nullptr);
+        audio::channelFlags(stream, 0, audio::StreamLoop);
+        if (SecondTrackChannel)
+            audio::channelFlags(SecondTrackChannel, 0, audio::StreamLoop);
+        for (int k = 0; k + 1 < VmkTrackCount && k < static_cast<int>(VmkChannels.size()); ++k)
+            audio::channelFlags(VmkChannels[static_cast<size_t>(k)], 0, audio::StreamLoop);
     };
 }

@@ -263,10 +263,15 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
         host_.setPlaybackSpeed(TempoFactor + 0.01);
     else if (flags.tempoDownHeld && TempoFactor > 0.5)
         host_.setPlaybackSpeed(TempoFactor - 0.01);
-    if (flags.nextTempoUpHeld && NextMedia.OvTempo < 200)
-        ++NextMedia.OvTempo;
-    else if (flags.nextTempoDownHeld && NextMedia.OvTempo > 50)
-        --NextMedia.OvTempo;
+    // An unset next tempo (0) is the song's own tempo, 100 %: the first
+    // step gives 101 or 99.
+    if (flags.nextTempoUpHeld || flags.nextTempoDownHeld) {
+        const qint32 tempo = NextMedia.OvTempo == 0 ? 100 : NextMedia.OvTempo;
+        if (flags.nextTempoUpHeld && tempo < 200)
+            NextMedia.OvTempo = tempo + 1;
+        else if (flags.nextTempoDownHeld && tempo > 50)
+            NextMedia.OvTempo = tempo - 1;
+    }
 
     v.modeNextEnabled = !(FadeStopActive || NO_AUTOSTART);
 

@@ -45,6 +45,36 @@ struct MainWindowPlayerHooks {
     std::function<void(qint64 ms)> seekToMs;
     std::function<void(int slot1Based)> setPendingMarkerJump;
     std::function<int()> pendingMarkerJump;
+    // Transport of the main window's controls and keys.
+    // SetSongKey: transposes the song (the caller keeps KeyShift).
+    std::function<void(int semitones)> setSongKey;
+    // SeekPercent(1, percent): a seek-bar release.
+    std::function<void(double percent)> seekPercent;
+    // START_SONG(0, path, restart, no fade, no check): the song again.
+    std::function<void(const QString &path)> startSong;
+    // The kind's start routine again: the playing or paused song restarts
+    // from its start point (a CD+G song's graphics from the beginning).
+    std::function<void()> restartPlayback;
+    // The video of a video song: loaded, paused, resumed (its sound with
+    // it), and its rectangles shown.
+    std::function<bool()> videoLoaded;
+    std::function<void()> pauseVideo;
+    std::function<void()> resumeVideo;
+    std::function<void()> showVideoRectangles;
+    std::function<void()> addCurrentSongToHistory;
+
+    // Stage.
+    // Nothing follows the current song: the next song's file is forgotten
+    // and its label reads "STOP".
+    std::function<void()> clearNextSong;
+    // Announces the file at `path` as the next song; the caption shown.
+    std::function<QString(const QString &path)> setNextSongPath;
+    // A song file dropped on the stage: the playing song stops and the
+    // dropped one starts (unless it cannot replace the playing one).
+    std::function<void(const QString &path)> startDroppedSong;
+    // The looping song plays to its end: the loop is switched off and the
+    // end-of-song sync set again.
+    std::function<void()> endSongLoop;
 };
 
 MainWindowPlayerHooks &GlobalPlayerHooks();

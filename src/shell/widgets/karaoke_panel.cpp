@@ -1,5 +1,6 @@
 #include "shell/widgets/karaoke_panel.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -42,8 +43,18 @@ void KaraokePanel::resizeEvent(QResizeEvent *event)
     placeOverlays();
 }
 
+bool KaraokePanel::event(QEvent *event)
+{
+    const bool done = QWidget::event(event);
+    // A shown, hidden or resized overlay asks its parent for a new layout.
+    if (event->type() == QEvent::LayoutRequest)
+        placeOverlays();
+    return done;
+}
+
 void KaraokePanel::placeOverlays()
 {
+    constexpr int kMargin = 8;
     for (const auto &[w, place] : overlays_) {
         const QSize hint = w->sizeHint().boundedTo(size());
         switch (place) {
@@ -60,6 +71,19 @@ void KaraokePanel::placeOverlays()
             break;
         case Place::Top:
             w->setGeometry(0, 0, width(), hint.height());
+            break;
+        case Place::TopLeft:
+            w->setGeometry(kMargin, kMargin, hint.width(), hint.height());
+            break;
+        case Place::TopRight:
+            w->setGeometry(width() - hint.width() - kMargin, kMargin, hint.width(), hint.height());
+            break;
+        case Place::BottomLeft:
+            w->setGeometry(kMargin, height() - hint.height() - kMargin, hint.width(), hint.height());
+            break;
+        case Place::BottomRight:
+            w->setGeometry(width() - hint.width() - kMargin, height() - hint.height() - kMargin, hint.width(),
+                           hint.height());
             break;
         }
         w->raise();

@@ -2,7 +2,9 @@
 // The main window's karaoke panel PanelKaraoke: the background picture
 // (ImageBackground) painted under the lyrics screen, and the overlays that
 // float above it (the function-key panel, the waiting countdown, the CD+G
-// picture, the text panel and the logo), kept in place when it resizes.
+// picture, the text panel, the logo, the row of small images, the text
+// tools and the full-screen labels), kept in place when it resizes or an
+// overlay's size changes.
 //
 // Thread: UI thread.
 
@@ -11,7 +13,7 @@
 
 class KaraokePanel : public QWidget {
 public:
-    enum class Place { Fill, Centre, Bottom, Top };
+    enum class Place { Fill, Centre, Bottom, Top, TopLeft, TopRight, BottomLeft, BottomRight };
     explicit KaraokePanel(QWidget *parent = nullptr);
 
     // An empty path or a file that is not a picture gives no picture; the
@@ -21,13 +23,15 @@ public:
     double backgroundOpacity() const { return opacity_; }
     // Keeps `overlay` at `place` above the panel's laid-out content.
     void addOverlay(QWidget *overlay, Place place);
+    // Places the overlays again (after their contents changed).
+    void placeOverlays();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
-    void placeOverlays();
     QPixmap background_;
     double opacity_ = 1.0;
     QList<QPair<QWidget *, Place>> overlays_;

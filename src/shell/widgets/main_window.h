@@ -124,6 +124,38 @@ public:
     void PlayPause(bool JustPlay);
     // The seek bar in its big (on) or small form.
     void SetSeekMode(bool on);
+    // Seek 3 s forward / back.
+    void ButtonFWClick();
+    void ButtonRWClick();
+    // The song's key +1 / -1 (within -12..12), chords transposed with it.
+    void ButtonTonePiuClick();
+    void ButtonToneMenoClick();
+    // The next song's key +1 / -1 (an unset key counts as 0).
+    void ButtonNextTonePiuClick();
+    void ButtonNextToneMenoClick();
+    // The melody channel (option TR4_NUMT) on/off.
+    void ButtonMuteClick();
+    // The pre-listening cue point +50 / -50 ms.
+    void ButtonCueFWClick();
+    void ButtonCueRWClick();
+    // The song-settings window.
+    void ButtonSaveClick();
+    // Start-point editor: record the position, +/- one step, test, set,
+    // delete.
+    void ButtonRecordStartPointClick();
+    void ButtonPointFWClick();
+    void ButtonPointRwClick();
+    void ButtonStartTestClick();
+    void ButtonSetClick();
+    void ButtonCancStartClick();
+    // Marker key n (1..16): the function-key panel in marker mode, then a
+    // click on its key n.
+    void SimMarkersClick(int n);
+    // A key is held: the karaoke view ignores key-downs until the key-up.
+    bool stopKey() const { return STOP_KEY; }
+    // An editable line or text edit of this window has the focus.
+    bool IN_EDITCONTROL() const;
+    const TimerWindowFlags &controlFlags() const { return controlFlags_; }
     // <<< transport and keys: public
 
     // ---- song-list selector, search bar, letter panel, quick-list bar
@@ -136,6 +168,38 @@ public:
     // A letter typed in the song-list view: the next song whose title
     // begins with it is selected.
     void JumpToLetter(QChar letter);
+    // The lists panel: "Song Lists", the karaoke panel's list image, the
+    // current-list controls, the folder button and the list buttons (Tag:
+    // the list index, -255 closes the panel).
+    void ButtonSongListClick();
+    void ImageSlistChngClick();
+    void ImageSongListClick();
+    void ButtonMYSONGSClick();
+    void SlistSpButtonClick(int tag);
+    // A long tap on a list button: files are imported into that list.
+    void SlistSpButtonGesture(int tag);
+    void ButtonSlistInfoClick();
+    void ButtonSlistCloseClick();
+    void ButtonReturnVideoClick();
+    // The search bar: "Search", its long tap, "[A]..[Z]" and the letters.
+    void ButtonSearchMouseDown();
+    void ButtonSearchGesture();
+    void ButtonABZExpandClick();
+    void LecterSpButtonMouseDown(const QString &text, int tag);
+    // The letter panel in the search bar's place.
+    void ShowLettersPanel();
+    bool lettersPanelOpen() const { return LettersPanelOpen; }
+    bool listsPanelShown() const;
+    // Runs the filter of the shown list now (the search timer's end).
+    void EditSearchTyping();
+    bool searchFilterPending() const;
+    // The quick-list bar and the demo folder's delete button.
+    void ButtonClearF10Click();
+    void ButtonSaveF10Click();
+    void ButtonF10RenameClick();
+    void ButtonDelSongClick();
+    // The full-screen view's list images (ImageSongList, ImageSlistChng).
+    void SetListImagesVisible(bool visible);
     // <<< song lists: public
 
     // ---- next-song box, mix mode, stage controls, full screen, warning
@@ -154,6 +218,10 @@ public:
     bool cuePanelShown() const;
     // The 3-second callout below the top bar.
     void Warning(const QString &text);
+    // The callout's hiding timer; tests run its steps by hand.
+    void setWarningScheduler(TimerScheduler scheduler) { warningScheduler_ = std::move(scheduler); }
+    bool warningShown() const;
+    QString warningText() const;
     // <<< stage: public
 
     // ---- player view
@@ -279,12 +347,144 @@ private:
     TimerWindowFlags controlFlags_;
 
     // >>> transport and keys: private
+    // The play/pause of the kinds that play on the song streams.
+    void togglePlayback(bool JustPlay);
+    bool keyDown(QKeyEvent *event);
+    void keyUp(QKeyEvent *event);
+    // (key_map.h and start_point.h hold these types.)
+    struct KeyViewContext keyViewContext() const;
+    void runKeyAction(const struct KeyDecision &d);
+    void openListByKey(int index);
+    void escapeKey();
+    void hardwareBackKey();
+    void scrollText(int pixels);
+    void pageText(bool down);
+    // Mouse on the held buttons and the seek bar, wheel over the start
+    // point; true when the event is taken.
+    bool transportMouseEvent(QObject *watched, QEvent *event);
+    void seekBarMouse(QMouseEvent *event, bool release);
+    // The start-point edit's own keys; true when taken.
+    bool startPointKey(QKeyEvent *event);
+    class StartPointRules startPointRules() const;
+    void showStartPoint();
+    void paintMuteButton();
+    bool STOP_KEY = false;
+    bool settingStartPoint_ = false;
+    QPushButton *ButtonFF = nullptr;
+    QPushButton *ButtonRR = nullptr;
+    QPushButton *ButtonTempoPiu = nullptr;
+    QPushButton *ButtonTempoMeno = nullptr;
+    QPushButton *ButtonNextTempoPiu = nullptr;
+    QPushButton *ButtonNextTempoMeno = nullptr;
+    QPushButton *ButtonMute = nullptr;
+    QLineEdit *EditStartPoint = nullptr;
+    QLabel *LabelCueTime = nullptr;
     // <<< transport and keys: private
 
     // >>> song lists: private
+    class ListsHost;
+    class QuickBarHost;
+    void buildListsPanel();
+    void buildSongListView();
+    void showListsPanel();
+    void hideListsPanel();
+    void refreshSongRows();
+    void updateGridSearchText();
+    QWidget *songListView_ = nullptr; // the grid with its bars
+    class SongListPanel *PanelLists = nullptr;
+    class LetterPanel *PanelLecters = nullptr;
+    QWidget *SongListSearchBar = nullptr;
+    QWidget *SongListStatusBar = nullptr;
+    QWidget *SongListStatusBarF10 = nullptr;
+    QPushButton *ButtonSongList = nullptr;
+    QPushButton *ButtonCurrSonglist = nullptr;
+    QPushButton *ButtonMYSONGS = nullptr;
+    QPushButton *ButtonSlistInfo = nullptr;
+    QPushButton *ButtonReturnVideo = nullptr;
+    QPushButton *ButtonSearch = nullptr;
+    QPushButton *ButtonAddF10 = nullptr;
+    QPushButton *ButtonDelF10 = nullptr;
+    QPushButton *ButtonClearF10 = nullptr;
+    QPushButton *ButtonMoveUp = nullptr;
+    QPushButton *ButtonMoveDown = nullptr;
+    QPushButton *ButtonDelSong = nullptr;
+    QLabel *ImageSongList = nullptr;
+    QLabel *ImageSlistChng = nullptr;
+    class QCheckBox *CheckAllSonglist = nullptr;
+    class QCheckBox *CheckSearchEx = nullptr;
+    QLineEdit *EditF10Name = nullptr;
+    QTimer searchTimer_;
+    // Shared pointers: their deleters are made where the types are complete.
+    std::shared_ptr<ListsHost> listsHost_;
+    std::shared_ptr<QuickBarHost> quickBarHost_;
+    std::shared_ptr<class SongListSelector> listSelector_;
+    std::shared_ptr<class SongListFilterDebounce> searchDebounce_;
+    std::shared_ptr<class QuickListBar> quickBar_;
+    bool LettersPanelOpen = false;
+    // The filter the shown list was read with.
+    QString shownFilter_;
     // <<< song lists: private
 
     // >>> stage: private
+    // Clicks, double clicks and drops of the stage, the song boxes and the
+    // small images (main_window_stage_events.cpp).
+    class StageFilter;
+    bool stageEvent(QObject *watched, QEvent *event);
+    bool isNextBoxPart(QObject *watched) const;
+    bool isCurrentBoxPart(QObject *watched) const;
+    void buildNextBox();
+    void buildStageImages();
+    void ButtonModeNextClick();
+    void ButtonBackGroundClick();
+    void ButtonBackGroundRightClick();
+    void RectangleNextDragDrop(const QString &path);
+    void PanelKaraokeDragDrop(const QString &path);
+    void PanelKaraokeMouseDown(bool rightButton);
+    void PanelKaraokeDblClick();
+    void toggleKaraokeFullScreen();
+    void LabelNextFullScreenDblClick();
+    void ImageLoopClick();
+    void ImageMelodyClick();
+    void ImageReopenClick();
+    void ImageCloseTextClick();
+    void ImageExtClick();
+    void LabelZoomClick(int dir);
+    void LabelTimeClick();
+    void ApplyTextZoom();
+    void placeWarning();
+    void setStageLabelsForSong(bool loopVisible);
+    friend class MainWindowPlayerView;
+
+    // Not a child of the window: it goes with the window's members, before
+    // the widgets' own destruction sends its last events.
+    std::shared_ptr<StageFilter> stageFilter_;
+    QLabel *LabelSinger = nullptr;
+    QLabel *LabelCurrentMime = nullptr;
+    QLabel *LabelNextSinger = nullptr;
+    QLabel *LabelNextMime = nullptr;
+    QLabel *LabelNextTitle = nullptr;
+    QPushButton *ButtonModeNext = nullptr;
+    QPushButton *ButtonPre = nullptr;
+    QPushButton *ButtonBackGround = nullptr;
+    QWidget *stageImages_ = nullptr;
+    QLabel *ImageExt = nullptr;
+    QLabel *ImageFullscr = nullptr;
+    QLabel *ImageMelody = nullptr;
+    QLabel *ImageLoop = nullptr;
+    QLabel *ImageReopen = nullptr;
+    QWidget *textTools_ = nullptr;
+    QLabel *ImageCloseText = nullptr;
+    QLabel *LabelZoomM = nullptr;
+    QLabel *LabelZoomP = nullptr;
+    QLabel *LabelZoomText = nullptr;
+    QWidget *fullScreenInfo_ = nullptr;
+    QLabel *LabelFullScreenName = nullptr;
+    QLabel *LabelFullScreenTime = nullptr;
+    QLabel *PanelWarning = nullptr;
+    bool ExtendedPanelShown = false;
+    TimerScheduler warningScheduler_;
+    // Shared: the window's other sources see only its declaration.
+    std::shared_ptr<class WarningCallout> warning_;
     // <<< stage: private
 
     QLabel *Label9 = nullptr;

@@ -5,26 +5,42 @@
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/song_grid_view.h"
 
+#include <QLabel>
+#include <QPushButton>
+
 void MainWindowPlayerView::setCurrentSongLabel(const QString &text)
 {
     w_.setCurrentSongText(text);
 }
 
-void MainWindowPlayerView::setSingerLabel(const QString &) {}
+void MainWindowPlayerView::setSingerLabel(const QString &text)
+{
+    w_.setLabelText(w_.LabelSinger, text);
+}
 
-void MainWindowPlayerView::setFullScreenName(const QString &) {}
+void MainWindowPlayerView::setFullScreenName(const QString &text)
+{
+    w_.setLabelText(w_.LabelFullScreenName, text);
+}
 
 void MainWindowPlayerView::setNextSongLabel(const QString &text)
 {
     w_.setNextSongText(text);
 }
 
-void MainWindowPlayerView::setNextSingerLabel(const QString &) {}
+void MainWindowPlayerView::setNextSingerLabel(const QString &text)
+{
+    w_.setLabelText(w_.LabelNextSinger, text.isEmpty() ? QStringLiteral("-") : text);
+}
 
-void MainWindowPlayerView::setFullScreenNextLabel(const QString &) {}
+void MainWindowPlayerView::setFullScreenNextLabel(const QString &text)
+{
+    w_.setLabelText(w_.LabelNextFullScreen, text);
+}
 
 void MainWindowPlayerView::colourSongLabels(bool)
 {
+    // The kind labels are always written: the boxes show them.
     w_.SetSongLabelColors();
 }
 
@@ -35,13 +51,23 @@ void MainWindowPlayerView::setPlayButtonImage(int image)
 
 void MainWindowPlayerView::setEventsButtonImage(int) {}
 
-void MainWindowPlayerView::setLoopImageVisible(bool) {}
+void MainWindowPlayerView::setLoopImageVisible(bool visible)
+{
+    w_.ImageLoop->setVisible(visible);
+}
 
 void MainWindowPlayerView::setMarkersButtonEnabled(bool) {}
 
-void MainWindowPlayerView::setPreListenButtonEnabled(bool) {}
+void MainWindowPlayerView::setPreListenButtonEnabled(bool enabled)
+{
+    w_.ButtonPre->setEnabled(enabled);
+}
 
-void MainWindowPlayerView::closePreListenPanel() {}
+void MainWindowPlayerView::closePreListenPanel()
+{
+    if (w_.cuePanelShown())
+        w_.ButtonPreClick();
+}
 
 void MainWindowPlayerView::setChordListVisible(bool visible)
 {
@@ -53,7 +79,10 @@ void MainWindowPlayerView::setTextPanelVisible(bool visible)
     w_.setTextPanelVisible(visible);
 }
 
-void MainWindowPlayerView::setReopenImageVisible(bool) {}
+void MainWindowPlayerView::setReopenImageVisible(bool visible)
+{
+    w_.ImageReopen->setVisible(visible);
+}
 
 void MainWindowPlayerView::setCdgImageVisible(bool visible)
 {

@@ -1,5 +1,6 @@
 // The main window's stage and next-song box: the current and next song
-// labels and their colours.
+// labels and their colours, the next-song box and its mode button, the cue
+// and background-songs buttons, and the warning callout.
 
 #include "common/log.h"
 #include "common/notifier.h"
@@ -9,6 +10,9 @@
 #include "library/songlist_view.h"
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/mainwindow/song_grid.h"
+#include "shell/mainwindow/stage_controls.h"
+#include "shell/mainwindow/warning_callout.h"
+#include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
@@ -20,16 +24,223 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QStyleOption>
 
 #include <QColor>
 #include <QFileInfo>
 
-void TwMainW::buildStageControls() {}
+#include <array>
+#include <functional>
+#include <utility>
+
+namespace {
+
+QString backSongsName()
+{
+    return LngText("LngBackSongs", "Back Songs");
+}
+
+QString headphoneCueName()
+{
+    return LngText("LngHeadphoneCue", "Headphone Cue");
+}
+
+// The background-songs button draws its caption itself (its colour blinks
+// while a background song plays) and reports right clicks.
+class BackSongsButton : public QPushButton {
+public:
+    BackSongsButton(std::function<BackSongsButtonLook()> look, std::function<void()> rightClick,
+                    QWidget *parent)
+        : QPushButton(parent), look_(std::move(look)), rightClick_(std::move(rightClick))
+    {
+        setMinimumWidth(120);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        const BackSongsButtonLook look = look_();
+        QPainter p(this);
+        QFont f = font();
+        f.setPointSize(12);
+        p.setFont(f);
+        p.setPen(QColor::fromRgba(look.colour));
+        p.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap, look.caption);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::RightButton) {
+            rightClick_();
+            event->accept();
+            return;
+        }
+        QPushButton::mousePressEvent(event);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize base = QPushButton::sizeHint();
+        const int w = fontMetrics().horizontalAdvance(look_().caption) + 24;
+        return QSize(std::max(base.width(), w), base.height());
+    }
+
+private:
+    std::function<BackSongsButtonLook()> look_;
+    std::function<void()> rightClick_;
+};
+
+// The cue button, covered in translucent red while its panel is open.
+class CueButton : public QPushButton {
+public:
+    CueButton(std::function<bool()> panelShown, QWidget *parent)
+        : QPushButton(parent), panelShown_(std::move(panelShown))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!panelShown_())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(0.4);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 4, 4);
+        p.fillPath(path, QColor::fromRgba(0xFFFF0000));
+    }
+
+private:
+    std::function<bool()> panelShown_;
+};
+
+QLabel *stageLabel(QWidget *parent, const char *name, const QString &text = QString())
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+// The caption of a song kind for the kind labels.
+QString songKindCaption(TMediaFileType kind)
+{
+    static constexpr std::array<const char *, 11> kCaptions{
+        "Midi", "Audio", "Pdf", "Text", "Image", "Video", "Youtube", "Youtube", "Youtube", "VMK", "None"};
+    const auto i = static_cast<size_t>(kind);
+    return QString::fromLatin1(i < kCaptions.size() ? kCaptions[i] : kCaptions.back());
+}
+
+} // namespace
+
+void TwMainW::buildStageControls()
+{
+    buildNextBox();
+
+    ButtonModeNext = new QPushButton(NextModeCaption(PLAYNEXT_MODE), PanelTop);
+    ButtonModeNext->setObjectName(QStringLiteral("ButtonModeNext"));
+    connect(ButtonModeNext, &QPushButton::clicked, this, &TwMainW::ButtonModeNextClick);
+    ButtonPre = new CueButton([this] { return cuePanelShown(); }, PanelTop);
+    ButtonPre->setObjectName(QStringLiteral("ButtonPre"));
+    ButtonPre->setText(LngText("LngCueButton", "Cue"));
+    ButtonPre->setToolTip(CueButtonHint(false, headphoneCueName()));
+    connect(ButtonPre, &QPushButton::clicked, this, &TwMainW::ButtonPreClick);
+    ButtonBackGround = new BackSongsButton(
+        [this] {
+            return BackSongsButtonLookFor(BackSongsEnabled, BackSongNowPlaying, timer_->tag(),
+                                          backSongsName());
+        },
+        [this] { ButtonBackGroundRightClick(); }, PanelTop);
+    ButtonBackGround->setObjectName(QStringLiteral("ButtonBackGround"));
+    // Dark, so that its gold, light red and white captions read.
+    ButtonBackGround->setStyleSheet(
+        QStringLiteral("#ButtonBackGround { background-color: #303030; border: 1px solid #606060;"
+                       " border-radius: 3px; padding: 2px 8px; }"));
+    connect(ButtonBackGround, &QPushButton::clicked, this, &TwMainW::ButtonBackGroundClick);
+    panelTopLayout_->addWidget(ButtonModeNext);
+    panelTopLayout_->addWidget(ButtonPre);
+    panelTopLayout_->addWidget(ButtonBackGround);
+
+    buildStageImages();
+
+    // The callout floats over the window's content below the top bar.
+    PanelWarning = stageLabel(centralWidget(), "PanelWarning");
+    PanelWarning->setStyleSheet(QStringLiteral(
+        "background-color: rgba(255,215,0,230); color: black; font-size: 16px; padding: 8px 16px;"
+        " border-radius: 6px;"));
+    PanelWarning->setAlignment(Qt::AlignCenter);
+    PanelWarning->hide();
+    warningScheduler_ = [this](int ms, std::function<void()> step) {
+        QTimer::singleShot(ms, this, std::move(step));
+    };
+    warning_ = std::make_shared<WarningCallout>(
+        [this](const QString &text) {
+            PanelWarning->setText(text);
+            PanelWarning->adjustSize();
+            placeWarning();
+            PanelWarning->show();
+            PanelWarning->raise();
+        },
+        [this] { PanelWarning->hide(); },
+        [this](int ms, std::function<void()> step) { warningScheduler_(ms, std::move(step)); });
+}
+
+void TwMainW::buildNextBox()
+{
+    // The current-song box: the song, its singer and its kind.
+    LabelSinger = stageLabel(StatusBar1, "LabelSinger");
+    LabelCurrentMime = stageLabel(StatusBar1, "LabelCurrentMime");
+    const int current = statusRow1_->indexOf(LabelCurrent);
+    statusRow1_->insertWidget(current + 1, LabelSinger, 1);
+    statusRow1_->insertWidget(current + 2, LabelCurrentMime);
+    // The next-song box: ">>", the song, its singer and its kind.
+    LabelNextTitle = StatusBar1->findChild<QLabel *>(QStringLiteral("LabelNextTitle"));
+    LabelNextSinger = stageLabel(StatusBar1, "LabelNextSinger", QStringLiteral("-"));
+    LabelNextMime = stageLabel(StatusBar1, "LabelNextMime");
+    const int next = statusRow2_->indexOf(LabelNext);
+    statusRow2_->insertWidget(next + 1, LabelNextSinger, 1);
+    statusRow2_->insertWidget(next + 2, LabelNextMime);
+    for (QWidget *w : {static_cast<QWidget *>(LabelNext), static_cast<QWidget *>(LabelNextSinger),
+                       static_cast<QWidget *>(LabelNextMime), static_cast<QWidget *>(LabelNextTitle)}) {
+        if (!w)
+            continue;
+        w->setAcceptDrops(true);
+        w->setCursor(Qt::PointingHandCursor);
+    }
+    for (QWidget *w : {static_cast<QWidget *>(LabelCurrent), static_cast<QWidget *>(LabelSinger),
+                       static_cast<QWidget *>(LabelCurrentMime)})
+        w->setAcceptDrops(true);
+}
 
 void TwMainW::applyTickStage(const TimerViewState &v)
 {
-    Q_UNUSED(v);
+    if (ButtonModeNext->isEnabled() != v.modeNextEnabled)
+        ButtonModeNext->setEnabled(v.modeNextEnabled);
+    // The mode may also change through the options and the keys.
+    const QString caption = NextModeCaption(PLAYNEXT_MODE);
+    if (!caption.isEmpty() && ButtonModeNext->text() != caption)
+        ButtonModeNext->setText(caption);
+    if (v.repaintBackSongsButton)
+        ButtonBackGround->update();
+    if (v.melodyIndicatorOpacity && controlFlags_.karaokeFullScreen) {
+        // Faint while the melody channel is off.
+        const QString style = QStringLiteral("color: rgba(255,255,255,%1); font-size: 20px;"
+                                             " background-color: rgba(0,0,0,90); border-radius: 4px;"
+                                             " padding: 2px 6px;")
+                                  .arg(static_cast<int>(*v.melodyIndicatorOpacity * 255));
+        if (ImageMelody->styleSheet() != style)
+            ImageMelody->setStyleSheet(style);
+        if (ImageMelody->isHidden())
+            ImageMelody->show();
+    } else if (v.hideMelodyIndicator) {
+        ImageMelody->hide();
+    }
+    if (v.timeShown && LabelFullScreenTime->isVisible())
+        setLabelText(LabelFullScreenTime, v.timeText);
 }
 
 void TwMainW::setNextSongText(const QString &caption)
@@ -89,33 +300,94 @@ void TwMainW::SetSongLabelColors()
     };
     colour(LabelCurrent, songKindColour(CurrentMedia));
     colour(LabelNext, songKindColour(NextMedia));
+    setLabelText(LabelCurrentMime, songKindCaption(CurrentMedia.tipo));
+    setLabelText(LabelNextMime, songKindCaption(NextMedia.tipo));
 }
 
-void TwMainW::RectangleNextClick() {}
+void TwMainW::RectangleNextClick()
+{
+    if (GlobalPlayerHooks().clearNextSong)
+        GlobalPlayerHooks().clearNextSong();
+    setLabelText(LabelNextSinger, QStringLiteral("-"));
+    LabelNextFullScreen->clear();
+    SetSongLabelColors();
+}
+
+void TwMainW::RectangleNextDragDrop(const QString &path)
+{
+    if (!GlobalPlayerHooks().setNextSongPath)
+        return;
+    setNextSongText(GlobalPlayerHooks().setNextSongPath(path));
+}
+
+void TwMainW::ButtonModeNextClick()
+{
+    CycleMixTypes(-1);
+}
 
 void TwMainW::CycleMixTypes(int fixedType)
 {
-    Q_UNUSED(fixedType);
+    if (FadeStopActive)
+        return;
+    PLAYNEXT_MODE = static_cast<quint8>(std::clamp(NextMixMode(PLAYNEXT_MODE, fixedType), 0, 255));
+    const QString caption = NextModeCaption(PLAYNEXT_MODE);
+    if (!caption.isEmpty())
+        ButtonModeNext->setText(caption);
 }
 
-void TwMainW::SetKaraokeFullScreen(bool restore)
+void TwMainW::ButtonPreClick()
 {
-    controlFlags_.karaokeFullScreen = !restore;
+    // Never shown over the song-list grid.
+    const bool show = !StringGrid1->isVisible() && !cuePanelShown();
+    if (GlobalWindowCommands().showCuePanel)
+        GlobalWindowCommands().showCuePanel(show);
+    ButtonPre->setToolTip(CueButtonHint(cuePanelShown(), headphoneCueName()));
+    ButtonPre->update();
 }
-
-void TwMainW::ShowExtendedPanel(bool visible)
-{
-    PanelExtended->setVisible(visible);
-}
-
-void TwMainW::ButtonPreClick() {}
 
 bool TwMainW::cuePanelShown() const
 {
-    return false;
+    return GlobalWindowCommands().cuePanelShown && GlobalWindowCommands().cuePanelShown();
+}
+
+void TwMainW::ButtonBackGroundClick()
+{
+    const bool wasOn = BackSongsEnabled;
+    BackSongsEnabled = !wasOn;
+    if (wasOn && GlobalWindowCommands().stopBackSongs)
+        GlobalWindowCommands().stopBackSongs();
+    ButtonBackGround->updateGeometry();
+    ButtonBackGround->update();
+}
+
+void TwMainW::ButtonBackGroundRightClick()
+{
+    if (GlobalWindowCommands().showBackSongsWindow)
+        GlobalWindowCommands().showBackSongsWindow();
+    BackSongsEnabled = true;
+    ButtonBackGround->updateGeometry();
+    ButtonBackGround->update();
 }
 
 void TwMainW::Warning(const QString &text)
 {
-    ShowWarning(text);
+    warning_->warn(text);
+}
+
+bool TwMainW::warningShown() const
+{
+    return PanelWarning->isVisible();
+}
+
+QString TwMainW::warningText() const
+{
+    return PanelWarning->text();
+}
+
+void TwMainW::placeWarning()
+{
+    int y = PanelTop->isVisible() ? PanelTop->height() : 0;
+    if (PanelExtended->isVisible())
+        y += PanelExtended->height();
+    PanelWarning->move((centralWidget()->width() - PanelWarning->width()) / 2, y);
 }

@@ -1,12 +1,12 @@
 #include "shell/widgets/message_box_notifier.h"
 
+#include "common/log.h"
 #include "shell/widgets/loading_form.h"
+#include "shell/widgets/main_window.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QMainWindow>
 #include <QMessageBox>
-#include <QStatusBar>
 #include <QTimer>
 
 #include <utility>
@@ -134,7 +134,10 @@ void MessageBoxNotifier::showInfoNoWait(const QString &text)
 
 void MessageBoxNotifier::showWarning(const QString &text)
 {
-    // Until the main window has its banner, the status bar shows the notice.
-    if (auto *w = qobject_cast<QMainWindow *>(parent_.data()))
-        w->statusBar()->showMessage(text, 3000);
+    // The main window's callout; before the main window exists (or after
+    // it is gone) the warning goes to the log.
+    if (auto *w = qobject_cast<TwMainW *>(parent_.data()))
+        w->Warning(text);
+    else
+        LogText(QStringLiteral("Warning"), text);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Shows the program's messages: information boxes and the short-lived
-// warning banner. Every box belongs to the window the user is looking at, so
+// Shows the program's messages: information boxes, and the short-lived
+// warning callout of the main window. Every box belongs to the window the user is looking at, so
 // the window manager keeps it above that window (an X11 transient), and it
 // is raised and given the keyboard focus when it opens: the main window once
 // it is shown, the loading form before that. Boxes opened without waiting

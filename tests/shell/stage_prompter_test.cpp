@@ -1,0 +1,108 @@
+// The program's prompter: yes/no boxes and the folder picker answer once,
+// through the callback, when the user closes them.
+
+#include "shell/widgets/message_box_notifier.h"
+#include "shell/widgets/message_box_prompter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+template <typename T> T *openDialog()
+{
+    QApplication::processEvents();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<T *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+struct StagePrompter : ::testing::Test {
+    MessageBoxNotifier notifier;
+    MessageBoxPrompter prompter{notifier};
+};
+
+} // namespace
+
+TEST_F(StagePrompter, YesNoAnswersOnceWithTheButtonPressed)
+{
+    struct Case {
+        QMessageBox::StandardButton press;
+        bool expected;
+    };
+    for (const Case &c : {Case{QMessageBox::Yes, true}, Case{QMessageBox::No, false}}) {
+        int calls = 0;
+        std::optional<bool> answer;
+        prompter.askYesNo(QStringLiteral("Delete all song from this list ? "), [&](bool yes) {
+            ++calls;
+            answer = yes;
+        });
+        EXPECT_FALSE(answer.has_value()); // the caller is not blocked
+        QMessageBox *box = openDialog<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Delete all song from this list ? ");
+        box->button(c.press)->click();
+        QApplication::processEvents();
+        EXPECT_EQ(answer, c.expected);
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+TEST_F(StagePrompter, ABoxClosedOrDestroyedWithoutAnAnswerMeansNo)
+{
+    int calls = 0;
+    std::optional<bool> answer;
+    prompter.askYesNo(QStringLiteral("Go on?"), [&](bool yes) {
+        ++calls;
+        answer = yes;
+    });
+    QMessageBox *box = openDialog<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    box->close();
+    QApplication::processEvents();
+    EXPECT_EQ(answer, false);
+
+    prompter.askYesNo(QStringLiteral("Go on?"), [&](bool yes) {
+        ++calls;
+        answer = yes;
+    });
+    box = openDialog<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    answer.reset();
+    delete box;
+    EXPECT_EQ(answer, false);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(StagePrompter, TheFolderPickerGivesTheChosenFolderOrNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkdir(QStringLiteral("songs"));
+    std::optional<QString> folder;
+    prompter.pickFolder(QStringLiteral("Choose"), dir.path(), [&](const QString &f) { folder = f; });
+    auto *picker = openDialog<QFileDialog>();
+    ASSERT_NE(picker, nullptr);
+    picker->setDirectory(dir.path() + QStringLiteral("/songs"));
+    static_cast<QDialog *>(picker)->accept(); // QFileDialog::accept checks the choice
+    QApplication::processEvents();
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(QDir(*folder).canonicalPath(), QDir(dir.path() + QStringLiteral("/songs")).canonicalPath());
+
+    folder.reset();
+    prompter.pickFolder(QStringLiteral("Choose"), dir.path(), [&](const QString &f) { folder = f; });
+    picker = openDialog<QFileDialog>();
+    ASSERT_NE(picker, nullptr);
+    picker->reject();
+    QApplication::processEvents();
+    EXPECT_EQ(folder, QString());
+}
