@@ -14,6 +14,7 @@
 #include "karaoke/widgets/karaoke_screen_widget.h"
 #include "library/play_history.h"
 #include "shell/mainwindow/engine_wiring.h"
+#include "shell/mainwindow/library_wiring.h"
 #include "shell/startup/command_line.h"
 #include "shell/startup/signal_close.h"
 #include "shell/startup/single_instance.h"
@@ -36,6 +37,7 @@ namespace {
 void WireSubsystems()
 {
     StartupHooks &hooks = GlobalStartupHooks();
+    WireLibraryImportAndSearches(hooks);
     hooks.loadSoundBanks = [] { LoadSoundBanks(); };
     InstallInstrumentTableBuilder();
     WireMainWindowToEngine();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -110,6 +111,31 @@ QString NativePath(const QString &stored)
     return p;
 }
 
+namespace {
+struct ListingCache {
+    int depth = 0;
+    QHash<QString, QHash<QString, QString>> folders; // folder -> folded name -> file name
+};
+thread_local ListingCache listingCache;
+
+bool beforeInListing(const QString &a, const QString &b)
+{
+    const QString ua = a.toUpper(), ub = b.toUpper();
+    return ua == ub ? a < b : ua < ub;
+}
+} // namespace
+
+FolderListingScope::FolderListingScope()
+{
+    ++listingCache.depth;
+}
+
+FolderListingScope::~FolderListingScope()
+{
+    if (--listingCache.depth == 0)
+        listingCache.folders.clear();
+}
+
 QString FindFileInFolder(const QString &folder, const QString &name)
 {
     if (name.isEmpty())
@@ -118,6 +144,24 @@ QString FindFileInFolder(const QString &folder, const QString &name)
     const QString exact = dir.filePath(name);
     if (QFileInfo(exact).isFile())
         return exact;
+    if (listingCache.depth > 0) {
+        const QString key = dir.absolutePath();
+        auto it = listingCache.folders.find(key);
+        if (it == listingCache.folders.end()) {
+            QHash<QString, QString> byName;
+            for (const QString &e : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                QString &slot = byName[e.toCaseFolded()];
+                if (slot.isEmpty() || beforeInListing(e, slot))
+                    slot = e;
+            }
+            it = listingCache.folders.insert(key, byName);
+        }
+        const QString hit = it->value(name.toCaseFolded());
+        if (hit.isEmpty())
+            return QString();
+        const QString path = dir.filePath(hit);
+        return QFileInfo(path).isFile() ? path : QString();
+    }
     QStringList matches;
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &e : entries)

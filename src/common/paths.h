@@ -55,6 +55,16 @@ QString NativePath(const QString &stored);
 // Finds `name` in `folder`: the exact name first, then a case-insensitive
 // match (the first in upper-cased name order). Returns the full path or "".
 QString FindFileInFolder(const QString &folder, const QString &name);
+// While one lives on a thread, FindFileInFolder on that thread lists each
+// folder once and answers the look-ups that miss the exact name from that
+// listing (a bulk import looks beside thousands of files of one folder).
+class FolderListingScope {
+public:
+    FolderListingScope();
+    ~FolderListingScope();
+    FolderListingScope(const FolderListingScope &) = delete;
+    FolderListingScope &operator=(const FolderListingScope &) = delete;
+};
 
 // The file beside `path` with its extension replaced by `newSuffix` (".lrc"),
 // looked up exactly, then case-insensitively. Returns "" when none exists.

@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/texts.h"
+#include "engine/mixer/midi_mixer.h"
 #include "engine/multitrack/vmk_package.h"
 #include "engine/multitrack/zipper.h"
 #include "engine/player/audio_lyric_sources.h"
@@ -81,10 +82,16 @@ public:
         SyllableTimes = syllables_;
         SyllableCursor = syllableCursor_;
         ChordCursor = chordCursor_;
+        // Only the entries a source wrote are put back: a check runs once per
+        // file of an import, and the tables are long.
         for (int i = 0; i < static_cast<int>(lines_.size()); ++i)
-            LineTexts.set(i, lines_[static_cast<size_t>(i)]);
-        for (int i = 0; i < static_cast<int>(chords_.size()); ++i)
-            ChordMarks.set(i, chords_[static_cast<size_t>(i)]);
+            if (!sameText(LineTexts[i], lines_[static_cast<size_t>(i)]))
+                LineTexts.set(i, lines_[static_cast<size_t>(i)]);
+        for (int i = 0; i < static_cast<int>(chords_.size()); ++i) {
+            const AUDIO_MARK &saved = chords_[static_cast<size_t>(i)];
+            if (ChordMarks[i].pos != saved.pos || !sameText(ChordMarks[i].text, saved.text))
+                ChordMarks.set(i, saved);
+        }
         ChordMarkCount = chordCount_;
         ChordCount = chordUsed_;
         ChordNotationMode = notation_;
@@ -93,6 +100,12 @@ public:
     }
 
 private:
+    // The same text held by both (a copy not written since), or two equal texts.
+    static bool sameText(const QString &a, const QString &b)
+    {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    }
+
     MEDIA_FILE media_;
     std::vector<AUDIO_MARK> marks_;
     int markCount_;
@@ -129,6 +142,11 @@ SongCheckResult CheckSongFile(const QString &path)
         result.tipo = mftMidi;
         CurrentMedia.tipo = mftMidi;
         stream = CheckMidiFile(path, result.karType);
+        if (stream) {
+            // A tempo of 0 cannot be played: it counts as the default 120 bpm.
+            const quint32 tempo = GetFirstMidiTempo(stream);
+            result.firstMidiTempo = tempo > 0 ? tempo : 500000;
+        }
         break;
     case F::MP3:
     case F::WAVE:
@@ -151,6 +169,9 @@ SongCheckResult CheckSongFile(const QString &path)
         if (ReadVmkHeader(path, header)) {
             result.streamCreated = true;
             result.karType = header.HasSyncLyrics ? ktVL5Tag : ktNoKar;
+            result.vmkTitle = header.Title;
+            result.vmkArtist = header.Artist;
+            result.vmkAuthor = header.Author;
         }
         break;
     }

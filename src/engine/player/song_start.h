@@ -29,6 +29,13 @@ struct SongCheckResult {
     int errorCode = 0;
     TMediaFileType tipo = mftnone;
     TKarType karType = ktNoKar;
+    // A MIDI song's first tempo in microseconds per quarter note (500,000
+    // without a tempo event, and for a tempo of 0); 0 for other kinds.
+    quint32 firstMidiTempo = 0;
+    // A multitrack package's header texts (title, artist, author), as read.
+    QString vmkTitle;
+    QString vmkArtist;
+    QString vmkAuthor;
 };
 // Opens `path` on a stream of its own and detects its lyric source; the
 // playing song, its streams, CurrentMedia and the lyric model stay as they

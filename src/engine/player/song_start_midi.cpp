@@ -126,8 +126,11 @@ void StartMidiStream(bool fadeIn)
 
 AudioHandle CheckMidiFile(const QString &path, TKarType &karType)
 {
+    // Nothing of a check is heard: no synthesiser (and no SoundFont loaded)
+    // for it, so a folder of thousands of files is checked quickly.
     std::shared_ptr<const TMidiFile2> file;
-    const AudioHandle stream = readMidiSong(path, audio::StreamUnicode | audio::StreamDecode, file);
+    const AudioHandle stream =
+        readMidiSong(path, audio::StreamUnicode | audio::StreamDecode | audio::MidiSilent, file);
     if (!stream)
         return 0;
     karType = BuildMidiLyrics(TMidiMarks(*file), nullptr);

@@ -1,0 +1,205 @@
+// Imports a folder of small generated songs (half karaoke MIDI files, half
+// MP3 files of silent frames) into one song list, the way the file browser
+// does: list the folder, StartImport, ImportSongFile for each file through
+// the engine's check-only start, EndImport. Prints files per second.
+//
+//   bench_import [COUNT [PER]]  generate COUNT files (10,000) in a temporary
+//                               folder (PER > 0: in sub-folders of PER files
+//                               each), import them three times (a fresh
+//                               database each time), print the best and median
+//   bench_import --make DIR N [PER]  only generate N files into DIR
+//   bench_import --import DIR   import DIR (and its sub-folders) once into a
+//                               fresh database
+
+#include "audio/audio_api.h"
+#include "common/options.h"
+#include "common/paths.h"
+#include "common/player_state.h"
+#include "engine/player/song_start.h"
+#include "library/file_searches.h"
+#include "library/generic_track_names.h"
+#include "library/media_import.h"
+#include "library/song_cache.h"
+#include "library/song_database.h"
+
+#include "smf_builder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr quint32 kPpq = 480;
+
+// A karaoke file: a title, 24 syllables on a melody.
+QByteArray karSong(int index)
+{
+    smf::Track conductor;
+    conductor.tempo(0, 400000 + static_cast<quint32>(index % 50) * 4000).end();
+    smf::Track words;
+    words.text(0, "@KMIDI KARAOKE FILE").meta(0, 0x03, "Song " + QByteArray::number(index));
+    for (int k = 1; k <= 24; ++k)
+        words.lyric(kPpq, (k % 4 == 1 ? QByteArray("\\L") : QByteArray(" la")) + QByteArray::number(k));
+    words.end(kPpq);
+    smf::Track notes;
+    for (int k = 1; k <= 24; ++k)
+        notes.noteOn(k == 1 ? kPpq : 0, 0, 60 + k % 12, 90).noteOff(kPpq, 0, 60 + k % 12);
+    notes.end();
+    return smf::file(1, kPpq, {conductor, words, notes});
+}
+
+// MPEG-1 layer III frames at 128 kbit/s, 44.1 kHz, stereo, all side
+// information and main data zero: half a second of silence.
+QByteArray mp3Song()
+{
+    QByteArray frame(417, '\0');
+    frame[0] = '\xFF';
+    frame[1] = '\xFB';
+    frame[2] = '\x90';
+    frame[3] = '\x04';
+    QByteArray out;
+    for (int i = 0; i < 20; ++i)
+        out += frame;
+    return out;
+}
+
+bool makeFolder(const QString &dir, int count, int perFolder)
+{
+    const QByteArray mp3 = mp3Song();
+    for (int i = 0; i < count; ++i) {
+        const bool midi = i % 2 == 0;
+        const QString folder =
+            perFolder > 0 ? QStringLiteral("%1/part %2").arg(dir).arg(i / perFolder, 4, 10, QLatin1Char('0'))
+                          : dir;
+        if ((perFolder > 0 ? i % perFolder == 0 : i == 0) && !QDir().mkpath(folder))
+            return false;
+        QFile f(QStringLiteral("%1/song %2.%3")
+                    .arg(folder)
+                    .arg(i, 5, 10, QLatin1Char('0'))
+                    .arg(midi ? "kar" : "mp3"));
+        if (!f.open(QIODevice::WriteOnly) || f.write(midi ? karSong(i) : mp3) < 0)
+            return false;
+    }
+    return true;
+}
+
+// A fresh data folder and database, the audio layer on "No sound", and the
+// probe the program installs.
+bool setUp(const QString &dataDir)
+{
+    SetDefaultOptions();
+    ResetPlayerState();
+    SetupDataPaths(false, dataDir);
+    if (!CreateDataFolders(false) || !init_database(true))
+        return false;
+    InitGenericTrackNames();
+    SetSongProbe([](const QString &file) {
+        const SongCheckResult c = CheckSongFile(file);
+        SongProbeResult r;
+        r.streamCreated = c.streamCreated;
+        r.karType = c.karType;
+        r.firstMidiTempo = c.firstMidiTempo;
+        r.headerTitle = c.vmkTitle;
+        r.headerArtist = c.vmkArtist;
+        r.headerAuthor = c.vmkAuthor;
+        return r;
+    });
+    return true;
+}
+
+struct Run {
+    double ms = 0;
+    int imported = 0;
+    int failed = 0;
+    int karaoke = 0;
+};
+
+// One import of the folder into list 1, from the listing to the commit.
+bool importFolder(const QString &folder, Run &run)
+{
+    QTemporaryDir data;
+    if (!data.isValid() || !setUp(data.path()))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    QStringList files;
+    GetFilesFiltered(folder, QStringLiteral("*.mid;*.kar;*.mp3"), QString(), files, true);
+    if (SongCache->StartImport(true) < 0)
+        return false;
+    // As a bulk import does: each folder is listed once for the side-file
+    // look-ups.
+    const FolderListingScope listings;
+    for (const QString &f : files) {
+        const int r = ImportSongFile(f, 1);
+        run.imported += r == kImportDone ? 1 : 0;
+        run.failed += r == kImportFailed ? 1 : 0;
+    }
+    if (!SongCache->EndImport(false, false))
+        return false;
+    run.ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    for (const TVonliraSong &s : SongCache->songs(1))
+        run.karaoke += s.Karaoke ? 1 : 0;
+    CloseDatabaseAndCache();
+    return true;
+}
+
+void print(const Run &r)
+{
+    std::printf("imported %d files (%d karaoke, %d failed) in %.0f ms: %.0f files per second\n", r.imported,
+                r.karaoke, r.failed, r.ms, r.imported / (r.ms / 1000.0));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() >= 3 && args[0] == QStringLiteral("--make"))
+        return makeFolder(args[1], std::max(1, args[2].toInt()), args.value(3).toInt()) ? 0 : 1;
+
+    audio::setManualClock(true);
+    if (!audio::init(0, 44100, 0)) {
+        std::fprintf(stderr, "the audio layer did not start\n");
+        return 1;
+    }
+    int status = 0;
+    if (args.size() == 2 && args[0] == QStringLiteral("--import")) {
+        Run r;
+        status = importFolder(args[1], r) ? 0 : 1;
+        if (status == 0)
+            print(r);
+    } else {
+        const int count = args.isEmpty() ? 10000 : std::max(2, args[0].toInt());
+        const int perFolder = args.value(1).toInt();
+        QTemporaryDir songs;
+        if (!songs.isValid() || !makeFolder(songs.path(), count, perFolder))
+            return 1;
+        std::vector<double> ms;
+        for (int i = 0; i < 3 && status == 0; ++i) {
+            Run r;
+            if (!importFolder(songs.path(), r)) {
+                status = 1;
+                break;
+            }
+            print(r);
+            ms.push_back(r.ms);
+        }
+        if (status == 0) {
+            std::sort(ms.begin(), ms.end());
+            std::printf("%d files (%s): best %.0f ms (%.0f files/s), median %.0f ms (%.0f files/s)\n", count,
+                        perFolder > 0 ? qPrintable(QStringLiteral("%1 a folder").arg(perFolder))
+                                      : "one folder",
+                        ms.front(), count / (ms.front() / 1000.0), ms[1], count / (ms[1] / 1000.0));
+        }
+    }
+    audio::free();
+    return status;
+}

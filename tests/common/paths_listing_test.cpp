@@ -1,0 +1,53 @@
+// Side-file look-ups, with and without a folder listing kept for a bulk
+// import: the same answers, and a file removed after the listing is never
+// returned.
+
+#include "common/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void touch(const QString &path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+TEST(FolderListing, LookUpsGiveTheSameAnswersWithAndWithoutAListing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    touch(dir.filePath(QStringLiteral("Song.CDG")));
+    touch(dir.filePath(QStringLiteral("song.lrc")));
+    touch(dir.filePath(QStringLiteral("SONG.LRC")));
+    const QStringList names = {QStringLiteral("Song.CDG"), QStringLiteral("song.cdg"),
+                               QStringLiteral("Song.lrc"), QStringLiteral("other.cdg"), QString()};
+    QStringList plain;
+    for (const QString &n : names)
+        plain << FindFileInFolder(dir.path(), n);
+    EXPECT_EQ(plain[0], dir.filePath(QStringLiteral("Song.CDG")));
+    EXPECT_EQ(plain[1], dir.filePath(QStringLiteral("Song.CDG")));
+    EXPECT_EQ(plain[3], QString());
+
+    const FolderListingScope scope;
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(FindFileInFolder(dir.path(), names[i]), plain[i]) << names[i].toStdString();
+}
+
+TEST(FolderListing, AFileRemovedAfterTheListingIsNotFound)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    touch(dir.filePath(QStringLiteral("Song.CDG")));
+    const FolderListingScope scope;
+    EXPECT_FALSE(FindFileInFolder(dir.path(), QStringLiteral("song.cdg")).isEmpty());
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("Song.CDG"))));
+    EXPECT_TRUE(FindFileInFolder(dir.path(), QStringLiteral("song.cdg")).isEmpty());
+}
