@@ -95,6 +95,7 @@ const Row kRows[] = {
     {"plus", View::Karaoke, Qt::Key_Plus, "+", kNone, KeyAction::KeyUp, 0, true, true},
     {"Shift plus", View::Karaoke, Qt::Key_Plus, "+", kShift, KeyAction::None, 0, true, false},
     {"keypad plus", View::Karaoke, Qt::Key_Plus, "+", kPad, KeyAction::KeyUp, 0, true, true},
+    {"plus key unshifted (=)", View::Karaoke, Qt::Key_Equal, "=", kNone, KeyAction::KeyUp, 0, true, true},
     {"Ctrl keypad plus", View::Karaoke, Qt::Key_Plus, "", kCtrl | kPad, KeyAction::NextKeyUp, 0, true, false},
     {"Ctrl plus key (=)", View::Karaoke, Qt::Key_Equal, "", kCtrl, KeyAction::NextKeyUp, 0, true, false},
     {"minus", View::Karaoke, Qt::Key_Minus, "-", kNone, KeyAction::KeyDown, 0, true, true},

@@ -78,6 +78,20 @@ protected:
     QList<int> keys;
 };
 
+TEST_F(TransportKeys, AKeyReleasedInAnotherWindowDoesNotSwallowTheNextKey)
+{
+    // A key that opens a question: its release goes to the question's box,
+    // and the main window is deactivated meanwhile.
+    key(QEvent::KeyPress, Qt::Key_Space, " ");
+    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(window_->stopKey());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(window_.get(), &deactivate);
+    EXPECT_FALSE(window_->stopKey());
+    key(QEvent::KeyPress, Qt::Key_Space, " ");
+    EXPECT_EQ(toggles, 2);
+}
+
 TEST_F(TransportKeys, HeldSpaceTogglesOnceAndEachKeyRearmsTheExitQuestion)
 {
     ConfirmExit = false;

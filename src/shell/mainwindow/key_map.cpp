@@ -192,6 +192,9 @@ KeyDecision karaokeByCharacter(QChar ch, Qt::KeyboardModifiers m, const KeyViewC
         return m == Qt::NoModifier ? act(KeyAction::KeyDown) : nothing();
     case '+':
     case 0xBB:
+    // The main keyboard's plus key where plus is its shifted character
+    // (US layouts): pressed alone it types "=".
+    case '=':
         return m == Qt::NoModifier ? act(KeyAction::KeyUp) : nothing();
     case 'Q':
         return markerOrChannel(11, c, act(KeyAction::MixNextFade));

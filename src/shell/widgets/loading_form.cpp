@@ -19,7 +19,8 @@ TFormLoading::TFormLoading(bool embedded, QWidget *parent)
     setWindowTitle(QStringLiteral("VonliraGold"));
     setObjectName(QStringLiteral("FormLoading"));
     setFixedSize(480, 200);
-    setStyleSheet(QStringLiteral("#FormLoading { background-color: #1b2a41; } QLabel { color: white; }"));
+    // Only its own labels: a box opened over the form keeps its dark text.
+    setStyleSheet(QStringLiteral("#FormLoading { background-color: #1b2a41; } #FormLoading > QLabel { color: white; }"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     auto *title = new QLabel(QStringLiteral("Vonlira Gold"), this);

@@ -53,6 +53,10 @@ bool TwMainW::eventFilter(QObject *watched, QEvent *event)
         }
         return QMainWindow::eventFilter(watched, event);
     }
+    // A key whose release goes to another window (a question it opened)
+    // is not held any more once this window loses the keyboard.
+    if (watched == this && type == QEvent::WindowDeactivate)
+        releaseHeldKeys();
     if (transportMouseEvent(watched, event))
         return true;
     return QMainWindow::eventFilter(watched, event);
@@ -124,6 +128,11 @@ void TwMainW::keyUp(QKeyEvent *event)
     // The releases of a held key's repeats are not its end.
     if (event->isAutoRepeat())
         return;
+    releaseHeldKeys();
+}
+
+void TwMainW::releaseHeldKeys()
+{
     STOP_KEY = false;
     controlFlags_.tempoUpHeld = false;
     controlFlags_.tempoDownHeld = false;

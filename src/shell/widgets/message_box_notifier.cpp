@@ -91,7 +91,7 @@ void MessageBoxNotifier::adoptOpenBoxes()
     if (!parent_ || !parent_->isVisible())
         return;
     QWidget *main = parent_->window();
-    for (const QPointer<QMessageBox> &box : std::as_const(openBoxes_)) {
+    for (const QPointer<QDialog> &box : std::as_const(openBoxes_)) {
         if (!box->isVisible())
             continue;
         // Boxes left without a shown owner (the loading form hides as the
@@ -104,6 +104,12 @@ void MessageBoxNotifier::adoptOpenBoxes()
         }
         bringForward(box);
     }
+}
+
+void MessageBoxNotifier::keepInFront(QDialog *box)
+{
+    openBoxes_.removeAll(nullptr);
+    openBoxes_ << box;
 }
 
 void MessageBoxNotifier::showInfo(const QString &text)
@@ -126,8 +132,7 @@ void MessageBoxNotifier::showInfoNoWait(const QString &text)
     // A notice left open never keeps the program running after its windows close.
     box->setAttribute(Qt::WA_QuitOnClose, false);
     box->setModal(false);
-    openBoxes_.removeAll(nullptr);
-    openBoxes_ << box;
+    keepInFront(box);
     box->show();
     bringForward(box);
 }

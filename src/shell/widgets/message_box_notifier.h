@@ -13,7 +13,7 @@
 #include <QObject>
 #include <QPointer>
 
-class QMessageBox;
+class QDialog;
 class QWidget;
 
 class MessageBoxNotifier : public QObject, public Notifier {
@@ -34,6 +34,9 @@ public:
     // shown main window, else the shown loading form, else the active
     // window, else the main window even while hidden; null when none exists.
     QWidget *ownerWindow() const;
+    // A box that stays open without blocking (a notice, a question): it
+    // moves in front of the main window when that first shows.
+    void keepInFront(QDialog *box);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -42,5 +45,5 @@ private:
     void adoptOpenBoxes();
 
     QPointer<QWidget> parent_;
-    QList<QPointer<QMessageBox>> openBoxes_;
+    QList<QPointer<QDialog>> openBoxes_;
 };

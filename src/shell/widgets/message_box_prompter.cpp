@@ -38,7 +38,7 @@ void showInFront(QDialog *box, QWidget *owner)
 
 } // namespace
 
-MessageBoxPrompter::MessageBoxPrompter(const MessageBoxNotifier &notifier) : notifier_(notifier) {}
+MessageBoxPrompter::MessageBoxPrompter(MessageBoxNotifier &notifier) : notifier_(notifier) {}
 
 void MessageBoxPrompter::askYesNo(const QString &text, std::function<void(bool yes)> answer)
 {
@@ -52,6 +52,7 @@ void MessageBoxPrompter::askYesNo(const QString &text, std::function<void(bool y
     QObject::connect(box, &QMessageBox::finished, box,
                      [one, box](int) { one->give(box->clickedButton() == box->button(QMessageBox::Yes)); });
     QObject::connect(box, &QObject::destroyed, [one] { one->give(false); });
+    notifier_.keepInFront(box);
     showInFront(box, owner);
 }
 
@@ -69,5 +70,6 @@ void MessageBoxPrompter::pickFolder(const QString &title, const QString &startFo
         one->give(result == QDialog::Accepted && !chosen.isEmpty() ? chosen.first() : QString());
     });
     QObject::connect(dialog, &QObject::destroyed, [one] { one->give(QString()); });
+    notifier_.keepInFront(dialog);
     showInFront(dialog, owner);
 }

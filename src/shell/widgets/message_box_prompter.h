@@ -15,12 +15,12 @@ class MessageBoxNotifier;
 class MessageBoxPrompter : public QObject, public Prompter {
     Q_OBJECT
 public:
-    explicit MessageBoxPrompter(const MessageBoxNotifier &notifier);
+    explicit MessageBoxPrompter(MessageBoxNotifier &notifier);
 
     void askYesNo(const QString &text, std::function<void(bool yes)> answer) override;
     void pickFolder(const QString &title, const QString &startFolder,
                     std::function<void(const QString &folder)> answer) override;
 
 private:
-    const MessageBoxNotifier &notifier_;
+    MessageBoxNotifier &notifier_;
 };
