@@ -351,6 +351,8 @@ private:
     void togglePlayback(bool JustPlay);
     bool keyDown(QKeyEvent *event);
     void keyUp(QKeyEvent *event);
+    // Ends every held key: its release went to another window or never came.
+    void releaseHeldKeys();
     // (key_map.h and start_point.h hold these types.)
     struct KeyViewContext keyViewContext() const;
     void runKeyAction(const struct KeyDecision &d);
