@@ -320,6 +320,29 @@ TEST_F(TimerTickTest, LyricsAreDrawnAndScrolledOnlyForScreenLyrics)
     EXPECT_FALSE(v.positionRead);
 }
 
+TEST_F(TimerTickTest, SongBookModeGivesTheBookThePositionAndKeepsTheMonitorsLyrics)
+{
+    CurrentMedia.KarType = ktLyrics;
+    host.position = 2.5;
+    LastDrawnLine = -1;
+    TimerViewState v = timer.tick(flags);
+    EXPECT_FALSE(v.songBookPosMs.has_value()); // the lyrics screen's mode
+    EXPECT_TRUE(v.drawLyrics);
+    SONGBOOKMODE_MAINSCREEN = true;
+    LastDrawnLine = -1;
+    v = timer.tick(flags);
+    ASSERT_TRUE(v.songBookPosMs.has_value());
+    EXPECT_EQ(*v.songBookPosMs, 2500u);
+    // The monitor still draws and scrolls its own lyrics screen.
+    EXPECT_TRUE(v.drawLyrics);
+    EXPECT_TRUE(v.scrollLyrics);
+    // No lyrics on screen (CD+G), no position for the book.
+    CurrentMedia.KarType = ktCDG;
+    v = timer.tick(flags);
+    EXPECT_FALSE(v.songBookPosMs.has_value());
+    SONGBOOKMODE_MAINSCREEN = false;
+}
+
 TEST_F(TimerTickTest, ChordListShowsPreviousCurrentAndNextSeven)
 {
     CurrentMedia.HaveChords = true;

@@ -236,6 +236,8 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
                     v.scrollLyrics = true;
                 }
                 v.drawLyrics = true;
+                if (SONGBOOKMODE_MAINSCREEN)
+                    v.songBookPosMs = lyricPosition();
             }
         }
         if (CurrentMedia.KarType == ktCDG)

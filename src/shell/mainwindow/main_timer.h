@@ -98,6 +98,10 @@ struct TimerViewState {
     std::array<QString, 9> chords;
     bool drawLyrics = false;
     bool scrollLyrics = false; // a new line: scroll and stretch first
+    // Song-book mode (SONGBOOKMODE_MAINSCREEN): the song time in ms the main
+    // screen's song book shows, in place of drawing the lyrics screen. The
+    // karaoke monitor still follows drawLyrics and scrollLyrics.
+    std::optional<quint32> songBookPosMs;
     bool renderCdg = false;
     std::optional<double> melodyIndicatorOpacity; // shown with it; hidden when unset in full screen
     bool hideMelodyIndicator = false;

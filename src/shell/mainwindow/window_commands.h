@@ -27,6 +27,9 @@ struct WindowCommands {
     std::function<void()> toggleSecondTrackVolume;
     // Karaoke monitor on/off (Ctrl+K).
     std::function<void()> toggleKaraokeMonitor;
+    // Filled by the video engine: it re-initialises its outputs (the karaoke
+    // monitor's video surface among them) each time the monitor is shown.
+    std::function<void()> reinitVideoOutputs;
     // Song settings: the window (ButtonSave) and the quick save (Ctrl+Q/S).
     std::function<void()> showSongSettings;
     std::function<void()> quickSave;

@@ -2,8 +2,12 @@
 #include "shell/widgets/main_window_hosts.h"
 #include "shell/widgets/main_window_player_view.h"
 
+#include "chords/chord_marks.h"
 #include "common/log.h"
 #include "common/options.h"
+#include "karaoke/songbook/song_book.h"
+#include "karaoke/widgets/karaoke_monitor.h"
+#include "karaoke/widgets/song_book_widget.h"
 #include "library/songlist_view.h"
 #include "shell/languages/languages.h"
 #include "shell/startup/command_line.h"
@@ -80,6 +84,23 @@ StartupHooks TwMainW::startupHooks()
                 karaokeLayout_->addWidget(karaokeScreen_, 1);
         };
     }
+    if (!hooks.createSongBook) {
+        hooks.createSongBook = [this] {
+            CreateMainSongBook(LayoutSongBook);
+            // A transposition hands the new chord names to the song book.
+            SetChordsRefreshHandler(SongBookChordsRefreshHandler());
+            showSongBookMode();
+        };
+    }
+    // The visual options reach the song book and the monitor too.
+    hooks.applyVisualOptions = [this, previous = hooks.applyVisualOptions] {
+        if (previous)
+            previous();
+        if (SongBookView)
+            ApplySongBookOptions(*SongBookView);
+        if (TFormKaraokeMonitor *monitor = karaokeMonitor())
+            monitor->Apply_Visual_Option();
+    };
     return hooks;
 }
 

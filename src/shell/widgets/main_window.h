@@ -244,6 +244,16 @@ public:
     // Tempo, key, bar and beat labels after the engine moved them.
     void refreshTransportLabels();
 
+    // Song book and karaoke monitor.
+    // The karaoke-monitor button and Ctrl+K: the monitor window is made on
+    // first use, shown when hidden (with this window's logo and CD+G
+    // visibility) and hidden when shown; this window gets the focus back.
+    void ButtonKarMonClick();
+    // The monitor window, null before its first use.
+    class TFormKaraokeMonitor *karaokeMonitor() const;
+    // The song book's place in the karaoke panel (shown in song-book mode).
+    QWidget *songBookLayout() const { return LayoutSongBook; }
+
     // ---- function-key panel
     FnPanel &fnPanel() { return *fnPanel_; }
     FnPanelWidget *fnPanelWidget() const { return PanelGridFn; }
@@ -488,6 +498,17 @@ private:
     // Shared: the window's other sources see only its declaration.
     std::shared_ptr<class WarningCallout> warning_;
     // <<< stage: private
+
+    // Song book and karaoke monitor.
+    void buildSongBookAndMonitor();
+    // The song book in place of the lyrics screen in song-book mode
+    // (SONGBOOKMODE_MAINSCREEN), the lyrics screen otherwise.
+    void showSongBookMode();
+    // The monitor's part of a tick: lyrics, melody bar and button state.
+    void applyTickMonitor(const TimerViewState &v);
+    QWidget *LayoutSongBook = nullptr;
+    QPushButton *ButtonKarMon = nullptr;
+    std::unique_ptr<class KaraokeMonitorController> karMon_;
 
     QLabel *Label9 = nullptr;
     QLabel *Label10 = nullptr;

@@ -12,6 +12,8 @@
 #include "karaoke/lyric_model.h"
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/sidedata/text_file_reader.h"
+#include "karaoke/songbook/song_book.h"
+#include "karaoke/widgets/karaoke_monitor.h"
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/mainwindow/song_grid.h"
 #include "shell/widgets/fn_panel_widget.h"
@@ -216,6 +218,7 @@ void TwMainW::buildContent()
     buildTransportControls();
     buildSongListControls();
     buildStageControls();
+    buildSongBookAndMonitor();
 }
 
 // ---- player view
@@ -229,6 +232,18 @@ void TwMainW::resetView(bool keep)
     setPlayButtonImage(0);
     if (KaraokeScreen)
         KaraokeScreen->ClearScreen();
+    if (SongBookView)
+        SongBookView->Clear();
+    showSongBookMode();
+    if (TFormKaraokeMonitor *monitor = karaokeMonitor()) {
+        monitor->MonitorKaraokeScreen().ClearScreen();
+        monitor->setProgressMelody(0);
+        monitor->setLogoVisible(!ImageLogo->isHidden());
+        if (CurrentMedia.KarType == ktCDG)
+            monitor->setCdgVisible(false);
+        monitor->imageYtb()->hide();
+        monitor->rectangleVideo()->hide();
+    }
     ListChords->hide();
     if (CurrentMedia.KarType == ktCDG)
         ImageCDG->hide();
@@ -247,8 +262,16 @@ void TwMainW::prepareSongScreen()
     timer_->countdown().cancel();
     HideFnPanel();
     ImageLogo->hide();
-    if (KaraokeScreen)
+    // Song-book mode shows the song book in place of the lyrics screen.
+    if (KaraokeScreen && !SONGBOOKMODE_MAINSCREEN)
         KaraokeScreen->StartScreen();
+    showSongBookMode();
+    if (TFormKaraokeMonitor *monitor = karaokeMonitor()) {
+        monitor->setLogoVisible(false);
+        // A hidden monitor starts its screen when it is shown again.
+        if (KaraokeMonitorVisible)
+            monitor->MonitorKaraokeScreen().StartScreen();
+    }
     setLabelText(LabelTime, QStringLiteral("00:00"));
     setLabelText(LabelDuration, FormatMinSec(SongSeconds));
     PanelKaraoke->show();
@@ -257,6 +280,9 @@ void TwMainW::prepareSongScreen()
 void TwMainW::ShowBackgroundPicture(const QString &fileName, double opacity)
 {
     PanelKaraoke->setBackgroundPicture(fileName, opacity);
+    // The monitor shows the same picture (a random pick included).
+    if (TFormKaraokeMonitor *monitor = karaokeMonitor())
+        monitor->ShowBackgroundPicture(fileName, opacity);
 }
 
 void TwMainW::ShowRandomBackgroundPicture(const QString &folder)
@@ -296,6 +322,8 @@ void TwMainW::setTextPanelVisible(bool visible)
 void TwMainW::setCdgImageVisible(bool visible)
 {
     ImageCDG->setVisible(visible);
+    if (TFormKaraokeMonitor *monitor = karaokeMonitor())
+        monitor->setCdgVisible(visible);
 }
 
 void TwMainW::setChordListVisible(bool visible)

@@ -1,7 +1,11 @@
 #include "shell/widgets/main_window_player_view.h"
 
 #include "common/log.h"
+#include "common/options.h"
+#include "karaoke/monitor/karaoke_monitor_logic.h"
 #include "karaoke/screen/karaoke_screen.h"
+#include "karaoke/songbook/song_book.h"
+#include "karaoke/widgets/karaoke_monitor.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/song_grid_view.h"
 
@@ -132,11 +136,17 @@ void MainWindowPlayerView::showEmptyLyricsScreens(int lines)
         KaraokeScreen->StretchLabels(lines);
         KaraokeScreen->ClearScreen();
     }
+    if (KaraokeMonitorVisible && FormKaraokeMonitor) {
+        TKaraokeScreen &screen = FormKaraokeMonitor->MonitorKaraokeScreen();
+        screen.StretchLabels(static_cast<int>(KARMONITOR_MODE_LINES));
+        screen.ClearScreen();
+    }
 }
 
 void MainWindowPlayerView::loadSongBook()
 {
-    // The song book view plugs in here once it exists.
+    if (SongBookView)
+        LoadSongBookFromLyricModel(*SongBookView);
 }
 
 void MainWindowPlayerView::setTempoGapTimerEnabled(bool enabled)

@@ -7,7 +7,10 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "engine/cdg/cdg_graphics.h"
+#include "karaoke/monitor/karaoke_monitor_logic.h"
 #include "karaoke/screen/karaoke_screen.h"
+#include "karaoke/songbook/song_book.h"
+#include "karaoke/widgets/karaoke_monitor.h"
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/widgets/fn_panel_widget.h"
 #include "shell/widgets/karaoke_panel.h"
@@ -41,6 +44,7 @@ void TwMainW::TimerEventTimer()
         f.fnPanelBlink = fnPanel_->blink();
         f.tabDown = tabDown_;
         f.embedded = EmbeddedMode;
+        f.karaokeMonitorVisible = KaraokeMonitorVisible;
         applyTick(timer_->tick(f));
     } catch (const std::exception &e) {
         LogText(QStringLiteral("TimerEvent"), QString::fromLocal8Bit(e.what()));
@@ -82,8 +86,14 @@ void TwMainW::applyTick(const TimerViewState &v)
             KaraokeScreen->ScrollLines(KAR_SCROLL_TIME / 1000.0);
             KaraokeScreen->StretchLabels(static_cast<int>(KAR_MODE_LINES));
         }
-        KaraokeScreen->DrawKaraoke();
+        // Song-book mode: the song book follows the song in place of the
+        // lyrics screen.
+        if (!(v.songBookPosMs && SongBookView))
+            KaraokeScreen->DrawKaraoke();
     }
+    if (v.songBookPosMs && SongBookView)
+        SongBookView->SetCurrentPos(*v.songBookPosMs);
+    applyTickMonitor(v);
     if (v.renderCdg) {
         CdgRenderTo(PlayPositionMs);
         DRAWCDG();
@@ -165,6 +175,9 @@ void TwMainW::DRAWCDG()
                                 static_cast<int>(image.bytesPerLine() / 4));
     ImageCDG->setPixmap(QPixmap::fromImage(image).scaled(PanelKaraoke->size(), Qt::KeepAspectRatio));
     ImageCDG->show();
+    // The monitor stretches the unscaled picture over its own panel.
+    if (KaraokeMonitorVisible && FormKaraokeMonitor)
+        FormKaraokeMonitor->setCdgPicture(image);
 }
 
 bool TwMainW::waitPanelShown() const
