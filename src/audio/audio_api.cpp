@@ -29,6 +29,19 @@ bool ok()
     return true;
 }
 
+// The sound-system output a playing channel is on, null on the clocks (where
+// the frame mixed is the frame heard) and for decoding channels.
+const Device *heardDevice(const Channel *c)
+{
+    if (c->isDecode())
+        return nullptr;
+    const Layer &layer = Layer::get();
+    auto it = layer.devices.find(c->device);
+    if (it == layer.devices.end() || !it->second->heardClock())
+        return nullptr;
+    return it->second.get();
+}
+
 // The channel of `h`, or null with ErrHandle.
 Channel *find(AudioHandle h)
 {
@@ -371,6 +384,7 @@ bool channelPlay(AudioHandle h, bool restart)
         if (!c->seekFrames(0))
             return fail(ErrPosition);
     }
+    c->drainFrame = -1;
     c->state = StatePlaying;
     c->autoFreeQueued = false;
     return ok();
@@ -399,6 +413,7 @@ bool channelStop(AudioHandle h)
     if (c->isDecode())
         return fail(ErrDecode);
     c->state = StateStopped;
+    c->drainFrame = -1;
     c->level = 0;
     if (c->flags & StreamAutoFree)
         Layer::get().queueAutoFree(c);
@@ -414,6 +429,12 @@ int channelIsActive(AudioHandle h)
     setError(ErrOk);
     if (c->isDecode())
         return c->ended ? StateStopped : StatePlaying;
+    // Drained at the feed, it plays until its last sound leaves the output.
+    if (c->state == StateStopped && c->drainFrame >= 0) {
+        const Device *d = heardDevice(c);
+        if (d && d->heardFrame() < static_cast<double>(c->drainFrame))
+            return StatePlaying;
+    }
     return c->state;
 }
 
@@ -436,6 +457,23 @@ qint64 channelGetPosition(AudioHandle h, quint32 mode)
     if (!c)
         return -1;
     mode &= ~PosScan;
+    // On a sound-system output: the position of the sound leaving it now.
+    // A mix-time callback works on the sound being mixed: it reads that.
+    const Device *d = isRendering() ? nullptr : heardDevice(c);
+    if (d) {
+        qint64 frames = 0;
+        qint64 tick = -1;
+        if (c->heardAt(d->heardFrame(), frames, tick)) {
+            if (mode == PosByte) {
+                setError(ErrOk);
+                return frames * c->blockAlign();
+            }
+            if (mode == PosMidiTick && tick >= 0) {
+                setError(ErrOk);
+                return tick;
+            }
+        }
+    }
     if (mode == PosByte) {
         setError(ErrOk);
         return c->positionFrames() * c->blockAlign();
@@ -466,6 +504,7 @@ bool channelSetPosition(AudioHandle h, qint64 pos, quint32 mode)
     if (!c->source->setPosition(mode, pos))
         return fail(ErrNotAvailable);
     c->ended = false;
+    c->clearHeard();
     return ok();
 }
 

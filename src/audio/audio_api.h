@@ -11,6 +11,27 @@
 // time or by pump() in tests), 1 the default output, 2.. the outputs of the
 // sound system in order.
 //
+// Positions are as heard. On a sound-system output a channel's position
+// (channelGetPosition, bytes and MIDI ticks) is that of the sample leaving the
+// output now: the frames mixed less the output latency the sound system
+// reports, so lyrics, pictures, markers and the end of the song follow the
+// speakers. A seek (channelSetPosition, channelPlay with restart) reads its
+// target at once and holds it until the new sound is heard; after a pause or
+// a stop the position runs on until what was mixed before it has been heard.
+// A channel that ends stays StatePlaying (channelIsActive) until its last
+// sample is heard. On device 0 and every output playing on the clock the
+// latency is 0: the position is the frames mixed. Syncs follow the same rule:
+// a sync that is not mix-time is delivered when the sound at its position is
+// heard (the end sync when the last sample is); a mix-time sync runs when its
+// position is mixed, because it acts on that sound (a metronome click, a
+// tempo change, the state chase), and channelGetPosition called from it reads
+// the position being mixed. Callbacks that drive what the audience sees
+// belong on the sync thread.
+//
+// An output that fails while playing (its sound server stops, its sink is
+// removed) goes on playing on the clock, as device 0 does, with one notice in
+// the debug log; deviceFellBack() then reports it.
+//
 // Threads: any thread may call any operation; calls are serialised by the
 // layer's lock. Mix-time sync callbacks run on a device's render thread while
 // it mixes (or inside channelGetData/pump); other sync callbacks run on the
@@ -159,7 +180,8 @@ float volume();
 bool channelSetDevice(AudioHandle handle, int device);
 int channelGetDevice(AudioHandle handle);
 // True when the last init() of `device` could not open it and plays
-// elsewhere (on the default output, or silently on the clock).
+// elsewhere (on the default output, or silently on the clock), or when the
+// output failed while playing and the device plays on the clock.
 bool deviceFellBack(int device);
 
 // --- Streams -----------------------------------------------------------

@@ -10,6 +10,9 @@ namespace {
 constexpr int kFrameChunk = 1024;     // frames rendered per source read
 constexpr int kResampleFrames = 4096; // frames held for resampling
 constexpr int kRecentFrames = 8192;   // frames kept for channelGetData on playing channels
+// Heard marks kept: two per mixed chunk of 256 frames at most, so at 44.1 kHz
+// this covers well over the longest output buffer (5 s).
+constexpr size_t kHeardMarks = 4096;
 
 float clampAttrib(quint32 attrib, float v)
 {
@@ -32,6 +35,7 @@ Channel::Channel(AudioHandle h, std::unique_ptr<StreamSource> src, quint32 f)
         rsCapacity_ = kResampleFrames;
         rsBuf_.assign(static_cast<size_t>(rsCapacity_) * chans_, 0.0f);
         recent_.assign(static_cast<size_t>(kRecentFrames) * chans_, 0.0f);
+        heard_.resize(kHeardMarks);
     }
 }
 
@@ -47,9 +51,11 @@ int Channel::pull(float *out, int frames)
     rendering = true;
     int done = 0;
     int emptyWraps = 0;
+    pullDone_ = 0;
     while (done < frames && !ended) {
         const int n = source->read(out + static_cast<size_t>(done) * chans_, frames - done, *this);
         done += std::max(0, n);
+        pullDone_ = done;
         if (done >= frames)
             break;
         if (flags & StreamLoop) {
@@ -66,6 +72,7 @@ int Channel::pull(float *out, int frames)
     if (done > 0)
         runEffects(out, done);
     rendering = wasRendering;
+    pullDone_ = 0;
     return done;
 }
 
@@ -118,6 +125,7 @@ int Channel::recentSamples(float *out, int frames) const
 void Channel::mixInto(float *out, int frames, int deviceRate, bool monoDevice)
 {
     const double ratio = static_cast<double>(rate_) / deviceRate;
+    mixRatio_ = ratio;
     float peakL = 0, peakR = 0;
     const float gl = volume * std::min(1.0f, 1.0f - pan);
     const float gr = volume * std::min(1.0f, 1.0f + pan);
@@ -133,6 +141,8 @@ void Channel::mixInto(float *out, int frames, int deviceRate, bool monoDevice)
             rsPos_ -= std::min(i0, rsAvail_);
             rsAvail_ = keep;
             const int want = std::min(rsCapacity_ - rsAvail_, kFrameChunk);
+            // A sync raised in this pull sounds after what is mixed and buffered.
+            aheadBase_ = produced + std::max(0.0, rsAvail_ - rsPos_) / ratio;
             const int got = pull(rsBuf_.data() + static_cast<size_t>(rsAvail_) * chans_, want);
             keepRecent(rsBuf_.data() + static_cast<size_t>(rsAvail_) * chans_, got);
             rsAvail_ += got;
@@ -158,7 +168,83 @@ void Channel::mixInto(float *out, int frames, int deviceRate, bool monoDevice)
     }
     const auto toLevel = [](float p) { return static_cast<quint32>(std::min(1.0f, p) * 32768.0f); };
     level = toLevel(peakL) | (toLevel(peakR) << 16);
+    aheadBase_ = frames; // a slide that ends here ends with this chunk
     advanceSlides(frames * 1000.0 / deviceRate);
+    aheadBase_ = 0;
+}
+
+double Channel::framesAheadInChunk() const
+{
+    return aheadBase_ + pullDone_ / mixRatio_;
+}
+
+void Channel::markHeard(qint64 frame, bool chunkStart)
+{
+    if (heard_.empty())
+        return;
+    HeardMark m;
+    m.frame = frame;
+    m.pos = positionFrames();
+    qint64 tick = -1;
+    if (source->getPosition(PosMidiTick, tick))
+        m.tick = tick;
+    if (chunkStart && heardCount_ > 0) {
+        // Only a break (a pause, a seek, a wrap) needs a mark of its own: a
+        // chunk that follows on the last one starts where that one ended.
+        const HeardMark &last = heard_[(heardHead_ + heardCount_ - 1) % heard_.size()];
+        if (last.frame == m.frame && last.pos == m.pos && last.tick == m.tick)
+            return;
+    }
+    if (heardCount_ == heard_.size()) {
+        heardHead_ = (heardHead_ + 1) % heard_.size();
+        --heardCount_;
+    }
+    heard_[(heardHead_ + heardCount_) % heard_.size()] = m;
+    ++heardCount_;
+}
+
+void Channel::clearHeard()
+{
+    heardHead_ = 0;
+    heardCount_ = 0;
+    drainFrame = -1;
+}
+
+bool Channel::heardAt(double frame, qint64 &pos, qint64 &tick) const
+{
+    if (heardCount_ == 0)
+        return false;
+    const size_t n = heard_.size();
+    const auto at = [&](size_t i) -> const HeardMark & { return heard_[(heardHead_ + i) % n]; };
+    // The last mark at or before `frame`.
+    size_t lo = 0, hi = heardCount_;
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (static_cast<double>(at(mid).frame) <= frame)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == 0) { // before the first mark: where the record starts
+        pos = at(0).pos;
+        tick = at(0).tick;
+        return true;
+    }
+    const HeardMark &a = at(lo - 1);
+    pos = a.pos;
+    tick = a.tick;
+    if (lo == heardCount_)
+        return true; // past the last mix: held (paused, stopped or drained)
+    const HeardMark &b = at(lo);
+    // Between two marks the position moves evenly; a jump back (a loop wrap)
+    // holds until the frame where it happened.
+    if (b.frame <= a.frame || b.pos < a.pos)
+        return true;
+    const double t = (frame - static_cast<double>(a.frame)) / static_cast<double>(b.frame - a.frame);
+    pos = a.pos + static_cast<qint64>(std::floor(t * static_cast<double>(b.pos - a.pos)));
+    if (a.tick >= 0 && b.tick >= a.tick)
+        tick = a.tick + static_cast<qint64>(std::floor(t * static_cast<double>(b.tick - a.tick)));
+    return true;
 }
 
 qint64 Channel::positionFrames() const
@@ -175,6 +261,7 @@ bool Channel::seekFrames(qint64 frame)
         return false;
     ended = false;
     resetResampler();
+    clearHeard();
     return true;
 }
 
@@ -326,7 +413,12 @@ void Channel::raise(quint32 kind, quint64 param, quint32 data, quint32 anyData)
             if (r.proc)
                 r.proc(r.handle, handle, d, r.user);
         } else {
-            Layer::get().dispatcher.push({r.handle, handle, d, r.proc, r.user, r.onetime});
+            // Delivered when its sound leaves the output (see Device::holdSync).
+            const SyncDispatcher::Event e{r.handle, handle, d, r.proc, r.user, r.onetime};
+            Device *dev = renderingDevice();
+            if (!dev || !rendering ||
+                !dev->holdSync(e, static_cast<double>(renderingChunkFrame()) + framesAheadInChunk()))
+                Layer::get().dispatcher.push(e);
         }
     }
 }

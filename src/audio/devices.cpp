@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace audio {
 
@@ -53,12 +54,49 @@ int periodFrames(quint32 rate, quint32 periodMs)
 
 namespace {
 thread_local int tRenderDepth = 0;
+thread_local Device *tRenderDevice = nullptr;
+thread_local qint64 tChunkFrame = 0;
 
 struct RenderScope {
-    RenderScope() { ++tRenderDepth; }
-    ~RenderScope() { --tRenderDepth; }
+    explicit RenderScope(Device *d) : outer(tRenderDevice), outerFrame(tChunkFrame)
+    {
+        ++tRenderDepth;
+        tRenderDevice = d;
+    }
+    ~RenderScope()
+    {
+        --tRenderDepth;
+        tRenderDevice = outer;
+        tChunkFrame = outerFrame;
+    }
+    Device *outer;
+    qint64 outerFrame;
 };
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The notice of an output lost while playing, given on the sync thread.
+void logLostOutput(AudioHandle, AudioHandle, quint32 device, void *)
+{
+    LogText(QStringLiteral("audio device"),
+            QStringLiteral("%1 stopped while playing, playing on the clock").arg(device));
+}
 } // namespace
+
+Device *renderingDevice()
+{
+    return tRenderDevice;
+}
+
+qint64 renderingChunkFrame()
+{
+    return tChunkFrame;
+}
 
 thread_local int tSynthDepth = 0;
 
@@ -76,32 +114,134 @@ RenderPhase renderPhase()
 
 void Device::render(float *out, int frames)
 {
-    const RenderScope scope;
+    const RenderScope scope(this);
+    const bool heard = heardClock();
+    if (heard)
+        releaseHeldSyncs(heardFrame());
     std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
     for (int off = 0; off < frames; off += kMixChunk) {
         const int n = std::min(kMixChunk, frames - off);
+        tChunkFrame = mixedFrames + off;
         // Indexes: a mix-time callback may move or free channels of this device.
         for (size_t i = 0; i < channels.size(); ++i) {
             Channel *c = channels[i];
             if (c->state != StatePlaying || c->freePending)
                 continue;
+            if (heard)
+                c->markHeard(tChunkFrame, true);
             c->rendering = true;
             c->mixInto(out + static_cast<size_t>(off) * 2, n, static_cast<int>(rate), mono);
             c->rendering = false;
+            if (heard && c->device == number)
+                c->markHeard(tChunkFrame + n, false);
             if (c->drained() && c->state == StatePlaying) {
                 c->state = StateStopped;
                 c->level = 0;
+                c->drainFrame = heard ? tChunkFrame + n : -1;
                 if (c->flags & StreamAutoFree)
                     Layer::get().queueAutoFree(c);
             }
         }
     }
+    mixedFrames += frames;
     if (gain != 1.0f)
         for (int i = 0; i < frames * 2; ++i)
             out[i] *= gain;
     if (capture)
         captured.insert(captured.end(), out, out + static_cast<size_t>(frames) * 2);
     Layer::get().freeDeferred();
+}
+
+bool Device::anyPlaying() const
+{
+    for (const Channel *c : channels)
+        if (c->state == StatePlaying && !c->freePending)
+            return true;
+    return false;
+}
+
+void Layer::wakeParkedDevices()
+{
+    for (auto &[n, d] : devices) {
+        if (d->parked.load(std::memory_order_relaxed) && d->anyPlaying()) {
+            d->parked.store(false);
+            d->parked.notify_all();
+        }
+    }
+}
+
+double Device::heardFrame() const
+{
+    if (!heardClock())
+        return static_cast<double>(mixedFrames);
+    qint64 written = 0;
+    qint64 at = 0;
+    qint64 queued = 0;
+    for (;;) {
+        const quint64 before = writeSeq.load(std::memory_order_acquire);
+        written = writtenFrames.load(std::memory_order_acquire);
+        at = writtenAtNs.load(std::memory_order_acquire);
+        queued = queuedFrames.load(std::memory_order_acquire);
+        if (!(before & 1) && writeSeq.load(std::memory_order_acquire) == before)
+            break;
+    }
+    // At the write, the frames still queued in the output were ahead of the
+    // one leaving it (the reported output latency when the sound system
+    // cannot tell); between writes the output plays on in real time.
+    const double ahead = queued >= 0 ? static_cast<double>(queued) : outputLatency * rate;
+    const double since = std::max<qint64>(0, steadyNs() - at) * 1e-9;
+    const double frame =
+        std::min(static_cast<double>(written) - ahead + since * rate, static_cast<double>(written));
+    heardFloor = std::max(heardFloor, frame);
+    return heardFloor;
+}
+
+void Device::noteWritten(qint64 frames, qint64 queued)
+{
+    const quint64 seq = writeSeq.load(std::memory_order_relaxed);
+    writeSeq.store(seq + 1, std::memory_order_release);
+    writtenFrames.store(writtenFrames.load(std::memory_order_relaxed) + frames, std::memory_order_release);
+    writtenAtNs.store(steadyNs(), std::memory_order_release);
+    queuedFrames.store(queued, std::memory_order_release);
+    writeSeq.store(seq + 2, std::memory_order_release);
+}
+
+bool Device::holdSync(const SyncDispatcher::Event &e, double frame)
+{
+    if (!heardClock() || heldCount == held.size())
+        return false; // full: delivered now rather than lost
+    held[(heldHead + heldCount) % held.size()] = HeldSync{e, frame};
+    ++heldCount;
+    return true;
+}
+
+void Device::releaseHeldSyncs(double heard)
+{
+    SyncDispatcher &dispatcher = Layer::get().dispatcher;
+    while (heldCount > 0) {
+        const HeldSync &h = held[heldHead];
+        if (h.frame > heard)
+            break;
+        dispatcher.push(h.event);
+        heldHead = (heldHead + 1) % held.size();
+        --heldCount;
+    }
+}
+
+void Device::loseOutput()
+{
+    // Layer lock held. What was mixed but not heard is gone with the output:
+    // held syncs go now, positions become the frames mixed, channels that
+    // drained are done.
+    releaseHeldSyncs(std::numeric_limits<double>::infinity());
+    backend = Layer::get().manual ? Backend::ManualClock : Backend::Clock;
+    fellBack = true;
+    for (Channel *c : channels) {
+        c->clearHeard();
+        c->drainFrame = -1;
+    }
+    Layer::get().dispatcher.push(
+        {0, 0, static_cast<quint32>(number), &logLostOutput, nullptr, false, false, true});
 }
 
 void Layer::refreshCatalog()
@@ -230,13 +370,70 @@ void Layer::startDevice(Device &d)
             return;
         }
         d.pa = stream;
+        const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream);
+        d.outputLatency = streamInfo ? std::max(0.0, streamInfo->outputLatency) : 0.0;
+        // Started and empty: the room to write is the whole buffer. What is
+        // queued there later is the delay before a written frame is heard
+        // (with a sound server, its stream buffer), which the latency the
+        // stream reports only approximates.
+        const long room = Pa_GetStreamWriteAvailable(stream);
+        d.bufferFrames = room > 0 ? room : 0;
+        d.writtenFrames.store(d.mixedFrames);
+        d.writtenAtNs.store(steadyNs());
+        d.queuedFrames.store(-1);
+        d.heardFloor = 0;
         d.thread = std::thread([&d, frames] {
+            const auto period = std::chrono::microseconds(static_cast<qint64>(frames) * 1000000 / d.rate);
+            bool lost = false;
+            auto next = std::chrono::steady_clock::now();
             while (!d.stop.load()) {
                 {
                     LayerLock lock;
                     d.render(d.block.data(), frames);
                 }
-                Pa_WriteStream(d.pa, d.block.data(), frames); // paces the loop; underflows are harmless
+                if (!lost) {
+                    // While syncs wait to be heard, the thread does not sleep
+                    // in a write that may block for a whole request of the
+                    // sound server: it waits for room in short steps and
+                    // hands over the syncs that fall due meanwhile.
+                    for (;;) {
+                        bool waiting = false;
+                        {
+                            LayerLock lock;
+                            d.releaseHeldSyncs(d.heardFrame());
+                            waiting = d.heldCount > 0;
+                        }
+                        if (!waiting || d.stop.load())
+                            break;
+                        const long room = Pa_GetStreamWriteAvailable(d.pa);
+                        if (room < 0 || room >= frames)
+                            break;
+                        std::unique_lock lk(d.sleepMutex);
+                        d.sleepCv.wait_for(lk, std::chrono::milliseconds(4), [&d] { return d.stop.load(); });
+                    }
+                    // The write paces the loop; underflows are harmless.
+                    const PaError err = Pa_WriteStream(d.pa, d.block.data(), frames);
+                    if (err == paNoError || err == paOutputUnderflowed) {
+                        const long room = d.bufferFrames > 0 ? Pa_GetStreamWriteAvailable(d.pa) : -1;
+                        d.noteWritten(frames,
+                                      room >= 0 && room <= d.bufferFrames ? d.bufferFrames - room : -1);
+                        continue;
+                    }
+                    // The output is gone (the server stopped, the sink was
+                    // removed): every further write fails at once. Play on,
+                    // paced by the clock, rather than racing through the song.
+                    lost = true;
+                    {
+                        LayerLock lock;
+                        d.loseOutput();
+                        if (d.backend == Device::Backend::ManualClock)
+                            return; // pump() renders it from now on
+                    }
+                    next = std::chrono::steady_clock::now();
+                }
+                next += period;
+                std::unique_lock lk(d.sleepMutex);
+                d.sleepCv.wait_until(lk, next, [&d] { return d.stop.load(); });
             }
         });
         return;
@@ -245,9 +442,22 @@ void Layer::startDevice(Device &d)
     d.thread = std::thread([&d, frames, period] {
         auto next = std::chrono::steady_clock::now();
         while (!d.stop.load()) {
+            bool idle = false;
             {
                 LayerLock lock;
-                d.render(d.block.data(), frames);
+                // Nothing to hear: the clock stops until a channel plays
+                // (Layer::wakeParkedDevices) rather than mixing silence.
+                idle = !d.anyPlaying();
+                if (idle)
+                    d.parked.store(true);
+                else
+                    d.render(d.block.data(), frames);
+            }
+            if (idle) {
+                d.parked.notify_all(); // for whoever waits to see it parked
+                d.parked.wait(true);
+                next = std::chrono::steady_clock::now();
+                continue;
             }
             next += period;
             const auto now = std::chrono::steady_clock::now();
@@ -266,12 +476,22 @@ void Layer::stopDevice(Device &d)
         d.stop = true;
     }
     d.sleepCv.notify_all();
+    d.parked.store(false);
+    d.parked.notify_all();
     if (d.thread.joinable())
         d.thread.join();
-    if (d.pa) {
-        Pa_AbortStream(d.pa);
-        Pa_CloseStream(d.pa);
+    PaStream *pa = nullptr;
+    {
+        // What was held for the output is delivered now (a restart throws
+        // the buffered sound away). Position queries read d.pa under the lock.
+        LayerLock lock;
+        d.releaseHeldSyncs(std::numeric_limits<double>::infinity());
+        pa = d.pa;
         d.pa = nullptr;
+    }
+    if (pa) {
+        Pa_AbortStream(pa);
+        Pa_CloseStream(pa);
     }
 }
 

@@ -26,6 +26,10 @@ LayerLock::LayerLock()
 
 LayerLock::~LayerLock()
 {
+    // Whatever the calls under the lock did (a play, a move to another
+    // device), a clock parked while its device was silent wakes for it.
+    if (tLockDepth == 1)
+        Layer::get().wakeParkedDevices();
     --tLockDepth;
     Layer::get().lock.unlock();
 }
@@ -107,6 +111,7 @@ void Layer::attach(Channel *c, int device)
     if (it == devices.end())
         return;
     c->device = device;
+    c->clearHeard(); // frames of another device
     it->second->channels.push_back(c);
 }
 
@@ -128,6 +133,11 @@ void Layer::queueAutoFree(Channel *c)
     e.channel = c->handle;
     e.autoFree = true;
     dispatcher.ensureRunning();
+    // A channel that drained on a sound-system output goes once it has been
+    // heard, behind its end sync, which waits for that too.
+    Device *dev = renderingDevice();
+    if (c->drainFrame >= 0 && dev && dev->holdSync(e, static_cast<double>(c->drainFrame)))
+        return;
     dispatcher.push(e);
 }
 

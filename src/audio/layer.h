@@ -121,6 +121,29 @@ public:
     // Copies the most recent rendered samples (newest last).
     int recentSamples(float *out, int frames) const;
 
+    // Positions as heard on a sound-system output. While it mixes, the
+    // device records which position of the channel went into which of its
+    // frames; a query maps the frame leaving the output now back to the
+    // channel's position (interpolated, held across pauses). A seek or a
+    // move to another device clears the record: the position then reads the
+    // new place at once and holds it until that sound is heard.
+    struct HeardMark {
+        qint64 frame = 0; // device frame
+        qint64 pos = 0;   // positionFrames() there
+        qint64 tick = -1; // MIDI tick there, -1 for other streams
+    };
+    // Render thread: the channel's position at device frame `frame`.
+    void markHeard(qint64 frame, bool chunkStart);
+    void clearHeard();
+    // False when nothing is recorded (the position is the fed one).
+    bool heardAt(double frame, qint64 &pos, qint64 &tick) const;
+    // Device frames from the start of the current chunk to the sound that the
+    // source is producing now (a sync raised inside the pull sits there).
+    double framesAheadInChunk() const;
+    // The device frame where the channel drained at the feed, -1 when it did
+    // not (or when it ended on the clock): it sounds until that is heard.
+    qint64 drainFrame = -1;
+
     const AudioHandle handle;
     std::unique_ptr<StreamSource> source;
     quint32 flags;
@@ -156,6 +179,13 @@ private:
     std::vector<float> recent_;
     int recentFrames_ = 0;
     int recentHead_ = 0;
+    std::vector<HeardMark> heard_; // ring, oldest at heardHead_
+    size_t heardHead_ = 0;
+    size_t heardCount_ = 0;
+    // Where the sound produced now will be mixed (framesAheadInChunk()).
+    double mixRatio_ = 1.0;
+    double aheadBase_ = 0;
+    int pullDone_ = 0;
 };
 
 // Delivers the syncs that are not mix-time on one thread.
@@ -224,6 +254,53 @@ public:
 
     // Mixes one block into `out` (interleaved stereo); layer lock held.
     void render(float *out, int frames);
+    // A channel of this device plays (layer lock held).
+    bool anyPlaying() const;
+    // The clock's render thread sleeps here while no channel plays, so an
+    // idle program does not wake every period; the layer lock's last
+    // release after a channel starts clears it (Layer::wakeParkedDevices).
+    std::atomic<bool> parked{false};
+
+    // Positions as heard. A sound-system output delays what it is given by
+    // its output latency; on the clocks (device 0 and every fall-back) the
+    // frame mixed is the frame heard.
+    bool heardClock() const { return backend == Backend::PortAudio && pa != nullptr; }
+    // The device frame leaving the output now (layer lock held).
+    double heardFrame() const;
+    // Frames mixed since the device opened (layer lock held).
+    qint64 mixedFrames = 0;
+    // Written by the render thread after each write, read by heardFrame():
+    // frames handed to the sound system and the steady-clock time of it, kept
+    // consistent by a sequence count (odd while the pair changes).
+    std::atomic<quint64> writeSeq{0};
+    std::atomic<qint64> writtenFrames{0};
+    std::atomic<qint64> writtenAtNs{0};
+    std::atomic<qint64> queuedFrames{0}; // written but not yet played, at that time
+    // After each write: `frames` more written, `queued` of all written still
+    // waiting to be played (-1 when the sound system cannot tell).
+    void noteWritten(qint64 frames, qint64 queued);
+    double outputLatency = 0; // seconds, as the sound system reports it
+    // heardFrame() never goes back: the queued count moves in the sound
+    // system's steps, which would make positions jitter by a few ms.
+    mutable double heardFloor = 0;
+    long bufferFrames = 0; // the output's buffer, measured when it starts empty
+
+    // Syncs that are not mix-time, raised while this device mixed, wait here
+    // until their sound is heard, then go to the sync thread (render thread,
+    // layer lock held; allocation-free).
+    bool holdSync(const SyncDispatcher::Event &e, double frame);
+    void releaseHeldSyncs(double heard);
+    struct HeldSync {
+        SyncDispatcher::Event event;
+        double frame = 0;
+    };
+    std::array<HeldSync, 1024> held{};
+    size_t heldHead = 0;
+    size_t heldCount = 0;
+
+    // The sound system failed while playing (the server stopped, the sink
+    // went away): the render thread goes on, paced by the clock.
+    void loseOutput();
 
     PaStream *pa = nullptr;
     std::thread thread;
@@ -259,6 +336,9 @@ public:
     void startDevice(Device &d);
     void stopDevice(Device &d);
     void closeAllDevices();
+    // Wakes the parked clocks of devices where a channel now plays (layer
+    // lock held; allocation-free and lock-free, so render threads may call it).
+    void wakeParkedDevices();
 
     std::unordered_map<AudioHandle, std::unique_ptr<Channel>> channels;
     std::unordered_map<AudioHandle, AudioHandle> syncIndex; // sync -> channel
@@ -303,5 +383,10 @@ void installAlsaLogHandler();
 
 // Frames rendered per period at `rate`.
 int periodFrames(quint32 rate, quint32 periodMs);
+
+// The device whose block the calling thread mixes, and the device frame where
+// the current chunk starts (nullptr outside Device::render).
+Device *renderingDevice();
+qint64 renderingChunkFrame();
 
 } // namespace audio

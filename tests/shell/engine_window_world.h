@@ -43,7 +43,10 @@ inline void prepare(TwMainW::KaraokeScreenFactory factory)
 {
     testenv::emptyHomeFolder(QStringLiteral("Documents"));
     audio::setManualClock(true);
-    audio::setSimulatedDevices({});
+    // A sound system of one output, on the clock: the window's default
+    // output then plays on the manual clock even where a real sound server
+    // runs (the tests' own one included).
+    audio::setSimulatedDevices({QStringLiteral("Test output")});
     ApplyCommandLine(CommandLine());
     WireMainWindowToEngine();
     GlobalStartupHooks().loadSoundBanks = [] { LoadSoundBanks(); };
@@ -58,6 +61,7 @@ inline void tearDown()
     GlobalStartupHooks() = StartupHooks();
     TwMainW::setKaraokeScreenFactory(nullptr);
     FinalizeAll();
+    audio::setSimulatedDevices({});
     ApplyCommandLine(CommandLine());
     SetDefaultOptions();
     ResetPlayerState();

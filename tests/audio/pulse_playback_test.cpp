@@ -1,0 +1,142 @@
+// Songs played through a real sound server: the run's private PulseAudio
+// server, device 1, and the null sink's monitor recorded by the test. These
+// tests wait in real time (the sound server plays in real time).
+
+#include "audio_fixtures.h"
+#include "midi_test_support.h"
+#include "pulse_server.h"
+
+#include "audio/audio_api.h"
+#include "audio/midi/midi_api.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace pulsetest;
+
+namespace {
+
+// The demo KAR made by the build beside the program (bin/SONGS).
+QString demoKar()
+{
+    QDir dir(QCoreApplication::applicationDirPath());
+    for (int up = 0; up < 4; ++up) {
+        const QString path = dir.filePath(QStringLiteral("bin/SONGS/Twinkle Twinkle Little Star.kar"));
+        if (QFileInfo::exists(path))
+            return path;
+        if (!dir.cdUp())
+            break;
+    }
+    return {};
+}
+
+class PulsePlayback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_PULSE_SERVER();
+        sink_ = std::make_unique<PrivateSink>();
+        ASSERT_TRUE(sink_->ok()) << "could not make a null sink on the private server";
+        // The recorder first: its low latency keeps the sink's own small.
+        ASSERT_TRUE(recorder_.start(sink_->monitor()));
+        ASSERT_TRUE(recorder_.settle(*sink_)) << "the null sink keeps a long latency";
+        audio::setManualClock(false);
+        // A roomy output buffer: the test must not hear underruns when the
+        // machine is busy (the layer reports positions as heard whatever
+        // the buffer).
+        ASSERT_TRUE(audio::setConfig(audio::ConfigBuffer, kTestBufferMs));
+        ASSERT_TRUE(audio::init(1, kRate, 0));
+        ASSERT_FALSE(audio::deviceFellBack(1)) << "device 1 did not open on the private server";
+        // Device 1 now feeds the sink (silence): the monitor runs in real time.
+        recorder_.recordFor(300);
+        recorder_.restartClock();
+        recorder_.recordFor(200); // the monitor runs before anything plays
+    }
+    void TearDown() override
+    {
+        recorder_.stop();
+        audio::free();
+        audio::setConfig(audio::ConfigBuffer, 100);
+        sink_.reset();
+    }
+
+    // Plays `h` for `ms` while recording; returns the frame where playing began.
+    qint64 playAndRecord(AudioHandle h, int ms)
+    {
+        const qint64 from = recorder_.frames();
+        EXPECT_TRUE(audio::channelPlay(h, false));
+        recorder_.recordFor(ms);
+        return from;
+    }
+
+    std::unique_ptr<PrivateSink> sink_;
+    MonitorRecorder recorder_;
+};
+
+TEST_F(PulsePlayback, AnMp3ArrivesAtTheSinkAsItsTone)
+{
+    const QString path = audiotest::tempPath(QStringLiteral("tone440.mp3"));
+    ASSERT_TRUE(
+        audiotest::encodeFile(path, "libmp3lame", testsound::sine(440, kRate, 2, kRate * 2, 0.5), kRate, 2));
+    const AudioHandle h = audio::streamCreateFile(path, 0, 0, 0);
+    ASSERT_NE(h, 0u) << audio::errorCode();
+
+    const double silence = recorder_.rms(0, recorder_.frames());
+    const qint64 from = playAndRecord(h, 1500);
+    EXPECT_LT(silence, 0.001) << "the sink was not silent before the song";
+    // The middle of the tone: past the output latency, before its end.
+    const qint64 a = from + kRate / 2, b = from + kRate;
+    ASSERT_GT(recorder_.frames(), b);
+    std::vector<float> left;
+    testsound::Samples tone;
+    for (qint64 i = a; i < b; ++i)
+        tone.push_back(static_cast<qint16>(recorder_.samples()[size_t(i * 2)] * 32767.0f));
+    EXPECT_NEAR(audiotest::measureFrequency(tone, 1, kRate), 440.0, 3.0);
+    EXPECT_NEAR(recorder_.rms(a, b), 0.5 / std::sqrt(2.0), 0.08);
+}
+
+TEST_F(PulsePlayback, TheDemoKarArrivesAtTheSink)
+{
+    SKIP_WITHOUT_GM_FONT();
+    const QString kar = demoKar();
+    if (kar.isEmpty())
+        GTEST_SKIP() << "the demo KAR is not built here (target vonlira_demo_songs)";
+    miditest::useGmFont();
+    const AudioHandle h = audio::midiStreamCreateFile(kar, 0, kRate);
+    ASSERT_NE(h, 0u) << audio::errorCode();
+    // Its loudness as rendered offline over the same stretch (it starts with
+    // a count-in, so the stretch is well into the song).
+    const AudioHandle ref = audio::midiStreamCreateFile(kar, audio::StreamDecode | audio::StreamFloat, kRate);
+    ASSERT_NE(ref, 0u);
+    const double startSec = 4.0;
+    ASSERT_TRUE(audio::channelSetPosition(h, audio::channelSeconds2Bytes(h, startSec), audio::PosByte));
+    ASSERT_TRUE(audio::channelSetPosition(ref, audio::channelSeconds2Bytes(ref, startSec), audio::PosByte));
+    std::vector<float> offline(size_t(kRate) * 2 * 2);
+    const qint64 got = audio::channelGetData(ref, offline.data(),
+                                             static_cast<quint32>(offline.size() * 4) | audio::DataFloat);
+    ASSERT_EQ(got, qint64(offline.size() * 4));
+    // Song time 4.5 s to 6 s, offline and as recorded (the recording starts
+    // when play was asked, one output latency before the sound).
+    double sum = 0;
+    for (size_t i = size_t(kRate / 2) * 2; i < size_t(kRate * 2) * 2; ++i)
+        sum += double(offline[i]) * offline[i];
+    const double expected = std::sqrt(sum / (kRate * 3));
+    ASSERT_GT(expected, 0.005) << "the song is silent there";
+
+    const double before = recorder_.rms(0, recorder_.frames());
+    const qint64 from = playAndRecord(h, 2500);
+    EXPECT_LT(before, 0.001) << "the sink was not silent before the song";
+    const double heard = recorder_.rms(from + kRate / 2, from + kRate * 2);
+    // The song's sound, at about its level (the synthesiser's voices start
+    // afresh after the seek, so the two renders are not sample-equal).
+    EXPECT_GT(heard, expected / 4);
+    EXPECT_LT(heard, expected * 4);
+    EXPECT_EQ(audio::channelIsActive(h), audio::StatePlaying);
+}
+
+} // namespace

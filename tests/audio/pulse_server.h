@@ -1,0 +1,439 @@
+#pragma once
+// The private PulseAudio server that scripts/test starts for the run: its
+// address, a null sink of the test's own (so tests that run side by side do
+// not hear each other) and a recorder of that sink's monitor, with the wall
+// clock of every recorded frame.
+//
+// Only the server named by VONLIRA_TEST_PULSE_SERVER is ever used; without
+// it (a developer's machine, a server that did not start) the tests skip.
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace pulsetest {
+
+inline constexpr int kRate = 44100;
+// Output buffer of the tests that play through device 1, in ms.
+inline constexpr quint32 kTestBufferMs = 300;
+
+inline qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A child program (pactl, parec, pulseaudio) started with posix_spawn, its
+// standard output on a pipe when asked. Not QProcess: Qt starts children
+// through a clone that shares the parent's memory while the child runs code
+// of its own, which corrupts ThreadSanitizer's state in the parent.
+class Child {
+public:
+    Child() = default;
+    ~Child() { kill(); }
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+
+    // `env` entries ("NAME=value") replace or add to this process's environment.
+    bool start(const QStringList &args, bool captureOutput, const QStringList &env = {})
+    {
+        std::vector<QByteArray> argBytes, envBytes;
+        for (const QString &a : args)
+            argBytes.push_back(a.toLocal8Bit());
+        QStringList names;
+        for (const QString &e : env)
+            names << e.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+        for (char **e = environ; *e; ++e) {
+            const QString entry = QString::fromLocal8Bit(*e);
+            if (!std::any_of(names.begin(), names.end(),
+                             [&](const QString &n) { return entry.startsWith(n); }))
+                envBytes.push_back(QByteArray(*e));
+        }
+        for (const QString &e : env)
+            if (!e.endsWith(QLatin1Char('=')))
+                envBytes.push_back(e.toLocal8Bit());
+        std::vector<char *> argv, envp;
+        for (QByteArray &a : argBytes)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (QByteArray &e : envBytes)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        int fds[2] = {-1, -1};
+        if (captureOutput && ::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (captureOutput)
+            posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (captureOutput) {
+            ::close(fds[1]);
+            out_ = fds[0];
+        }
+        if (rc != 0) {
+            pid_ = -1;
+            closeOutput();
+            return false;
+        }
+        return true;
+    }
+
+    // Appends what the child wrote within `ms`; false at its end of output.
+    bool read(QByteArray &into, int ms)
+    {
+        if (out_ < 0)
+            return false;
+        pollfd p{out_, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0)
+            return true;
+        char buf[65536];
+        const ssize_t n = ::read(out_, buf, sizeof buf);
+        if (n <= 0) {
+            closeOutput();
+            return false;
+        }
+        into.append(buf, n);
+        return true;
+    }
+
+    bool running()
+    {
+        if (pid_ < 0)
+            return false;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return false;
+        }
+        return true;
+    }
+
+    // Waits (at most `ms`) for the end; its exit code, -1 when killed or late.
+    int wait(int ms)
+    {
+        const qint64 end = nowNs() + qint64(ms) * 1000000;
+        while (running() && nowNs() < end)
+            ::usleep(2000);
+        if (pid_ >= 0) {
+            kill();
+            return -1;
+        }
+        return exitCode_;
+    }
+
+    void kill()
+    {
+        if (pid_ >= 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            exitCode_ = -1;
+        }
+        closeOutput();
+    }
+
+private:
+    void closeOutput()
+    {
+        if (out_ >= 0)
+            ::close(out_);
+        out_ = -1;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int exitCode_ = -1;
+};
+
+// The private server's address, or empty with the reason in `why`.
+inline QString privateServer(QString *why)
+{
+    const QString server = qEnvironmentVariable("VONLIRA_TEST_PULSE_SERVER");
+    if (server.isEmpty()) {
+        *why = QStringLiteral("no private PulseAudio server for this run (scripts/test starts one)");
+        return {};
+    }
+    if (qEnvironmentVariable("PULSE_SERVER") != server) {
+        *why = QStringLiteral("PULSE_SERVER does not name the run's private server");
+        return {};
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty()) {
+        *why = QStringLiteral("pactl and parec (pulseaudio-utils) are not installed");
+        return {};
+    }
+    return server;
+}
+
+#define SKIP_WITHOUT_PULSE_SERVER()                                                                          \
+    do {                                                                                                     \
+        QString why_;                                                                                        \
+        if (pulsetest::privateServer(&why_).isEmpty())                                                       \
+            GTEST_SKIP() << why_.toStdString();                                                              \
+    } while (0)
+
+inline QByteArray pactl(const QStringList &args, bool *ok = nullptr, QString server = {})
+{
+    QString why;
+    if (server.isEmpty())
+        server = privateServer(&why);
+    Child p;
+    QByteArray out;
+    bool done = false;
+    if (p.start(QStringList{QStringLiteral("pactl"), QStringLiteral("--server=") + server} + args, true)) {
+        const qint64 end = nowNs() + 10'000'000'000LL;
+        while (p.read(out, 100) && nowNs() < end) {
+        }
+        done = p.wait(5000) == 0;
+    }
+    if (ok)
+        *ok = done;
+    return out;
+}
+
+// A null sink of this test, made this process's default output (PULSE_SINK,
+// read when an output opens): device 1 plays into it.
+class PrivateSink {
+public:
+    PrivateSink()
+    {
+        name_ = QStringLiteral("vonlira_test_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        bool ok = false;
+        const QByteArray out = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                      QStringLiteral("sink_name=") + name_,
+                                      QStringLiteral("rate=%1").arg(kRate), QStringLiteral("channels=2")},
+                                     &ok);
+        module_ = ok ? out.trimmed().toInt(&ok) : -1;
+        if (!ok)
+            module_ = -1;
+        if (module_ >= 0)
+            qputenv("PULSE_SINK", name_.toUtf8());
+    }
+    ~PrivateSink()
+    {
+        unload();
+        qunsetenv("PULSE_SINK");
+    }
+    PrivateSink(const PrivateSink &) = delete;
+    PrivateSink &operator=(const PrivateSink &) = delete;
+
+    bool ok() const { return module_ >= 0; }
+    // The sink's own latency now in ms (-1 when it cannot be read). A new null
+    // sink renders its first two seconds in one block; it takes the small
+    // latency a monitor reader asks for only once that block has passed.
+    double latencyMs() const
+    {
+        const QString text = QString::fromUtf8(pactl({QStringLiteral("list"), QStringLiteral("sinks")}));
+        const qsizetype at = text.indexOf(QStringLiteral("Name: ") + name_);
+        if (at < 0)
+            return -1;
+        const QRegularExpression re(QStringLiteral("\\n\\s*Latency: (\\d+) usec"));
+        const QRegularExpressionMatch m = re.match(text, at);
+        return m.hasMatch() ? m.captured(1).toDouble() / 1000.0 : -1;
+    }
+    QString monitor() const { return name_ + QStringLiteral(".monitor"); }
+    // Removes the sink; what plays into it is cut off.
+    bool unload()
+    {
+        if (module_ < 0)
+            return false;
+        bool ok = false;
+        pactl({QStringLiteral("unload-module"), QString::number(module_)}, &ok);
+        module_ = -1;
+        return ok;
+    }
+
+private:
+    QString name_;
+    int module_ = -1;
+};
+
+// A second server of the test's own, started like the run's (a null sink
+// "own_null" as its default) and made this process's server (PULSE_SERVER)
+// until it goes: a test may stop it while something plays. It also ends on
+// its own 10 s after its last client leaves, so a test process that dies
+// (a sanitizer's abort) leaves no server behind.
+class OwnServer {
+public:
+    OwnServer() : previous_(qgetenv("PULSE_SERVER")) {}
+    ~OwnServer()
+    {
+        stop();
+        qputenv("PULSE_SERVER", previous_);
+    }
+    OwnServer(const OwnServer &) = delete;
+    OwnServer &operator=(const OwnServer &) = delete;
+
+    bool start()
+    {
+        if (!dir_.isValid())
+            return false;
+        const QString runtime = dir_.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QDir().mkpath(dir_.filePath(QStringLiteral("home")));
+        QDir().mkpath(dir_.filePath(QStringLiteral("state")));
+        address_ = QStringLiteral("unix:") + runtime + QStringLiteral("/native");
+        const QStringList env{QStringLiteral("HOME=") + dir_.filePath(QStringLiteral("home")),
+                              QStringLiteral("XDG_RUNTIME_DIR=") + runtime,
+                              QStringLiteral("PULSE_RUNTIME_PATH=") + runtime,
+                              QStringLiteral("PULSE_STATE_PATH=") + dir_.filePath(QStringLiteral("state")),
+                              QStringLiteral("PULSE_SERVER=")};
+        if (!proc_.start({QStringLiteral("pulseaudio"), QStringLiteral("--daemonize=no"),
+                          QStringLiteral("--exit-idle-time=10"), QStringLiteral("-n"),
+                          QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+                          QStringLiteral("-L"),
+                          QStringLiteral("module-null-sink sink_name=own_null rate=%1 channels=2").arg(kRate),
+                          QStringLiteral("-L"),
+                          QStringLiteral("module-native-protocol-unix socket=%1/native auth-anonymous=1")
+                              .arg(runtime)},
+                         false, env))
+            return false;
+        const qint64 end = nowNs() + 5'000'000'000LL;
+        while (nowNs() < end && proc_.running()) {
+            bool ok = false;
+            pactl({QStringLiteral("info")}, &ok, address_);
+            if (ok) {
+                qputenv("PULSE_SERVER", address_.toUtf8());
+                return true;
+            }
+            ::usleep(100000);
+        }
+        return false;
+    }
+    // Ends the server at once, as a crash would.
+    void stop() { proc_.kill(); }
+    QString address() const { return address_; }
+
+private:
+    QByteArray previous_;
+    QTemporaryDir dir_;
+    Child proc_;
+    QString address_;
+};
+
+// Records a monitor source as float stereo at kRate through parec. Frame k
+// of the recording reached the monitor at about start + k / kRate: `start`
+// is the earliest wall time consistent with every read (a read can only come
+// late), so delays in delivering the data do not shift it.
+class MonitorRecorder {
+public:
+    ~MonitorRecorder() { stop(); }
+
+    // Records `source` of the run's private server, or of `server` when given.
+    bool start(const QString &source, QString server = {})
+    {
+        QString why;
+        if (server.isEmpty())
+            server = privateServer(&why);
+        return proc_.start({QStringLiteral("parec"), QStringLiteral("--server=") + server,
+                            QStringLiteral("--device=") + source, QStringLiteral("--raw"),
+                            QStringLiteral("--format=float32le"), QStringLiteral("--rate=%1").arg(kRate),
+                            QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=5")},
+                           true);
+    }
+
+    // Reads what has arrived, waiting at most `ms`.
+    void poll(int ms)
+    {
+        QByteArray data;
+        proc_.read(data, ms);
+        const qint64 t = nowNs();
+        if (data.isEmpty())
+            return;
+        pending_.append(data);
+        const qsizetype whole = pending_.size() / 8 * 8;
+        const size_t old = samples_.size();
+        samples_.resize(old + static_cast<size_t>(whole / 4));
+        std::memcpy(samples_.data() + old, pending_.constData(), static_cast<size_t>(whole));
+        pending_.remove(0, whole);
+        const double frames = static_cast<double>(samples_.size() / 2);
+        startNs_ = std::min(startNs_, static_cast<double>(t) - frames * 1e9 / kRate);
+    }
+
+    // Forgets the wall-clock reference: an idle null sink feeds its monitor
+    // slower than real time, so the reference is taken once something plays.
+    void restartClock() { startNs_ = std::numeric_limits<double>::infinity(); }
+
+    // Records until `sink` runs at a small latency (at most 4 s); false when it does not.
+    bool settle(const PrivateSink &sink)
+    {
+        const qint64 end = nowNs() + 4'000'000'000LL;
+        while (nowNs() < end) {
+            recordFor(100);
+            const double ms = sink.latencyMs();
+            if (ms >= 0 && ms < 30)
+                return true;
+        }
+        return false;
+    }
+
+    // Polls for `ms` of wall time.
+    void recordFor(int ms)
+    {
+        const qint64 end = nowNs() + qint64(ms) * 1000000;
+        while (nowNs() < end)
+            poll(5);
+    }
+
+    void stop() { proc_.kill(); }
+
+    const std::vector<float> &samples() const { return samples_; }
+    qint64 frames() const { return static_cast<qint64>(samples_.size() / 2); }
+    // Wall time (steady clock, ns) of recorded frame k.
+    double frameTimeNs(qint64 k) const { return startNs_ + static_cast<double>(k) * 1e9 / kRate; }
+
+    // Root mean square of frames [from, to).
+    double rms(qint64 from, qint64 to) const
+    {
+        from = std::max<qint64>(0, from);
+        to = std::min(to, frames());
+        if (to <= from)
+            return 0;
+        double sum = 0;
+        for (qint64 i = from * 2; i < to * 2; ++i)
+            sum += double(samples_[size_t(i)]) * samples_[size_t(i)];
+        return std::sqrt(sum / double((to - from) * 2));
+    }
+
+private:
+    Child proc_;
+    QByteArray pending_;
+    std::vector<float> samples_;
+    double startNs_ = std::numeric_limits<double>::infinity();
+};
+
+} // namespace pulsetest
