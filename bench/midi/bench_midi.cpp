@@ -5,11 +5,17 @@
 //     FluidSynth with a stereo pair per channel, reverb and chorus, 16-bit
 //     WAV written) against `fluidsynth -ni -F out.wav` on the same file and
 //     SoundFont;
-//  2. the time from creating a MIDI stream to its first 10 ms buffer, with
-//     the font preloaded as the program does at start-up.
+//  2. the integrated loudness (EBU R128) and the sample peak of our render,
+//     as played (with the makeup gain the song's analysis chose) and as the
+//     analysis found the song without it;
+//  3. the time from creating a MIDI stream to its first 10 ms buffer, with
+//     the font preloaded as the program does at start-up, over 20 starts
+//     (a new song every 0.5 s, faster than a host starts songs).
+// Files given on the command line are measured as in 2 (whole songs).
 // Needs the fluidsynth command and the timgm6mb SoundFont.
 
 #include "audio/audio_api.h"
+#include "audio/midi/loudness.h"
 #include "audio/midi/midi_api.h"
 #include "audio/pcm_files.h"
 #include "smf_builder.h"
@@ -23,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -92,29 +99,70 @@ QByteArray makeSong()
     return smf::file(0, 480, {track.end()});
 }
 
-// Renders the whole song as 16-bit samples into a WAV file; the seconds of audio.
-double renderOurs(const QString &mid, const QString &wav)
+struct Loudness {
+    double lufs = 0; // as played
+    double peakDb = 0;
+    audio::MidiLoudness song; // what the analysis found
+};
+
+double dbOf(double v)
+{
+    return v > 0 ? 20.0 * std::log10(v) : -INFINITY;
+}
+
+// Renders the whole song as 16-bit samples into a WAV file (when `wav` is
+// given), measuring what is played; the seconds of audio.
+double renderOurs(const QString &mid, const QString &wav, Loudness *loud = nullptr, bool waitForGain = false)
 {
     const AudioHandle h = audio::midiStreamCreateFile(mid, audio::StreamDecode, 0);
     if (!h) {
-        std::fprintf(stderr, "stream failed: %d\n", audio::errorCode());
-        std::exit(1);
+        std::fprintf(stderr, "%s: no stream (error %d)\n", qPrintable(mid), audio::errorCode());
+        if (!loud)
+            std::exit(1);
+        return -1;
     }
+    if (loud && !audio::midiStreamGetLoudness(h, waitForGain, loud->song))
+        loud->song = {};
+    audio::midi::LoudnessMeter meter(kRate, 2);
     QByteArray pcm;
     std::vector<qint16> block(static_cast<size_t>(kRate) * 2);
+    std::vector<float> asFloat(block.size());
     for (;;) {
         const qint64 got = audio::channelGetData(h, block.data(), static_cast<quint32>(block.size() * 2));
         if (got <= 0)
             break;
-        pcm.append(reinterpret_cast<const char *>(block.data()), got);
+        if (loud) {
+            const auto n = static_cast<size_t>(got / 2);
+            for (size_t i = 0; i < n; ++i)
+                asFloat[i] = block[i] / 32768.0f;
+            meter.add(asFloat.data(), static_cast<int>(n / 2));
+        }
+        if (!wav.isEmpty())
+            pcm.append(reinterpret_cast<const char *>(block.data()), got);
     }
+    if (loud) {
+        if (!loud->song.gainDb && !audio::midiStreamGetLoudness(h, true, loud->song))
+            loud->song = {};
+        loud->lufs = meter.integrated();
+        loud->peakDb = dbOf(meter.peak());
+    }
+    const double seconds = meter.seconds();
     audio::streamFree(h);
-    QFile f(wav);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(audio::wavHeader(static_cast<quint32>(pcm.size()), kRate, 2));
-        f.write(pcm);
+    if (!wav.isEmpty()) {
+        QFile f(wav);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(audio::wavHeader(static_cast<quint32>(pcm.size()), kRate, 2));
+            f.write(pcm);
+        }
     }
-    return pcm.size() / 4.0 / kRate;
+    return loud ? seconds : pcm.size() / 4.0 / kRate;
+}
+
+void printLoudness(const char *what, const Loudness &l)
+{
+    std::printf("%s: played %.1f LUFS, peak %.1f dBFS; song without makeup %.1f LUFS, peak %.1f dBFS, "
+                "makeup %+.1f dB\n",
+                what, l.lufs, l.peakDb, l.song.lufs, dbOf(l.song.peak), l.song.gainDb);
 }
 
 } // namespace
@@ -137,6 +185,16 @@ int main(int argc, char **argv)
     }
     audio::midiFontLoad(font, -1, -1);
     audio::midiStreamSetFonts(0, {audio::MidiFont{font, -1, 0}});
+
+    // Files to measure: the loudness of each, as played and before makeup.
+    if (argc > 1) {
+        for (int i = 1; i < argc; ++i) {
+            Loudness l;
+            if (renderOurs(QString::fromLocal8Bit(argv[i]), QString(), &l, true) >= 0)
+                printLoudness(argv[i], l);
+        }
+        return 0;
+    }
 
     // 1. Whole-song render, best of three each.
     double ours = 1e9, theirs = 1e9, seconds = 0;
@@ -161,16 +219,28 @@ int main(int argc, char **argv)
     std::printf("render, fluidsynth -F:      %8.1f ms\n", theirs);
     std::printf("ratio ours / fluidsynth:    %8.2f\n", ours / theirs);
 
-    // 2. Stream creation to its first 10 ms buffer.
+    // 2. Loudness of the render: as it plays from its start (the makeup gain
+    // arrives while it plays) and with the analysis waited for.
+    Loudness live, settled;
+    renderOurs(mid, QString(), &live, false);
+    renderOurs(mid, QString(), &settled, true);
+    printLoudness("loudness, from the start ", live);
+    printLoudness("loudness, analysis first ", settled);
+
+    // 3. Stream creation to its first 10 ms buffer.
     std::vector<double> firsts;
     std::vector<float> buf(static_cast<size_t>(kRate / 100) * 2);
     for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const auto t0 = Clock::now();
         const AudioHandle h = audio::midiStreamCreateFile(mid, audio::StreamDecode, 0);
         audio::channelGetData(h, buf.data(), static_cast<quint32>(buf.size() * 4) | audio::DataFloat);
         firsts.push_back(msSince(t0));
         audio::streamFree(h);
     }
+    if (qEnvironmentVariableIsSet("BENCH_MIDI_ALL"))
+        for (double t : firsts)
+            std::printf("  start %.2f ms\n", t);
     std::sort(firsts.begin(), firsts.end());
     std::printf("first buffer: median %.2f ms, worst %.2f ms (20 streams)\n", firsts[firsts.size() / 2],
                 firsts.back());

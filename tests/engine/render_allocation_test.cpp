@@ -1,6 +1,7 @@
 // The render thread never allocates: a MIDI song with the metronome on and a
-// marker jump on the bar, on the built-in synthesiser, is mixed with every
-// heap allocation counted while a device renders.
+// marker jump on the bar, on the built-in synthesiser, through its loudness
+// gain stage, is mixed with every heap allocation counted while a device
+// renders.
 //
 // The sanitizer runtimes (address and thread) call a hook on every malloc,
 // new and realloc, whoever makes it (our code, Qt or FluidSynth). Inside
@@ -111,6 +112,10 @@ TEST_F(RenderAllocation, AMidiSongWithTheMetronomeAndAMarkerJumpMixesWithoutAllo
 
     // Warm-up: the mix buffers grow to the block size once.
     play(1000);
+    // The song's loudness is measured (on a worker) and handed to the gain
+    // stage and limiter that run inside the counted mix.
+    audio::MidiLoudness loudness;
+    ASSERT_TRUE(audio::midiStreamGetLoudness(h, true, loudness));
     static const bool installed =
         __sanitizer_install_malloc_and_free_hooks(&countAllocation, &ignoreFree) != 0;
     ASSERT_TRUE(installed);

@@ -6,10 +6,13 @@
 #include "audio/layer.h"
 #include "audio/midi/midi_fonts.h"
 #include "audio/midi/midi_source.h"
+#include "audio/midi/synth_pool.h"
 #include "common/log.h"
 #include "midifile/midi_file.h"
 
 #include <QFile>
+
+#include <cmath>
 
 namespace audio {
 
@@ -250,6 +253,31 @@ AudioHandle midiStreamGetChannel(AudioHandle stream, quint32 chan)
     return h;
 }
 
+bool midiStreamGetLoudness(AudioHandle stream, bool wait, MidiLoudness &out)
+{
+    std::shared_ptr<midi::LoudnessResult> result;
+    {
+        LayerLock lock;
+        MidiSource *m = midiOf(stream);
+        if (!m)
+            return false;
+        result = m->loudness();
+    }
+    if (!result)
+        return fail(ErrNotAvailable);
+    // Waited for without the layer's lock: the render threads go on.
+    if (wait)
+        result->wait();
+    std::lock_guard lock(result->mutex);
+    if (!result->done || !result->measured)
+        return fail(ErrNotAvailable);
+    out.lufs = result->lufs;
+    out.peak = result->peak;
+    out.gainDb = static_cast<float>(20.0 * std::log10(result->gain));
+    setError(ErrOk);
+    return true;
+}
+
 // --- Sound fonts -----------------------------------------------------------
 
 quint32 midiFontInit(const QString &path, quint32 flags)
@@ -274,6 +302,8 @@ bool midiFontFree(quint32 font)
 {
     if (!FontRegistry::get().remove(font))
         return fail(ErrHandle);
+    // Synthesisers made ahead of time may hold the font's samples.
+    midi::SynthPool::get().clear();
     setError(ErrOk);
     return true;
 }
@@ -320,6 +350,12 @@ bool midiStreamSetFonts(AudioHandle stream, const std::vector<MidiFont> &fonts)
             return fail(ErrNotAvailable);
     if (stream == 0) {
         FontRegistry::get().setDefaults(fonts);
+        // The next song's synthesisers (its own and its analysis's) are
+        // made now, in the background, not when it starts.
+        if (!fonts.empty()) {
+            midi::SynthPool::get().prime({static_cast<int>(kDefaultRate), true, fonts}, false);
+            midi::SynthPool::get().prime({midi::SongLoudness::kRate, true, fonts}, false);
+        }
         setError(ErrOk);
         return true;
     }

@@ -159,6 +159,24 @@ bool midiStreamSetFilter(AudioHandle stream, bool seeking, MidiFilterProc proc, 
 // (channelSetFX) process that channel alone. It lives as long as `stream`.
 AudioHandle midiStreamGetChannel(AudioHandle stream, quint32 chan);
 
+// The loudness of a stream's song. A stream that plays a file or an event
+// list measures its song on a worker thread when it is created (EBU R128
+// integrated loudness of the song as rendered without makeup gain) and then
+// moves its output gain smoothly to the gain that brings the song to about
+// -16 LUFS (at most +24 dB; a peak limiter keeps every sample below full
+// scale). Until then it plays at a fixed start gain. Seeks, loops, key and
+// tempo changes keep the gain; the channel's volume scales the result.
+struct MidiLoudness {
+    double lufs = 0;  // the song without makeup gain; -infinity when silent
+    float peak = 0;   // its sample peak without makeup gain
+    float gainDb = 0; // the makeup gain the stream moves to
+};
+// False with ErrNotAvailable when the stream measures nothing (file-less or
+// silent streams, a measure stopped early) or, without `wait`, the measure
+// has not finished. `wait` blocks until it has: never from a render thread
+// or a mix-time callback.
+bool midiStreamGetLoudness(AudioHandle stream, bool wait, MidiLoudness &out);
+
 // --- Sound fonts ---------------------------------------------------------
 // A font from a SoundFont 2 file, or (MidiFontMemory) from the bytes given;
 // 0 with ErrFileOpen or ErrFileForm.

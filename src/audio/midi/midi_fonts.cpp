@@ -119,8 +119,10 @@ struct FontRegistry::Font {
     fluid_synth_t *keeper = nullptr; // holds the samples while preloaded
 
     ~Font() { dropKeeper(); }
+    // Never with the registry's lock held (see synthMutex).
     void dropKeeper()
     {
+        std::lock_guard fluid(FontRegistry::synthMutex());
         if (keeper)
             delete_fluid_synth(keeper);
         if (keeperSettings)
@@ -225,6 +227,8 @@ QString FontRegistry::presetName(quint32 font, int preset, int bank) const
 
 bool FontRegistry::preload(quint32 font)
 {
+    // The keeper is read and written under synthMutex only.
+    std::lock_guard fluid(synthMutex());
     std::shared_ptr<Font> f;
     {
         std::lock_guard lock(mutex_);
@@ -248,25 +252,39 @@ bool FontRegistry::preload(quint32 font)
         delete_fluid_settings(settings);
         return false;
     }
-    std::lock_guard lock(mutex_);
-    if (f->keeper) { // another thread was faster
-        delete_fluid_synth(synth);
-        delete_fluid_settings(settings);
-        return true;
+    {
+        std::lock_guard lock(mutex_);
+        if (!f->keeper) {
+            f->keeper = synth;
+            f->keeperSettings = settings;
+            return true;
+        }
     }
-    f->keeper = synth;
-    f->keeperSettings = settings;
+    // Another thread was faster.
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
     return true;
 }
 
 bool FontRegistry::unload(quint32 font)
 {
-    std::lock_guard lock(mutex_);
-    auto it = fonts_.find(font);
-    if (it == fonts_.end())
-        return false;
-    it->second->dropKeeper();
+    std::shared_ptr<Font> f;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = fonts_.find(font);
+        if (it == fonts_.end())
+            return false;
+        f = it->second;
+    }
+    f->dropKeeper(); // outside the registry's lock: it takes synthMutex
     return true;
+}
+
+std::recursive_mutex &FontRegistry::synthMutex()
+{
+    // Never destroyed: streams may still be freed while statics go at exit.
+    static auto *m = new std::recursive_mutex;
+    return *m;
 }
 
 void FontRegistry::setDefaults(const std::vector<MidiFont> &fonts)

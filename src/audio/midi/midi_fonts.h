@@ -6,7 +6,11 @@
 // holding its samples, so a new stream only parses the font's structure.
 //
 // Threads: any thread; the registry has a lock of its own (never held while
-// a synthesiser loads or renders).
+// a synthesiser loads or renders). Making, loading and deleting synthesisers
+// goes through synthMutex(): FluidSynth's sample cache is shared by every
+// synthesiser and guarded inside FluidSynth by a lock that ThreadSanitizer
+// cannot see, so ours orders those calls between threads. It is taken
+// before the registry's lock, never after it.
 
 #include "audio/midi/midi_api.h"
 
@@ -54,6 +58,11 @@ public:
     // Prepares a new synthesiser's settings and loader (log routing,
     // memory-font callbacks); call before the first loadInto.
     static void prepareSynth(fluid_synth_t *synth);
+
+    // Held around every synthesiser's creation, font loading and unloading,
+    // and deletion.
+    // Recursive: a font's last reference may go while it is held.
+    static std::recursive_mutex &synthMutex();
 
     // The bytes of a font by its loader name ("vonlira-font:N"); null when none.
     static std::shared_ptr<const QByteArray> bytesOfName(const char *name);

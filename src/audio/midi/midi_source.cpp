@@ -2,6 +2,7 @@
 
 #include "audio/layer.h"
 #include "audio/midi/midi_fonts.h"
+#include "audio/midi/synth_pool.h"
 
 #include <fluidsynth.h>
 
@@ -62,7 +63,7 @@ bool isKnownType(quint32 type)
 
 MidiSource::MidiSource(std::shared_ptr<const MidiSequence> seq, int channels, quint32 flags, int rate,
                        const QString &name)
-    : seq_(std::move(seq)), channels_(channels), flags_(flags), rate_(rate), fileName_(name)
+    : seq_(std::move(seq)), channels_(channels), flags_(flags), rate_(rate), fileName_(name), gain_(rate)
 {
     fx_.fill(-1);
     if (seq_)
@@ -73,10 +74,12 @@ MidiSource::MidiSource(std::shared_ptr<const MidiSequence> seq, int channels, qu
 
 MidiSource::~MidiSource()
 {
-    if (synth_)
-        delete_fluid_synth(synth_);
-    if (settings_)
-        delete_fluid_settings(settings_);
+    // The analysis first: its worker writes into gain_.
+    analysis_.reset();
+    PreparedSynth gone;
+    gone.synth = synth_;
+    gone.settings = settings_;
+    SynthPool::retire(gone);
 }
 
 std::unique_ptr<MidiSource> MidiSource::create(std::shared_ptr<const MidiSequence> seq, int channels,
@@ -85,36 +88,45 @@ std::unique_ptr<MidiSource> MidiSource::create(std::shared_ptr<const MidiSequenc
 {
     std::unique_ptr<MidiSource> s(new MidiSource(std::move(seq), channels, flags, rate, fileName));
     s->fonts_ = fonts;
-    if (!(flags & MidiSilent) && !s->makeSynth(fonts))
+    if (!(flags & MidiSilent) && !s->makeSynth(fonts, !(flags & MidiNoFx)))
+        return nullptr;
+    s->pushState();
+    if (s->synth_ && s->seq_) {
+        s->gainOn_ = true;
+        s->analysis_ = std::make_unique<SongLoudness>(s->seq_, fonts, s->gain_);
+    }
+    return s;
+}
+
+std::unique_ptr<MidiSource> MidiSource::createAnalysis(std::shared_ptr<const MidiSequence> seq, int rate,
+                                                       const std::vector<MidiFont> &fonts)
+{
+    std::unique_ptr<MidiSource> s(new MidiSource(std::move(seq), 16, 0, rate, QString()));
+    s->fonts_ = fonts;
+    if (!s->makeSynth(fonts, true))
         return nullptr;
     s->pushState();
     return s;
 }
 
-bool MidiSource::makeSynth(const std::vector<MidiFont> &fonts)
+bool MidiSource::makeSynth(const std::vector<MidiFont> &fonts, bool effects)
 {
-    settings_ = new_fluid_settings();
-    if (!settings_)
+    // A synthesiser the pool made ahead of time, or one made now.
+    PreparedSynth p = SynthPool::take(SynthKey{rate_, effects, fonts});
+    if (!p.synth)
         return false;
-    fluid_settings_setnum(settings_, "synth.sample-rate", rate_);
-    fluid_settings_setint(settings_, "synth.audio-groups", 16);
-    fluid_settings_setint(settings_, "synth.audio-channels", 16);
-    fluid_settings_setint(settings_, "synth.effects-groups", 1);
-    fluid_settings_setint(settings_, "synth.midi-channels", 16);
-    fluid_settings_setint(settings_, "synth.threadsafe-api", 0); // the layer's lock serialises every call
-    fluid_settings_setint(settings_, "synth.lock-memory", 0);
-    const int fx = (flags_ & MidiNoFx) ? 0 : 1;
-    fluid_settings_setint(settings_, "synth.reverb.active", fx);
-    fluid_settings_setint(settings_, "synth.chorus.active", fx);
-    synth_ = new_fluid_synth(settings_);
-    if (!synth_)
-        return false;
-    FontRegistry::prepareSynth(synth_);
-    sfontIds_ = FontRegistry::get().loadInto(synth_, fonts);
+    settings_ = p.settings;
+    synth_ = p.synth;
+    sfontIds_ = std::move(p.sfontIds);
     groups_.assign(static_cast<size_t>(32) * kChunk, 0.0f);
     fxMix_.assign(static_cast<size_t>(2) * kChunk, 0.0f);
     tapBuf_.assign(static_cast<size_t>(2) * kChunk, 0.0f);
     return true;
+}
+
+std::shared_ptr<LoudnessResult> MidiSource::loudness() const
+{
+    return analysis_ ? analysis_->result() : nullptr;
 }
 
 // --- Channel state -------------------------------------------------------
@@ -460,6 +472,8 @@ bool MidiSource::atEnd() const
 
 bool MidiSource::looping() const
 {
+    if (!handle_)
+        return false;
     Channel *c = Layer::get().channel(handle_);
     return c && (c->flags & StreamLoop);
 }
@@ -663,6 +677,8 @@ int MidiSource::read(float *out, int frames, SyncSink &syncs)
         advance(n);
         done += n;
     }
+    if (gainOn_)
+        gain_.process(out, done);
     return done;
 }
 
@@ -723,9 +739,12 @@ void MidiSource::setFonts(const std::vector<MidiFont> &fonts)
     fonts_ = fonts;
     if (!synth_)
         return;
-    for (int id : sfontIds_)
-        fluid_synth_sfunload(synth_, id, 1);
-    sfontIds_ = FontRegistry::get().loadInto(synth_, fonts);
+    {
+        std::lock_guard fluid(FontRegistry::synthMutex());
+        for (int id : sfontIds_)
+            fluid_synth_sfunload(synth_, id, 1);
+        sfontIds_ = FontRegistry::get().loadInto(synth_, fonts);
+    }
     pushState();
 }
 

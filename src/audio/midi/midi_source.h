@@ -13,9 +13,17 @@
 // Threads: used under the layer's lock (see StreamSource); read() raises the
 // MIDI syncs and calls the event filter, which may send events back
 // (applyEvent) or move the stream (seekFrames) from inside it.
+//
+// Loudness: a stream that plays a sequence starts a SongLoudness worker when
+// it is made and passes its output through a SongGain (makeup gain and peak
+// limiter), so songs play near the loudness of a mastered recording whatever
+// the file's own levels. File-less streams play at FluidSynth's own gain.
 
+#include "audio/midi/loudness.h"
 #include "audio/midi/midi_sequence.h"
 #include "audio/stream_source.h"
+
+#include "audio/midi/song_loudness.h"
 
 #include <array>
 #include <memory>
@@ -33,6 +41,12 @@ public:
     static std::unique_ptr<MidiSource> create(std::shared_ptr<const MidiSequence> seq, int channels,
                                               quint32 flags, int rate, const QString &fileName,
                                               const std::vector<MidiFont> &fonts);
+    // A source for the loudness analysis: no gain stage, no analysis of its
+    // own; null when the synthesiser cannot be made. It keeps reverb and
+    // chorus: in songs that send much to them they carry a large part of
+    // what is heard (10 dB and more of some corpus songs).
+    static std::unique_ptr<MidiSource> createAnalysis(std::shared_ptr<const MidiSequence> seq, int rate,
+                                                      const std::vector<MidiFont> &fonts);
     ~MidiSource() override;
 
     void setHandle(AudioHandle h) { handle_ = h; }
@@ -65,6 +79,10 @@ public:
     void setFilter(MidiFilterProc proc, void *user, bool seeking);
     void setFonts(const std::vector<MidiFont> &fonts);
     const std::vector<MidiFont> &fonts() const { return fonts_; }
+    // The song's loudness analysis; null for file-less and silent streams.
+    std::shared_ptr<LoudnessResult> loudness() const;
+    const SongGain &gain() const { return gain_; }
+
     AudioHandle tap(int chan) const { return taps_[static_cast<size_t>(chan)]; }
     void setTap(int chan, AudioHandle h) { taps_[static_cast<size_t>(chan)] = h; }
 
@@ -78,7 +96,7 @@ private:
 
     MidiSource(std::shared_ptr<const MidiSequence> seq, int channels, quint32 flags, int rate,
                const QString &name);
-    bool makeSynth(const std::vector<MidiFont> &fonts);
+    bool makeSynth(const std::vector<MidiFont> &fonts, bool effects);
 
     void resetChannel(ChannelState &c, int chan);
     void resetAll();
@@ -136,6 +154,11 @@ private:
     std::vector<float> groups_; // 32 planar buffers
     std::vector<float> fxMix_;  // 2 planar buffers
     std::vector<float> tapBuf_; // one channel interleaved, for its effects
+
+    SongGain gain_;
+    bool gainOn_ = false;
+    // Declared last: the worker, which writes into gain_, is joined first.
+    std::unique_ptr<SongLoudness> analysis_;
 };
 
 // The sub-stream that stands for one MIDI channel: it renders nothing itself;

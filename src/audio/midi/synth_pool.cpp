@@ -1,0 +1,276 @@
+#include "audio/midi/synth_pool.h"
+
+#include "audio/midi/midi_fonts.h"
+
+#include <fluidsynth.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace audio::midi {
+
+namespace {
+
+// Set when the pool is destroyed at exit: later callers build on their own.
+std::atomic<bool> gPoolGone{false};
+
+} // namespace
+
+void lowerThreadPriority()
+{
+    // On Linux the nice value belongs to the thread; failing leaves it as it was.
+    (void)setpriority(PRIO_PROCESS, 0, 10);
+}
+
+bool SynthKey::operator==(const SynthKey &o) const
+{
+    return rate == o.rate && effects == o.effects &&
+           std::equal(fonts.begin(), fonts.end(), o.fonts.begin(), o.fonts.end(),
+                      [](const MidiFont &a, const MidiFont &b) {
+                          return a.font == b.font && a.preset == b.preset && a.bank == b.bank;
+                      });
+}
+
+PreparedSynth PreparedSynth::build(const SynthKey &key)
+{
+    std::lock_guard fluid(FontRegistry::synthMutex());
+    PreparedSynth p;
+    p.settings = new_fluid_settings();
+    if (!p.settings)
+        return p;
+    fluid_settings_setnum(p.settings, "synth.sample-rate", key.rate);
+    fluid_settings_setint(p.settings, "synth.audio-groups", 16);
+    fluid_settings_setint(p.settings, "synth.audio-channels", 16);
+    fluid_settings_setint(p.settings, "synth.effects-groups", 1);
+    fluid_settings_setint(p.settings, "synth.midi-channels", 16);
+    fluid_settings_setint(p.settings, "synth.threadsafe-api",
+                          0); // one user at a time, under the layer's lock
+    fluid_settings_setint(p.settings, "synth.lock-memory", 0);
+    fluid_settings_setint(p.settings, "synth.reverb.active", key.effects ? 1 : 0);
+    fluid_settings_setint(p.settings, "synth.chorus.active", key.effects ? 1 : 0);
+    p.synth = new_fluid_synth(p.settings);
+    if (!p.synth) {
+        delete_fluid_settings(p.settings);
+        p.settings = nullptr;
+        return p;
+    }
+    FontRegistry::prepareSynth(p.synth);
+    p.sfontIds = FontRegistry::get().loadInto(p.synth, key.fonts);
+    return p;
+}
+
+void PreparedSynth::destroy()
+{
+    if (!synth && !settings)
+        return;
+    std::lock_guard fluid(FontRegistry::synthMutex());
+    if (synth)
+        delete_fluid_synth(synth);
+    if (settings)
+        delete_fluid_settings(settings);
+    synth = nullptr;
+    settings = nullptr;
+    sfontIds.clear();
+}
+
+SynthPool &SynthPool::get()
+{
+    // The registry the pool's synthesisers load from outlives the pool.
+    FontRegistry::get();
+    static SynthPool pool;
+    return pool;
+}
+
+SynthPool::~SynthPool()
+{
+    gPoolGone = true;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+    for (Slot &s : slots_)
+        s.ready.destroy();
+    for (PreparedSynth &p : retired_)
+        p.destroy();
+}
+
+PreparedSynth SynthPool::take(const SynthKey &key)
+{
+    if (gPoolGone.load())
+        return PreparedSynth::build(key);
+    return get().takeOrBuild(key);
+}
+
+PreparedSynth SynthPool::takeOrBuild(const SynthKey &key)
+{
+    std::vector<PreparedSynth> dropped;
+    PreparedSynth got;
+    {
+        std::unique_lock lock(mutex_);
+        if (stopping_)
+            return PreparedSynth::build(key);
+        lastTake_ = std::chrono::steady_clock::now();
+        if (!thread_.joinable())
+            thread_ = std::thread(&SynthPool::run, this);
+        const auto find = [&] {
+            return std::find_if(slots_.begin(), slots_.end(), [&](const Slot &s) { return s.key == key; });
+        };
+        auto it = find();
+        if (it == slots_.end()) {
+            slots_.insert(slots_.begin(), Slot{key, {}, false});
+            while (slots_.size() > kMaxKinds) {
+                if (slots_.back().building)
+                    break; // the thread drops it when its build is done
+                dropped.push_back(slots_.back().ready);
+                slots_.pop_back();
+            }
+        } else {
+            std::rotate(slots_.begin(), it, it + 1); // most recent first
+            // A build under way ends sooner than a new one.
+            built_.wait(lock, [&] {
+                it = find();
+                return stopping_ || it == slots_.end() || !it->building || it->ready.synth;
+            });
+            if (it != slots_.end() && it->ready.synth) {
+                got = it->ready;
+                it->ready = PreparedSynth{};
+                auto count = std::find_if(takesByRate_.begin(), takesByRate_.end(),
+                                          [&](const auto &c) { return c.first == key.rate; });
+                if (count == takesByRate_.end())
+                    takesByRate_.emplace_back(key.rate, 1);
+                else
+                    ++count->second;
+            }
+        }
+    }
+    wake_.notify_all();
+    for (PreparedSynth &p : dropped)
+        p.destroy();
+    return got.synth ? got : PreparedSynth::build(key);
+}
+
+std::vector<SynthPool::Slot>::iterator SynthPool::slotOf(const SynthKey &key)
+{
+    return std::find_if(slots_.begin(), slots_.end(), [&](const Slot &s) { return s.key == key; });
+}
+
+void SynthPool::prime(const SynthKey &key, bool wait)
+{
+    std::unique_lock lock(mutex_);
+    if (stopping_)
+        return;
+    if (!thread_.joinable())
+        thread_ = std::thread(&SynthPool::run, this);
+    if (slotOf(key) == slots_.end())
+        slots_.insert(slots_.begin(), Slot{key, {}, false});
+    wake_.notify_all();
+    if (!wait)
+        return;
+    // The slot goes when FluidSynth cannot build for it.
+    built_.wait(lock, [&] {
+        auto it = slotOf(key);
+        return stopping_ || it == slots_.end() || it->ready.synth;
+    });
+}
+
+quint64 SynthPool::preparedTakes(int rate)
+{
+    SynthPool &pool = get();
+    std::lock_guard lock(pool.mutex_);
+    for (const auto &[r, count] : pool.takesByRate_)
+        if (r == rate)
+            return count;
+    return 0;
+}
+
+void SynthPool::retire(PreparedSynth synth)
+{
+    if (!synth.synth && !synth.settings)
+        return;
+    if (!gPoolGone.load()) {
+        SynthPool &pool = get();
+        std::lock_guard lock(pool.mutex_);
+        if (!pool.stopping_ && pool.thread_.joinable()) {
+            pool.retired_.push_back(synth);
+            pool.wake_.notify_all();
+            return;
+        }
+    }
+    synth.destroy();
+}
+
+void SynthPool::clear()
+{
+    std::vector<PreparedSynth> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        for (Slot &s : slots_)
+            if (s.ready.synth) {
+                dropped.push_back(s.ready);
+                s.ready = PreparedSynth{};
+            }
+        slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [](const Slot &s) { return !s.building; }),
+                     slots_.end());
+    }
+    for (PreparedSynth &p : dropped)
+        p.destroy();
+}
+
+void SynthPool::run()
+{
+    lowerThreadPriority();
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (!retired_.empty()) {
+            std::vector<PreparedSynth> gone;
+            gone.swap(retired_);
+            lock.unlock();
+            for (PreparedSynth &p : gone)
+                p.destroy();
+            lock.lock();
+            continue;
+        }
+        auto it = std::find_if(slots_.begin(), slots_.end(),
+                               [](const Slot &s) { return !s.building && !s.ready.synth; });
+        if (it == slots_.end()) {
+            wake_.wait(lock);
+            continue;
+        }
+        // A build right after a take would compete with the new stream's
+        // first buffers (the processor, the allocator, page faults): wait.
+        const auto quietUntil = lastTake_ + kQuietAfterTake;
+        if (std::chrono::steady_clock::now() < quietUntil) {
+            wake_.wait_until(lock, quietUntil);
+            continue;
+        }
+        it->building = true;
+        const SynthKey key = it->key;
+        lock.unlock();
+        PreparedSynth p = PreparedSynth::build(key);
+        lock.lock();
+        it = std::find_if(slots_.begin(), slots_.end(), [&](const Slot &s) { return s.key == key; });
+        if (it != slots_.end()) {
+            it->building = false;
+            if (!p.synth) {
+                // FluidSynth refused: nothing is kept for this kind, takers build their own.
+                slots_.erase(it);
+            } else if (!it->ready.synth) {
+                it->ready = p;
+                p = PreparedSynth{};
+            }
+        }
+        built_.notify_all();
+        if (p.synth) {
+            lock.unlock();
+            p.destroy();
+            lock.lock();
+        }
+    }
+}
+
+} // namespace audio::midi

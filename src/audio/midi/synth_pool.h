@@ -1,0 +1,105 @@
+#pragma once
+// Synthesisers made ahead of time. Building a FluidSynth synthesiser and
+// loading the fonts into it (the loader reads the font's whole structure
+// anew each time) takes tens of milliseconds; a stream should start in a
+// few. The pool keeps one synthesiser ready for each kind recently asked
+// for (sample rate, effects on or off, font list): a stream takes it and
+// the pool's thread builds the next one, once the new stream has had a
+// moment to start undisturbed. A synthesiser taken from the pool
+// has never rendered or received an event, so it sounds exactly like one
+// built on the spot.
+//
+// Threads: take() from any thread except a render thread; the pool's own
+// thread builds. The pool lives until the program exits; after that take()
+// builds on the caller's thread.
+
+#include "audio/midi/midi_api.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+
+namespace audio::midi {
+
+struct SynthKey {
+    int rate = 44100;
+    bool effects = true;
+    std::vector<MidiFont> fonts;
+    bool operator==(const SynthKey &o) const;
+};
+
+// A synthesiser with sixteen stereo output groups and its fonts loaded.
+struct PreparedSynth {
+    fluid_settings_t *settings = nullptr;
+    fluid_synth_t *synth = nullptr;
+    std::vector<int> sfontIds;
+
+    // Builds one now; synth null when FluidSynth cannot make it.
+    static PreparedSynth build(const SynthKey &key);
+    void destroy();
+};
+
+// Lowers the calling thread's scheduling priority (Linux: the thread's own
+// nice value), for background work that must not take the processor from
+// the render and UI threads: the pool's builds and the loudness analysis.
+void lowerThreadPriority();
+
+class SynthPool {
+public:
+    static SynthPool &get();
+    ~SynthPool();
+
+    // A synthesiser for `key`: the prepared one when there is one (or one
+    // is being built, which is waited for), else built now. Either way the
+    // pool then prepares the next for this key.
+    static PreparedSynth take(const SynthKey &key);
+
+    // Asks for a synthesiser of `key` to be kept ready (when the default
+    // fonts are set, so the first song starts fast too); with `wait`, until
+    // it is.
+    void prime(const SynthKey &key, bool wait);
+
+    // Deletes a stream's synthesiser on the pool's thread, so a stream is
+    // freed (under the layer's lock) without waiting for a build to end;
+    // at once when the pool is gone.
+    static void retire(PreparedSynth synth);
+
+    // Drops every prepared synthesiser (fonts removed or replaced).
+    void clear();
+
+    // How many takes at a sample rate found a prepared synthesiser (for
+    // tests and benchmarks).
+    static quint64 preparedTakes(int rate);
+
+private:
+    struct Slot {
+        SynthKey key;
+        PreparedSynth ready; // synth null: none ready
+        bool building = false;
+    };
+    SynthPool() = default;
+    PreparedSynth takeOrBuild(const SynthKey &key);
+    void run();
+    std::vector<Slot>::iterator slotOf(const SynthKey &key);
+
+    static constexpr size_t kMaxKinds = 3;
+    static constexpr std::chrono::milliseconds kQuietAfterTake{100};
+
+    std::mutex mutex_;
+    std::condition_variable wake_;       // the pool's thread: a slot wants a synthesiser
+    std::condition_variable built_;      // takers waiting for a build
+    std::vector<Slot> slots_;            // most recently asked for first
+    std::vector<PreparedSynth> retired_; // to delete
+    std::thread thread_;
+    bool stopping_ = false;
+    std::chrono::steady_clock::time_point lastTake_;
+    std::vector<std::pair<int, quint64>> takesByRate_;
+};
+
+} // namespace audio::midi
