@@ -338,10 +338,11 @@ void TwMainW::setPlayButtonImage(int image)
 
 void TwMainW::setTempoGapTimerEnabled(bool enabled)
 {
+    // Positions are song time at any tempo, so the gap stays 0: one tick
+    // sets it, and no 250 ms timer wakes the program for nothing.
+    TimerTempoGap.stop();
     if (enabled)
-        TimerTempoGap.start();
-    else
-        TimerTempoGap.stop();
+        TimerTempoGapTimer();
 }
 
 void TwMainW::refreshTransportLabels()

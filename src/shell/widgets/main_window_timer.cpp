@@ -25,7 +25,48 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 
+#include <QElapsedTimer>
+
 #include <exception>
+
+namespace {
+
+// The melody and chord bars fill over a beat or a bar. A property animation
+// sets the value on every animation frame (60 a second), and each change
+// repaints the bar at once, which cost more than the rest of the window
+// while a song plays. The value moves at most every kBarStepMs, the rate of
+// the window's tick and of the seek bar, and always reaches its end.
+class SteppedBarAnimation final : public QPropertyAnimation {
+public:
+    static constexpr qint64 kBarStepMs = 100;
+
+    SteppedBarAnimation(QObject *target, const QByteArray &property, QObject *parent)
+        : QPropertyAnimation(target, property, parent)
+    {
+    }
+
+protected:
+    void updateCurrentValue(const QVariant &value) override
+    {
+        const bool last = currentTime() >= duration();
+        if (!last && shown_.isValid() && !shown_.hasExpired(kBarStepMs))
+            return;
+        shown_.start();
+        QPropertyAnimation::updateCurrentValue(value);
+    }
+
+    void updateState(QAbstractAnimation::State newState, QAbstractAnimation::State oldState) override
+    {
+        QPropertyAnimation::updateState(newState, oldState);
+        if (newState == QAbstractAnimation::Running)
+            shown_.invalidate(); // the first value of a run is shown at once
+    }
+
+private:
+    QElapsedTimer shown_;
+};
+
+} // namespace
 
 void TwMainW::setLabelText(QLabel *label, const QString &text)
 {
@@ -120,7 +161,7 @@ void TwMainW::applyTick(const TimerViewState &v)
 void TwMainW::setProgressMelody(quint32 ms)
 {
     if (!FMelodyAnim) {
-        FMelodyAnim = new QPropertyAnimation(ProgressMelody, "value", this);
+        FMelodyAnim = new SteppedBarAnimation(ProgressMelody, "value", this);
         FMelodyAnim->setStartValue(100);
         FMelodyAnim->setEndValue(0);
         connect(FMelodyAnim, &QPropertyAnimation::finished, ProgressMelody, &QWidget::hide);
@@ -139,7 +180,7 @@ void TwMainW::setProgressMelody(quint32 ms)
 void TwMainW::setProgressChord(quint32 ms)
 {
     if (!Panimationchord) {
-        Panimationchord = new QPropertyAnimation(Progresschord, "value", this);
+        Panimationchord = new SteppedBarAnimation(Progresschord, "value", this);
         Panimationchord->setStartValue(0);
         Panimationchord->setEndValue(100);
     }

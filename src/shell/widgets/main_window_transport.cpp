@@ -168,7 +168,11 @@ void TwMainW::buildTransportControls()
 void TwMainW::applyTickTransport(const TimerViewState &v)
 {
     Q_UNUSED(v);
-    paintMuteButton();
+    // The tick repaints the button only when the melody channel was switched
+    // since it was last painted (its texts and style cost a string build).
+    const bool on = ChannelLevel.get(static_cast<int>(TR4_NUMT)) != 0;
+    if (ButtonMute->property("melodyOnPainted") != QVariant(on))
+        paintMuteButton();
     // The view reset and the song start set the start point; the edit shows
     // it unless it is being edited.
     if (!EditStartPoint->hasFocus() && EditStartPoint->text() != QString::number(StartPoint))
@@ -405,6 +409,7 @@ void TwMainW::paintMuteButton()
         ButtonMute->setText(text);
     if (ButtonMute->styleSheet() != style)
         ButtonMute->setStyleSheet(style);
+    ButtonMute->setProperty("melodyOnPainted", on);
 }
 
 void TwMainW::ButtonCueFWClick()

@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Measures how much of one core the release program uses with no song and
+# while the demo KAR plays, on a private X server (Xvfb + openbox), and
+# prints both figures with the audio output the program played through.
+#
+# Usage: bench/idle/measure_cpu.sh [BUILD_DIR] [SECONDS]
+#   BUILD_DIR  a release build folder with the targets vonlira-gold and
+#              vonlira_demo_songs built (default: build/release)
+#   SECONDS    length of each measurement (default: 20)
+# THREADS=1 also prints each thread's share; KEEP=1 keeps the logs;
+# SHOT=PREFIX saves a screenshot at the end of each measure (PREFIX-idle.png).
+#
+# It starts its own Xvfb, openbox and program with a fresh HOME, and stops
+# only those, by pid. The audio output is the one a user would get: the
+# program's default output (with no sound server and no sound card, the
+# program falls back to its clock).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build=${1:-build/release}
+secs=${2:-20}
+exe="$build/bin/vonlira-gold"
+song="$build/bin/SONGS/Twinkle Twinkle Little Star.kar"
+for f in "$exe" "$song"; do
+  [ -e "$f" ] || { echo "missing $f (build vonlira-gold and vonlira_demo_songs)" >&2; exit 1; }
+done
+for tool in Xvfb openbox xdotool xprop xwininfo python3; do
+  command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/vonlira-idle.XXXXXX)
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  if [ "${KEEP:-0}" = 1 ]; then echo "logs kept in $work" >&2; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+# A free display: no lock file and no socket.
+display=90
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$display"
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+export HOME="$work/home"
+mkdir -p "$HOME"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+
+ticks=$(getconf CLK_TCK)
+
+# utime+stime of a process or a thread, in clock ticks.
+cpu_ticks() {
+  awk '{ sub(/.*\) /, ""); print $12 + $13 }' "$1" 2>/dev/null || echo 0
+}
+
+# Closes the program's message boxes (the first-start notice, the sound-bank
+# question) with Escape, as a user answering "No" would.
+dismiss_dialogs() {
+  local w
+  for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG; then
+      xdotool windowactivate --sync "$w" key Escape 2>/dev/null || true
+    fi
+  done
+}
+
+# True once the main window is shown (the loading form is smaller).
+main_window_shown() {
+  local w width
+  for w in $(xdotool search --onlyvisible --name '^Vonlira Gold' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG && continue
+    width=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { print $2 }')
+    [ "${width:-0}" -gt 700 ] && return 0
+  done
+  return 1
+}
+
+# Starts the program (arguments passed on) and answers its questions until
+# the main window shows; sets `pid`.
+start_program() {
+  local tag=$1
+  shift
+  "$exe" "$@" >"$work/$tag.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  local i
+  for i in $(seq 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    dismiss_dialogs
+    main_window_shown && break
+    sleep 0.1
+  done
+  main_window_shown || { echo "the main window did not show ($tag)" >&2; cat "$work/$tag.log" >&2; exit 1; }
+  dismiss_dialogs
+}
+
+stop_program() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+set_option() {
+  python3 -c '
+import json, sys
+path, key, value = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
+raw = open(path, "rb").read()
+bom = raw.startswith(b"\xef\xbb\xbf")
+doc = json.loads(raw[3:] if bom else raw)
+doc[key] = value
+open(path, "wb").write((b"\xef\xbb\xbf" if bom else b"") + json.dumps(doc, indent=1).encode())
+' "$options" "$1" "$2"
+}
+
+# First start: the program writes its options file with the defaults and
+# creates its database, as on a user's first start.
+start_program first
+sleep 2
+stop_program "$pid"
+options=$(find "$HOME" -name vlopt.ini 2>/dev/null | head -n1)
+[ -n "$options" ] || { echo "the program wrote no options file" >&2; exit 1; }
+
+# A start with the debug log on tells which output the program opened; the
+# measures run with it off, as a user runs it.
+set_option LOG_ON true
+start_program output
+sleep 1
+stop_program "$pid"
+set_option LOG_ON false
+if grep -q "playing on the clock" "$work/output.log"; then
+  output="the clock (device $(grep -m1 -o '[0-9]* \(did not open\|failed to start\)' "$work/output.log"): no sound output)"
+else
+  output="the default output through PortAudio"
+fi
+
+# Starts the program (with optional arguments), waits `settle` seconds, then
+# measures `secs` seconds; sets `share` to the process's percentage of one
+# core.
+measure() {
+  local settle=$1 tag=$2
+  shift 2
+  start_program "$tag" "$@"
+  sleep "$settle"
+  kill -0 "$pid" 2>/dev/null || { echo "the program ended early ($tag)" >&2; exit 1; }
+  declare -A before=()
+  local t
+  for t in /proc/"$pid"/task/*; do before[$t]=$(cpu_ticks "$t/stat"); done
+  local start end t0 t1
+  start=$(cpu_ticks "/proc/$pid/stat")
+  t0=$(date +%s.%N)
+  sleep "$secs"
+  end=$(cpu_ticks "/proc/$pid/stat")
+  if [ -n "${SHOT:-}" ] && command -v import >/dev/null; then
+    import -window root "$SHOT-$tag.png" 2>/dev/null || true
+  fi
+  t1=$(date +%s.%N)
+  if [ "${THREADS:-0}" = 1 ]; then
+    for t in /proc/"$pid"/task/*; do
+      local now name
+      now=$(cpu_ticks "$t/stat")
+      name=$(cat "$t/comm" 2>/dev/null || echo '?')
+      awk -v d=$((now - ${before[$t]:-0})) -v hz="$ticks" -v s="$t1" -v b="$t0" -v n="$name" \
+        -v id="${t##*/}" 'BEGIN { if (d > 0) printf "    %-8s %-16s %6.2f %%\n", id, n, 100 * d / hz / (s - b) }' >&2
+    done
+  fi
+  stop_program "$pid"
+  share=$(awk -v d=$((end - start)) -v hz="$ticks" -v s="$t1" -v b="$t0" \
+    'BEGIN { printf "%.2f", 100 * d / hz / (s - b) }')
+}
+
+measure 3 idle
+echo "idle: $share % of one core (over $secs s, audio: $output)"
+# The song starts as the main window shows; the demo KAR is 32 s long.
+measure 0 playing "$song"
+echo "playing: $share % of one core (over $secs s from the song's start, audio: $output)"
