@@ -100,17 +100,7 @@ bool setUp(const QString &dataDir)
     if (!CreateDataFolders(false) || !init_database(true))
         return false;
     InitGenericTrackNames();
-    SetSongProbe([](const QString &file) {
-        const SongCheckResult c = CheckSongFile(file);
-        SongProbeResult r;
-        r.streamCreated = c.streamCreated;
-        r.karType = c.karType;
-        r.firstMidiTempo = c.firstMidiTempo;
-        r.headerTitle = c.vmkTitle;
-        r.headerArtist = c.vmkArtist;
-        r.headerAuthor = c.vmkAuthor;
-        return r;
-    });
+    SetSongProbe(ProbeSongForImport);
     return true;
 }
 

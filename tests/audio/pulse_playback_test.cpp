@@ -35,36 +35,8 @@ QString demoKar()
     return {};
 }
 
-class PulsePlayback : public ::testing::Test {
+class PulsePlayback : public PulseSinkTest {
 protected:
-    void SetUp() override
-    {
-        SKIP_WITHOUT_PULSE_SERVER();
-        sink_ = std::make_unique<PrivateSink>();
-        ASSERT_TRUE(sink_->ok()) << "could not make a null sink on the private server";
-        // The recorder first: its low latency keeps the sink's own small.
-        ASSERT_TRUE(recorder_.start(sink_->monitor()));
-        ASSERT_TRUE(recorder_.settle(*sink_)) << "the null sink keeps a long latency";
-        audio::setManualClock(false);
-        // A roomy output buffer: the test must not hear underruns when the
-        // machine is busy (the layer reports positions as heard whatever
-        // the buffer).
-        ASSERT_TRUE(audio::setConfig(audio::ConfigBuffer, kTestBufferMs));
-        ASSERT_TRUE(audio::init(1, kRate, 0));
-        ASSERT_FALSE(audio::deviceFellBack(1)) << "device 1 did not open on the private server";
-        // Device 1 now feeds the sink (silence): the monitor runs in real time.
-        recorder_.recordFor(300);
-        recorder_.restartClock();
-        recorder_.recordFor(200); // the monitor runs before anything plays
-    }
-    void TearDown() override
-    {
-        recorder_.stop();
-        audio::free();
-        audio::setConfig(audio::ConfigBuffer, 100);
-        sink_.reset();
-    }
-
     // Plays `h` for `ms` while recording; returns the frame where playing began.
     qint64 playAndRecord(AudioHandle h, int ms)
     {
@@ -73,9 +45,6 @@ protected:
         recorder_.recordFor(ms);
         return from;
     }
-
-    std::unique_ptr<PrivateSink> sink_;
-    MonitorRecorder recorder_;
 };
 
 TEST_F(PulsePlayback, AnMp3ArrivesAtTheSinkAsItsTone)

@@ -7,6 +7,8 @@
 // Only the server named by VONLIRA_TEST_PULSE_SERVER is ever used; without
 // it (a developer's machine, a server that did not start) the tests skip.
 
+#include "audio/audio_api.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -434,6 +437,43 @@ private:
     QByteArray pending_;
     std::vector<float> samples_;
     double startNs_ = std::numeric_limits<double>::infinity();
+};
+
+// A test that plays through device 1 into a null sink of its own on the
+// private server, recording the sink's monitor. SetUp leaves device 1 open
+// (feeding silence) and the recorder running in real time.
+class PulseSinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_PULSE_SERVER();
+        sink_ = std::make_unique<PrivateSink>();
+        ASSERT_TRUE(sink_->ok()) << "could not make a null sink on the private server";
+        // The recorder first: its low latency keeps the sink's own small.
+        ASSERT_TRUE(recorder_.start(sink_->monitor()));
+        ASSERT_TRUE(recorder_.settle(*sink_)) << "the null sink keeps a long latency";
+        audio::setManualClock(false);
+        // A roomy output buffer: the test must not hear underruns when the
+        // machine is busy (the layer reports positions as heard whatever
+        // the buffer).
+        ASSERT_TRUE(audio::setConfig(audio::ConfigBuffer, kTestBufferMs));
+        ASSERT_TRUE(audio::init(1, kRate, 0));
+        ASSERT_FALSE(audio::deviceFellBack(1)) << "device 1 did not open on the private server";
+        // Device 1 now feeds the sink (silence): the monitor runs in real time.
+        recorder_.recordFor(300);
+        recorder_.restartClock();
+        recorder_.recordFor(200); // the monitor runs before anything plays
+    }
+    void TearDown() override
+    {
+        recorder_.stop();
+        audio::free();
+        audio::setConfig(audio::ConfigBuffer, 100);
+        sink_.reset();
+    }
+
+    std::unique_ptr<PrivateSink> sink_;
+    MonitorRecorder recorder_;
 };
 
 } // namespace pulsetest

@@ -38,39 +38,7 @@ struct Sample {
     double seconds;
 };
 
-class PulseTiming : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SKIP_WITHOUT_PULSE_SERVER();
-        sink_ = std::make_unique<PrivateSink>();
-        ASSERT_TRUE(sink_->ok()) << "could not make a null sink on the private server";
-        // The recorder first: its low latency keeps the sink's own small.
-        ASSERT_TRUE(recorder_.start(sink_->monitor()));
-        ASSERT_TRUE(recorder_.settle(*sink_)) << "the null sink keeps a long latency";
-        audio::setManualClock(false);
-        // A roomy output buffer: the test must not hear underruns when the
-        // machine is busy (the layer reports positions as heard whatever
-        // the buffer).
-        ASSERT_TRUE(audio::setConfig(audio::ConfigBuffer, kTestBufferMs));
-        ASSERT_TRUE(audio::init(1, kRate, 0));
-        ASSERT_FALSE(audio::deviceFellBack(1)) << "device 1 did not open on the private server";
-        // Device 1 now feeds the sink (silence): the monitor runs in real time.
-        recorder_.recordFor(300);
-        recorder_.restartClock();
-        recorder_.recordFor(200);
-    }
-    void TearDown() override
-    {
-        recorder_.stop();
-        audio::free();
-        audio::setConfig(audio::ConfigBuffer, 100);
-        sink_.reset();
-    }
-
-    std::unique_ptr<PrivateSink> sink_;
-    MonitorRecorder recorder_;
-};
+class PulseTiming : public PulseSinkTest {};
 
 // The wall time at which the sampled position first reached `seconds`.
 double crossingNs(const std::vector<Sample> &trace, double seconds)

@@ -78,17 +78,7 @@ protected:
         ASSERT_TRUE(init_database(true));
         InitGenericTrackNames();
         // What the program installs at start.
-        SetSongProbe([](const QString &file) {
-            const SongCheckResult c = CheckSongFile(file);
-            SongProbeResult r;
-            r.streamCreated = c.streamCreated;
-            r.karType = c.karType;
-            r.firstMidiTempo = c.firstMidiTempo;
-            r.headerTitle = c.vmkTitle;
-            r.headerArtist = c.vmkArtist;
-            r.headerAuthor = c.vmkAuthor;
-            return r;
-        });
+        SetSongProbe(ProbeSongForImport);
     }
     void TearDown() override
     {

@@ -16,6 +16,7 @@
 #include "engine/player/song_start.h"
 #include "engine/player/song_start_internal.h"
 #include "karaoke/lyric_model.h"
+#include "library/media_import.h"
 #include "library/song_format.h"
 
 #include <QDir>
@@ -276,4 +277,17 @@ QString SongFileProblemText(const QString &path, const SongFileVerdict &verdict)
         text += QLatin1Char('\n') + LngText("LngAudioErrorCode", "Audio error code:") + QLatin1Char(' ') +
                 QString::number(verdict.errorCode);
     return text;
+}
+
+SongProbeResult ProbeSongForImport(const QString &path)
+{
+    const SongCheckResult check = CheckSongFile(path);
+    SongProbeResult r;
+    r.streamCreated = check.streamCreated;
+    r.karType = check.karType;
+    r.firstMidiTempo = check.firstMidiTempo;
+    r.headerTitle = check.vmkTitle;
+    r.headerArtist = check.vmkArtist;
+    r.headerAuthor = check.vmkAuthor;
+    return r;
 }

@@ -41,6 +41,9 @@ struct SongCheckResult {
 // playing song, its streams, CurrentMedia and the lyric model stay as they
 // were. START_SONG with checkOnly stores its result here.
 SongCheckResult CheckSongFile(const QString &path);
+// CheckSongFile as the library's media import asks for it (its song probe).
+struct SongProbeResult;
+SongProbeResult ProbeSongForImport(const QString &path);
 extern SongCheckResult LastSongCheck;
 
 // What is wrong with a song file that a start was asked to open.

@@ -10,17 +10,7 @@
 void WireLibraryImportAndSearches(StartupHooks &hooks)
 {
     hooks.initGenericTrackNames = [] { InitGenericTrackNames(); };
-    SetSongProbe([](const QString &fileName) {
-        const SongCheckResult check = CheckSongFile(fileName);
-        SongProbeResult r;
-        r.streamCreated = check.streamCreated;
-        r.karType = check.karType;
-        r.firstMidiTempo = check.firstMidiTempo;
-        r.headerTitle = check.vmkTitle;
-        r.headerArtist = check.vmkArtist;
-        r.headerAuthor = check.vmkAuthor;
-        return r;
-    });
+    SetSongProbe(ProbeSongForImport);
     GlobalSongLetterFinder() = [](QChar letter, int start) { return SelectSongByLetter(letter, start); };
     GlobalSongTitleFinder() = [](const QString &text, int start) { return FindSongByTitle(text, start); };
 }
