@@ -26,6 +26,34 @@ public:
     // A folder picker; an empty path means cancelled.
     virtual void pickFolder(const QString &title, const QString &startFolder,
                             std::function<void(const QString &folder)> answer) = 0;
+
+    enum class Choice { Yes, No, Cancel };
+    // A yes/no/cancel question. A prompter that cannot ask answers Cancel.
+    virtual void askYesNoCancel(const QString &text, std::function<void(Choice choice)> answer)
+    {
+        (void)text;
+        if (answer)
+            answer(Choice::Cancel);
+    }
+    // An existing file to open; `filter` is a file-dialog filter such as
+    // "Pictures (*.jpg *.png)". An empty path means cancelled, which is also
+    // what a prompter that cannot ask answers.
+    virtual void pickOpenFile(const QString &title, const QString &startFolder, const QString &filter,
+                              std::function<void(const QString &path)> answer)
+    {
+        (void)title, (void)startFolder, (void)filter;
+        if (answer)
+            answer(QString());
+    }
+    // A file name to save under (it may exist; the dialog asks before
+    // replacing). An empty path means cancelled.
+    virtual void pickSaveFile(const QString &title, const QString &startPath, const QString &filter,
+                              std::function<void(const QString &path)> answer)
+    {
+        (void)title, (void)startPath, (void)filter;
+        if (answer)
+            answer(QString());
+    }
 };
 
 // The installed notifier (may be null: messages then go to the debug log).

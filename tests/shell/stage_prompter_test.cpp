@@ -1,5 +1,5 @@
-// The program's prompter: yes/no boxes and the folder picker answer once,
-// through the callback, when the user closes them.
+// The program's prompter: questions and the file and folder pickers answer
+// once, through the callback, when the user closes them.
 
 #include "shell/widgets/message_box_notifier.h"
 #include "shell/widgets/message_box_prompter.h"
@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
 
@@ -105,4 +106,72 @@ TEST_F(StagePrompter, TheFolderPickerGivesTheChosenFolderOrNothing)
     picker->reject();
     QApplication::processEvents();
     EXPECT_EQ(folder, QString());
+}
+
+TEST_F(StagePrompter, YesNoCancelAnswersWithTheButtonAndCancelWhenClosed)
+{
+    struct Case {
+        QMessageBox::StandardButton press; // NoButton: the box is closed
+        Prompter::Choice expected;
+    };
+    for (const Case &c : {Case{QMessageBox::Yes, Prompter::Choice::Yes}, Case{QMessageBox::No, Prompter::Choice::No},
+                          Case{QMessageBox::Cancel, Prompter::Choice::Cancel},
+                          Case{QMessageBox::NoButton, Prompter::Choice::Cancel}}) {
+        int calls = 0;
+        std::optional<Prompter::Choice> answer;
+        prompter.askYesNoCancel(QStringLiteral("Save the changes?"), [&](Prompter::Choice choice) {
+            ++calls;
+            answer = choice;
+        });
+        QMessageBox *box = openDialog<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        if (c.press == QMessageBox::NoButton)
+            box->close();
+        else
+            box->button(c.press)->click();
+        QApplication::processEvents();
+        EXPECT_EQ(answer, c.expected);
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+TEST_F(StagePrompter, TheFilePickersGiveTheChosenPathOrNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString song = dir.filePath(QStringLiteral("song.kar"));
+    QFile file(song);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    std::optional<QString> picked;
+    prompter.pickOpenFile(QStringLiteral("Open"), dir.path(), QStringLiteral("Songs (*.kar)"),
+                          [&](const QString &path) { picked = path; });
+    auto *picker = openDialog<QFileDialog>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->fileMode(), QFileDialog::ExistingFile);
+    picker->selectFile(song);
+    picker->accept();
+    QApplication::processEvents();
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(QFileInfo(*picked).canonicalFilePath(), QFileInfo(song).canonicalFilePath());
+
+    picked.reset();
+    const QString target = dir.filePath(QStringLiteral("new.vls"));
+    prompter.pickSaveFile(QStringLiteral("Save"), target, QString(), [&](const QString &path) { picked = path; });
+    picker = openDialog<QFileDialog>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->acceptMode(), QFileDialog::AcceptSave);
+    picker->accept();
+    QApplication::processEvents();
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(QFileInfo(*picked).fileName(), QStringLiteral("new.vls"));
+
+    picked.reset();
+    prompter.pickOpenFile(QStringLiteral("Open"), dir.path(), QString(), [&](const QString &path) { picked = path; });
+    picker = openDialog<QFileDialog>();
+    ASSERT_NE(picker, nullptr);
+    picker->reject();
+    QApplication::processEvents();
+    EXPECT_EQ(picked, QString());
 }

@@ -2,6 +2,7 @@
 
 #include "shell/widgets/message_box_notifier.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -56,13 +57,48 @@ void MessageBoxPrompter::askYesNo(const QString &text, std::function<void(bool y
     showInFront(box, owner);
 }
 
-void MessageBoxPrompter::pickFolder(const QString &title, const QString &startFolder,
-                                    std::function<void(const QString &folder)> answer)
+void MessageBoxPrompter::askYesNoCancel(const QString &text, std::function<void(Choice choice)> answer)
 {
     QWidget *owner = notifier_.ownerWindow();
-    auto *dialog = new QFileDialog(owner, title, startFolder);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    auto *box = new QMessageBox(QMessageBox::Question, QApplication::applicationName(), text,
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
+    auto one = std::make_shared<OneAnswer<Choice>>();
+    one->answer = std::move(answer);
+    QObject::connect(box, &QMessageBox::finished, box, [one, box](int) {
+        QAbstractButton *clicked = box->clickedButton();
+        one->give(clicked == box->button(QMessageBox::Yes)  ? Choice::Yes
+                  : clicked == box->button(QMessageBox::No) ? Choice::No
+                                                            : Choice::Cancel);
+    });
+    QObject::connect(box, &QObject::destroyed, [one] { one->give(Choice::Cancel); });
+    notifier_.keepInFront(box);
+    showInFront(box, owner);
+}
+
+void MessageBoxPrompter::pickOpenFile(const QString &title, const QString &startFolder, const QString &filter,
+                                      std::function<void(const QString &path)> answer)
+{
+    auto *dialog = new QFileDialog(notifier_.ownerWindow(), title, startFolder, filter);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    pickFile(dialog, std::move(answer));
+}
+
+void MessageBoxPrompter::pickSaveFile(const QString &title, const QString &startPath, const QString &filter,
+                                      std::function<void(const QString &path)> answer)
+{
+    auto *dialog = new QFileDialog(notifier_.ownerWindow(), title, QString(), filter);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    if (!startPath.isEmpty())
+        dialog->selectFile(startPath);
+    pickFile(dialog, std::move(answer));
+}
+
+void MessageBoxPrompter::pickFile(QFileDialog *dialog, std::function<void(const QString &path)> answer)
+{
     auto one = std::make_shared<OneAnswer<QString>>();
     one->answer = std::move(answer);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [one, dialog](int result) {
@@ -71,5 +107,14 @@ void MessageBoxPrompter::pickFolder(const QString &title, const QString &startFo
     });
     QObject::connect(dialog, &QObject::destroyed, [one] { one->give(QString()); });
     notifier_.keepInFront(dialog);
-    showInFront(dialog, owner);
+    showInFront(dialog, dialog->parentWidget());
+}
+
+void MessageBoxPrompter::pickFolder(const QString &title, const QString &startFolder,
+                                    std::function<void(const QString &folder)> answer)
+{
+    auto *dialog = new QFileDialog(notifier_.ownerWindow(), title, startFolder);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    pickFile(dialog, std::move(answer));
 }
