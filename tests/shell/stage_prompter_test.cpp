@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 
@@ -150,8 +151,11 @@ TEST_F(StagePrompter, TheFilePickersGiveTheChosenPathOrNothing)
     auto *picker = openDialog<QFileDialog>();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->fileMode(), QFileDialog::ExistingFile);
-    picker->selectFile(song);
-    picker->accept();
+    // Typed into the name field, as a user would.
+    auto *nameEdit = picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameEdit, nullptr);
+    nameEdit->setText(QStringLiteral("song.kar"));
+    static_cast<QDialog *>(picker)->accept();
     QApplication::processEvents();
     ASSERT_TRUE(picked.has_value());
     EXPECT_EQ(QFileInfo(*picked).canonicalFilePath(), QFileInfo(song).canonicalFilePath());
@@ -162,7 +166,7 @@ TEST_F(StagePrompter, TheFilePickersGiveTheChosenPathOrNothing)
     picker = openDialog<QFileDialog>();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->acceptMode(), QFileDialog::AcceptSave);
-    picker->accept();
+    static_cast<QDialog *>(picker)->accept();
     QApplication::processEvents();
     ASSERT_TRUE(picked.has_value());
     EXPECT_EQ(QFileInfo(*picked).fileName(), QStringLiteral("new.vls"));
