@@ -8,6 +8,8 @@
 
 #include "audio/midi/midi_api.h"
 
+#include <QByteArray>
+
 class MidiOutPort {
 public:
     virtual ~MidiOutPort() = default;
@@ -21,6 +23,20 @@ public:
     virtual void sendState() = 0;
     // The port's pacing pause.
     virtual void pause(int ms) = 0;
+    // A whole System Exclusive message (F0 ... F7); false when not sent.
+    virtual bool sendSysEx(const QByteArray &bytes)
+    {
+        (void)bytes;
+        return false;
+    }
+    // Follows the song stream's events (replacing an earlier stream) / stops
+    // following them, silences the port and, with reattach, follows again.
+    virtual void attach(AudioHandle stream) { (void)stream; }
+    virtual void detach(AudioHandle stream, bool reattach)
+    {
+        (void)stream;
+        (void)reattach;
+    }
 };
 
 void SetMidiOutPort(MidiOutPort *port);

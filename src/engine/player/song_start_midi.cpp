@@ -7,6 +7,7 @@
 #include "common/options.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/mixer/midi_out_port.h"
+#include "engine/mixer/midi_out_translate.h"
 #include "engine/player/markers.h"
 #include "engine/player/midi_player.h"
 #include "engine/player/player_core.h"
@@ -71,6 +72,9 @@ void StartMidiBranch(SongStartContext &ctx)
     if (!USE_VSE)
         if (MidiOutPort *port = CurrentMidiOutPort()) {
             port->allNotesOffAndClear();
+            // The device starts from its defaults, and is given time to reset.
+            port->sendSysEx(MidiOutSysExBytes(MidiOutSysEx::GsReset));
+            port->pause(25);
             for (int ch = 0; ch < 16; ++ch)
                 port->shortMsg(static_cast<quint8>(0xB0 | ch), 121, 0);
         }
@@ -79,6 +83,9 @@ void StartMidiBranch(SongStartContext &ctx)
     if (!stream)
         ctx.streamError = audio::errorCode();
     SetActiveSongStream(stream);
+    if (!USE_VSE && stream)
+        if (MidiOutPort *port = CurrentMidiOutPort())
+            port->attach(stream); // the silent stream's events go to the port
 
     MetronomeChannel = audio::midiStreamCreate(1, 0, 1);
     MetronomeStreamForCallbacks = MetronomeChannel;

@@ -6,6 +6,8 @@
 #include "common/options.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/mixer/midi_mixer.h"
+#include "engine/mixer/midi_out_port.h"
+#include "engine/mixer/midi_out_translate.h"
 #include "engine/player/media_players.h"
 #include "engine/player/midi_player.h"
 #include "engine/player/player_core.h"
@@ -163,6 +165,9 @@ int TogglePlayPause()
         break;
     case audio::StatePlaying:
         audio::channelPause(main);
+        if (!USE_VSE && CurrentMedia.tipo == mftMidi)
+            if (MidiOutPort *port = CurrentMidiOutPort())
+                port->detach(main, true); // silent while paused, follows again on resume
         if (Mp3PlusLoaded)
             audio::channelPause(SecondTrackChannel);
         forEachExtraTrack([](int, AudioHandle h) { audio::channelPause(h); });
@@ -184,6 +189,9 @@ void StopSong()
     LogLine(QStringLiteral("procedure stop"));
     SyllableTimes.clear();
     audio::channelStop(ActiveSongStream());
+    if (!USE_VSE)
+        if (MidiOutPort *port = CurrentMidiOutPort())
+            port->detach(ActiveSongStream(), false);
     audio::channelStop(SecondTrackChannel);
     audio::channelStop(PreviewChannel);
     if (VmkTrackCount > 1)
@@ -302,6 +310,7 @@ void SetSongKey(int semitones)
     const AudioHandle main = ActiveSongStream();
     switch (CurrentMedia.tipo) {
     case mftMidi:
+        PublishMidiOutKeyShift(semitones); // read by the port's translation
         SetMidiKey(main, semitones);
         break;
     case mftAudio:
@@ -364,6 +373,7 @@ void SetSongVolume(float percent)
         audio::channelSetAttribute(SecondTrackChannel, audio::AttribVolume,
                                    static_cast<float>(master * SecondTrackVolume / 100.0));
     SongVolume = static_cast<qint32>(percent);
+    PublishMidiOutVolumes(SongVolume, static_cast<int>(MAIN_VOLUME));
     if (tipo == mftMidi)
         MidiVolumeChanged();
 }
