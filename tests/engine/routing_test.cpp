@@ -275,3 +275,18 @@ TEST_F(RoutingTest, ReplugedDeviceIsFoundAgainByName)
 }
 
 } // namespace
+
+TEST_F(RoutingTest, SavingDeviceNamesKeepsTheMidiPortName)
+{
+    QFile seed(AudioDeviceNamesFile());
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+    seed.write(QJsonDocument(QJsonObject{{"midiOut", "Keyboard 20:0"}, {"2", "Old card"}}).toJson());
+    seed.close();
+
+    audio::setSimulatedDevices({QStringLiteral("Card A")});
+    ID_AUDIODEVICE = 2;
+    AUDIO_OUTPUTS = {TOutRouting{2, 0}, TOutRouting{0, 0}, TOutRouting{0, 0}, TOutRouting{0, 0}};
+    AudioRoutingObj->SetAudioRouting(AUDIO_OUTPUTS);
+    InitBass(true);
+    EXPECT_EQ(namesFile(), (QJsonObject{{"midiOut", "Keyboard 20:0"}, {"2", "Card A"}}));
+}

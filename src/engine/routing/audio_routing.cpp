@@ -85,6 +85,14 @@ void saveDeviceNames(const QList<int> &chosen, const QJsonObject &previous)
     if (AudioDeviceNamesFile().isEmpty())
         return;
     QJsonObject names;
+    // Keys that are not device numbers belong to others (the MIDI output
+    // port's name): they stay as they were.
+    for (auto it = previous.begin(); it != previous.end(); ++it) {
+        bool number = false;
+        it.key().toInt(&number);
+        if (!number)
+            names.insert(it.key(), it.value());
+    }
     for (int d : chosen) {
         if (d < 2)
             continue;
