@@ -1,0 +1,381 @@
+// The main window's whole-look routines (visual options, texts, chord bar,
+// zoom and start captions, controls scale, the empty song), its mixer
+// panel's place and button, and the window registry.
+
+#include "shell/widgets/main_window_helpers.h"
+
+#include "audio/audio_api.h"
+#include "common/log.h"
+#include "common/options.h"
+#include "common/player_state.h"
+#include "common/texts.h"
+#include "engine/instruments/instrument_names.h"
+#include "engine/player/player_core.h"
+#include "karaoke/monitor/karaoke_monitor_logic.h"
+#include "karaoke/screen/karaoke_screen.h"
+#include "karaoke/songbook/song_book.h"
+#include "karaoke/widgets/karaoke_monitor.h"
+#include "shell/mainwindow/main_window_helpers.h"
+#include "shell/mainwindow/mixer_controller.h"
+#include "shell/mainwindow/stage_controls.h"
+#include "shell/mainwindow/window_commands.h"
+#include "shell/widgets/fn_panel_widget.h"
+#include "shell/widgets/karaoke_panel.h"
+#include "shell/widgets/main_window.h"
+#include "shell/widgets/mixer_panel.h"
+#include "shell/widgets/song_grid_view.h"
+#include "shell/widgets/song_list_panel.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QColor>
+#include <QHBoxLayout>
+#include <QInputDevice>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+// ---- touch screen and the window registry
+
+bool IsTouchScreen()
+{
+    const auto devices = QInputDevice::devices();
+    return std::any_of(devices.begin(), devices.end(), [](const QInputDevice *d) {
+        return d->type() == QInputDevice::DeviceType::TouchScreen;
+    });
+}
+
+namespace {
+
+std::map<AppForm, QPointer<QWidget>> &forms()
+{
+    static std::map<AppForm, QPointer<QWidget>> registry;
+    return registry;
+}
+
+void setFontPointSize(QWidget *w, double size)
+{
+    QFont f = w->font();
+    if (size > 0 && f.pointSizeF() != size) {
+        f.setPointSizeF(size);
+        w->setFont(f);
+    }
+}
+
+void setFontPixelSize(QWidget *w, int size)
+{
+    QFont f = w->font();
+    if (size > 0 && f.pixelSize() != size) {
+        f.setPixelSize(size);
+        w->setFont(f);
+    }
+}
+
+// The controls' base font size, scaled by CONTROLS_SIZE.
+constexpr double kControlsBasePointSize = 10.0;
+
+} // namespace
+
+void RegisterForm(AppForm form, QWidget *widget)
+{
+    if (widget)
+        forms()[form] = widget;
+    else
+        forms().erase(form);
+}
+
+QWidget *FormFor(AppForm form)
+{
+    const auto it = forms().find(form);
+    return it == forms().end() ? nullptr : it->second.data();
+}
+
+bool ActivateForm(AppForm form)
+{
+    QWidget *w = FormFor(form);
+    if (!w || !w->isVisible())
+        return false;
+    w->raise();
+    w->activateWindow();
+    return true;
+}
+
+bool ShowForm(AppForm form, bool visible)
+{
+    QWidget *w = FormFor(form);
+    if (!w)
+        return false;
+    w->setVisible(visible);
+    return true;
+}
+
+// ---- the mixer panel in the window
+
+void TwMainW::buildMixerControls()
+{
+    PanelMixer = new MixerPanel(centralWidget() ? centralWidget() : this);
+    topLayout_->addWidget(PanelMixer);
+    PanelMixer->hide();
+    MixerPanel::Hooks hooks;
+    hooks.toggleMixer = [this] { ButtonMixerClick(); };
+    hooks.focusBack = [this] {
+        if (ButtonSongList)
+            ButtonSongList->setFocus();
+    };
+    PanelMixer->setHooks(std::move(hooks));
+
+    ButtonMixer = new QPushButton(LngText("LngMixerButton", "Mixer / Edit [X]"), PanelTop);
+    ButtonMixer->setObjectName(QStringLiteral("ButtonMixer"));
+    ButtonMixer->setCheckable(true);
+    ButtonMixer->setFocusPolicy(Qt::NoFocus);
+    connect(ButtonMixer, &QPushButton::clicked, this, [this] { ButtonMixerClick(); });
+    panelTopLayout_->addWidget(ButtonMixer);
+    statusRow1_->insertWidget(1, PanelMixer->have2ndLabel());
+
+    // The table outlives the window: every entry checks it is still there.
+    WindowCommands &cmd = GlobalWindowCommands();
+    const QPointer<TwMainW> w(this);
+    cmd.toggleMixer = [w] {
+        if (w)
+            w->ButtonMixerClick();
+    };
+    cmd.toggleMixerInstruments = [w] {
+        if (!w)
+            return;
+        w->ButtonMixerClick();
+        w->FMixerInstrumentMode = true;
+    };
+    cmd.mixerShown = [w] { return w && w->mixerShown(); };
+    cmd.mixerInstrumentMode = [w] { return w && w->FMixerInstrumentMode; };
+    cmd.hideMixer = [w] {
+        if (w && w->mixerShown())
+            w->ButtonMixerClick();
+    };
+    cmd.toggleSecondTrackVolume = [w] {
+        if (!w)
+            return;
+        const int volume = SecondTrackVolume == 0 ? 100 : 0;
+        MixerSetSecondTrackVolume(volume);
+        w->PanelMixer->setSongVolumeSliders(SongVolume, volume);
+    };
+}
+
+bool TwMainW::mixerShown() const
+{
+    return PanelMixer && PanelMixer->isVisible();
+}
+
+void TwMainW::ButtonMixerClick()
+{
+    const bool wasVisible = PanelMixer->isVisible();
+    if (FULLSCREEN_MIXER) {
+        // The panel covers the window; the bars come back when it closes.
+        topLayout_->removeWidget(PanelMixer);
+        PanelMixer->setFillParent(true);
+        PanelTop->setVisible(wasVisible);
+        StatusBar1->setVisible(wasVisible);
+    } else {
+        if (PanelMixer->fillsParent()) {
+            PanelMixer->setFillParent(false);
+            topLayout_->addWidget(PanelMixer);
+        }
+        if (!karaokeFullScreen()) {
+            PanelTop->show();
+            StatusBar1->show();
+        }
+    }
+    PanelMixer->setVisible(!wasVisible);
+    if (!wasVisible) {
+        PanelMixer->raise();
+        PanelMixer->refresh(FMixerInstrumentMode);
+    }
+    if (CurrentMedia.tipo == mftMidi)
+        PanelMixer->updateMetronomeButton();
+    // Ends an edit of the start point.
+    if (EditStartPoint) {
+        EditStartPoint->setEnabled(false);
+        EditStartPoint->setEnabled(true);
+    }
+    FMixerInstrumentMode = false;
+    ButtonMixer->setChecked(PanelMixer->isVisible());
+}
+
+void TwMainW::applyTickMixer()
+{
+    if (PanelMixer->isVisible())
+        PanelMixer->refresh(FMixerInstrumentMode);
+    if (ButtonMixer->isChecked() != PanelMixer->isVisible())
+        ButtonMixer->setChecked(PanelMixer->isVisible());
+}
+
+void TwMainW::mixerResetView(bool keep)
+{
+    Q_UNUSED(keep);
+    PanelMixer->setSongVolumeSliders(100, 100);
+    PanelMixer->clearStripLabels();
+    if (!MIXER_ANIMATION)
+        PanelMixer->hideDetail();
+}
+
+void TwMainW::mixerPrepareSong()
+{
+    if (MIXER_ANIMATION)
+        PanelMixer->MixerAnimation(true);
+    PanelMixer->have2ndLabel()->setVisible(Mp3PlusLoaded.load());
+    PanelMixer->paintHave2nd();
+}
+
+void TwMainW::showOutputDevices(const QStringList &outputs)
+{
+    PanelMixer->setOutputDevices(outputs);
+}
+
+// ---- the window's whole look
+
+void TwMainW::SetControlsRef()
+{
+    // The function keys read "1" to "18" until the panel is first filled.
+    for (int i = 0; i < kFnKeyCount; ++i) {
+        QLabel *l = PanelGridFn->keyLabel(i);
+        l->setProperty("Tag", i + 1);
+        l->setText(QString::number(i + 1));
+    }
+    for (int ch = 0; ch < 16; ++ch)
+        PanelMixer->stripLabel(ch)->setProperty("Tag", ch);
+    RegisterForm(AppForm::MainWindow, this);
+}
+
+void TwMainW::ClearCurrentSong()
+{
+    ::ClearCurrentSong([this] {
+        setLabelText(LabelCurrent, QString::fromLatin1(kNoSongText));
+        PanelMixer->have2ndLabel()->hide();
+        SetSongLabelColors();
+    });
+}
+
+void TwMainW::ApplyMainWindowTexts()
+{
+    for (const auto &[name, text] : MainWindowTexts()) {
+        QObject *o = findChild<QObject *>(name);
+        if (auto *b = qobject_cast<QAbstractButton *>(o))
+            b->setText(text);
+        else if (auto *l = qobject_cast<QLabel *>(o))
+            l->setText(text);
+        else if (auto *e = qobject_cast<QLineEdit *>(o))
+            e->setPlaceholderText(text);
+    }
+    // The search box stands where the search label stood.
+    EditSearch->setPlaceholderText(
+        LngText("LngTypeTitleArtistSearch", "Type title or artist to search a file over the web"));
+}
+
+void TwMainW::ApplyChordBarLayout()
+{
+    const ChordBarLayout l =
+        ChordBarLayoutFor(CHORD_BAR_SIZE, CHORD_BAR_CHORDNUM, static_cast<int>(chordLabels_.size()));
+    if (!l.visible) {
+        ListChords->hide();
+        return;
+    }
+    ListChords->setFixedHeight(l.height);
+    const QString back = QColor::fromRgba(CHORD_BAR_BACKCOLOR).name(QColor::HexArgb);
+    const QString fore = QColor::fromRgba(CHORD_BAR_FORECOLOR).name(QColor::HexArgb);
+    for (int i = 0; i < static_cast<int>(chordLabels_.size()); ++i) {
+        QLabel *item = chordLabels_[static_cast<size_t>(i)];
+        const bool current = i == 1;
+        const QString style = QStringLiteral("color: %1; font-size: %2px;%3")
+                                  .arg(current ? fore : back)
+                                  .arg(current ? l.currentFontSize : l.itemFontSize)
+                                  .arg(current ? QStringLiteral(" font-weight: bold;") : QString());
+        if (item->styleSheet() != style)
+            item->setStyleSheet(style);
+        item->setFixedHeight(l.height);
+        item->setVisible(i < l.itemsShown);
+    }
+}
+
+void TwMainW::ApplyTextZoomAndStart()
+{
+    // The melody bar is centred by the karaoke panel's layout.
+    const auto [startPlay, statusStart] = StartButtonCaptions(NO_AUTOSTART);
+    if (auto *b = findChild<QPushButton *>(QStringLiteral("ButtonStartPlay")))
+        b->setText(startPlay);
+    if (auto *b = findChild<QPushButton *>(QStringLiteral("ButtonStatusStart")))
+        b->setText(statusStart);
+    // The text zoom, its label and the next-song mode's caption.
+    ApplyTextZoom();
+}
+
+void TwMainW::ApplyControlsScale()
+{
+    const std::optional<ControlsScale> s = ControlsScaleFor(CONTROLS_SIZE);
+    if (!s)
+        return;
+    const double size = kControlsBasePointSize * s->scale;
+    for (QWidget *w :
+         {PanelTop, static_cast<QWidget *>(PanelLecters), static_cast<QWidget *>(PanelMixer),
+          SongListSearchBar, SongListStatusBar, SongListStatusBarF10, StatusBar1,
+          static_cast<QWidget *>(ButtonReturnVideo), static_cast<QWidget *>(ProgressMelody), PanelExtended})
+        if (w)
+            setFontPointSize(w, size);
+    setFontPixelSize(LabelFullScreenTime, s->fullScreenLabelSize);
+    setFontPixelSize(LabelNextFullScreen, s->fullScreenLabelSize);
+}
+
+void TwMainW::APPLY_VISUAL_OPTION(bool keepStopped)
+{
+    PanelMixer->setMainVolumeSlider(static_cast<int>(std::min<quint32>(MAIN_VOLUME, 100)));
+    if (!PanelMixer->fillsParent())
+        PanelMixer->setFixedWidth(kMixerStripWidth);
+    PanelMixer->hideDetail();
+    ApplyControlsScale();
+
+    // The lyrics screens: a stopped song's screen stays as it is when asked.
+    const int state = audio::channelIsActive(ActiveSongStream());
+    const bool start = !keepStopped || state == audio::StatePlaying || state == audio::StatePaused;
+    const auto applyScreen = [start](TKaraokeScreen &screen) {
+        screen.FForeColor = FORESYNCCOLOR;
+        screen.FBackColor = BACKCOLORACTIVE;
+        screen.FInactiveColor = BACKCOLORUNACTIVE;
+        screen.FKaraokeSize = static_cast<qint32>(KARAOKE_SIZE_MAIN);
+        screen.FKaraokeBold = KAR_BOLD;
+        screen.FKaraokeShadow = KAR_SHADOWS;
+        screen.FKaraokeCentered = CENTERED_KARAOKE;
+        screen.FModeLines = static_cast<qint32>(KAR_MODE_LINES);
+        if (start)
+            screen.StartScreen();
+        screen.Resize();
+    };
+    if (KaraokeScreen)
+        applyScreen(*KaraokeScreen);
+    if (SongBookView)
+        ApplySongBookOptions(*SongBookView);
+    if (KaraokeMonitorVisible && FormKaraokeMonitor) {
+        FormKaraokeMonitor->Apply_Visual_Option();
+        if (!start)
+            FormKaraokeMonitor->MonitorKaraokeScreen().ClearScreen();
+    }
+
+    ApplySongListSize();
+    ApplyChordBarLayout();
+    ApplyTextZoomAndStart();
+    audio::setConfig(audio::ConfigBuffer, static_cast<quint32>(std::max<qint32>(MAIN_BUFFER, 0)));
+
+    if (!USE_VSE) {
+        InitInstrumentNames();
+        LogLine(QStringLiteral("fine leggi banco suoni"));
+    }
+    PanelMixer->fillInstrumentLists();
+    LogLine(QStringLiteral("fine riempi combobox strumenti e drums"));
+
+    CheckAllSonglist->setChecked(CHECK_ALLDB);
+    CheckSearchEx->setChecked(CHECK_EXTDB);
+}
