@@ -11,6 +11,7 @@
 #include "karaoke/sidedata/aac_adts.h"
 #include "library/song_cache.h"
 #include "library/song_format.h"
+#include "library/song_settings.h"
 #include "library/songlist_view.h"
 
 #include <QRandomGenerator>
@@ -67,17 +68,7 @@ bool SetNextSong(int index, const QString &path, QString &caption)
         NextMedia.id = entry.ID;
         NextMedia.singer.clear();
         NextMedia.author.clear();
-        if (entry.ID != 0 && SongCache) {
-            const TVonliraSong song = SongCache->LoadSong(entry.ID);
-            if (song.ID != -1) {
-                NextMedia.OvTone = song.Transpose;
-                NextMedia.OvTempo = song.TempoNew;
-                NextMedia.OrigTempo = song.TempoOld;
-                NextMedia.title = song.Title;
-                NextMedia.singer = song.Singer;
-                NextMedia.author = song.Author;
-            }
-        }
+        NextMedia = FillMediaFileFromDB(NextMedia);
         NextMedia.tipo = GetMediaFileType(NextMedia.filename);
         NextMedia.title = entry.Title;
         if (CurrentSongList == kCatalogueList) {

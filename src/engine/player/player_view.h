@@ -49,6 +49,8 @@ public:
     virtual void openTextFile(const QString &fileName) = 0;
     virtual void openPdf(const QString &fileName) = 0;
     virtual void closePdf() = 0;
+    // Turns the open PDF to a page (1-based); the PDF window fills it.
+    virtual void gotoPdfPage(int page) { (void)page; }
     // An empty or missing file gives an empty background.
     virtual void showBackgroundPicture(const QString &fileName, double opacity) = 0;
     virtual void showRandomBackgroundPicture(const QString &folder) = 0;

@@ -6,6 +6,7 @@
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/songbook/song_book.h"
 #include "karaoke/widgets/karaoke_monitor.h"
+#include "library/song_settings_form.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/song_grid_view.h"
 
@@ -189,7 +190,7 @@ void MainWindowPlayerView::notifyHostSongFinished()
 
 bool MainWindowPlayerView::songSettingsOpen() const
 {
-    return false;
+    return SaveFormOpen;
 }
 
 bool MainWindowPlayerView::browserIsMainView() const
