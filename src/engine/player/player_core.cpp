@@ -5,6 +5,7 @@
 #include "common/options.h"
 #include "common/ui_thread.h"
 #include "engine/mixer/midi_mixer.h"
+#include "engine/player/back_songs.h"
 #include "engine/player/player_view.h"
 #include "engine/player/sync_callbacks.h"
 #include "karaoke/lyric_model.h"
@@ -165,6 +166,8 @@ void PrepareSongScreen()
         CLOSE_SONGLIST();
     SongEnded = false;
     CurrentPlayerView().prepareSongScreen();
+    // The background song gives way to the karaoke song.
+    TheBackSongs().songStarts();
 }
 
 bool PlaysSoundOnSongStream(TMediaFileType kind)

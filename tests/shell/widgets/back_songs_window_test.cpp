@@ -1,0 +1,140 @@
+// The background-songs window on its real widgets: adding through the file
+// picker fills the grid, the clear question, the list saved when the window
+// hides and read by the next window, and a missing file in the warning
+// colour.
+
+#include "common/notifier.h"
+#include "common/options.h"
+#include "common/paths.h"
+#include "common/player_state.h"
+#include "engine/player/back_songs.h"
+#include "shell/mainwindow/player_hooks.h"
+#include "shell/mainwindow/window_commands.h"
+#include "shell/widgets/form_back_songs.h"
+#include "test_env.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class YesPrompter : public Prompter {
+public:
+    void askYesNo(const QString &text, std::function<void(bool)> answer) override
+    {
+        asked << text;
+        answer(yes);
+    }
+    void pickFolder(const QString &, const QString &, std::function<void(const QString &)> answer) override
+    {
+        answer(QString());
+    }
+    QStringList asked;
+    bool yes = true;
+};
+
+class BackSongsWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDefaultOptions();
+        ResetPlayerState();
+        SetupDataPaths(false, testenv::emptyHomeFolder(QStringLiteral("Documents")));
+        ASSERT_TRUE(CreateDataFolders(false));
+        TheBackSongs().reset();
+        SetPrompter(&prompter);
+        TFormBackSongs::setFilePicker(
+            [this](QWidget *, std::function<void(const QStringList &)> answer) { answer(picked); });
+        testenv::notifier().clear();
+    }
+    void TearDown() override
+    {
+        TFormBackSongs::setFilePicker(nullptr);
+        SetPrompter(nullptr);
+        TheBackSongs().reset();
+        ResetDataPaths();
+    }
+    static QStringList rows(const TFormBackSongs &w)
+    {
+        QStringList names;
+        for (int r = 0; r < w.StringGridSongs->rowCount(); ++r)
+            names << w.StringGridSongs->item(r, 0)->text();
+        return names;
+    }
+
+    YesPrompter prompter;
+    QStringList picked;
+};
+
+TEST_F(BackSongsWindow, AddedFilesFillTheGridAndAreSavedWhenHidden)
+{
+    {
+        TFormBackSongs w;
+        EXPECT_TRUE(GlobalWindowCommands().showBackSongsWindow);
+        EXPECT_TRUE(GlobalPlayerHooks().enableBackSongsTimer);
+        w.show();
+        picked = {QStringLiteral("/music/one.mp3"), QStringLiteral("/music/two.wav"),
+                  QStringLiteral("/music/three.mp3")};
+        QTest::mouseClick(w.AddSong, Qt::LeftButton);
+        EXPECT_EQ(rows(w), (QStringList{QStringLiteral("one.mp3"), QStringLiteral("two.wav"),
+                                        QStringLiteral("three.mp3")}));
+        EXPECT_EQ(w.StringGridSongs->currentRow(), 0);
+        EXPECT_EQ(w.LabelNumSongs->text(), QStringLiteral("3"));
+
+        // A click on a row selects the entry; "d" moves it down with it.
+        w.StringGridSongs->setCurrentCell(1, 0);
+        EXPECT_EQ(TheBackSongs().selected(), 1);
+        QTest::mouseClick(w.ButtonMoveDown, Qt::LeftButton);
+        EXPECT_EQ(rows(w)[2], QStringLiteral("two.wav"));
+        EXPECT_EQ(w.StringGridSongs->currentRow(), 2);
+        QTest::mouseClick(w.DelSong, Qt::LeftButton);
+        EXPECT_EQ(rows(w), (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}));
+        EXPECT_EQ(w.StringGridSongs->currentRow(), 1);
+
+        w.hide();
+        EXPECT_TRUE(QFileInfo::exists(BackSongsIniFile));
+    }
+    EXPECT_FALSE(GlobalWindowCommands().showBackSongsWindow);
+    TheBackSongs().reset();
+    TFormBackSongs again;
+    EXPECT_EQ(rows(again), (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}));
+    EXPECT_TRUE(testenv::notifier().infos.isEmpty());
+}
+
+TEST_F(BackSongsWindow, ClearingAsksFirst)
+{
+    TFormBackSongs w;
+    picked = {QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3")};
+    w.AddSongClick();
+    prompter.yes = false;
+    QTest::mouseClick(w.ButtonRemove, Qt::LeftButton);
+    EXPECT_EQ(w.StringGridSongs->rowCount(), 2);
+    prompter.yes = true;
+    QTest::mouseClick(w.ButtonRemove, Qt::LeftButton);
+    EXPECT_EQ(w.StringGridSongs->rowCount(), 0);
+    EXPECT_EQ(w.LabelNumSongs->text(), QStringLiteral("0"));
+    ASSERT_EQ(prompter.asked.size(), 2);
+    EXPECT_EQ(prompter.asked[0], QStringLiteral("Delete all song from this list ? "));
+}
+
+TEST_F(BackSongsWindow, AMissingFileIsShownInTheWarningColourAndStopExitSwitchesOff)
+{
+    TFormBackSongs w;
+    w.show();
+    picked = {testenv::privateHome() + QStringLiteral("/gone.mp3")};
+    w.AddSongClick();
+    w.PlaySongClick();
+    EXPECT_TRUE(BackSongsEnabled);
+    EXPECT_EQ(w.LabelCurrent->text(), QStringLiteral(" !gone.mp3"));
+    EXPECT_TRUE(w.LabelCurrent->styleSheet().contains(QStringLiteral("#ff6347")));
+    QTest::mouseClick(w.ButtonStop, Qt::LeftButton);
+    EXPECT_FALSE(BackSongsEnabled);
+    EXPECT_TRUE(w.isHidden());
+}
+
+} // namespace
