@@ -1,0 +1,45 @@
+#pragma once
+// TFormMetronome: the small metronome window ("Metronome"). Its buttons set
+// the tempo ("-" and "+"), start and stop the click; TMetronomeLogic does
+// the work. Created at start-up and kept hidden; Shift+Ctrl+M and the word
+// "metronome" in the main window's search box show it (the window command
+// showMetronome). Closing it stops the metronome.
+//
+// Thread: UI thread only.
+
+#include "engine/player/metronome_window_logic.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+class TFormMetronome : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormMetronome(QWidget *parent = nullptr);
+    ~TFormMetronome() override;
+
+    TMetronomeLogic &logic() { return logic_; }
+
+    QLabel *LabelTempo = nullptr;
+    QPushButton *Button1 = nullptr; // "-"
+    QPushButton *Button2 = nullptr; // "+"
+    QPushButton *ButtonStart = nullptr;
+    QPushButton *ButtonStop = nullptr;
+
+    // Shows the window in front.
+    void showInFront();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Button1Click();
+    void Button2Click();
+    void ButtonStartClick();
+    void ButtonStopClick();
+    void showTempo();
+
+    TMetronomeLogic logic_;
+};
