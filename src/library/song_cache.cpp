@@ -234,6 +234,7 @@ QString TVonliraSongs::defaultOrder()
 
 bool TVonliraSongs::loadSlot(int slot)
 {
+    search_[slot] = SlotSearch();
     FSongs[slot].clear();
     QString order = defaultOrder();
     if (slot > 0) {
@@ -335,18 +336,39 @@ int TVonliraSongs::ReadSongs(int SonglistId, const QString &FilterBy, bool Filte
         lo = hi = SonglistId;
     else if (SonglistId >= kSongListSlots)
         return -1;
-    // One matcher for the whole search instead of a fresh search per text.
-    const QStringMatcher matcher(filter, Qt::CaseInsensitive);
-    auto contains = [&matcher](const QString &text) { return matcher.indexIn(text) >= 0; };
+    const QString needle = filter.toCaseFolded();
+    std::vector<qsizetype> hits;
     for (int slot = lo; slot <= hi; ++slot) {
-        for (TVonliraSong &s : FSongs[slot]) {
-            bool match = filter.isEmpty();
-            if (!match) {
-                match = contains(s.Title) || (FilterExt && (contains(s.Filename) || contains(s.Singer)));
+        TListSongs &list = FSongs[slot];
+        hits.clear();
+        if (filter.isEmpty()) {
+            hits.resize(static_cast<size_t>(list.size()));
+            for (qsizetype k = 0; k < list.size(); ++k)
+                hits[static_cast<size_t>(k)] = k;
+        } else {
+            // One pass over the list's folded texts; a song counts once.
+            const SlotSearch &st = slotSearch(slot);
+            const QStringMatcher matcher(needle, Qt::CaseSensitive);
+            qsizetype pos = 0;
+            size_t k = 0;
+            while ((pos = matcher.indexIn(st.text, pos)) >= 0) {
+                while (k + 1 < st.starts.size() && st.starts[k + 1] <= pos)
+                    ++k;
+                // A hit past the title means the title holds none: either
+                // way the search goes on at the next song.
+                if (pos < st.titleEnds[k] || FilterExt)
+                    hits.push_back(static_cast<qsizetype>(k));
+                pos = k + 1 < st.starts.size() ? st.starts[k + 1] : st.text.size();
             }
-            s.Add = match;
-            if (!match)
-                continue;
+        }
+        SlotSearch &marks = search_[slot];
+        for (qsizetype k : marks.marked)
+            if (k < list.size())
+                list[k].Add = false;
+        marks.marked = hits;
+        for (qsizetype k : hits) {
+            TVonliraSong &s = list[k];
+            s.Add = true;
             TVonliraSong c;
             c.ID = s.ID;
             c.SonglistId = s.SonglistId;
@@ -363,6 +385,31 @@ int TVonliraSongs::ReadSongs(int SonglistId, const QString &FilterBy, bool Filte
         }
     }
     return static_cast<int>(Songs.size());
+}
+
+const TVonliraSongs::SlotSearch &TVonliraSongs::slotSearch(int slot)
+{
+    SlotSearch &st = search_[slot];
+    if (st.built)
+        return st;
+    const TListSongs &list = FSongs[slot];
+    st.starts.resize(static_cast<size_t>(list.size()));
+    st.titleEnds.resize(static_cast<size_t>(list.size()));
+    st.text.clear();
+    const QChar sep(0x0001);
+    for (qsizetype k = 0; k < list.size(); ++k) {
+        const TVonliraSong &s = list[k];
+        st.starts[static_cast<size_t>(k)] = st.text.size();
+        st.text += s.Title.toCaseFolded();
+        st.titleEnds[static_cast<size_t>(k)] = st.text.size();
+        st.text += sep;
+        st.text += s.Filename.toCaseFolded();
+        st.text += sep;
+        st.text += s.Singer.toCaseFolded();
+        st.text += sep;
+    }
+    st.built = true;
+    return st;
 }
 
 TVonliraSong TVonliraSongs::LoadSong(int Id)
@@ -626,7 +673,10 @@ bool TVonliraSongs::SaveOrder(int SonglistId, const QList<qint32> &RangeIds, con
             if (it != byId.constEnd())
                 ordered.append(*it);
         }
+        for (TVonliraSong &song : ordered)
+            song.Add = false;
         FSongs[SonglistId] = std::move(ordered);
+        search_[SonglistId] = SlotSearch();
     }
     return true;
 }

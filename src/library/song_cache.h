@@ -7,6 +7,7 @@
 // Thread: UI thread only. An import holds one transaction open on the main
 // connection from StartImport to EndImport or AbortImport.
 
+#include "library/db_window_hooks.h"
 #include "library/song_format.h"
 
 #include <QHash>
@@ -128,6 +129,20 @@ private:
     // and that place -> its place in slot 0 (after the special-character
     // order); the other slots are built from these.
     QString slotZeroOrder_;
+    // Each list's searched texts, case-folded, in one buffer per list so a
+    // search reads memory in order: per song its title, file name and
+    // singer, each followed by U+0001. starts[k] is song k's first
+    // character, titleEnds[k] the end of its title. Built on a list's first
+    // search after it changed; marked[] the songs whose Add the last search set.
+    struct SlotSearch {
+        QString text;
+        std::vector<qsizetype> starts;
+        std::vector<qsizetype> titleEnds;
+        std::vector<qsizetype> marked;
+        bool built = false;
+    };
+    const SlotSearch &slotSearch(int slot);
+    std::array<SlotSearch, kSongListSlots> search_;
     QHash<qint32, qsizetype> slotZeroIndex_;
     std::vector<qsizetype> slotZeroDbPos_;
     QString lastError_;
@@ -139,3 +154,5 @@ extern TVonliraSongs *SongCache;
 // Called by EndImport with Refresh set, so that the database window redraws
 // its grid. The database window installs it.
 void SetDatabaseWindowRefresh(std::function<void()> refresh);
+// One song's row after its settings were saved: DatabaseWindowRefreshRow
+// (library/db_window_hooks.h), also installed by the database window.

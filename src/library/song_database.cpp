@@ -33,6 +33,33 @@ void unicodeUpper(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const char *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const int n = sqlite3_value_bytes(argv[0]);
+    // Fast path without QString for ASCII and the Latin-1 letters (two UTF-8
+    // bytes C3 xx whose capital is C3 xx-0x20): a filter calls this for every
+    // row. Anything else (ß, ÿ and other scripts) takes Qt's full mapping.
+    if (char *fast = static_cast<char *>(sqlite3_malloc(n + 1))) {
+        int i = 0;
+        while (i < n) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c < 0x80) {
+                fast[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+                ++i;
+                continue;
+            }
+            if (c != 0xC3 || i + 1 >= n)
+                break;
+            const auto d = static_cast<unsigned char>(text[i + 1]);
+            if (d == 0x9F || d == 0xBF) // ß, ÿ
+                break;
+            fast[i] = static_cast<char>(c);
+            fast[i + 1] = static_cast<char>(d >= 0xA0 && d <= 0xBE && d != 0xB7 ? d - 0x20 : d);
+            i += 2;
+        }
+        if (i >= n) {
+            sqlite3_result_text(ctx, fast, n, sqlite3_free);
+            return;
+        }
+        sqlite3_free(fast);
+    }
     bool ascii = true;
     for (int i = 0; i < n && ascii; ++i)
         ascii = static_cast<unsigned char>(text[i]) < 0x80;
@@ -248,6 +275,9 @@ bool init_database(bool SkipInvalidate)
         ShowInfoMessage(LngText("LngUnableUpdateDatabase",
                                 "Unable to update database to %s version. Please, close and retry.")
                             .replace(QLatin1String("%s"), QString::number(kSongDatabaseVersion)));
+    QString indexError;
+    if (!EnsureSongIndexes(SongDb(), &indexError))
+        LogText(QStringLiteral("EnsureSongIndexes"), indexError);
     LogLine(QStringLiteral("init_database 2/3"));
     delete SongCache;
     SongCache = new TVonliraSongs();
@@ -318,6 +348,36 @@ int CountSongs()
     if (!q.exec(QStringLiteral("select count(1) from songs")) || !q.next())
         return 0;
     return q.value(0).toInt();
+}
+
+bool EnsureSongIndexes(const QSqlDatabase &db, QString *error)
+{
+    static const char *const kIndexes[][2] = {
+        {"SONGS_TITLE_NC", "TITLE COLLATE NOCASE"},
+        {"SONGS_SINGER_NC", "SINGER COLLATE NOCASE"},
+        {"SONGS_AUTHOR_NC", "AUTHOR COLLATE NOCASE"},
+        {"SONGS_FILENAME_NC", "FILENAME COLLATE NOCASE"},
+        {"SONGS_MEDIA1_NC", "MEDIA1 COLLATE NOCASE"},
+        {"SONGS_MIME", "MIME"},
+        {"SONGS_KARAOKE", "KARAOKE"},
+        {"SONGS_TRANSPOSE", "TRANSPOSE"},
+        {"SONGS_TEMPO_OLD", "TEMPO_OLD"},
+        {"SONGS_TEMPO_NEW", "TEMPO_NEW"},
+        {"SONGS_GENERAL_VOLUME", "GENERAL_VOLUME"},
+        {"SONGS_PROG", "PROG"},
+        {"SONGS_IS_ORPHAN", "IS_ORPHAN"},
+    };
+    QSqlQuery q(db);
+    bool ok = true;
+    for (const auto &ix : kIndexes) {
+        // One that cannot be made (a column an old file lacks) leaves the others.
+        if (!q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON SONGS (%2)")
+                        .arg(QLatin1String(ix[0]), QLatin1String(ix[1])))) {
+            setError(error, q.lastError().text());
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 qint32 HighestSongId(const QSqlDatabase &db)

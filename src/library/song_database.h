@@ -71,6 +71,11 @@ bool CheckSongDatabaseFile(const QString &path, QString *error = nullptr);
 // beside it, renamed into place).
 bool CreateSongDatabaseFile(const QString &path, QString *error = nullptr);
 
+// Creates, when missing, the indexes of the columns the database window
+// filters and sorts (text columns with the NOCASE collation it sorts by).
+// Built-in collations only, so any SQLite may still write the file.
+bool EnsureSongIndexes(const QSqlDatabase &db, QString *error = nullptr);
+
 // Identifiers. New songs take HighestSongId() + 1 and upward; the highest
 // identifier ever given is kept while the table has rows, and the count
 // restarts at 1 only when the table is empty. -1 on an error.

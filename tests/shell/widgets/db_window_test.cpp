@@ -1,0 +1,136 @@
+// The database window on its real widgets: closing with a refused edit,
+// the status line with a filter and marks, the font keys, the interchange
+// import of a missing file.
+
+#include "common/notifier.h"
+#include "common/options.h"
+#include "common/paths.h"
+#include "common/player_state.h"
+#include "library/db_window_hooks.h"
+#include "library/interchange_file.h"
+#include "library/settings_config.h"
+#include "library/song_cache.h"
+#include "library/song_database.h"
+#include "shell/widgets/form_db.h"
+#include "test_env.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AnswerPrompter : public Prompter {
+public:
+    void askYesNo(const QString &text, std::function<void(bool)> answer) override
+    {
+        asked << text;
+        answer(yes);
+    }
+    void pickFolder(const QString &, const QString &, std::function<void(const QString &)> answer) override
+    {
+        answer(QString());
+    }
+    QStringList asked;
+    bool yes = true;
+};
+
+class DbWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDefaultOptions();
+        ResetPlayerState();
+        SetupDataPaths(false);
+        QDir(DataFolder).removeRecursively();
+        ASSERT_TRUE(CreateDataFolders(false));
+        testenv::notifier().clear();
+        SetPrompter(&prompter);
+        ASSERT_TRUE(init_database(true));
+        ASSERT_GE(SongCache->StartImport(false), 0);
+        for (int i = 1; i <= 10; ++i) {
+            TVonliraSong s;
+            s.SonglistId = 1 + i % 2;
+            s.Title = QStringLiteral("Song %1").arg(i, 2, 10, QLatin1Char('0'));
+            s.Filename = QStringLiteral("/songs/%1.mid").arg(i);
+            s.Mime = TVonliraSongFormatMime::MID;
+            s.TempoNew = 100;
+            s.GeneralVolume = 100;
+            ASSERT_TRUE(SongCache->ImportSong(s));
+        }
+        ASSERT_TRUE(SongCache->EndImport(false, false));
+        main = std::make_unique<QWidget>();
+        window = std::make_unique<TFormDB>(main.get());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        main.reset();
+        CloseDatabaseAndCache();
+        SetPrompter(nullptr);
+        QDir(DataFolder).removeRecursively();
+        QFile::remove(SettingsConfigFile());
+    }
+
+    AnswerPrompter prompter;
+    std::unique_ptr<QWidget> main;
+    std::unique_ptr<TFormDB> window;
+};
+
+TEST_F(DbWindow, ClosingWithARefusedEditCancelsItAndCloses)
+{
+    window->showOverMain();
+    EXPECT_TRUE(DbWindowOpen);
+    EXPECT_FALSE(main->isVisible());
+    DbSongsModel *m = window->model();
+    ASSERT_TRUE(m->setData(m->index(0, DbSongsModel::ColTranspose), 20));
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(DbWindowOpen);
+    EXPECT_FALSE(m->hasPendingEdit());
+    QSqlQuery q(SongDb());
+    ASSERT_TRUE(q.exec("SELECT MAX(ABS(TRANSPOSE)) FROM SONGS") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
+TEST_F(DbWindow, StatusFollowsFilterAndMarks)
+{
+    window->show();
+    QTest::keyClicks(window->titleEdit(), "Song 0");
+    EXPECT_TRUE(window->statusText().endsWith("Songs: Total 10, Filtered 9"))
+        << window->statusText().toStdString();
+    window->clickRow(4, Qt::ControlModifier); // Ctrl+click starts the selection mode
+    window->clickRow(1, Qt::ShiftModifier);
+    EXPECT_TRUE(window->selectionMode());
+    EXPECT_TRUE(window->statusText().endsWith(", Selected 4")) << window->statusText().toStdString();
+    // A separator row of the kind choice cannot be chosen.
+    auto *kinds = window->typeCombo();
+    EXPECT_FALSE(kinds->model()->flags(kinds->model()->index(1, 0)).testFlag(Qt::ItemIsEnabled));
+}
+
+TEST_F(DbWindow, FontKeysStoreTheSizeAndStopAtEight)
+{
+    window->show();
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(window->grid(), Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(window->gridFontSize(), 8);
+    QTest::keyClick(window->grid(), Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(window->gridFontSize(), 9);
+    EXPECT_EQ(ReadSettingsString("global", "grid_font", ""), "9");
+}
+
+TEST_F(DbWindow, InterchangeImportOfAMissingFileKeepsEverySong)
+{
+    QFile::remove(QDir(DataFolder).filePath(QString::fromLatin1(kDbexFileName)));
+    window->ImportDbEx(DataFolder);
+    EXPECT_EQ(CountSongs(), 10);
+    EXPECT_EQ(window->model()->rowCount(), 10);
+}
+
+} // namespace
