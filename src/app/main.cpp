@@ -4,9 +4,16 @@
 // through the main window's close, like its close box.
 
 #include "common/log.h"
+#include "common/options.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/instruments/instrument_names.h"
+#include "engine/mixer/channel_effects.h"
+#include "engine/mixer/midi_out_ports.h"
+#include "engine/mixer/sound_remap.h"
+#include "engine/player/chord_detection.h"
 #include "engine/player/player_core.h"
+#include "engine/player/song_event_runner.h"
+#include "engine/player/song_settings_loader.h"
 #include "engine/player/song_start.h"
 #include "engine/player/transport.h"
 #include "engine/soundbanks/sound_banks.h"
@@ -15,12 +22,18 @@
 #include "library/play_history.h"
 #include "shell/mainwindow/engine_wiring.h"
 #include "shell/mainwindow/library_wiring.h"
+#include "shell/mainwindow/player_hooks.h"
 #include "shell/startup/command_line.h"
 #include "shell/startup/signal_close.h"
 #include "shell/startup/single_instance.h"
 #include "shell/startup/startup.h"
+#include "shell/widgets/form_back_songs.h"
+#include "shell/widgets/form_db.h"
+#include "shell/widgets/form_metronome.h"
+#include "shell/widgets/form_save_wiring.h"
 #include "shell/widgets/loading_form.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_helpers.h"
 #include "shell/widgets/message_box_notifier.h"
 #include "shell/widgets/message_box_prompter.h"
 
@@ -37,8 +50,16 @@ namespace {
 void WireSubsystems()
 {
     StartupHooks &hooks = GlobalStartupHooks();
+    // The option defaults that depend on a touch screen ask the system.
+    SetTouchScreenProbe(IsTouchScreen);
     WireLibraryImportAndSearches(hooks);
     hooks.loadSoundBanks = [] { LoadSoundBanks(); };
+    InstallMidiOutPort();
+    InstallSoundRemap();
+    hooks.fillChannelEffects = [] { InstallChannelEffects(); };
+    hooks.loadSoundRemap = [](const QString &iniFile) { LoadSoundRemap(iniFile); };
+    hooks.listMidiOutPorts = [] { ListMidiOutPorts(); };
+    hooks.openMidiOut = [](int index) { OpenMidiOut(index); };
     InstallInstrumentTableBuilder();
     WireMainWindowToEngine();
     SetCdgReaderCloser(CdgClose);
@@ -49,6 +70,9 @@ void WireSubsystems()
         StartSongByPath(static_cast<quint8>(mode), path);
     };
     TwMainW::setKaraokeScreenFactory(CreateMainKaraokeScreen);
+    InstallChordDetector();
+    InstallSongSettings();
+    GlobalPlayerHooks().runDueEvents = [](qint64 positionMs) { RunDueEvents(positionMs); };
 }
 
 // Closes the main window as its close box does, without the exit question
@@ -117,10 +141,15 @@ int main(int argc, char **argv)
         loading.setWindowFactory(LoadingWindow::MainWindow, [&]() -> QWidget * {
             auto *w = new TwMainW;
             mainWindow = w;
+            InstallDatabaseWindow(w);
             w->setSingleInstance(instance.get());
             notifier.setParentWidget(w);
             return w;
         });
+        loading.setWindowFactory(LoadingWindow::Metronome, [] { return new TFormMetronome; });
+        loading.setWindowFactory(LoadingWindow::SongSettings,
+                                 [&]() -> QWidget * { return CreateSongSettingsWindows(mainWindow); });
+        loading.setWindowFactory(LoadingWindow::BackgroundSongs, [] { return new TFormBackSongs; });
         QObject::connect(&loading, &TFormLoading::failed, &app,
                          [](int code) { QCoreApplication::exit(code); });
         loading.show();
@@ -128,6 +157,7 @@ int main(int argc, char **argv)
         notifier.setParentWidget(nullptr);
     }
     FreePlayerEvents();
+    CloseMidiOut();
     FinalizeAll();
     SetPrompter(nullptr);
     SetNotifier(nullptr);

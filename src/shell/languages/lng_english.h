@@ -112,6 +112,27 @@
     X(LngSelectImage, "Select this image") \
     X(LngUseMidiSynthVse, "Use MidiSynth VSE (Vonlira Synth Engine)") \
     X(LngShowBankInfoMixer, "Show Bank info in the mixer (PC-MSB-LSB)") \
+    /* mixer panel */ \
+    X(LngMixerButton, "Mixer / Edit [X]") \
+    X(LngMixerTitle, "Mixer") \
+    X(LngMixerInstrumentMode, "KEYS 1..0,Q..Y fo On/Off Channels") \
+    X(LngMixFuncMelody, "Melody") \
+    X(LngMixFuncBassDrums, "B and D") \
+    X(LngMixFuncDrums, "Drums") \
+    X(LngMixFuncAllOn, "ALL ON") \
+    X(LngMixerMetronome, "Metronome") \
+    X(LngMixerSongVolume, "Song volume") \
+    X(LngMixerSecondTrack, "2nd track") \
+    X(LngMixerMainVolume, "Main volume") \
+    X(LngMixerNoExtraFile, "(none)") \
+    X(LngMixerOn, "ON") \
+    X(LngMixerOff, "OFF") \
+    X(LngMixerSolo, "SOLO") \
+    X(LngRefreshChannelSettings, "Refresh channel settings") \
+    X(LngMixerOutput, "Output") \
+    X(LngMixerTrackNotTransposed, "Key not changed") \
+    X(LngHave2ndOn, "+2nd Track ON") \
+    X(LngHave2ndOff, "+2nd Track OFF") \
     X(LngLeaveUnchangedFile, "Leave unchanged from the file") \
     X(LngConvertItalianNotation, "Convert to Italian notation (DO, RE ..)") \
     X(LngConvertEnglishNotation, "Convert to English notation (C, D ..)") \
@@ -298,8 +319,182 @@
     X(LngErrorDeletingFile, "Error when deleting file") \
     /* main window: stage and next song */ \
     X(LngCueButton, "Cue") \
+    /* background songs and the pre-listening panel */ \
+    X(LngBackSongPathTooLong, "These files were not added: their path is longer than 1,024 characters.") \
+    X(LngBackSongListUnreadable, "The background song list could not be read and starts empty:") \
+    X(LngBackSongInvalid, "Invalid:") \
+    X(LngBackSongError, "Error:") \
+    X(LngAudioFilesFilter, "Audio files") \
+    X(LngClearAllSongs, "Clear all songs") \
+    X(LngStopExit, "Stop Exit") \
+    X(LngCloseX, "[X] Close") \
+    X(LngVolume, "Volume") \
+    X(LngNoSong, "No song") \
+    X(LngPlaySong, "Play song") \
+    X(LngDeleteAllBackSongs, "Delete all song from this list ? ") \
+    X(LngErrorSavingList, "Error while saving list") \
+    X(LngCueSetJ, "Set (J)") \
+    X(LngCueSetHint, "Set cue point [J]") \
+    X(LngCueTestH, "Test (H)") \
+    X(LngCueTestHint, "Test cue point [H]") \
     /* song book and karaoke monitor */ \
     X(LngKaraokeMonitor, "Karaoke Monitor") \
+    /* MIDI output port */ \
+    X(LngNoMidiOutPorts, "No MIDI output port found.") \
+    X(LngMidiOutPortLost, "The MIDI output port stopped responding and was closed.") \
+    /* song settings and song events windows */ \
+    X(LngEventsButton, "Events") \
+    X(LngVlsCopyFailed, "The settings files could not be copied: ") \
+    X(LngVlsCopied, " .VLS copied.") \
+    X(LngFileVlsNotSaved, "The settings file could not be saved: ") \
+    X(LngSaveWindow, "Save window") \
+    X(LngSettingsNoExtraFile, "(none)") \
+    X(LngSettingsChannel, "Ch.") \
+    X(LngSettingsSound, "Sound / track") \
+    X(LngSettingsLevel, "Level") \
+    X(LngSettingsPan, "Pan") \
+    X(LngSettingsReverb, "Reverb") \
+    X(LngSettingsChorus, "Chorus") \
+    X(LngSettingsOutput, "Output") \
+    X(LngSettingsStartPoint, "Start point:") \
+    X(LngSettingsVolume, "Volume:") \
+    X(LngSettingsKey, "Key:") \
+    X(LngSettingsTempo, "Tempo:") \
+    X(LngSettingsExtraFile, "Extra file:") \
+    X(LngSettingsSecondVolume, "Second track volume:") \
+    X(LngSaveSong, "Save Song") \
+    X(LngDeleteSettings, "Delete") \
+    X(LngEventsWindow, "Events Window") \
+    X(LngEventKeyChange, "Key Change") \
+    X(LngEventShowFile, "Image/Txt/Pdf") \
+    X(LngEventPdfPage, "Pdf Page Number") \
+    X(LngEventRemoveDocument, "Remove pdf/txt") \
+    X(LngEventSongVolume, "Song Volume") \
+    X(LngEventChooseHint, "Choose[..]") \
+    X(LngEventChooseFile, "Choose a valid file before!") \
+    X(LngEventPathTooLong, "The path of this file is too long for an event (255 bytes at most):") \
+    X(LngEventNotInteger, "Not a whole number:") \
+    X(LngEventsSaved, "Events correctly saved") \
+    X(LngEventsNotSaved, "Error while saving events") \
+    X(LngAddEvent, "Add Event -->>") \
+    X(LngDeleteEvent, "Delete Event") \
+    X(LngEventTime, "Time") \
+    X(LngEventColumn, "Event") \
+    X(LngEventParNum, "Par Num") \
+    X(LngEventParText, "Par Text") \
+    X(LngEventsPlay, "Play") \
+    X(LngEventsPause, "Pause") \
+    X(LngEventsRestart, "Restart") \
+    X(LngEventsDeleteAll, "Delete all") \
+    X(LngSaveEvents, "Save Events") \
+    X(LngTestEvent, "Test Event") \
+    X(LngNoEventsFile, "NO .vgev file") \
+    X(LngEventChooseFileTitle, "Choose the file of the event") \
+    X(LngEventFileFilter, "Pictures, texts and PDF") \
+    X(LngEventFileError, "File Error!") \
+    X(LngDeleteEventAt, "Delete event at ") \
+    X(LngDeleteAllEvents, "Delete all events for this song ? ") \
+    /* metronome window */ \
+    X(LngMetronome, "Metronome") \
+    X(LngMetronomeTitle, "METRONOME") \
+    X(LngMetronomeTempo, "TEMPO : ") \
+    X(LngMetronomeStart, "START") \
+    X(LngMetronomeStop, "STOP") \
+    X(LngMetronomeNoStream, "The metronome cannot play (audio error %1).") \
+    /* database window, grid options, bulk song operations */ \
+    X(LngDbAllSelectedSongs, "All selected songs (%d)?") \
+    X(LngDbAllSongs, "All songs (%d)?") \
+    X(LngDbAllSongsCount, "All songs (%d songs)") \
+    X(LngDbCaseSensitive, "Case sensitive") \
+    X(LngDbCheckingFiles, "Checking files %1 of %2") \
+    X(LngDbChoiceAll, "All") \
+    X(LngDbClearFilter, "Clear Filter") \
+    X(LngDbCloseEsc, "Close [Esc]") \
+    X(LngDbCloseFilter, "Close") \
+    X(LngDbColAuthor, "Author") \
+    X(LngDbColFilename, "Filename") \
+    X(LngDbColSinger, "Singer") \
+    X(LngDbColTitle, "Title") \
+    X(LngDbCopiedMoved, "Copied/Moved %d Songs.") \
+    X(LngDbCopy, "Copy") \
+    X(LngDbCopyMove, "Copy/Move") \
+    X(LngDbCopyMoveButton, "Copy/Move [Return]") \
+    X(LngDbCopyMoveSonglist, "Copy/Move Songlist") \
+    X(LngDbCopyMoveSongs, "Copy/Move Songs") \
+    X(LngDbDelete, "Delete") \
+    X(LngDbDeleteAll, "  Delete all songs (%d)?") \
+    X(LngDbDeleteButton, "Delete [Return]") \
+    X(LngDbDeleteCurrent, "  Delete current Song '%s'?") \
+    X(LngDbDeleteSelected, "  Delete all selected songs (%d)?") \
+    X(LngDbDeleteSongs, "Delete Songs") \
+    X(LngDbDeleted, "Deleted %d Songs.") \
+    X(LngDbDownload, "Download") \
+    X(LngDbEmptyMedia, "Empty Media?") \
+    X(LngDbFileNotExist, "File does not exist / operation cancelled.") \
+    X(LngDbFilter, "Filter") \
+    X(LngDbFilterAuthor, "Author") \
+    X(LngDbFilterFilename, "Filename") \
+    X(LngDbFilterSinger, "Singer") \
+    X(LngDbFilterTitle, "Title") \
+    X(LngDbFiltered, ", Filtered %d") \
+    X(LngDbFlagMissing, "Flag missing song , please wait. ") \
+    X(LngDbFontLarger, "A+") \
+    X(LngDbFontSmaller, "A-") \
+    X(LngDbGridOptions, "Grid options") \
+    X(LngDbImportSongs, "Import songs") \
+    X(LngDbInsertMedia, "Insert Media") \
+    X(LngDbKindAudio, "Audio") \
+    X(LngDbKindDocument, "Document") \
+    X(LngDbKindMidi, "Midi") \
+    X(LngDbKindVideo, "Video") \
+    X(LngDbKindVmk, "Multitrack (VMK)") \
+    X(LngDbMissedFiles, "Missed Files") \
+    X(LngDbMove, "Move") \
+    X(LngDbMoveSonglist, "Move Songlist") \
+    X(LngDbNew, "New database") \
+    X(LngDbNo, "No") \
+    X(LngDbOnlySelected, "Only selected songs (%d songs)") \
+    X(LngDbOpen, "Open database") \
+    X(LngDbOpenTitle, "Open an existing database") \
+    X(LngDbOperationCancelled, "Operation cancelled.") \
+    X(LngDbOrphanFolder, "Folder of the missing files") \
+    X(LngDbOrphans, "Check missing files (orphans)") \
+    X(LngDbProcessedOf, "Processed %d of %d") \
+    X(LngDbProcessedReplaced, "Processed %d of %d: replaced %d occurences") \
+    X(LngDbRefreshSongs, "Refresh songs") \
+    X(LngDbRemoveFilters, "Remove filters") \
+    X(LngDbRemoveMedia, "Remove Media") \
+    X(LngDbRepaired, "Operation completed %1 files repaired") \
+    X(LngDbRepairingFiles, "Repairing files %1 of %2") \
+    X(LngDbReplaceText, "Replace") \
+    X(LngDbReplacedCount, "Replaced %d occurences.") \
+    X(LngDbSave, "Save database") \
+    X(LngDbSaveTitle, "Save database with name") \
+    X(LngDbSavedAs, "Database saved as ") \
+    X(LngDbSavedCorrectly, " correctly") \
+    X(LngDbSearchReplace, "Search & Replace") \
+    X(LngDbSearchReplaceButton, "Search && Reaplace") \
+    X(LngDbSearchReplaceSongs, "Search & Replace Songs") \
+    X(LngDbSearchText, "Search") \
+    X(LngDbSelected, ", Selected %d") \
+    X(LngDbSelection, "Select") \
+    X(LngDbSonglistEditor, "Song lists") \
+    X(LngDbSongsTotal, "Songs: Total %d") \
+    X(LngDbUpload, "Upload") \
+    X(LngDbUploadOptions, "Upload options") \
+    X(LngDbValidateFields, "Validate database fields") \
+    X(LngDbWillBeCopied, "%s Songs will'be copyed. Continue?") \
+    X(LngDbWillBeDeleted, "%s Songs will'be deleted. Continue?") \
+    X(LngDbWillBeMoved, "%s Songs will'be moved. Continue?") \
+    X(LngDbWindowTitle, "Database") \
+    X(LngDbYes, "Yes") \
+    X(LngGridBackground, "Background") \
+    X(LngGridClose, "Close") \
+    X(LngGridDefault, "Default") \
+    X(LngGridForeground, "Foreground") \
+    X(LngGridOk, "Ok") \
+    X(LngGridOptions, "Grid Options") \
+    X(LngGridVisible, "Visible") \
     /* library: import, searches, interchange */ \
     X(LngOperationCompleted, "Operation completed") \
     X(LngOperationCancelled, "Operation cancelled") \

@@ -4,6 +4,7 @@
 #include "common/helpers.h"
 #include "common/options.h"
 #include "common/ui_thread.h"
+#include "engine/player/preview_player.h"
 #include "karaoke/lyric_model.h"
 #include "library/songlist_view.h"
 #include "shell/startup/startup.h"
@@ -274,6 +275,9 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
         else if (flags.nextTempoDownHeld && tempo > 50)
             NextMedia.OvTempo = tempo - 1;
     }
+
+    if (PreviewChannel != 0 && flags.cuePanelVisible)
+        v.preListenTime = PreviewTimeText();
 
     v.modeNextEnabled = !(FadeStopActive || NO_AUTOSTART);
 

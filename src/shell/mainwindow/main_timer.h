@@ -74,6 +74,7 @@ struct TimerWindowFlags {
     bool tabDown = false;
     bool karaokeMonitorVisible = false;
     bool mixerVisible = false;
+    bool cuePanelVisible = false; // the pre-listening panel PanelPreascolto
     bool embedded = false;
     QString captionPrefix; // embedded mode: the host's client prefix
 };
@@ -117,6 +118,9 @@ struct TimerViewState {
     bool hideFnPanel = false;
     bool repaintBackSongsButton = false;
     bool runSearch = false;
+    // The pre-listening position ("mm:ss:mmm") while the panel is shown
+    // with its stream.
+    std::optional<QString> preListenTime;
 };
 
 // The label texts of the current and the next song.

@@ -33,6 +33,9 @@ struct WindowCommands {
     // Song settings: the window (ButtonSave) and the quick save (Ctrl+Q/S).
     std::function<void()> showSongSettings;
     std::function<void()> quickSave;
+    // Song events window (the events button): MIDI, audio and multitrack
+    // songs; other kinds get a message.
+    std::function<void()> showSongEvents;
     // Pre-listening cue player: the cue point +/- 50 ms (Ctrl+F/R and the
     // cue buttons), returning the text for the cue time label; and the keys
     // of the cue panel while it is shown.

@@ -96,11 +96,14 @@ StartupHooks TwMainW::startupHooks()
     hooks.applyVisualOptions = [this, previous = hooks.applyVisualOptions] {
         if (previous)
             previous();
-        if (SongBookView)
-            ApplySongBookOptions(*SongBookView);
-        if (TFormKaraokeMonitor *monitor = karaokeMonitor())
-            monitor->Apply_Visual_Option();
+        APPLY_VISUAL_OPTION(false);
     };
+    if (!hooks.showNoSong)
+        hooks.showNoSong = [this] { ClearCurrentSong(); };
+    if (!hooks.setControlsRef)
+        hooks.setControlsRef = [this] { SetControlsRef(); };
+    if (!hooks.showOutputDevices)
+        hooks.showOutputDevices = [this](const QStringList &outputs) { showOutputDevices(outputs); };
     return hooks;
 }
 

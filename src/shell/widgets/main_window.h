@@ -216,6 +216,11 @@ public:
     // The cue button (key J) and whether its panel is shown.
     void ButtonPreClick();
     bool cuePanelShown() const;
+    // >>> pre-listening panel and background songs: public
+    // The idle logo is shown (no song on the stage).
+    bool idleLogoShown() const;
+    class PreviewPanel *previewPanel() const { return PanelPreascolto; }
+    // <<< pre-listening panel and background songs: public
     // The 3-second callout below the top bar.
     void Warning(const QString &text);
     // The callout's hiding timer; tests run its steps by hand.
@@ -253,6 +258,26 @@ public:
     class TFormKaraokeMonitor *karaokeMonitor() const;
     // The song book's place in the karaoke panel (shown in song-book mode).
     QWidget *songBookLayout() const { return LayoutSongBook; }
+
+    // >>> mixer and window helpers: public (main_window_helpers.cpp)
+    // The mixer button, the panel's X and the keys X and I: the panel on or
+    // off (filling the window with FULLSCREEN_MIXER).
+    void ButtonMixerClick();
+    bool mixerShown() const;
+    class MixerPanel *mixerPanel() const { return PanelMixer; }
+    // While set, the digit and letter keys switch the mixer's channels.
+    bool FMixerInstrumentMode = false;
+    // The visual options on the whole window; keepStopped leaves the lyrics
+    // screens of a stopped song as they are.
+    void APPLY_VISUAL_OPTION(bool keepStopped);
+    void ApplyMainWindowTexts();
+    void ApplyChordBarLayout();
+    void ApplyTextZoomAndStart();
+    void ApplyControlsScale();
+    // The loaded song emptied; the labels read "No song".
+    void ClearCurrentSong();
+    void SetControlsRef();
+    // <<< mixer and window helpers: public
 
     // ---- function-key panel
     FnPanel &fnPanel() { return *fnPanel_; }
@@ -437,6 +462,12 @@ private:
     QString shownFilter_;
     // <<< song lists: private
 
+    // >>> pre-listening panel: private (main_window_cue.cpp)
+    void buildPreviewPanel();
+    void applyTickPreview(const TimerViewState &v);
+    class PreviewPanel *PanelPreascolto = nullptr;
+    // <<< pre-listening panel: private
+
     // >>> stage: private
     // Clicks, double clicks and drops of the stage, the song boxes and the
     // small images (main_window_stage_events.cpp).
@@ -509,6 +540,17 @@ private:
     QWidget *LayoutSongBook = nullptr;
     QPushButton *ButtonKarMon = nullptr;
     std::unique_ptr<class KaraokeMonitorController> karMon_;
+
+    // >>> mixer and window helpers: private
+    void buildMixerControls();
+    void applyTickMixer();
+    // The mixer's halves of the view reset and of the song start.
+    void mixerResetView(bool keep);
+    void mixerPrepareSong();
+    void showOutputDevices(const QStringList &outputs);
+    class MixerPanel *PanelMixer = nullptr;
+    QPushButton *ButtonMixer = nullptr;
+    // <<< mixer and window helpers: private
 
     QLabel *Label9 = nullptr;
     QLabel *Label10 = nullptr;

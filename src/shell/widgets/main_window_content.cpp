@@ -218,14 +218,16 @@ void TwMainW::buildContent()
     buildTransportControls();
     buildSongListControls();
     buildStageControls();
+    buildPreviewPanel();
     buildSongBookAndMonitor();
+    buildMixerControls();
 }
 
 // ---- player view
 
 void TwMainW::resetView(bool keep)
 {
-    Q_UNUSED(keep);
+    mixerResetView(keep);
     Memo1->hide();
     if (!(SongEnded && !NextIsStop && !WAIT_ALWAYS))
         ImageLogo->show();
@@ -261,6 +263,9 @@ void TwMainW::prepareSongScreen()
     // A song that starts ends any countdown still running.
     timer_->countdown().cancel();
     HideFnPanel();
+    // The song labels take the new song's kind: colours and captions.
+    SetSongLabelColors();
+    mixerPrepareSong();
     ImageLogo->hide();
     // Song-book mode shows the song book in place of the lyrics screen.
     if (KaraokeScreen && !SONGBOOKMODE_MAINSCREEN)

@@ -216,6 +216,14 @@ void TwMainW::buildListsPanel()
     ButtonMYSONGS->setProperty("Tag", kDemoList);
     connect(ButtonMYSONGS, &QPushButton::clicked, this, &TwMainW::ButtonMYSONGSClick);
     extendedLayout_->addWidget(ButtonMYSONGS);
+    // The playing song's timed events (the window says when the song's kind
+    // has none).
+    QPushButton *buttonEvents = barButton(PanelExtended, "ButtonEvents", LngText("LngEventsButton", "Events"));
+    connect(buttonEvents, &QPushButton::clicked, this, [] {
+        if (const auto &show = GlobalWindowCommands().showSongEvents)
+            show();
+    });
+    extendedLayout_->addWidget(buttonEvents);
 
     // The full-screen view's list images on the karaoke panel.
     ImageSongList = new QLabel(QStringLiteral("\u2261"), PanelKaraoke);
@@ -483,11 +491,13 @@ void TwMainW::ApplySongListSize()
     static const int heights[] = {20, 30, 40, 60, 80};
     static const int fonts[] = {10, 12, 16, 20, 24};
     static const int widths[] = {180, 220, 280, 330, 380};
-    if (SONGLIST_SIZE > 4)
-        return;
-    StringGrid1->setSongListSize(heights[SONGLIST_SIZE], fonts[SONGLIST_SIZE]);
-    if (!SONGLIST_BOTTOM)
-        songListView_->setFixedWidth(widths[SONGLIST_SIZE] + 120);
+    if (SONGLIST_SIZE <= 4) {
+        StringGrid1->setSongListSize(heights[SONGLIST_SIZE], fonts[SONGLIST_SIZE]);
+        if (!SONGLIST_BOTTOM)
+            songListView_->setFixedWidth(widths[SONGLIST_SIZE] + 120);
+    }
+    // An unknown size keeps the list as it is; the texts are renewed anyway.
+    ApplyMainWindowTexts();
 }
 
 void TwMainW::showSongList(const SongListViewInfo &info)
@@ -607,8 +617,9 @@ void TwMainW::RunSearchCommand()
     if (text.isEmpty())
         return;
     if (text == QLatin1String("metronome")) {
-        // The metronome window plugs in here once it exists.
         LogLine(QStringLiteral("metronome requested"));
+        if (const auto &show = GlobalWindowCommands().showMetronome)
+            show();
         return;
     }
     const SongTitleFinder &find = GlobalSongTitleFinder();

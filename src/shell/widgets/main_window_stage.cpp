@@ -8,6 +8,7 @@
 #include "common/player_state.h"
 #include "common/texts.h"
 #include "library/songlist_view.h"
+#include "shell/mainwindow/main_window_helpers.h"
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/mainwindow/song_grid.h"
 #include "shell/mainwindow/stage_controls.h"
@@ -124,15 +125,6 @@ QLabel *stageLabel(QWidget *parent, const char *name, const QString &text = QStr
     auto *l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
-}
-
-// The caption of a song kind for the kind labels.
-QString songKindCaption(TMediaFileType kind)
-{
-    static constexpr std::array<const char *, 11> kCaptions{
-        "Midi", "Audio", "Pdf", "Text", "Image", "Video", "Youtube", "Youtube", "Youtube", "VMK", "None"};
-    const auto i = static_cast<size_t>(kind);
-    return QString::fromLatin1(i < kCaptions.size() ? kCaptions[i] : kCaptions.back());
 }
 
 } // namespace
@@ -255,42 +247,6 @@ void TwMainW::setCurrentSongText(const QString &caption)
     setLabelText(LabelCurrent, caption);
 }
 
-namespace {
-
-quint32 songKindColour(const MEDIA_FILE &m)
-{
-    switch (m.tipo) {
-    case mftMidi:
-        return 0xFFFFFFFF;
-    case mftAudio: {
-        if (m.filename.toUpper().endsWith(QLatin1String("ZIP")))
-            return 0xFF1EB9FF;
-        const QFileInfo f(m.filename);
-        if (!FindFileInFolder(f.absolutePath(), f.completeBaseName() + QStringLiteral(".cdg")).isEmpty())
-            return 0xFF1ED0FF;
-        return 0xFFFE6A6A;
-    }
-    case mftPdf:
-        return 0xFFFFD700;
-    case mftTxt:
-        return 0xFFDEB887;
-    case mftImg:
-        return 0xFFE9967A;
-    case mftVideo:
-        return 0xFF00FF00;
-    case mftYTB:
-    case mftYTBS:
-    case mftYTBC:
-        return 0xFF48D1CC;
-    case mftVMK:
-        return 0xFFFF4500;
-    default:
-        return 0xFFA9A9A9;
-    }
-}
-
-} // namespace
-
 void TwMainW::SetSongLabelColors()
 {
     const auto colour = [](QLabel *l, quint32 argb) {
@@ -298,10 +254,10 @@ void TwMainW::SetSongLabelColors()
         if (l->styleSheet() != style)
             l->setStyleSheet(style);
     };
-    colour(LabelCurrent, songKindColour(CurrentMedia));
-    colour(LabelNext, songKindColour(NextMedia));
-    setLabelText(LabelCurrentMime, songKindCaption(CurrentMedia.tipo));
-    setLabelText(LabelNextMime, songKindCaption(NextMedia.tipo));
+    colour(LabelCurrent, SongKindColour(CurrentMedia));
+    colour(LabelNext, SongKindColour(NextMedia));
+    setLabelText(LabelCurrentMime, SongKindCaption(CurrentMedia.tipo));
+    setLabelText(LabelNextMime, SongKindCaption(NextMedia.tipo));
 }
 
 void TwMainW::RectangleNextClick()

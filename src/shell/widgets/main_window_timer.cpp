@@ -86,6 +86,8 @@ void TwMainW::TimerEventTimer()
         f.tabDown = tabDown_;
         f.embedded = EmbeddedMode;
         f.karaokeMonitorVisible = KaraokeMonitorVisible;
+        f.mixerVisible = mixerShown();
+        f.cuePanelVisible = cuePanelShown();
         applyTick(timer_->tick(f));
     } catch (const std::exception &e) {
         LogText(QStringLiteral("TimerEvent"), QString::fromLocal8Bit(e.what()));
@@ -135,6 +137,7 @@ void TwMainW::applyTick(const TimerViewState &v)
     if (v.songBookPosMs && SongBookView)
         SongBookView->SetCurrentPos(*v.songBookPosMs);
     applyTickMonitor(v);
+    applyTickPreview(v);
     if (v.renderCdg) {
         CdgRenderTo(PlayPositionMs);
         DRAWCDG();
@@ -146,6 +149,7 @@ void TwMainW::applyTick(const TimerViewState &v)
     applyTickTransport(v);
     applyTickLists(v);
     applyTickStage(v);
+    applyTickMixer();
     if (v.endOfSong)
         return;
     if (v.currentMarker)
