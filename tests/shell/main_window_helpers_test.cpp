@@ -6,6 +6,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "shell/mainwindow/main_window_helpers.h"
+#include "shell/widgets/karaoke_panel.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,18 +137,29 @@ TEST(MainWindowHelpers, ControlsAndSongListSizes)
     EXPECT_FALSE(SongListSizeFor(5));
 }
 
-TEST(MainWindowHelpers, PanelStylesAndPictureModes)
+TEST(MainWindowHelpers, TheKaraokePanelTakesItsStyleAndPicturePlacementFromTheOptions)
 {
-    const char *styles[] = {"PanelkaraokeSty1", "PanelkaraokeSty2", "PanelkaraokeSty3",
-                            "PanelkaraokeSty4", "PanelkaraokeSty5", "PanelkaraokeSty6",
-                            "PanelkaraokeSty6", "PanelkaraokeSty6", ""};
-    for (quint32 style = 0; style <= 8; ++style)
-        EXPECT_EQ(KaraokePanelStyleFor(style), QString::fromLatin1(styles[style])) << style;
-    const PictureMode modes[] = {PictureMode::Centre, PictureMode::Fit,     PictureMode::Original,
-                                 PictureMode::Place,  PictureMode::Stretch, PictureMode::Tile};
-    for (quint32 m = 0; m < 6; ++m)
-        EXPECT_EQ(PictureModeFor(m), modes[m]) << m;
-    EXPECT_FALSE(PictureModeFor(6));
+    struct Case {
+        quint32 backStyle, stretchMode, opacity;
+        int style; // expected, after the previous case
+        PicturePlacement placement;
+        double expectedOpacity;
+    };
+    const Case cases[] = {
+        {0, 0, 100, 0, PicturePlacement::Centre, 1.0},  {4, 5, 40, 4, PicturePlacement::Tile, 0.4},
+        {5, 4, 100, 5, PicturePlacement::Stretch, 1.0}, {7, 1, 0, 5, PicturePlacement::Fit, 0.0},
+        {2, 3, 50, 2, PicturePlacement::Place, 0.5},    {8, 6, 50, 2, PicturePlacement::Place, 0.5},
+    };
+    KaraokePanel panel;
+    for (const Case &c : cases) {
+        BACK_STYLE = c.backStyle;
+        PIC_STRETCHMODE = c.stretchMode;
+        PIC_OPACITY = c.opacity;
+        panel.applyLookOptions();
+        EXPECT_EQ(panel.styleIndex(), c.style) << c.backStyle;
+        EXPECT_EQ(panel.placement(), c.placement) << c.stretchMode;
+        EXPECT_DOUBLE_EQ(panel.backgroundOpacity(), c.expectedOpacity) << c.opacity;
+    }
 }
 
 TEST(MainWindowHelpers, StartCaptionsAndTexts)

@@ -94,25 +94,6 @@ std::optional<SongListSize> SongListSizeFor(quint32 size)
     return kSizes[size];
 }
 
-QString KaraokePanelStyleFor(quint32 backStyle)
-{
-    if (backStyle <= 4)
-        return QStringLiteral("PanelkaraokeSty") + QString::number(backStyle + 1);
-    if (backStyle <= 7)
-        return QStringLiteral("PanelkaraokeSty6");
-    return QString();
-}
-
-std::optional<PictureMode> PictureModeFor(quint32 stretchMode)
-{
-    static constexpr std::array<PictureMode, 6> kModes{PictureMode::Centre,   PictureMode::Fit,
-                                                       PictureMode::Original, PictureMode::Place,
-                                                       PictureMode::Stretch,  PictureMode::Tile};
-    if (stretchMode >= kModes.size())
-        return std::nullopt;
-    return kModes[stretchMode];
-}
-
 std::pair<QString, QString> StartButtonCaptions(bool noAutostart)
 {
     if (noAutostart)

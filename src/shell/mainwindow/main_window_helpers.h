@@ -53,14 +53,6 @@ struct SongListSize {
 };
 std::optional<SongListSize> SongListSizeFor(quint32 size);
 
-// The karaoke panel's style name by BACK_STYLE ("PanelkaraokeSty1".."6");
-// empty for an unknown style (the panel keeps its own).
-QString KaraokePanelStyleFor(quint32 backStyle);
-
-// How the background picture is laid out, by PIC_STRETCHMODE.
-enum class PictureMode { Centre, Fit, Original, Place, Stretch, Tile };
-std::optional<PictureMode> PictureModeFor(quint32 stretchMode);
-
 // The captions of the start buttons (ButtonStartPlay, ButtonStatusStart).
 std::pair<QString, QString> StartButtonCaptions(bool noAutostart);
 

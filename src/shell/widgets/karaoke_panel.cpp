@@ -1,6 +1,9 @@
 #include "shell/widgets/karaoke_panel.h"
 
+#include "common/options.h"
+
 #include <QEvent>
+#include <QLinearGradient>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -19,6 +22,16 @@ void KaraokePanel::setBackgroundPicture(const QString &fileName, double opacity)
     update();
 }
 
+void KaraokePanel::applyLookOptions()
+{
+    if (const std::optional<int> style = MonitorPanelStyleForBackStyle(BACK_STYLE))
+        style_ = *style;
+    if (const std::optional<PicturePlacement> placement = PicturePlacementForOption(PIC_STRETCHMODE))
+        placement_ = *placement;
+    opacity_ = PictureOpacityForOption(PIC_OPACITY);
+    update();
+}
+
 void KaraokePanel::addOverlay(QWidget *overlay, Place place)
 {
     overlay->setParent(this);
@@ -29,12 +42,22 @@ void KaraokePanel::addOverlay(QWidget *overlay, Place place)
 void KaraokePanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    if (!background_.isNull()) {
-        p.setOpacity(opacity_);
-        const QPixmap scaled = background_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        p.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
+    const MonitorPanelStyle &style = MonitorPanelStyles()[static_cast<size_t>(style_)];
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0.0, QColor::fromRgba(style.topColor));
+    gradient.setColorAt(1.0, QColor::fromRgba(style.bottomColor));
+    p.fillRect(rect(), gradient);
+    if (background_.isNull() || opacity_ <= 0.0)
+        return;
+    p.setOpacity(opacity_);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (placement_ == PicturePlacement::Tile) {
+        p.drawTiledPixmap(rect(), background_);
+        return;
     }
+    const QRectF target = PlacePicture(placement_, background_.size(), size());
+    if (!target.isEmpty())
+        p.drawPixmap(target, background_, QRectF(background_.rect()));
 }
 
 void KaraokePanel::resizeEvent(QResizeEvent *event)

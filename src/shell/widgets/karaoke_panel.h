@@ -1,12 +1,16 @@
 #pragma once
-// The main window's karaoke panel PanelKaraoke: the background picture
-// (ImageBackground) painted under the lyrics screen, and the overlays that
+// The main window's karaoke panel PanelKaraoke: its style (the monitor's
+// gradients, chosen by BACK_STYLE), the background picture (ImageBackground,
+// placed and faded by PIC_STRETCHMODE and PIC_OPACITY) painted under the
+// lyrics screen, and the overlays that
 // float above it (the function-key panel, the waiting countdown, the CD+G
 // picture, the text panel, the logo, the row of small images, the text
 // tools and the full-screen labels), kept in place when it resizes or an
 // overlay's size changes.
 //
 // Thread: UI thread.
+
+#include "karaoke/monitor/karaoke_monitor_logic.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -21,6 +25,12 @@ public:
     void setBackgroundPicture(const QString &fileName, double opacity);
     bool hasBackgroundPicture() const { return !background_.isNull(); }
     double backgroundOpacity() const { return opacity_; }
+    // The panel's look from the options: BACK_STYLE, PIC_STRETCHMODE and
+    // PIC_OPACITY; a style or placement value out of range keeps the one the
+    // panel has.
+    void applyLookOptions();
+    int styleIndex() const { return style_; }
+    PicturePlacement placement() const { return placement_; }
     // Keeps `overlay` at `place` above the panel's laid-out content.
     void addOverlay(QWidget *overlay, Place place);
     // Places the overlays again (after their contents changed).
@@ -34,5 +44,7 @@ protected:
 private:
     QPixmap background_;
     double opacity_ = 1.0;
+    int style_ = kMonitorPanelStyleCount - 1; // black
+    PicturePlacement placement_ = PicturePlacement::Fit;
     QList<QPair<QWidget *, Place>> overlays_;
 };

@@ -337,6 +337,7 @@ void TwMainW::APPLY_VISUAL_OPTION(bool keepStopped)
         PanelMixer->setFixedWidth(kMixerStripWidth);
     PanelMixer->hideDetail();
     ApplyControlsScale();
+    PanelKaraoke->applyLookOptions();
 
     // The lyrics screens: a stopped song's screen stays as it is when asked.
     const int state = audio::channelIsActive(ActiveSongStream());
