@@ -31,6 +31,7 @@
 
 #include "audio/audio_api.h"
 #include "audio/stream_source.h"
+#include "common/bounded_queue.h"
 
 #include <array>
 #include <atomic>
@@ -217,14 +218,7 @@ private:
     void run();
     bool pop(Event &e);
 
-    static constexpr size_t kSize = 4096;
-    struct Slot {
-        std::atomic<size_t> seq;
-        Event event;
-    };
-    std::unique_ptr<Slot[]> slots_;
-    std::atomic<size_t> head_{0};
-    size_t tail_ = 0;
+    BoundedQueue<Event, 4096> queue_;
     std::atomic<quint64> pushed_{0};
     std::atomic<quint64> dropped_{0};
     std::atomic<quint32> wake_{0};

@@ -10,11 +10,7 @@ namespace {
 thread_local bool tOnSyncThread = false;
 }
 
-SyncDispatcher::SyncDispatcher() : slots_(new Slot[kSize])
-{
-    for (size_t i = 0; i < kSize; ++i)
-        slots_[i].seq.store(i, std::memory_order_relaxed);
-}
+SyncDispatcher::SyncDispatcher() = default;
 
 SyncDispatcher::~SyncDispatcher()
 {
@@ -23,25 +19,10 @@ SyncDispatcher::~SyncDispatcher()
 
 bool SyncDispatcher::push(const Event &e)
 {
-    // Bounded multi-producer queue: each slot's sequence tells whose turn it is.
-    size_t pos = head_.load(std::memory_order_relaxed);
-    for (;;) {
-        Slot &slot = slots_[pos % kSize];
-        const size_t seq = slot.seq.load(std::memory_order_acquire);
-        const qint64 diff = static_cast<qint64>(seq) - static_cast<qint64>(pos);
-        if (diff == 0) {
-            if (head_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
-                slot.event = e;
-                slot.seq.store(pos + 1, std::memory_order_release);
-                break;
-            }
-        } else if (diff < 0) {
-            // Full: the event is lost rather than blocking the mix.
-            dropped_.fetch_add(1, std::memory_order_relaxed);
-            return false;
-        } else {
-            pos = head_.load(std::memory_order_relaxed);
-        }
+    if (!queue_.push(e)) {
+        // Full: the event is lost rather than blocking the mix.
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+        return false;
     }
     pushed_.fetch_add(1, std::memory_order_release);
     wake_.fetch_add(1, std::memory_order_release);
@@ -51,14 +32,7 @@ bool SyncDispatcher::push(const Event &e)
 
 bool SyncDispatcher::pop(Event &e)
 {
-    Slot &slot = slots_[tail_ % kSize];
-    const size_t seq = slot.seq.load(std::memory_order_acquire);
-    if (static_cast<qint64>(seq) - static_cast<qint64>(tail_ + 1) < 0)
-        return false;
-    e = slot.event;
-    slot.seq.store(tail_ + kSize, std::memory_order_release);
-    ++tail_;
-    return true;
+    return queue_.pop(e);
 }
 
 void SyncDispatcher::ensureRunning()

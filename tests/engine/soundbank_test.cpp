@@ -5,26 +5,12 @@
 
 #include "common/options.h"
 #include "engine/soundbanks/sound_banks.h"
+#include "scripted_prompter.h"
 #include "test_env.h"
 
 #include <QTemporaryDir>
 
 namespace {
-
-class RecordingPrompter : public Prompter {
-public:
-    void askYesNo(const QString &text, std::function<void(bool)> answer) override
-    {
-        questions << text;
-        answer(answerYes);
-    }
-    void pickFolder(const QString &, const QString &, std::function<void(const QString &)> answer) override
-    {
-        answer(QString());
-    }
-    QStringList questions;
-    bool answerYes = false;
-};
 
 class SoundBankTest : public ::testing::Test {
 protected:
@@ -59,7 +45,7 @@ protected:
         return b;
     }
     QTemporaryDir dir_;
-    RecordingPrompter prompter_;
+    ScriptedPrompter prompter_;
 };
 
 TEST_F(SoundBankTest, OnlyTheGmFontServesAsFontZeroAndOne)
@@ -120,7 +106,7 @@ TEST_F(SoundBankTest, HalfThePackOffersTheDownloadAndKeepsTwoBanks)
     static bool downloadAsked = false;
     downloadAsked = false;
     SetSoundPackDownloadHook([] { downloadAsked = true; });
-    prompter_.answerYes = true;
+    prompter_.nextAnswer = true;
     ASSERT_TRUE(LoadSoundBanks());
     EXPECT_EQ(SoundBankCount, 2);
     EXPECT_EQ(prompter_.questions.size(), 1);

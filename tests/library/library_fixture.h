@@ -16,20 +16,7 @@
 
 #include <gtest/gtest.h>
 
-class ScriptedPrompter : public Prompter {
-public:
-    void askYesNo(const QString &text, std::function<void(bool)> answer) override
-    {
-        questions << text;
-        answer(nextAnswer);
-    }
-    void pickFolder(const QString &, const QString &, std::function<void(const QString &)> answer) override
-    {
-        answer(QString());
-    }
-    QStringList questions;
-    bool nextAnswer = false;
-};
+#include "scripted_prompter.h"
 
 class LibraryTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "engine/mixer/midi_out_device.h"
 
 #include "audio/audio_api.h"
+#include "common/bounded_queue.h"
 #include "common/log.h"
 #include "common/options.h"
 #include "common/player_state.h"
@@ -29,58 +30,9 @@ double songMsAt(AudioHandle stream, qint64 bytes)
 
 } // namespace
 
-// Bounded multi-producer, single-consumer queue of stamped events; pushing
-// neither locks nor allocates, so the mix-time sync may use it.
-class MidiOutDevicePort::EventRing {
-public:
-    static constexpr size_t kSize = 8192;
-
-    EventRing() : slots_(kSize)
-    {
-        for (size_t i = 0; i < kSize; ++i)
-            slots_[i].seq.store(i, std::memory_order_relaxed);
-    }
-    bool push(const Queued &q)
-    {
-        size_t pos = head_.load(std::memory_order_relaxed);
-        for (;;) {
-            Slot &slot = slots_[pos % kSize];
-            const size_t seq = slot.seq.load(std::memory_order_acquire);
-            const qint64 diff = static_cast<qint64>(seq) - static_cast<qint64>(pos);
-            if (diff == 0) {
-                if (head_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
-                    slot.value = q;
-                    slot.seq.store(pos + 1, std::memory_order_release);
-                    return true;
-                }
-            } else if (diff < 0) {
-                return false;
-            } else {
-                pos = head_.load(std::memory_order_relaxed);
-            }
-        }
-    }
-    bool pop(Queued &q)
-    {
-        Slot &slot = slots_[tail_ % kSize];
-        const size_t seq = slot.seq.load(std::memory_order_acquire);
-        if (static_cast<qint64>(seq) - static_cast<qint64>(tail_ + 1) < 0)
-            return false;
-        q = slot.value;
-        slot.seq.store(tail_ + kSize, std::memory_order_release);
-        ++tail_;
-        return true;
-    }
-
-private:
-    struct Slot {
-        std::atomic<size_t> seq{0};
-        Queued value;
-    };
-    std::vector<Slot> slots_;
-    std::atomic<size_t> head_{0};
-    size_t tail_ = 0; // the consumer's, under the port's drain mutex
-};
+// The stamped events from the mix-time sync to the drain; pushing neither
+// locks nor allocates. Its consumer side runs under the port's drain mutex.
+class MidiOutDevicePort::EventRing : public BoundedQueue<Queued, 8192> {};
 
 // --- Song clock ------------------------------------------------------------------
 

@@ -540,7 +540,7 @@ std::vector<KaraokeTextRun> TKaraokeScreen::TextRuns() const
 
 TKaraokeScreen *KaraokeScreen = nullptr;
 
-void ApplyKaraokeScreenOptions(TKaraokeScreen &screen)
+void ApplyKaraokeScreenOptions(TKaraokeScreen &screen, bool start)
 {
     screen.FForeColor = FORESYNCCOLOR;
     screen.FBackColor = BACKCOLORACTIVE;
@@ -551,5 +551,6 @@ void ApplyKaraokeScreenOptions(TKaraokeScreen &screen)
     screen.FKaraokeCentered = CENTERED_KARAOKE;
     screen.FModeLines = static_cast<qint32>(KAR_MODE_LINES);
     screen.Resize();
-    screen.StartScreen();
+    if (start)
+        screen.StartScreen();
 }

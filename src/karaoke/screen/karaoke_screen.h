@@ -190,5 +190,5 @@ private:
 extern TKaraokeScreen *KaraokeScreen;
 
 // Copies the lyric display options into `screen` (colours, size, bold,
-// shadows, mode), then lays it out again.
-void ApplyKaraokeScreenOptions(TKaraokeScreen &screen);
+// shadows, mode), then lays it out again and, with `start`, starts it anew.
+void ApplyKaraokeScreenOptions(TKaraokeScreen &screen, bool start = true);

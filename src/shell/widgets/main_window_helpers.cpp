@@ -342,21 +342,8 @@ void TwMainW::APPLY_VISUAL_OPTION(bool keepStopped)
     // The lyrics screens: a stopped song's screen stays as it is when asked.
     const int state = audio::channelIsActive(ActiveSongStream());
     const bool start = !keepStopped || state == audio::StatePlaying || state == audio::StatePaused;
-    const auto applyScreen = [start](TKaraokeScreen &screen) {
-        screen.FForeColor = FORESYNCCOLOR;
-        screen.FBackColor = BACKCOLORACTIVE;
-        screen.FInactiveColor = BACKCOLORUNACTIVE;
-        screen.FKaraokeSize = static_cast<qint32>(KARAOKE_SIZE_MAIN);
-        screen.FKaraokeBold = KAR_BOLD;
-        screen.FKaraokeShadow = KAR_SHADOWS;
-        screen.FKaraokeCentered = CENTERED_KARAOKE;
-        screen.FModeLines = static_cast<qint32>(KAR_MODE_LINES);
-        if (start)
-            screen.StartScreen();
-        screen.Resize();
-    };
     if (KaraokeScreen)
-        applyScreen(*KaraokeScreen);
+        ApplyKaraokeScreenOptions(*KaraokeScreen, start);
     if (SongBookView)
         ApplySongBookOptions(*SongBookView);
     if (KaraokeMonitorVisible && FormKaraokeMonitor) {

@@ -21,22 +21,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "scripted_prompter.h"
 
-class YesPrompter : public Prompter {
-public:
-    void askYesNo(const QString &text, std::function<void(bool)> answer) override
-    {
-        asked << text;
-        answer(yes);
-    }
-    void pickFolder(const QString &, const QString &, std::function<void(const QString &)> answer) override
-    {
-        answer(QString());
-    }
-    QStringList asked;
-    bool yes = true;
-};
+namespace {
 
 class BackSongsWindow : public ::testing::Test {
 protected:
@@ -47,6 +34,7 @@ protected:
         SetupDataPaths(false, testenv::emptyHomeFolder(QStringLiteral("Documents")));
         ASSERT_TRUE(CreateDataFolders(false));
         TheBackSongs().reset();
+        prompter.nextAnswer = true;
         SetPrompter(&prompter);
         TFormBackSongs::setFilePicker(
             [this](QWidget *, std::function<void(const QStringList &)> answer) { answer(picked); });
@@ -67,7 +55,7 @@ protected:
         return names;
     }
 
-    YesPrompter prompter;
+    ScriptedPrompter prompter;
     QStringList picked;
 };
 
@@ -111,15 +99,15 @@ TEST_F(BackSongsWindow, ClearingAsksFirst)
     TFormBackSongs w;
     picked = {QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3")};
     w.AddSongClick();
-    prompter.yes = false;
+    prompter.nextAnswer = false;
     QTest::mouseClick(w.ButtonRemove, Qt::LeftButton);
     EXPECT_EQ(w.StringGridSongs->rowCount(), 2);
-    prompter.yes = true;
+    prompter.nextAnswer = true;
     QTest::mouseClick(w.ButtonRemove, Qt::LeftButton);
     EXPECT_EQ(w.StringGridSongs->rowCount(), 0);
     EXPECT_EQ(w.LabelNumSongs->text(), QStringLiteral("0"));
-    ASSERT_EQ(prompter.asked.size(), 2);
-    EXPECT_EQ(prompter.asked[0], QStringLiteral("Delete all song from this list ? "));
+    ASSERT_EQ(prompter.questions.size(), 2);
+    EXPECT_EQ(prompter.questions[0], QStringLiteral("Delete all song from this list ? "));
 }
 
 TEST_F(BackSongsWindow, AMissingFileIsShownInTheWarningColourAndStopExitSwitchesOff)

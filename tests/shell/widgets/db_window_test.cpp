@@ -23,22 +23,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "scripted_prompter.h"
 
-class AnswerPrompter : public Prompter {
-public:
-    void askYesNo(const QString &text, std::function<void(bool)> answer) override
-    {
-        asked << text;
-        answer(yes);
-    }
-    void pickFolder(const QString &, const QString &, std::function<void(const QString &)> answer) override
-    {
-        answer(QString());
-    }
-    QStringList asked;
-    bool yes = true;
-};
+namespace {
 
 class DbWindow : public ::testing::Test {
 protected:
@@ -50,6 +37,7 @@ protected:
         QDir(DataFolder).removeRecursively();
         ASSERT_TRUE(CreateDataFolders(false));
         testenv::notifier().clear();
+        prompter.nextAnswer = true;
         SetPrompter(&prompter);
         ASSERT_TRUE(init_database(true));
         ASSERT_GE(SongCache->StartImport(false), 0);
@@ -77,7 +65,7 @@ protected:
         QFile::remove(SettingsConfigFile());
     }
 
-    AnswerPrompter prompter;
+    ScriptedPrompter prompter;
     std::unique_ptr<QWidget> main;
     std::unique_ptr<TFormDB> window;
 };
