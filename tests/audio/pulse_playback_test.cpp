@@ -43,6 +43,10 @@ protected:
         const qint64 from = recorder_.frames();
         EXPECT_TRUE(audio::channelPlay(h, false));
         recorder_.recordFor(ms);
+        // The recorder may lag behind the clock on a loaded machine.
+        const qint64 wanted = from + qint64(ms) * kRate / 1000;
+        recorder_.recordUntil(wanted, 4 * ms);
+        EXPECT_GE(recorder_.frames(), wanted) << "the recording stopped short";
         return from;
     }
 };

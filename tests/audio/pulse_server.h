@@ -412,6 +412,15 @@ public:
             poll(5);
     }
 
+    // Records until `frames` frames have arrived in all, or `maxMs` of wall
+    // time passed (a loaded machine delivers the recording late).
+    void recordUntil(qint64 frameCount, int maxMs)
+    {
+        const qint64 end = nowNs() + qint64(maxMs) * 1000000;
+        while (frames() < frameCount && nowNs() < end)
+            poll(5);
+    }
+
     void stop() { proc_.kill(); }
 
     const std::vector<float> &samples() const { return samples_; }

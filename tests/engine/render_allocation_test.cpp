@@ -62,7 +62,7 @@ constexpr quint32 kPpq = 480;
 
 // A karaoke song of `quarters` syllables and notes in 3/4 at 120 bpm, with a
 // marker at quarter 24.
-QByteArray markedKar(int quarters)
+[[maybe_unused]] QByteArray markedKar(int quarters) // used only where the allocation hook exists
 {
     smf::Track conductor;
     conductor.tempo(0, 500000).meta(0, 0x58, QByteArray("\x03\x02\x18\x08", 4));
