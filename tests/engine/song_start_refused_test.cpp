@@ -234,3 +234,20 @@ TEST_F(SongStartRefused, TheCheckNamesWhatIsWrong)
 }
 
 } // namespace
+
+// Restarting the playing song (START with the next song set to STOP) checks
+// the song's own file, whose name the check must not lose on the way.
+TEST_F(SongStartRefused, ThePlayingSongsOwnFileIsPlayable)
+{
+    startGoodSong(songPath(QStringLiteral("unused.mp3")));
+    EXPECT_EQ(InspectSongFile(CurrentMedia.filename, CurrentMedia.tipo).problem, SongFileProblem::None);
+    EXPECT_TRUE(CheckSongFile(CurrentMedia.filename).streamCreated);
+    EXPECT_EQ(CurrentMedia.filename, good_);
+
+    NextIsStop = true;
+    view_.gridShown = false;
+    StartSelectedSong();
+    EXPECT_EQ(CurrentMedia.filename, good_);
+    EXPECT_EQ(audio::channelIsActive(ActiveSongStream()), audio::StatePlaying);
+    EXPECT_TRUE(testenv::notifier().infos.isEmpty());
+}

@@ -128,8 +128,11 @@ private:
 
 } // namespace
 
-SongCheckResult CheckSongFile(const QString &path)
+SongCheckResult CheckSongFile(const QString &requested)
 {
+    // A copy: the caller's string may be CurrentMedia's own name, which the
+    // check clears while it works.
+    const QString path = requested;
     SongCheckResult result;
     LyricStateSnapshot snapshot;
     CurrentMedia = MEDIA_FILE();
