@@ -8,6 +8,7 @@
 #include "common/texts.h"
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/mainwindow/window_commands.h"
+#include "shell/widgets/bar_button.h"
 #include "shell/widgets/main_window.h"
 
 #include <QCheckBox>
@@ -62,14 +63,6 @@ template <typename F> void guarded(const char *what, F &&f)
     } catch (const std::exception &e) {
         LogText(QString::fromLatin1(what), QString::fromLocal8Bit(e.what()));
     }
-}
-
-QPushButton *barButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
 }
 
 QLabel *barLabel(QWidget *parent, const char *name, const QString &text)

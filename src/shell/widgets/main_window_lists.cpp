@@ -13,6 +13,7 @@
 #include "shell/mainwindow/song_grid.h"
 #include "shell/mainwindow/song_list_selector.h"
 #include "shell/mainwindow/window_commands.h"
+#include "shell/widgets/bar_button.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
@@ -30,14 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton *barButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
 
 // A click on a label (the karaoke panel's list images).
 class ClickFilter : public QObject {
@@ -218,7 +211,8 @@ void TwMainW::buildListsPanel()
     extendedLayout_->addWidget(ButtonMYSONGS);
     // The playing song's timed events (the window says when the song's kind
     // has none).
-    QPushButton *buttonEvents = barButton(PanelExtended, "ButtonEvents", LngText("LngEventsButton", "Events"));
+    QPushButton *buttonEvents =
+        barButton(PanelExtended, "ButtonEvents", LngText("LngEventsButton", "Events"));
     connect(buttonEvents, &QPushButton::clicked, this, [] {
         if (const auto &show = GlobalWindowCommands().showSongEvents)
             show();
