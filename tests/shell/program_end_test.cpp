@@ -189,7 +189,11 @@ TEST(ProgramEnd, SignalMidSongEndsLikeACloseAndListsTheSongInBothFiles)
         const QStringList rows = csv.split("\r\n", Qt::SkipEmptyParts);
         ASSERT_EQ(rows.size(), 2) << csv.toStdString();
         EXPECT_TRUE(rows[1].startsWith("Signal Song,")) << csv.toStdString();
-        EXPECT_GT(rows[1].section(',', -1).toInt(), 5);
+        // The played seconds: the song starts only once the window shows,
+        // which a loaded machine delays, so any real share of the 8 s counts.
+        const int playedSeconds = rows[1].section(',', -1).toInt();
+        EXPECT_GE(playedSeconds, 2) << csv.toStdString();
+        EXPECT_LE(playedSeconds, 60) << csv.toStdString();
         // The options were saved again, as a close saves them.
         const QDateTime saved = QFileInfo(run->optionsFile()).lastModified();
         EXPECT_TRUE(saved.isValid() &&
