@@ -27,23 +27,6 @@ namespace {
 
 constexpr quint32 kPpq = 480;
 
-// A karaoke file of `quarters` syllables, one per quarter, four to a line.
-QByteArray karFile(int quarters, quint32 tempo = 500000)
-{
-    smf::Track conductor;
-    conductor.tempo(0, tempo).end();
-    smf::Track words;
-    words.text(0, "@KMIDI KARAOKE FILE");
-    for (int k = 1; k <= quarters; ++k)
-        words.lyric(kPpq, (k % 4 == 1 ? QByteArray("\\W") : QByteArray(" w")) + QByteArray::number(k));
-    words.end(kPpq * 2);
-    smf::Track notes;
-    for (int k = 1; k <= quarters; ++k)
-        notes.noteOn(k == 1 ? kPpq : 0, 0, 60, 90).noteOff(kPpq, 0, 60);
-    notes.end();
-    return smf::file(1, kPpq, {conductor, words, notes});
-}
-
 // A MIDI file without lyric events whose sequence name is `name`; with a
 // first tempo of 0 the next tempo follows one tick later.
 QByteArray namedMidi(const QByteArray &name, quint32 tempo)
@@ -146,7 +129,7 @@ PlayingState playingState(qint64 positionMs)
 
 TEST_F(ImportThroughEngine, ImportingWhileAKarPlaysLeavesItAsItWas)
 {
-    const QString playing = song(QStringLiteral("playing.kar"), karFile(16));
+    const QString playing = song(QStringLiteral("playing.kar"), quarterKar(16));
     const QString next = wavSong(QStringLiteral("next.wav"), 1.0);
     setList({playing, next}, 0);
     StartSongByPath(0, QString());
@@ -159,7 +142,7 @@ TEST_F(ImportThroughEngine, ImportingWhileAKarPlaysLeavesItAsItWas)
     ASSERT_FALSE(before.sung.isEmpty());
 
     const QStringList files = {
-        song(QStringLiteral("other.kar"), karFile(16, 600000)),
+        song(QStringLiteral("other.kar"), quarterKar(16, 600000)),
         song(QStringLiteral("plain.mid"), namedMidi("Piano", 400000)),
         wavSong(QStringLiteral("take.wav"), 0.5),
         song(QStringLiteral("notes.txt"), "words"),
@@ -214,7 +197,7 @@ TEST_F(ImportThroughEngine, SysexKaraokeTitleFallsBackToTheFileName)
 
 TEST_F(ImportThroughEngine, FilesTheEngineCannotOpenFailAndDuplicatesAreSkipped)
 {
-    const QString good = song(QStringLiteral("good.kar"), karFile(4));
+    const QString good = song(QStringLiteral("good.kar"), quarterKar(4));
     const QString damaged[] = {
         song(QStringLiteral("broken.mid"), QByteArray("MThd this is no MIDI file")),
         song(QStringLiteral("broken.mp3"), QByteArray(4096, '\x5A')),

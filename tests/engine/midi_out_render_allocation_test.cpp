@@ -4,6 +4,7 @@
 // whose program changes switch a channel's effect, mixed with every heap
 // allocation counted while a device renders.
 
+#include "mix_allocation_counter.h"
 #include "player_fixture.h"
 
 #include "../audio/midi_test_support.h"
@@ -21,40 +22,9 @@
 
 #include "smf_builder.h"
 
-#include <atomic>
-#include <cstddef>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VONLIRA_HAVE_ALLOCATION_HOOK 1
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
-                                                         void (*free_hook)(const volatile void *));
-extern "C" void __sanitizer_print_stack_trace();
-#endif
-
 using namespace playertest;
 
 namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<int> gMixAllocations{0};
-
-#ifdef VONLIRA_HAVE_ALLOCATION_HOOK
-void countAllocation(const volatile void *, size_t)
-{
-    if (!gCounting.load(std::memory_order_relaxed) || audio::renderPhase() != audio::RenderPhase::Mixing)
-        return;
-    if (gMixAllocations.fetch_add(1) < 3)
-        __sanitizer_print_stack_trace();
-}
-void ignoreFree(const volatile void *) {}
-
-bool installHook()
-{
-    static const bool installed =
-        __sanitizer_install_malloc_and_free_hooks(&countAllocation, &ignoreFree) != 0;
-    return installed;
-}
-#endif
 
 constexpr quint32 kPpq = 480;
 
@@ -81,7 +51,7 @@ class MixTimeAllocation : public PlayerTest {
 protected:
     void TearDown() override
     {
-        gCounting = false;
+        mixalloc::counts().counting = false;
         StopSong();
         SetMidiOutPort(nullptr);
         SetAutoMfxHandler(nullptr);
@@ -110,12 +80,11 @@ TEST_F(MixTimeAllocation, ThePortFollowsASongWithoutAllocatingInTheMix)
     StartSongByPath(0, song);
     ASSERT_NE(ActiveSongStream(), 0u);
     play(1000); // warm-up
-    ASSERT_TRUE(installHook());
-    gMixAllocations = 0;
-    gCounting = true;
+    ASSERT_TRUE(mixalloc::installHook());
+    mixalloc::Counting allocations;
     play(5000);
-    gCounting = false;
-    EXPECT_EQ(gMixAllocations.load(), 0);
+    allocations.stop();
+    EXPECT_EQ(allocations.mixing(), 0);
     EXPECT_EQ(port.droppedEvents(), 0u);
     int notes = 0, clicks = 0;
     for (const auto &s : record->take()) {
@@ -148,16 +117,15 @@ TEST_F(MixTimeAllocation, ChannelEffectsSwitchWithoutAllocatingInTheMix)
     play(1000); // warm-up: the first program change installed the channel's slot
     audio::MidiLoudness loudness;
     ASSERT_TRUE(audio::midiStreamGetLoudness(h, true, loudness));
-    ASSERT_TRUE(installHook());
-    gMixAllocations = 0;
-    gCounting = true;
+    ASSERT_TRUE(mixalloc::installHook());
+    mixalloc::Counting allocations;
     QList<int> seen;
     for (int beat = 0; beat < 8; ++beat) {
         play(500);
         seen << ChannelMfxType(h, 0);
     }
-    gCounting = false;
-    EXPECT_EQ(gMixAllocations.load(), 0);
+    allocations.stop();
+    EXPECT_EQ(allocations.mixing(), 0);
     // The channel went through several effects and none.
     EXPECT_TRUE(seen.contains(2) && seen.contains(7) && seen.contains(0)) << seen.size();
 #endif

@@ -9,6 +9,7 @@
 #include "engine/player/player_core.h"
 #include "engine/player/song_start.h"
 #include "engine/player/sync_callbacks.h"
+#include "smf_builder.h"
 #include "karaoke/lyric_model.h"
 #include "library/play_history.h"
 #include "library/songlist_view.h"
@@ -31,6 +32,23 @@ Samples tone(double seconds, int channels, double freq, double amplitude)
 Samples silence(double seconds, int channels)
 {
     return Samples(static_cast<size_t>(seconds * kRate) * channels, 0);
+}
+
+QByteArray quarterKar(int quarters, quint32 tempo)
+{
+    constexpr quint32 kPpq = 480;
+    smf::Track conductor;
+    conductor.tempo(0, tempo).end();
+    smf::Track words;
+    words.text(0, "@KMIDI KARAOKE FILE");
+    for (int k = 1; k <= quarters; ++k)
+        words.lyric(kPpq, (k % 4 == 1 ? QByteArray("\\W") : QByteArray(" w")) + QByteArray::number(k));
+    words.end(kPpq * 2);
+    smf::Track notes;
+    for (int k = 1; k <= quarters; ++k)
+        notes.noteOn(k == 1 ? kPpq : 0, 0, 60, 90).noteOff(kPpq, 0, 60);
+    notes.end();
+    return smf::file(1, kPpq, {conductor, words, notes});
 }
 
 QByteArray wavBytes(const Samples &s, int channels, int rate)

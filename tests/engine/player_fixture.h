@@ -87,6 +87,9 @@ Samples silence(double seconds, int channels = 2);
 QByteArray wavBytes(const Samples &s, int channels = 2, int rate = kRate);
 bool writeWav(const QString &path, const Samples &s, int channels = 2, int rate = kRate);
 void writeFile(const QString &path, const QByteArray &bytes);
+// A karaoke file of `quarters` syllables, one per quarter (a note on
+// channel 0 under each), four to a line.
+QByteArray quarterKar(int quarters, quint32 tempo = 500000);
 
 class PlayerTest : public ::testing::Test {
 protected:

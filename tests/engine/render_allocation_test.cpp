@@ -2,12 +2,8 @@
 // marker jump on the bar, on the built-in synthesiser, through its loudness
 // gain stage, is mixed with every heap allocation counted while a device
 // renders.
-//
-// The sanitizer runtimes (address and thread) call a hook on every malloc,
-// new and realloc, whoever makes it (our code, Qt or FluidSynth). Inside
-// FluidSynth's own render call the allocations of its OpenMP runtime are
-// counted apart: they are the library's, not ours.
 
+#include "mix_allocation_counter.h"
 #include "player_fixture.h"
 
 #include "../audio/midi_test_support.h"
@@ -21,42 +17,9 @@
 
 #include "smf_builder.h"
 
-#include <atomic>
-#include <cstddef>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VONLIRA_HAVE_ALLOCATION_HOOK 1
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
-                                                         void (*free_hook)(const volatile void *));
-extern "C" void __sanitizer_print_stack_trace();
-#endif
-
 using namespace playertest;
 
 namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<int> gRenderAllocations{0};
-std::atomic<int> gSynthAllocations{0};
-
-#ifdef VONLIRA_HAVE_ALLOCATION_HOOK
-void countAllocation(const volatile void *, size_t)
-{
-    if (!gCounting.load(std::memory_order_relaxed))
-        return;
-    const audio::RenderPhase phase = audio::renderPhase();
-    if (phase == audio::RenderPhase::Synthesising) {
-        gSynthAllocations.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    if (phase != audio::RenderPhase::Mixing)
-        return;
-    // The first few are shown with their stack, to say who allocated.
-    if (gRenderAllocations.fetch_add(1) < 3)
-        __sanitizer_print_stack_trace();
-}
-void ignoreFree(const volatile void *) {}
-#endif
 
 constexpr quint32 kPpq = 480;
 
@@ -88,7 +51,7 @@ class RenderAllocation : public PlayerTest {
 protected:
     void TearDown() override
     {
-        gCounting = false;
+        mixalloc::counts().counting = false;
         PlayerTest::TearDown();
     }
 };
@@ -116,21 +79,17 @@ TEST_F(RenderAllocation, AMidiSongWithTheMetronomeAndAMarkerJumpMixesWithoutAllo
     // stage and limiter that run inside the counted mix.
     audio::MidiLoudness loudness;
     ASSERT_TRUE(audio::midiStreamGetLoudness(h, true, loudness));
-    static const bool installed =
-        __sanitizer_install_malloc_and_free_hooks(&countAllocation, &ignoreFree) != 0;
-    ASSERT_TRUE(installed);
-    gRenderAllocations = 0;
-    gSynthAllocations = 0;
-    gCounting = true;
+    ASSERT_TRUE(mixalloc::installHook());
+    mixalloc::Counting allocations;
     const qint32 barBefore = MetronomeBar.load();
     play(1200);
     SetPendingMarkerJump(0); // jumps on the next bar, from the metronome's mix-time sync
     play(2000);
-    gCounting = false;
+    allocations.stop();
 
-    EXPECT_EQ(gRenderAllocations.load(), 0);
+    EXPECT_EQ(allocations.mixing(), 0);
     // Inside FluidSynth's render call its OpenMP runtime may allocate; shown, not judged.
-    RecordProperty("synthesiser_allocations", gSynthAllocations.load());
+    RecordProperty("synthesiser_allocations", allocations.synthesising());
     // The metronome ran at mix time, and the jump happened there.
     EXPECT_GT(MetronomeBar.load(), barBefore);
     EXPECT_EQ(PendingMarkerJump.load(), 0);

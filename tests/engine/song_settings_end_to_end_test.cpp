@@ -20,7 +20,6 @@
 #include "library/song_settings_form.h"
 #include "test_env.h"
 
-#include "smf_builder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,24 +27,6 @@
 using namespace playertest;
 
 namespace {
-
-constexpr quint32 kPpq = 480; // 500 ms per quarter
-
-QByteArray karFile(int quarters)
-{
-    smf::Track conductor;
-    conductor.tempo(0, 500000).end();
-    smf::Track words;
-    words.text(0, "@KMIDI KARAOKE FILE");
-    for (int k = 1; k <= quarters; ++k)
-        words.lyric(kPpq, (k % 4 == 1 ? QByteArray("\\W") : QByteArray(" w")) + QByteArray::number(k));
-    words.end(kPpq * 2);
-    smf::Track notes;
-    for (int k = 1; k <= quarters; ++k)
-        notes.noteOn(k == 1 ? kPpq : 0, 0, 60, 90).noteOff(kPpq, 0, 60);
-    notes.end();
-    return smf::file(1, kPpq, {conductor, words, notes});
-}
 
 class SongSettingsEndToEnd : public PlayerTest {
 protected:
@@ -85,7 +66,7 @@ protected:
 TEST_F(SongSettingsEndToEnd, StoredKeyThenEventsInOrderAndAgainAfterASeekBack)
 {
     const QString song = songPath(QStringLiteral("song.kar"));
-    writeFile(song, karFile(12));
+    writeFile(song, quarterKar(12));
     SongSettingsValues stored;
     stored.key = -1;
     ASSERT_TRUE(WriteSongSettingsFile(QDir(StoreFolder).filePath(QStringLiteral("song.kar.vls")),
@@ -133,7 +114,7 @@ TEST_F(SongSettingsEndToEnd, StoredKeyThenEventsInOrderAndAgainAfterASeekBack)
 TEST_F(SongSettingsEndToEnd, AnUnreadableEventsFileIsKeptAndReported)
 {
     const QString song = songPath(QStringLiteral("song.kar"));
-    writeFile(song, karFile(8));
+    writeFile(song, quarterKar(8));
     // The count says 3, the file holds two records.
     AddEvent(0, 1000, 2, 0, 0, 0, QString());
     AddEvent(0, 2000, 1, 0, 0, 0, QString());
@@ -154,7 +135,7 @@ TEST_F(SongSettingsEndToEnd, AnUnreadableEventsFileIsKeptAndReported)
 TEST_F(SongSettingsEndToEnd, ADamagedSettingsFileKeepsTheDefaultsAndTheSongPlays)
 {
     const QString song = songPath(QStringLiteral("song.kar"));
-    writeFile(song, karFile(8));
+    writeFile(song, quarterKar(8));
     writeFile(QDir(StoreFolder).filePath(QStringLiteral("song.kar.vls")), QByteArray(100, '\x58'));
     StartSongByPath(0, song);
     const AudioHandle h = ActiveSongStream();
@@ -168,7 +149,7 @@ TEST_F(SongSettingsEndToEnd, ADamagedSettingsFileKeepsTheDefaultsAndTheSongPlays
 TEST_F(SongSettingsEndToEnd, TheSettingsWindowsPortSeesTheMixer)
 {
     const QString song = songPath(QStringLiteral("song.kar"));
-    writeFile(song, karFile(8));
+    writeFile(song, quarterKar(8));
     SongSettingsValues stored;
     stored.key = 2;
     stored.tempoPercent = 90;
