@@ -12,6 +12,32 @@
 
 #include <cstdio>
 
+namespace {
+
+// Ends a run's transaction after a statement failed: nothing of the run is
+// kept and its error is reported.
+DbRunOutcome &Abandon(DbRunOutcome &out, QSqlQuery &q, QSqlDatabase &db)
+{
+    out.error = q.lastError().text();
+    q.finish();
+    db.rollback();
+    return out;
+}
+
+// Commits a run's transaction; a commit that fails is rolled back.
+DbRunOutcome &Commit(DbRunOutcome &out, QSqlDatabase &db)
+{
+    if (!db.commit()) {
+        out.error = db.lastError().text();
+        db.rollback();
+        return out;
+    }
+    out.result = DbRunResult::Applied;
+    return out;
+}
+
+} // namespace
+
 bool SongFileExists(const QString &stored)
 {
     if (stored.trimmed().isEmpty())
@@ -83,21 +109,11 @@ DbRunOutcome CheckOrphans(const std::vector<qint32> &ids, DbOrphanList &orphans,
     mark.prepare(QStringLiteral("UPDATE SONGS SET IS_ORPHAN = 'Y' WHERE ID = ?"));
     for (qint32 id : orphans.ids) {
         mark.bindValue(0, id);
-        if (!mark.exec()) {
-            out.error = mark.lastError().text();
-            mark.finish();
-            db.rollback();
-            return out;
-        }
+        if (!mark.exec())
+            return Abandon(out, mark, db);
     }
     mark.finish();
-    if (!db.commit()) {
-        out.error = db.lastError().text();
-        db.rollback();
-        return out;
-    }
-    out.result = DbRunResult::Applied;
-    return out;
+    return Commit(out, db);
 }
 
 DbRunOutcome RepairOrphans(const DbOrphanList &orphans, const DbRunProgress &progress)
@@ -122,12 +138,8 @@ DbRunOutcome RepairOrphans(const DbOrphanList &orphans, const DbRunProgress &pro
         if (orphans.files[i].repaired) {
             q.bindValue(0, orphans.files[i].filenamepath);
             q.bindValue(1, orphans.ids[i]);
-            if (!q.exec()) {
-                out.error = q.lastError().text();
-                q.finish();
-                db.rollback();
-                return out;
-            }
+            if (!q.exec())
+                return Abandon(out, q, db);
             ++out.done;
         }
         if (i + 1 == n || i % 137 == 0) {
@@ -139,13 +151,7 @@ DbRunOutcome RepairOrphans(const DbOrphanList &orphans, const DbRunProgress &pro
         }
     }
     q.finish();
-    if (!db.commit()) {
-        out.error = db.lastError().text();
-        db.rollback();
-        return out;
-    }
-    out.result = DbRunResult::Applied;
-    return out;
+    return Commit(out, db);
 }
 
 OrphanSearchTask::OrphanSearchTask(QObject *parent) : QObject(parent)

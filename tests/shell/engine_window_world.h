@@ -18,7 +18,10 @@
 #include "shell/widgets/main_window.h"
 #include "test_env.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -104,6 +107,22 @@ protected:
             QCoreApplication::processEvents();
             window_->TimerEventTimer();
         }
+    }
+
+    // A key pressed and released on the focused widget, else the window.
+    void tap(int code, const QString &text, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window_.get();
+            QKeyEvent e(type, code, mods, text);
+            QApplication::sendEvent(target, &e);
+        }
+    }
+    // The text of the window's label of that object name ("" when none).
+    QString label(const char *name) const
+    {
+        const QLabel *l = window_->findChild<QLabel *>(QString::fromLatin1(name));
+        return l ? l->text() : QString();
     }
 
     std::unique_ptr<TwMainW> window_;

@@ -89,11 +89,6 @@ protected:
         window_->TimerEventTimer();
     }
 
-    QString label(const char *name) const
-    {
-        const QLabel *l = window_->findChild<QLabel *>(QString::fromLatin1(name));
-        return l ? l->text() : QString();
-    }
 
     QString demoFolder_;
     QString kar_;

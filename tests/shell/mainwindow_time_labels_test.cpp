@@ -104,11 +104,6 @@ protected:
         window_->TimerEventTimer();
     }
 
-    QString label(const char *name) const
-    {
-        const QLabel *l = window_->findChild<QLabel *>(QString::fromLatin1(name));
-        return l ? l->text() : QString();
-    }
     // "time / length" as the status bar shows them.
     std::string timeLabels() const
     {

@@ -43,14 +43,6 @@ protected:
         panel_ = window_->mixerPanel();
         ASSERT_NE(panel_, nullptr);
     }
-    void tap(int code, const QString &text)
-    {
-        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window_.get();
-            QKeyEvent e(type, code, Qt::NoModifier, text);
-            QApplication::sendEvent(target, &e);
-        }
-    }
     template <typename T = QWidget> T *child(QWidget *in, const char *name) const
     {
         T *w = in->findChild<T *>(QString::fromLatin1(name));

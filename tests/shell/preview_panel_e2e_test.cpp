@@ -27,19 +27,6 @@ namespace {
 
 class PreviewPanelE2E : public enginewindow::EngineWindowTest {
 protected:
-    void tap(int code, const QString &text, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window_.get();
-            QKeyEvent e(type, code, mods, text);
-            QApplication::sendEvent(target, &e);
-        }
-    }
-    QString label(const char *name) const
-    {
-        const QLabel *l = window_->findChild<QLabel *>(QString::fromLatin1(name));
-        return l ? l->text() : QString();
-    }
     double previewSeconds() const
     {
         return audio::channelBytes2Seconds(PreviewChannel,

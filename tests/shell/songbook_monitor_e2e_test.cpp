@@ -80,14 +80,6 @@ protected:
         QApplication::setActiveWindow(window_.get());
     }
 
-    void tap(int code, const QString &text, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window_.get();
-            QKeyEvent e(type, code, mods, text);
-            QApplication::sendEvent(target, &e);
-        }
-    }
     void ctrlK() { tap(Qt::Key_K, QStringLiteral("\x0b"), Qt::ControlModifier); }
 
     // The demo KAR, started as the command line starts a file.

@@ -83,11 +83,6 @@ protected:
         return bytes < 0 ? -1 : static_cast<qint64>(audio::channelBytes2Seconds(h, bytes) * 1000.0);
     }
 
-    QString label(const char *name) const
-    {
-        const QLabel *l = window_->findChild<QLabel *>(QString::fromLatin1(name));
-        return l ? l->text() : QString();
-    }
 
     QString songs_;
 };
