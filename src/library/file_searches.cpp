@@ -167,6 +167,59 @@ void GetFilesFiltered(const QString &Path, const QString &Masks, const QString &
         Files << f.path;
 }
 
+void GetFilesFiltered(const QString &Path, const QString &Masks, const QString &Search, QStringList &Files,
+                      bool AllFolders, const FileWalkControl &control)
+{
+    Files.clear();
+    const MaskSet masks(Masks, Search);
+    if (masks.alternatives.empty() || Path.isEmpty() || !QFileInfo(Path).isDir())
+        return;
+    QSet<QString> skip;
+    for (const QString &folder : control.skipFolders)
+        skip.insert(QDir::cleanPath(folder));
+    struct Found {
+        QString key;
+        QString path;
+    };
+    std::vector<Found> found;
+    QSet<QString> seen;
+    seen.insert(QFileInfo(Path).canonicalFilePath());
+    // Depth first with an explicit stack: each folder's files, then its
+    // sub-folders (links and skipped folders left out).
+    QStringList pending{Path};
+    while (!pending.isEmpty()) {
+        if (cancelled(control.cancel))
+            break;
+        const QString folder = pending.takeLast();
+        if (control.visiting)
+            control.visiting(folder);
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (masks.matches(name))
+                found.push_back({name.toUpper(), dir.filePath(name)});
+        if (!AllFolders)
+            continue;
+        const QFileInfoList subs = subFolders(folder);
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+            if (skip.contains(QDir::cleanPath(it->absoluteFilePath())))
+                continue;
+            const QString canonical = it->canonicalFilePath();
+            if (canonical.isEmpty() || seen.contains(canonical) || skip.contains(canonical))
+                continue;
+            seen.insert(canonical);
+            pending << it->filePath();
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return a.path.toUpper() < b.path.toUpper();
+    });
+    Files.reserve(static_cast<qsizetype>(found.size()));
+    for (const Found &f : found)
+        Files << f.path;
+}
+
 void GetFilesFiltered(const QString &Path, const QString &Masks, QStringList &Files)
 {
     GetFilesFiltered(Path, Masks, QString(), Files, false);

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 // Lists the files of Path (and of every sub-folder with AllFolders; folder
@@ -23,6 +24,20 @@
 void GetFilesFiltered(const QString &Path, const QString &Masks, const QString &Search, QStringList &Files,
                       bool AllFolders);
 void GetFilesFiltered(const QString &Path, const QString &Masks, QStringList &Files);
+
+// A walk that another thread may abandon: `cancel` is checked before each
+// folder is listed (the files found so far are then returned), folders whose
+// absolute path is in `skipFolders` are not entered (pseudo file systems),
+// and `visiting` hears each folder as it is listed.
+struct FileWalkControl {
+    const std::atomic<bool> *cancel = nullptr;
+    QStringList skipFolders;
+    std::function<void(const QString &folder)> visiting;
+};
+// GetFilesFiltered with the walk's control; folder links are not followed
+// and a folder reached twice is listed once.
+void GetFilesFiltered(const QString &Path, const QString &Masks, const QString &Search, QStringList &Files,
+                      bool AllFolders, const FileWalkControl &control);
 
 // True when `name` matches the wildcard mask (* and ?) in any case.
 bool MatchesFileMask(const QString &name, const QString &mask);

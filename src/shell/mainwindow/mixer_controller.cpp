@@ -14,6 +14,8 @@
 #include "engine/player/song_start.h"
 #include "engine/player/transport.h"
 #include "engine/routing/audio_routing.h"
+#include "library/browser/browser_purpose.h"
+#include "shell/mainwindow/browser_opener.h"
 #include "shell/mainwindow/channel_switching.h"
 
 #include <QFileInfo>
@@ -410,23 +412,32 @@ void PickExtraFile(std::function<void()> done)
             LngText("LngExtraFileAvailableOnly", "Extra_file is available only for Audio and Midi!"));
         return;
     }
+    const QString song = CurrentMedia.filename;
+    auto picked = [song, done = std::move(done)](const QString &path) {
+        // Cancelled, or another song started meanwhile.
+        if (path.isEmpty() || CurrentMedia.filename != song)
+            return;
+        // The side file is shown at once; one that cannot be shown is not kept.
+        if (!ShowSideFileNow(path)) {
+            ShowInfoMessage(LngText("LngBrowserFileError", "File Error!"));
+            return;
+        }
+        SongExtraFile = path;
+        DetectExtraFileType();
+        if (done)
+            done();
+    };
+    if (BrowserWindowInstalled()) {
+        OpenFileBrowser(BrowserPurposes::SideFile, true, std::move(picked));
+        return;
+    }
     Prompter *prompter = CurrentPrompter();
     if (!prompter)
         return;
-    const QString start =
-        CurrentMedia.filename.isEmpty() ? QString() : QFileInfo(CurrentMedia.filename).path();
-    const QString song = CurrentMedia.filename;
+    const QString start = song.isEmpty() ? QString() : QFileInfo(song).path();
     prompter->pickOpenFile(LngText("LngSelect", "Select"), start,
                            QStringLiteral("Text, pictures, PDF (*.txt *.jpeg *.jpg *.gif *.bmp *.png *.pdf)"),
-                           [song, done = std::move(done)](const QString &path) {
-                               // Cancelled, or another song started meanwhile.
-                               if (path.isEmpty() || CurrentMedia.filename != song)
-                                   return;
-                               SongExtraFile = path;
-                               DetectExtraFileType();
-                               if (done)
-                                   done();
-                           });
+                           std::move(picked));
 }
 
 QString MixerEffectName(int type)

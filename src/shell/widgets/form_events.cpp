@@ -5,8 +5,10 @@
 #include "common/player_state.h"
 #include "common/texts.h"
 #include "common/ui_thread.h"
+#include "library/browser/browser_purpose.h"
 #include "library/song_events_form.h"
 #include "library/song_settings_form.h"
+#include "shell/mainwindow/browser_opener.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -183,18 +185,25 @@ void TFormEvents::ComboEvTypeChange()
 
 void TFormEvents::ButtonExtraSelClick()
 {
+    QPointer<TFormEvents> self(this);
+    auto picked = [self](const QString &path) {
+        if (self)
+            self->ReturnPicked(path);
+    };
+    // The file browser picks the event's file; its pick never becomes the
+    // playing song's side file.
+    if (BrowserWindowInstalled()) {
+        OpenFileBrowser(BrowserPurposes::SideFile, true, picked);
+        return;
+    }
     Prompter *prompter = CurrentPrompter();
     if (!prompter)
         return;
-    QPointer<TFormEvents> self(this);
     prompter->pickOpenFile(LngText("LngEventChooseFileTitle", "Choose the file of the event"),
                            QFileInfo(CurrentMedia.filename).absolutePath(),
                            LngText("LngEventFileFilter", "Pictures, texts and PDF") +
                                QStringLiteral(" (*.jpg *.jpeg *.bmp *.png *.gif *.txt *.pdf)"),
-                           [self](const QString &path) {
-                               if (self)
-                                   self->ReturnPicked(path);
-                           });
+                           picked);
 }
 
 void TFormEvents::ReturnPicked(const QString &path)

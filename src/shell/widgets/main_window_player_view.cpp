@@ -6,6 +6,7 @@
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/songbook/song_book.h"
 #include "karaoke/widgets/karaoke_monitor.h"
+#include "library/browser/browser_purpose.h"
 #include "library/song_settings_form.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/song_grid_view.h"
@@ -195,5 +196,6 @@ bool MainWindowPlayerView::songSettingsOpen() const
 
 bool MainWindowPlayerView::browserIsMainView() const
 {
-    return false;
+    // While the file browser is shown, nothing follows the song on its own.
+    return BrowserIosMode;
 }

@@ -1,0 +1,254 @@
+#include "library/browser_import_run.h"
+
+#include "common/notifier.h"
+#include "common/paths.h"
+#include "common/texts.h"
+#include "library/media_import.h"
+#include "library/song_cache.h"
+
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+
+int activeRuns = 0;
+
+class SongCacheImporter : public BrowserImporter {
+public:
+    bool startImport(bool skipDuplicates) override
+    {
+        return SongCache && SongCache->StartImport(skipDuplicates) >= 0;
+    }
+    int importFile(const QString &path, int songlistId) override { return ImportSongFile(path, songlistId); }
+    bool endImport(bool refresh, bool skipInvalidate) override
+    {
+        return SongCache && SongCache->EndImport(refresh, skipInvalidate);
+    }
+    void abortImport() override
+    {
+        if (SongCache)
+            SongCache->AbortImport();
+    }
+    bool loadLists(int lo, int hi) override { return SongCache && SongCache->LoadLists(lo, hi); }
+};
+
+QString cacheError()
+{
+    return SongCache ? SongCache->lastError() : QString();
+}
+
+} // namespace
+
+bool BrowserSkipDuplicates = false;
+
+std::unique_ptr<BrowserImporter> MakeSongCacheImporter()
+{
+    return std::make_unique<SongCacheImporter>();
+}
+
+QString BrowserImportReport(const QStringList &paths, const QString &suffix)
+{
+    if (paths.isEmpty())
+        return QString();
+    QString text = QString::number(paths.size()) + suffix + QLatin1Char('\n');
+    const int shown = std::min<int>(paths.size(), BrowserImportRun::kMaxReportedPaths);
+    for (int i = 0; i < shown; ++i)
+        text += paths.at(i) + QLatin1Char('\n');
+    if (paths.size() > shown)
+        text += LngText("LngImportAndOtherSongs", "and other %1 songs").arg(paths.size() - shown) +
+                QLatin1Char('\n');
+    return text;
+}
+
+bool BrowserImportActive()
+{
+    return activeRuns > 0;
+}
+
+BrowserImportRun::BrowserImportRun(std::unique_ptr<BrowserImporter> importer, QObject *parent)
+    : QObject(parent), importer_(std::move(importer)), timer_(new QTimer(this))
+{
+    // One file per tick; between ticks the event loop runs, which is where
+    // STOP and the rest of the program are served.
+    timer_->setInterval(0);
+    connect(timer_, &QTimer::timeout, this, [this] { step(); });
+}
+
+BrowserImportRun::~BrowserImportRun()
+{
+    // A run cut short by the window's end must not leave the transaction open.
+    if (running_) {
+        timer_->stop();
+        if (importer_)
+            importer_->abortImport();
+        listing_.reset();
+        running_ = false;
+        --activeRuns;
+    }
+}
+
+void BrowserImportRun::setHooks(BrowserImportHooks hooks)
+{
+    hooks_ = std::move(hooks);
+}
+
+void BrowserImportRun::setImporter(std::unique_ptr<BrowserImporter> importer)
+{
+    if (!running_)
+        importer_ = std::move(importer);
+}
+
+void BrowserImportRun::say(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    if (hooks_.message)
+        hooks_.message(text);
+    else
+        ShowInfoMessage(text);
+}
+
+bool BrowserImportRun::start(const QStringList &files, int listIndex, bool skipDuplicates)
+{
+    if (running_ || !importer_)
+        return false;
+    if (listIndex == 9) {
+        say(LngText("LngFolderlist10CustomReserved", "Folderlist 10 (CUSTOM) is reserved"));
+        return false;
+    }
+    if (listIndex < 0 || listIndex > 39 || files.isEmpty())
+        return false;
+
+    files_ = files;
+    failed_.clear();
+    duplicates_.clear();
+    next_ = 0;
+    imported_ = 0;
+    listIndex_ = listIndex;
+    skipDuplicates_ = skipDuplicates;
+    stopRequested_ = false;
+    finishing_ = false;
+
+    if (hooks_.stopPlayer)
+        hooks_.stopPlayer();
+    if (!importer_->startImport(skipDuplicates_)) {
+        say(LngText("LngImportCannotStart", "The import cannot start: %1").arg(cacheError()));
+        return false;
+    }
+    running_ = true;
+    ++activeRuns;
+    // The side-file look-ups of the import list each folder once.
+    listing_ = std::make_unique<FolderListingScope>();
+    if (hooks_.runningChanged)
+        hooks_.runningChanged(true);
+    timer_->start();
+    return true;
+}
+
+void BrowserImportRun::stop()
+{
+    if (running_)
+        stopRequested_ = true;
+}
+
+bool BrowserImportRun::step()
+{
+    if (!running_ || finishing_)
+        return false;
+    if (stopRequested_ || next_ >= files_.size()) {
+        finish(QString());
+        return false;
+    }
+    try {
+        const QString path = files_.at(next_++);
+        const int r = importer_->importFile(path, listIndex_ + 1);
+        if (r == kImportDone)
+            ++imported_;
+        else if (r == kImportDuplicate)
+            duplicates_ << path;
+        else
+            failed_ << path;
+        if (hooks_.progress)
+            hooks_.progress(path, imported_, files_.size());
+        if (r == kImportDone && imported_ % kCommitEvery == 0) {
+            // Commit the batch without reloading the cached lists; they are
+            // reloaded once at the end.
+            if (!importer_->endImport(false, true)) {
+                finish(LngText("LngImportCommitFailed", "The imported songs could not be saved: %1")
+                           .arg(cacheError()));
+                return false;
+            }
+            if (!importer_->startImport(skipDuplicates_)) {
+                finish(LngText("LngImportCannotStart", "The import cannot start: %1").arg(cacheError()));
+                return false;
+            }
+        }
+    } catch (const std::exception &e) {
+        finish(QString::fromUtf8(e.what()));
+        return false;
+    } catch (...) {
+        finish(QStringLiteral("unknown error"));
+        return false;
+    }
+    if (stopRequested_ || next_ >= files_.size()) {
+        finish(QString());
+        return false;
+    }
+    return true;
+}
+
+void BrowserImportRun::runToEnd()
+{
+    while (step()) {
+    }
+}
+
+void BrowserImportRun::finish(const QString &error)
+{
+    if (!running_ || finishing_)
+        return;
+    finishing_ = true;
+    timer_->stop();
+    listing_.reset();
+
+    // Commit or roll back before any message box, so no transaction stays
+    // open while a box waits for the user.
+    bool committed = false;
+    if (stopRequested_) {
+        importer_->abortImport();
+    } else {
+        committed = importer_->endImport(false, false);
+        if (!committed)
+            importer_->abortImport();
+        importer_->loadLists(listIndex_ + 1, listIndex_ + 1);
+        if (hooks_.loadSonglists)
+            hooks_.loadSonglists(listIndex_);
+    }
+    running_ = false;
+    --activeRuns;
+
+    if (error.isEmpty()) {
+        say(BrowserImportReport(
+            failed_, LngText("LngImportSongNotValid", " song not valid or error while importing")));
+        say(BrowserImportReport(duplicates_,
+                                LngText("LngImportSongAlreadyInDb", " song already in database, skipped")));
+        if (stopRequested_) {
+            say(imported_ >= kCommitEvery ? LngText("LngImportOperationStopped", "Operation Stopped")
+                                          : LngText("LngImportOperationAborted", "Operation Aborted"));
+        } else if (!committed) {
+            say(LngText("LngImportCommitFailed", "The imported songs could not be saved: %1")
+                    .arg(cacheError()));
+        } else if (imported_ > 0) {
+            say(LngText("LngImportFilesImported", "%1 files imported").arg(imported_));
+        }
+    }
+    if (hooks_.refreshDatabaseWindow)
+        hooks_.refreshDatabaseWindow();
+    if (hooks_.runningChanged)
+        hooks_.runningChanged(false);
+    if (!error.isEmpty())
+        say(error);
+    finishing_ = false;
+    emit finished();
+}
