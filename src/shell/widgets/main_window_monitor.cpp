@@ -46,6 +46,16 @@ void TwMainW::buildSongBookAndMonitor()
     ButtonKarMon->setCheckable(true);
     connect(ButtonKarMon, &QPushButton::clicked, this, [this] { ButtonKarMonClick(); });
     panelTopLayout_->addWidget(ButtonKarMon);
+    // The lyrics and chords editor of the loaded song.
+    auto *buttonKarEditor = new QPushButton(LngText("LngKarEdButton", "Lyrics Editor"), PanelTop);
+    buttonKarEditor->setObjectName(QStringLiteral("ButtonKarEditor"));
+    buttonKarEditor->setFocusPolicy(Qt::NoFocus);
+    buttonKarEditor->setToolTip(LngText("LngLyricsChordsEditor", "Lyrics and Chords Editor"));
+    connect(buttonKarEditor, &QPushButton::clicked, this, [] {
+        if (const auto &show = GlobalWindowCommands().showKaraokeEditor)
+            show();
+    });
+    panelTopLayout_->addWidget(buttonKarEditor);
 
     // The table outlives the window: its entries check that it still exists.
     GlobalWindowCommands().toggleKaraokeMonitor = [w = QPointer<TwMainW>(this)] {

@@ -10,8 +10,12 @@
 #include "karaoke/monitor/karaoke_monitor_logic.h"
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/songbook/song_book.h"
+#include "karaoke/widgets/karaoke_editor.h"
+#include "karaoke/widgets/karaoke_editor_opener.h"
 #include "karaoke/widgets/karaoke_monitor.h"
+#include "shell/mainwindow/editor_player_wiring.h"
 #include "shell/mainwindow/player_hooks.h"
+#include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/fn_panel_widget.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
@@ -27,6 +31,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -88,6 +93,9 @@ void TwMainW::TimerEventTimer()
         f.karaokeMonitorVisible = KaraokeMonitorVisible;
         f.mixerVisible = mixerShown();
         f.cuePanelVisible = cuePanelShown();
+        // The tempo keys held in the karaoke editor act as the window's own.
+        f.tempoUpHeld = f.tempoUpHeld || EditorTempoHeld().up;
+        f.tempoDownHeld = f.tempoDownHeld || EditorTempoHeld().down;
         applyTick(timer_->tick(f));
     } catch (const std::exception &e) {
         LogText(QStringLiteral("TimerEvent"), QString::fromLocal8Bit(e.what()));
@@ -116,6 +124,17 @@ void TwMainW::applyTick(const TimerViewState &v)
     }
     if (v.seekPercent)
         ProgressSeek->setValue(static_cast<int>(*v.seekPercent * 10.0));
+    // An online video keeps its own clock: its player's time and position
+    // replace what the song stream would show.
+    if (CurrentSongIsOnlineVideo()) {
+        const WindowCommands &cmd = GlobalWindowCommands();
+        const QString onlineTime = cmd.onlineVideoTimeText ? cmd.onlineVideoTimeText() : QString();
+        if (!onlineTime.isEmpty())
+            setLabelText(LabelTime, onlineTime);
+        const double onlinePercent = cmd.onlineVideoSeekPercent ? cmd.onlineVideoSeekPercent() : -1.0;
+        if (onlinePercent >= 0 && !controlFlags_.seekBarHover)
+            ProgressSeek->setValue(static_cast<int>(onlinePercent * 10.0));
+    }
     if (v.melodyProgress)
         setProgressMelody(*v.melodyProgress);
     if (v.chordProgress)
@@ -136,6 +155,10 @@ void TwMainW::applyTick(const TimerViewState &v)
     }
     if (v.songBookPosMs && SongBookView)
         SongBookView->SetCurrentPos(*v.songBookPosMs);
+    // The karaoke editor mirrors the transport and follows the song.
+    RecordEditorMirror(v);
+    if (FormKaraokeEditor && FormKaraokeEditor->isVisible() && MainChannelState != 0)
+        FormKaraokeEditor->SetCurrentPos(static_cast<quint32>(std::max(PlayPositionSec, 0.0) * 1000.0));
     applyTickMonitor(v);
     applyTickPreview(v);
     if (v.renderCdg) {

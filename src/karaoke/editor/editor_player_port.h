@@ -1,0 +1,47 @@
+#pragma once
+// How the karaoke editor reaches the player. Karaoke sits below the engine
+// and the main window, so the editor asks for playback through this port,
+// which the shell fills (shell/mainwindow/editor_player_wiring.h); tests
+// give the editor a fake.
+//
+// Thread: UI thread.
+
+#include <QString>
+
+class EditorPlayerPort {
+public:
+    virtual ~EditorPlayerPort() = default;
+
+    // State of the active main channel: 0 stopped, 1 playing, 2 stalled,
+    // 3 paused.
+    virtual int channelState() const = 0;
+
+    // The main window's play/pause; justPlay restarts a playing song.
+    virtual void playPause(bool justPlay) = 0;
+    // The main window's stop button.
+    virtual void stop() = 0;
+    // Moves the song to `ms` and re-synchronises lyrics, chords and
+    // metronome with it.
+    virtual void seekToMs(qint64 ms) = 0;
+    // The seek bar's release: `percent` of the song (0..100).
+    virtual void seekPercent(double percent) = 0;
+    // Seconds forward (positive) or back.
+    virtual void seekRelative(double seconds) = 0;
+    // The song's tempo factor; 1.0 is the song's own tempo.
+    virtual void setPlaybackSpeed(double factor) = 0;
+    // While a flag is set the main timer raises (up) or lowers (down) the
+    // tempo by one step per tick.
+    virtual void setTempoHeld(bool up, bool down) = 0;
+    // Transposes the playing song; the caller keeps KeyShift and the chords.
+    virtual void setSongKey(int semitones) = 0;
+    // Nothing follows the current song (the next-song box reads "STOP").
+    virtual void clearNextSong() = 0;
+
+    // What the editor mirrors of the main window's transport: the time
+    // text, the bar:beat text, the play button's image (0 play, 1 pause)
+    // and the seek bar's value in percent.
+    virtual QString timeText() const = 0;
+    virtual QString barBeatText() const = 0;
+    virtual int playButtonImage() const = 0;
+    virtual double seekBarPercent() const = 0;
+};

@@ -1,0 +1,141 @@
+#pragma once
+// What the karaoke editor's window tests share: a player port that records
+// what the editor asks of it, a prompter that answers the three-way
+// question as told, and a window on a small song loaded from the lyric
+// model.
+
+#include "chords/chord_marks.h"
+#include "common/notifier.h"
+#include "common/options.h"
+#include "common/player_state.h"
+#include "karaoke/editor/editor_player_port.h"
+#include "karaoke/lyric_model.h"
+#include "karaoke/widgets/karaoke_editor.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace editortest {
+
+class FakePort : public EditorPlayerPort {
+public:
+    int channelState() const override { return state; }
+    void playPause(bool justPlay) override { playPauses.push_back(justPlay); }
+    void stop() override { ++stops; }
+    void seekToMs(qint64 ms) override { seeks.push_back(ms); }
+    void seekPercent(double percent) override { percents.push_back(percent); }
+    void seekRelative(double seconds) override { relatives.push_back(seconds); }
+    void setPlaybackSpeed(double factor) override { speeds.push_back(factor); }
+    void setTempoHeld(bool up, bool down) override
+    {
+        tempoUp = up;
+        tempoDown = down;
+    }
+    void setSongKey(int semitones) override { keys.push_back(semitones); }
+    void clearNextSong() override { ++nextCleared; }
+    QString timeText() const override { return time; }
+    QString barBeatText() const override { return barBeat; }
+    int playButtonImage() const override { return state == 1 ? 1 : 0; }
+    double seekBarPercent() const override { return seekBar; }
+
+    int state = 0;
+    std::vector<bool> playPauses;
+    int stops = 0;
+    std::vector<qint64> seeks;
+    std::vector<double> percents;
+    std::vector<double> relatives;
+    std::vector<double> speeds;
+    bool tempoUp = false, tempoDown = false;
+    std::vector<int> keys;
+    int nextCleared = 0;
+    QString time = QStringLiteral("00:00");
+    QString barBeat = QStringLiteral("0:0");
+    double seekBar = 0;
+};
+
+// Answers every question with the choice set for it.
+class AnsweringPrompter : public Prompter {
+public:
+    void askYesNo(const QString &text, std::function<void(bool)> answer) override
+    {
+        questions << text;
+        answer(yes);
+    }
+    void pickFolder(const QString &, const QString &, std::function<void(const QString &)> answer) override
+    {
+        answer(QString());
+    }
+    void askYesNoCancel(const QString &text, std::function<void(Choice)> answer) override
+    {
+        threeWay << text;
+        answer(choice);
+    }
+    QStringList questions;
+    QStringList threeWay;
+    bool yes = false;
+    Choice choice = Choice::Cancel;
+};
+
+// A 60 s MIDI song (its file does not exist: no notes) with two lines of
+// syllables and two chords.
+inline void loadSmallSong()
+{
+    ResetLyricModel();
+    ClearChordMarks();
+    AudioMarks = {{1000, QStringLiteral("Twin")}, {1500, QStringLiteral("kle ")},
+                  {2000, QStringLiteral("twin")}, {2500, QStringLiteral("kle")},
+                  {3000, QStringLiteral("\n")},   {3500, QStringLiteral("lit")},
+                  {4000, QStringLiteral("tle ")}, {4500, QStringLiteral("star")}};
+    AudioMarkCount = static_cast<int>(AudioMarks.size());
+    ChordMarks.set(0, AUDIO_MARK{1000, QStringLiteral("C")});
+    ChordMarks.set(1, AUDIO_MARK{3500, QStringLiteral("G")});
+    ChordMarkCount = 2;
+    NormalizeChordMarks(2);
+    SongSeconds = 60;
+    CurrentMedia = MEDIA_FILE();
+    CurrentMedia.tipo = mftMidi;
+    CurrentMedia.filename = QStringLiteral("/nonexistent/song.kar");
+    KeyShift = 0;
+}
+
+class EditorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDefaultOptions();
+        loadSmallSong();
+        SetPrompter(&prompter);
+        editor = std::make_unique<TFormKaraokeEditor>(port);
+        editor->setLeftButtonHeld([this] { return leftHeld; });
+        editor->LoadData();
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        SetPrompter(nullptr);
+        ResetLyricModel();
+        ClearChordMarks();
+        ChordCount = 0;
+        SongSeconds = 0;
+        CurrentMedia = MEDIA_FILE();
+        SetDefaultOptions();
+    }
+    void showEditor()
+    {
+        editor->show();
+        QApplication::setActiveWindow(editor.get());
+        editor->setFocus();
+    }
+
+    FakePort port;
+    AnsweringPrompter prompter;
+    bool leftHeld = false;
+    std::unique_ptr<TFormKaraokeEditor> editor;
+};
+
+} // namespace editortest
