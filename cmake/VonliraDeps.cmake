@@ -8,6 +8,11 @@ function(vonlira_require_qt)
       message(FATAL_ERROR "Qt6 ${comp} not found: install the Debian package qt6-base-dev (scripts/install-deps)")
     endif()
   endforeach()
+  # The online-video player page.
+  find_package(Qt6 6.4 COMPONENTS WebEngineWidgets QUIET)
+  if(NOT Qt6WebEngineWidgets_FOUND)
+    message(FATAL_ERROR "Qt6 WebEngineWidgets not found: install the Debian package qt6-webengine-dev (scripts/install-deps)")
+  endif()
 endfunction()
 vonlira_require_qt()
 

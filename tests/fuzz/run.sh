@@ -36,7 +36,7 @@ if ! [[ $seconds =~ ^[0-9]+$ ]]; then
   exit 2
 fi
 
-all_targets=(midi_reader midi_lyrics id3 lrc sync_text cdg vmk_package cdg_zip quick_list hand_over options)
+all_targets=(midi_reader midi_lyrics id3 lrc sync_text cdg vmk_package cdg_zip quick_list hand_over options back_songs online_replies)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 for t in "${targets[@]}"; do

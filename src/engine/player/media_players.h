@@ -38,6 +38,8 @@ public:
     virtual void seekToPercent(double percent) = 0;
     virtual void seekToSeconds(qint64 seconds) = 0;
     virtual void setVolume(int volume) = 0;
+    // Transposes the video's sound by `semitones` (the page's pitch shift).
+    virtual void setKey(int semitones) = 0;
 };
 
 void SetVideoSongPlayer(VideoSongPlayer *player);

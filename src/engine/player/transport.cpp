@@ -325,6 +325,12 @@ void SetSongKey(int semitones)
                 audio::channelSetAttribute(h, audio::AttribTempoPitch, pitch);
         });
         break;
+    case mftYTB:
+    case mftYTBS:
+    case mftYTBC:
+        if (OnlineVideoPlayer *online = CurrentOnlineVideoPlayer())
+            online->setKey(semitones);
+        break;
     default:
         break;
     }

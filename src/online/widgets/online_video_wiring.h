@@ -1,0 +1,51 @@
+#pragma once
+// Builds the online-video player, its searches and its window, and plugs
+// them into the engine (SetOnlineVideoPlayer), the main window's command
+// table (the onlineVideo* entries) and the song list -2 (the catalogue).
+// The program's entry owns one; the addresses of the web services are read
+// when the window is made at start-up, after the data folder is known.
+//
+// Thread: UI thread.
+
+#include "online/player/online_videos.h"
+#include "online/player/ytb_search.h"
+#include "online/widgets/form_youtube.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class BrowserPanel;
+class QObject;
+class QWidget;
+
+class OnlineVideoWiring {
+public:
+    OnlineVideoWiring();
+    ~OnlineVideoWiring();
+    OnlineVideoWiring(const OnlineVideoWiring &) = delete;
+    OnlineVideoWiring &operator=(const OnlineVideoWiring &) = delete;
+
+    // Installs the player and the commands; `hooks` reach the main window.
+    void install(FormYoutubeHooks hooks, OnlineVideos::Hooks playerHooks);
+    // The main window's creation: reserves the browser panel over `stage`
+    // (no web engine starts here).
+    void reserveBrowser(QWidget *stage);
+    // The online-video window (the loading form's factory and the first
+    // video); reads the web-service addresses from the data folder.
+    TFormYoutube *window();
+
+    OnlineVideos &videos() { return *videos_; }
+    YtbSearch &search() { return *search_; }
+
+private:
+    void configure();
+
+    bool configured_ = false;
+    std::unique_ptr<OnlineVideos> videos_;
+    std::unique_ptr<YtbSearch> search_;
+    QPointer<BrowserPanel> browser_;
+    QMetaObject::Connection browserGone_;
+    QPointer<TFormYoutube> form_;
+    FormYoutubeHooks hooks_;
+};
