@@ -147,6 +147,7 @@ TrackResult readTrack(ByteCursor &in, TMidiTrack &track, std::vector<TTempoData>
             if (!in.byte(ev.Data1) || !in.varLen(length) || !in.bytes(length, ev.Msg))
                 break;
             if (ev.Data1 == 0x2F) {
+                track.FEndOfTrack = true;
                 track.AddEvent(std::move(ev));
                 result.endTick = tick; // the time before the End-of-Track event's delta
                 return result;
