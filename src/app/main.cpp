@@ -12,6 +12,7 @@
 #include "engine/mixer/sound_remap.h"
 #include "engine/player/chord_detection.h"
 #include "engine/player/player_core.h"
+#include "engine/player/protected_lyrics_install.h"
 #include "engine/player/song_event_runner.h"
 #include "engine/player/song_settings_loader.h"
 #include "engine/player/song_start.h"
@@ -20,6 +21,8 @@
 #include "karaoke/textformats/cdg_zip.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"
 #include "library/play_history.h"
+#include "library/songlist_view.h"
+#include "online/widgets/online_video_wiring.h"
 #include "shell/mainwindow/engine_wiring.h"
 #include "shell/mainwindow/library_wiring.h"
 #include "shell/mainwindow/player_hooks.h"
@@ -28,9 +31,12 @@
 #include "shell/startup/single_instance.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/form_back_songs.h"
+#include "shell/widgets/form_browser.h"
 #include "shell/widgets/form_db.h"
 #include "shell/widgets/form_metronome.h"
 #include "shell/widgets/form_save_wiring.h"
+#include "shell/widgets/form_songlist_editor.h"
+#include "shell/widgets/karaoke_editor_wiring.h"
 #include "shell/widgets/loading_form.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_helpers.h"
@@ -38,11 +44,14 @@
 #include "shell/widgets/message_box_prompter.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QPointer>
 #include <QSessionManager>
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +81,7 @@ void WireSubsystems()
     TwMainW::setKaraokeScreenFactory(CreateMainKaraokeScreen);
     InstallChordDetector();
     InstallSongSettings();
+    InstallProtectedLyricsLoader();
     GlobalPlayerHooks().runDueEvents = [](qint64 positionMs) { RunDueEvents(positionMs); };
 }
 
@@ -90,6 +100,13 @@ void CloseForExit(TwMainW *mainWindow)
 
 int main(int argc, char **argv)
 {
+    // The web engine of the online videos ends the process when it runs as
+    // root with its sandbox on.
+    if (::geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fprintf(stderr, "Running as root: the web engine's sandbox is turned off\n");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VonliraGold"));
 
@@ -115,10 +132,31 @@ int main(int argc, char **argv)
     MessageBoxPrompter prompter(notifier);
     SetPrompter(&prompter);
     WireSubsystems();
+    // The online-video player; its web view is made at the first video.
+    OnlineVideoWiring onlineVideos;
+    TwMainW::creationHooks().createWebBrowser = [&onlineVideos](TwMainW &w) {
+        onlineVideos.reserveBrowser(w.karaokePanel());
+    };
 
     int status = 0;
     {
         QPointer<TwMainW> mainWindow;
+        onlineVideos.install(FormYoutubeHooks{[&mainWindow] {
+                                                  if (mainWindow)
+                                                      mainWindow->ButtonStartPlayClick();
+                                              },
+                                              [&mainWindow](bool current) {
+                                                  if (!mainWindow)
+                                                      return;
+                                                  if (current)
+                                                      OPEN_SONGLIST(QString(), false);
+                                                  else
+                                                      mainWindow->ButtonSongListClick();
+                                              },
+                                              [](const QUrl &url) { QDesktopServices::openUrl(url); }},
+                             OnlineVideos::Hooks{[](const QUrl &url) { QDesktopServices::openUrl(url); },
+                                                 [&mainWindow] { CloseForExit(mainWindow); },
+                                                 [] { SetSongVolume(static_cast<float>(SongVolume)); }});
         SignalClose signalClose;
         signalClose.install();
         QObject::connect(&signalClose, &SignalClose::closeRequested, &signalClose,
@@ -142,14 +180,20 @@ int main(int argc, char **argv)
             auto *w = new TwMainW;
             mainWindow = w;
             InstallDatabaseWindow(w);
+            InstallSongListEditor(w);
+            WireKaraokeEditor(w);
             w->setSingleInstance(instance.get());
             notifier.setParentWidget(w);
             return w;
         });
+        loading.setWindowFactory(LoadingWindow::FileBrowser,
+                                 [&]() -> QWidget * { return CreateFileBrowserWindow(mainWindow); });
         loading.setWindowFactory(LoadingWindow::Metronome, [] { return new TFormMetronome; });
         loading.setWindowFactory(LoadingWindow::SongSettings,
                                  [&]() -> QWidget * { return CreateSongSettingsWindows(mainWindow); });
         loading.setWindowFactory(LoadingWindow::BackgroundSongs, [] { return new TFormBackSongs; });
+        loading.setWindowFactory(LoadingWindow::OnlineVideo,
+                                 [&onlineVideos]() -> QWidget * { return onlineVideos.window(); });
         QObject::connect(&loading, &TFormLoading::failed, &app,
                          [](int code) { QCoreApplication::exit(code); });
         loading.show();

@@ -8,6 +8,10 @@
 #include "shell/languages/languages.h"
 #include "test_env.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -192,6 +196,31 @@ TEST_F(Languages, BuiltInTables)
     ASSERT_TRUE(italian);
     EXPECT_EQ(std::size_t(italian->texts.size()), LngTextEntries().size());
     EXPECT_EQ(std::size_t(italian->captions.size()), LngCaptionEntries().size());
+}
+
+// Every text the program asks for by name has its line in the tables: a
+// name missing there would show English in every language.
+TEST_F(Languages, EveryNameTheSourcesAskForIsInTheTables)
+{
+    QSet<QString> known;
+    for (const LngTextEntry &e : LngTextEntries())
+        known.insert(QString::fromUtf8(e.name));
+    const QString sources = QDir(QStringLiteral(VONLIRA_FIXTURES_DIR "/../../src")).absolutePath();
+    const QRegularExpression asked(QStringLiteral("LngText\\(\"(Lng\\w+)\""));
+    int files = 0;
+    QDirIterator it(sources, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        ++files;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = asked.globalMatch(text); m.hasNext();) {
+            const QString name = m.next().captured(1);
+            EXPECT_TRUE(known.contains(name)) << name.toStdString() << " in " << f.fileName().toStdString();
+        }
+    }
+    EXPECT_GT(files, 100) << sources.toStdString();
 }
 
 TEST_F(Languages, TablePathsAndUnreadableTables)

@@ -81,6 +81,24 @@
     X(LngAcceptYoutubeSTerms, "Do you accept YOUTUBE's Terms of Service?") \
     X(LngIVeReadYoutube, "I 've read YouTube Terms of Service and I agree.") \
     X(LngReadYoutubeServiceTerms, "READ YOUTUBE SERVICE TERMS") \
+    /* online: video song files (.ytb) */ \
+    X(LngYtbFileSaved, "Saved :") \
+    X(LngYtbFileSaveError, "Save error: ") \
+    X(LngYtbFileNameEmpty, "File name is emplty, cannot save this file: ") \
+    X(LngYtbFileCodeNotAscii, "the video code holds characters that are not plain ASCII") \
+    X(LngYtbFileFolderNotWritable, "the folder %1 cannot be written") \
+    X(LngYtbFileNoVideoCode, "no valid video code is playing") \
+    /* online-video window */ \
+    X(LngYtbDecline, "NO / Decline") \
+    X(LngYtbSearchCaption, "Title / Artist / Keyword") \
+    X(LngYtbLoading, "Connecting and loading results...") \
+    X(LngYtbNoMatch, "No matched found") \
+    X(LngYtbReadListFailed, "Read YTB List failed") \
+    X(LngYtbPlay, "Play") \
+    X(LngYtbPause, "Pause") \
+    X(LngYtbStop, "STOP") \
+    X(LngYtbStartNext, "START / NEXT") \
+    X(LngYtbClose, "X") \
     X(LngDeleteFilePermanentlyFile, "Delete the file permanently? The file will be permanently deleted from the device and will no longer be available in the archive") \
     X(LngAddMySongs, "Add to 'My songs'") \
     X(LngDocumentsFolder, "Documents Folder") \
@@ -231,6 +249,13 @@
     X(LngSongbookSizes, "SongBook sizes") \
     X(LngSongbookModeMainScreen, "SongBook mode in main screen") \
     X(LngWantOptimizeLyricsIts, "Do you want to optimize the lyrics and its line breaks?") \
+    /* karaoke editor: status line and clipboard messages */ \
+    X(LngEditorStatusSelected, "Selected: %1 blocks  |  Cursor: %2") \
+    X(LngEditorStatusBlocks, "Blocks: %1  |  Cursor: %2") \
+    X(LngEditorStatusLineBreak, "Block %1/%2  |  %3  |  LINE BREAK") \
+    X(LngEditorStatusBlock, "Block %1/%2  |  %3  |  \"%4\"") \
+    X(LngEditorCopied, "Copied %1 blocks") \
+    X(LngEditorPasted, "Pasted %1 blocks at %2") \
     X(LngWantSynchronizeNewLyrics, "Do you want to synchronize new lyrics for this song? The current lyrics will be overwritten.") \
     X(LngWriteChordsOneBelow, "Write the chords one below the other, then press Rec to synchronize them one by one.") \
     X(LngWantAddNewPiece, "Do you want to add a new piece of text to synchronize? It will be merged with the existing lyrics.") \
@@ -260,12 +285,46 @@
     X(LngRemoveBookedSong, "Remove booked song <STOP>") \
     X(LngSaveSameFileChoose, "Save to the same file? Choose \"No\" to save with a new name.") \
     X(LngFormatDoesNotSupport, "This format does not support embedded tags: the synchronization will be saved to an external file next to the original audio file. Confirm save?") \
+    /* karaoke editor: lyrics save result */ \
+    X(LngKarEdSaved, "Saved") \
+    X(LngKarEdSaveErrorCode, "Errore salvataggio - codice: ") \
     X(LngLockMovement, "Lock movement") \
     X(LngConvertLowercase, "Convert to lowercase") \
     X(LngConvertUppercase, "Convert to uppercase") \
     X(LngPitchHasBeenChanged, "The pitch has been changed: chords may not match after saving. Reset pitch to 0?") \
     X(LngLyricsChordsEditor, "Lyrics and Chords Editor") \
     X(LngLyricsChordsEditorNotSupported, "Lyrics and Chords Editor not supported for this file") \
+    /* karaoke editor window */ \
+    X(LngKarEdCaption, "Karaoke Editor") \
+    X(LngKarEdButton, "Lyrics Editor") \
+    X(LngKarEdZoomOut, "Zoom Out") \
+    X(LngKarEdZoom, "Zoom") \
+    X(LngKarEdZoomIn, "Zoom In") \
+    X(LngKarEdSyllable, "Syllable") \
+    X(LngKarEdChord, "Chord") \
+    X(LngKarEdLineBreak, "Line break") \
+    X(LngKarEdDel, "Del") \
+    X(LngKarEdDeleteHint, "Delete [Canc]") \
+    X(LngKarEdOptimize, "Optimize") \
+    X(LngKarEdOptimizeHint, "Auto optimize") \
+    X(LngKarEdUndo, "Undo") \
+    X(LngKarEdUndoHint, "Undo [Ctrl + Z]") \
+    X(LngKarEdRedo, "Redo") \
+    X(LngKarEdLock, "Lock") \
+    X(LngKarEdFontInc, "Increase font (Editor)") \
+    X(LngKarEdFontDec, "Decrease font (Editor)") \
+    X(LngKarEdSave, "Save") \
+    X(LngKarEdSaveHint, "Save song") \
+    X(LngKarEdNewSyncroLyrics, "New Syncro (Lyrics)") \
+    X(LngKarEdNewSyncroChords, "New Syncro (Chords)") \
+    X(LngKarEdMergeLyrics, "Merge (Lyrics)") \
+    X(LngKarEdMergeChords, "Merge (Chords)") \
+    X(LngKarEdEndSyncro, "END Syncro") \
+    X(LngKarEdSyncroFontDec, "Decrease font (text/preview)") \
+    X(LngKarEdSyncroFontInc, "Increase font (text/preview)") \
+    X(LngKarEdTapUndo, "Undo TAP [Backspace]") \
+    X(LngKarEdUnsavedChanges, "The lyrics and chords have unsaved changes. Save them before closing?\r\n(Yes: save, No: discard the changes, Cancel: keep editing)") \
+    X(LngKarEdNotSaved, "Not saved: the changes stay in the editor.") \
     X(LngHighlightPlayedSongs, "Highlight played songs") \
     X(LngDontHighlight, "Don't highlight") \
     X(LngUnderlineTitle, "Underline title") \
@@ -495,6 +554,75 @@
     X(LngGridOk, "Ok") \
     X(LngGridOptions, "Grid Options") \
     X(LngGridVisible, "Visible") \
+    /* messages of start-up, the database, the lists, the routing and the online service */ \
+    X(LngAudioDeviceFallback, "The chosen audio output is not available: playing on another output") \
+    X(LngAuthor, "Author") \
+    X(LngCannotSaveF10List, "ERROR :Cannot save F10 list") \
+    X(LngDatabaseOpenError, "Unable to open the song database: ") \
+    X(LngDatabaseReplaceError, "The database was not replaced: ") \
+    X(LngDefaultOrder, "Default Order") \
+    X(LngEndOfSonglist, "<End of songlist>") \
+    X(LngErrorLoadingSounds, "Error loading internal sounds. Reinstall the app") \
+    X(LngEventsFileNotRead, "The song events file could not be read: ") \
+    X(LngF10CustomEmpty, "Song list F10 (custom) is empty!") \
+    X(LngF10ListNotRead, "This F10 list cannot be read:") \
+    X(LngKind, "Kind") \
+    X(LngPortInvalid, "The port must be a whole number from 1 to 65535, not \"%1\"") \
+    X(LngPortMissing, "The karaoke-screen mode needs the host's port as second argument") \
+    X(LngServiceNotConfigured, "The online service is not configured.") \
+    X(LngSinger, "Singer") \
+    X(LngStartupFailed, "The program could not start: ") \
+    X(LngTitle, "Title") \
+    X(LngUnableUpdateDatabase, "Unable to update database to %s version. Please, close and retry.") \
+    /* file browser (H24b) */ \
+    X(LngBrowserCaption, "File Browser") \
+    X(LngBrowserFolderMissing, "Directory \"%1\" doesn 't exist") \
+    X(LngBrowserMediaFiles, " media files") \
+    X(LngBrowserNoFilesHere, "No compatible files in this folder") \
+    X(LngBrowserSelectValid, "Select a valid ") \
+    X(LngBrowserAddedToF10, " files added to F10") \
+    X(LngBrowserFilesFilter, "Files") \
+    X(LngBrowserDocs, "Docs") \
+    X(LngBrowserDesktop, "Desktop") \
+    X(LngBrowserStop, "STOP") \
+    X(LngBrowserAddToF10, "Add to F10") \
+    X(LngBrowserClose, "Close") \
+    X(LngBrowserSelectPlay, "Select / Play") \
+    X(LngBrowserRefresh, "Refresh") \
+    X(LngBrowserSelectionOn, "Selection Mode ON") \
+    X(LngBrowserSelection, "Selection Mode") \
+    X(LngBrowserScanning, "Scanning: ") \
+    X(LngBrowserFileError, "File Error!") \
+    /* H24s: import from the file browser, song-list editor */ \
+    X(LngImportAndOtherSongs, "and other %1 songs") \
+    X(LngImportCannotStart, "The import cannot start: %1") \
+    X(LngImportCommitFailed, "The imported songs could not be saved: %1") \
+    X(LngImportSongNotValid, " song not valid or error while importing") \
+    X(LngImportSongAlreadyInDb, " song already in database, skipped") \
+    X(LngImportOperationStopped, "Operation Stopped") \
+    X(LngImportOperationAborted, "Operation Aborted") \
+    X(LngImportFilesImported, "%1 files imported") \
+    X(LngImportFileOf, "Import file :%1 of %2") \
+    X(LngImportAllFilesCount, "(%1) files") \
+    X(LngImportComboEntry, "%1 - %2 (%3) songs") \
+    X(LngImportStop, "STOP") \
+    X(LngImportStopSong, "Stop song") \
+    X(LngImportRandomNext, "Random Next") \
+    X(LngImportMelodyOff, "Melody off") \
+    X(LngImportSongLoop, "Song Loop") \
+    X(LngImportRunningWait, "An import is running. Try again when it has ended.") \
+    X(LngSonglistEditorSaveFailed, "The song lists could not be saved: %1") \
+    X(LngSonglistEditorTitle, "SongLists Editor") \
+    X(LngSonglistEditorName, "Name") \
+    X(LngSonglistEditorSortBy, "Sort by %1") \
+    X(LngSortFieldId, "ID") \
+    X(LngSortFieldTitle, "Title") \
+    X(LngSortFieldSinger, "Singer") \
+    X(LngSortFieldAuthor, "Author") \
+    X(LngSortFieldTempo, "Tempo") \
+    X(LngSortFieldCustom, "Order (custom)") \
+    X(LngSortOrderAsc, "Asc") \
+    X(LngSortOrderDesc, "Desc") \
     /* library: import, searches, interchange */ \
     X(LngOperationCompleted, "Operation completed") \
     X(LngOperationCancelled, "Operation cancelled") \

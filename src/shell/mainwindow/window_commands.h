@@ -36,6 +36,9 @@ struct WindowCommands {
     // Song events window (the events button): MIDI, audio and multitrack
     // songs; other kinds get a message.
     std::function<void()> showSongEvents;
+    // Lyrics and chords editor (the editor button): MIDI, audio and
+    // multitrack songs; other kinds get a message.
+    std::function<void()> showKaraokeEditor;
     // Pre-listening cue player: the cue point +/- 50 ms (Ctrl+F/R and the
     // cue buttons), returning the text for the cue time label; and the keys
     // of the cue panel while it is shown.
@@ -64,6 +67,11 @@ struct WindowCommands {
     std::function<void(int keyShift)> onlineVideoSetKey;
     std::function<double()> onlineVideoPosition;
     std::function<double()> onlineVideoLength;
+    // What the main window's time label and seek bar show while an online
+    // video is the song: the player's time text (empty: leave the label) and
+    // its position in percent (negative: leave the bar).
+    std::function<QString()> onlineVideoTimeText;
+    std::function<double()> onlineVideoSeekPercent;
     // Background songs: stop them (Esc).
     std::function<void()> stopBackSongs;
     // The web-search panel is hidden (hardware Back key).
