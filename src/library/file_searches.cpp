@@ -130,6 +130,25 @@ void collectFolders(const QString &folder, bool allLevels, QSet<QString> &seen, 
     }
 }
 
+// A file found by a search: its name upper-cased, the key of the order.
+struct FoundFile {
+    QString key;
+    QString path;
+};
+
+// The found files' paths by name, then by path, both without letter case.
+void AppendSortedByName(std::vector<FoundFile> &found, QStringList &files)
+{
+    std::sort(found.begin(), found.end(), [](const FoundFile &a, const FoundFile &b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return a.path.toUpper() < b.path.toUpper();
+    });
+    files.reserve(files.size() + static_cast<qsizetype>(found.size()));
+    for (const FoundFile &f : found)
+        files << f.path;
+}
+
 } // namespace
 
 bool MatchesFileMask(const QString &name, const QString &mask)
@@ -146,25 +165,14 @@ void GetFilesFiltered(const QString &Path, const QString &Masks, const QString &
         return;
     QDirIterator it(Path, QDir::Files | QDir::Hidden | QDir::System,
                     AllFolders ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    struct Found {
-        QString key;
-        QString path;
-    };
-    std::vector<Found> found;
+    std::vector<FoundFile> found;
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();
         if (masks.matches(name))
             found.push_back({name.toUpper(), it.filePath()});
     }
-    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        return a.path.toUpper() < b.path.toUpper();
-    });
-    Files.reserve(static_cast<qsizetype>(found.size()));
-    for (const Found &f : found)
-        Files << f.path;
+    AppendSortedByName(found, Files);
 }
 
 void GetFilesFiltered(const QString &Path, const QString &Masks, const QString &Search, QStringList &Files,
@@ -177,11 +185,7 @@ void GetFilesFiltered(const QString &Path, const QString &Masks, const QString &
     QSet<QString> skip;
     for (const QString &folder : control.skipFolders)
         skip.insert(QDir::cleanPath(folder));
-    struct Found {
-        QString key;
-        QString path;
-    };
-    std::vector<Found> found;
+    std::vector<FoundFile> found;
     QSet<QString> seen;
     seen.insert(QFileInfo(Path).canonicalFilePath());
     // Depth first with an explicit stack: each folder's files, then its
@@ -210,14 +214,7 @@ void GetFilesFiltered(const QString &Path, const QString &Masks, const QString &
             pending << it->filePath();
         }
     }
-    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        return a.path.toUpper() < b.path.toUpper();
-    });
-    Files.reserve(static_cast<qsizetype>(found.size()));
-    for (const Found &f : found)
-        Files << f.path;
+    AppendSortedByName(found, Files);
 }
 
 void GetFilesFiltered(const QString &Path, const QString &Masks, QStringList &Files)

@@ -12,19 +12,6 @@
 
 namespace {
 
-QByteArray hex(const char *h)
-{
-    return QByteArray::fromHex(h);
-}
-
-QByteArray be32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((v >> (24 - 8 * i)) & 0xFF);
-    return b;
-}
-
 // A Standard MIDI File of the given tracks (raw event bytes, each with its
 // delta times), 480 ticks per quarter.
 QByteArray smf(const QList<QByteArray> &tracks, int format = 1)

@@ -7,19 +7,6 @@
 
 namespace {
 
-QByteArray hex(const char *h)
-{
-    return QByteArray::fromHex(h);
-}
-
-QByteArray be32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((v >> (24 - 8 * i)) & 0xFF);
-    return b;
-}
-
 QByteArray smf0(const QByteArray &track)
 {
     return "MThd" + be32(6) + hex("000000010060") + "MTrk" + be32(quint32(track.size())) + track;

@@ -8,11 +8,6 @@
 
 namespace {
 
-QByteArray hex(const char *h)
-{
-    return QByteArray::fromHex(h);
-}
-
 // A few bytes that look like MPEG audio frames.
 QByteArray audioFrames()
 {

@@ -12,6 +12,21 @@
 
 #include <gtest/gtest.h>
 
+// Bytes written as hexadecimal digits.
+inline QByteArray hex(const char *h)
+{
+    return QByteArray::fromHex(h);
+}
+
+// A 32-bit big-endian number.
+inline QByteArray be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (24 - 8 * i)) & 0xFF);
+    return b;
+}
+
 // The first `count` lines of the lyric model.
 inline QStringList lyricLines(int count)
 {

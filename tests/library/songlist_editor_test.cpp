@@ -2,44 +2,15 @@
 // writing only what the user changed, the custom-order routines and OK's
 // refresh rules.
 
-#include "library_fixture.h"
+#include "songlist_editor_fixture.h"
 
 #include "library/browser_import_run.h"
 #include "library/songlist_editor.h"
-#include "library/songlist_view.h"
-
-#include <QSqlRecord>
 
 namespace {
 
-class SonglistEditorTest : public LibraryTest {
+class SonglistEditorTest : public SonglistEditorFixture {
 protected:
-    void SetUp() override
-    {
-        LibraryTest::SetUp();
-        ResetSongListView();
-        ASSERT_TRUE(init_database(false));
-        LOAD_SONGLISTS(-1);
-    }
-    void TearDown() override
-    {
-        ResetSongListView();
-        LibraryTest::TearDown();
-    }
-    // Every SONGLISTS row as text, to compare before and after.
-    static QStringList table()
-    {
-        QStringList rows;
-        QSqlQuery q(SongDb());
-        q.exec(QStringLiteral("SELECT * FROM SONGLISTS ORDER BY ID"));
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << q.value(i).toString();
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
     static QStringList sortOf(int id)
     {
         QSqlQuery q(SongDb());

@@ -11,6 +11,7 @@
 #include "common/player_state.h"
 #include "engine/soundbanks/sound_banks.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"
+#include "shell/mainwindow/demo_songs.h"
 #include "shell/mainwindow/engine_wiring.h"
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/startup/command_line.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QFileInfo>
@@ -117,6 +119,18 @@ protected:
             QKeyEvent e(type, code, mods, text);
             QApplication::sendEvent(target, &e);
         }
+    }
+    // Writes the demo KAR into the private home's SONGS folder; its path,
+    // or "" when it could not be written.
+    static QString writeDemoKar()
+    {
+        DemoSong song;
+        if (!ParseDemoSong(DemoSongSource(), song))
+            return QString();
+        const QString folder = testenv::privateHome() + QStringLiteral("/SONGS");
+        QDir().mkpath(folder);
+        const QString kar = QDir(folder).filePath(DemoSongBaseName(song) + QStringLiteral(".kar"));
+        return WriteDemoKar(song, kar) ? kar : QString();
     }
     // The text of the window's label of that object name ("" when none).
     QString label(const char *name) const

@@ -74,12 +74,8 @@ protected:
 
     void startDemoKar()
     {
-        DemoSong song;
-        ASSERT_TRUE(ParseDemoSong(DemoSongSource(), song));
-        const QString folder = testenv::privateHome() + QStringLiteral("/SONGS");
-        QDir().mkpath(folder);
-        const QString kar = QDir(folder).filePath(DemoSongBaseName(song) + QStringLiteral(".kar"));
-        ASSERT_TRUE(WriteDemoKar(song, kar));
+        const QString kar = writeDemoKar();
+        ASSERT_FALSE(kar.isEmpty());
         ASSERT_TRUE(OpenSongFile(kar, GlobalSongOpenHooks()));
         ASSERT_EQ(CurrentMedia.tipo, mftMidi);
     }

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -33,12 +34,9 @@ class MainWindowKeysE2E : public enginewindow::EngineWindowTest {
 
 TEST_F(MainWindowKeysE2E, TheDemoKarFromTheKeyboard)
 {
-    DemoSong song;
-    ASSERT_TRUE(ParseDemoSong(DemoSongSource(), song));
-    const QString folder = testenv::privateHome() + QStringLiteral("/SONGS");
-    QDir().mkpath(folder);
-    ASSERT_TRUE(WriteDemoKar(song, QDir(folder).filePath(DemoSongBaseName(song) + QStringLiteral(".kar"))));
-    ListFolders.set(kDemoList, folder + QLatin1Char('/'));
+    const QString kar = writeDemoKar();
+    ASSERT_FALSE(kar.isEmpty());
+    ListFolders.set(kDemoList, QFileInfo(kar).path() + QLatin1Char('/'));
     QApplication::setActiveWindow(window_.get());
 
     CurrentSongList = kDemoList;
@@ -96,7 +94,7 @@ TEST_F(MainWindowKeysE2E, TheDemoKarFromTheKeyboard)
     }
     play(500);
     EXPECT_NE(audio::channelIsActive(ActiveSongStream()), audio::StatePlaying);
-    EXPECT_EQ(CurrentMedia.filename, QDir(folder).filePath(DemoSongBaseName(song) + QStringLiteral(".kar")));
+    EXPECT_EQ(CurrentMedia.filename, kar);
 }
 
 } // namespace

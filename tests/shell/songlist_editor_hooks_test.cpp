@@ -10,21 +10,6 @@
 
 namespace {
 
-class PendingPrompter : public Prompter {
-public:
-    void askYesNo(const QString &text, std::function<void(bool)> answer) override
-    {
-        questions << text;
-        pending = std::move(answer);
-    }
-    void pickFolder(const QString &, const QString &, std::function<void(const QString &)> answer) override
-    {
-        answer(QString());
-    }
-    QStringList questions;
-    std::function<void(bool)> pending;
-};
-
 class SonglistEditorHooks : public LibraryTest {
 protected:
     void SetUp() override

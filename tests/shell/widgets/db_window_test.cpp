@@ -14,6 +14,8 @@
 #include "shell/widgets/form_db.h"
 #include "test_env.h"
 
+#include "../../library/library_fixture.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -27,18 +29,12 @@
 
 namespace {
 
-class DbWindow : public ::testing::Test {
+class DbWindow : public LibraryTest {
 protected:
     void SetUp() override
     {
-        SetDefaultOptions();
-        ResetPlayerState();
-        SetupDataPaths(false);
-        QDir(DataFolder).removeRecursively();
-        ASSERT_TRUE(CreateDataFolders(false));
-        testenv::notifier().clear();
+        LibraryTest::SetUp();
         prompter.nextAnswer = true;
-        SetPrompter(&prompter);
         ASSERT_TRUE(init_database(true));
         ASSERT_GE(SongCache->StartImport(false), 0);
         for (int i = 1; i <= 10; ++i) {
@@ -59,13 +55,9 @@ protected:
     {
         window.reset();
         main.reset();
-        CloseDatabaseAndCache();
-        SetPrompter(nullptr);
-        QDir(DataFolder).removeRecursively();
-        QFile::remove(SettingsConfigFile());
+        LibraryTest::TearDown();
     }
 
-    ScriptedPrompter prompter;
     std::unique_ptr<QWidget> main;
     std::unique_ptr<TFormDB> window;
 };

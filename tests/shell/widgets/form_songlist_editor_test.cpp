@@ -5,45 +5,23 @@
 #include "library/songlist_view.h"
 #include "shell/widgets/form_songlist_editor.h"
 
-#include "../../library/library_fixture.h"
+#include "../../library/songlist_editor_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSqlRecord>
 #include <QTest>
 
 namespace {
 
-class SonglistEditorWindow : public LibraryTest {
+class SonglistEditorWindow : public SonglistEditorFixture {
 protected:
     void SetUp() override
     {
-        LibraryTest::SetUp();
-        ResetSongListView();
-        ASSERT_TRUE(init_database(false));
-        LOAD_SONGLISTS(-1);
+        SonglistEditorFixture::SetUp();
         exec(QStringLiteral("UPDATE SONGLISTS SET SORT_FIELD_1 = 'FILENAME', SORT_ORDER_1 = 'DESC', "
                             "SORT_FIELD_2 = 'TITLE' WHERE ID = 4"));
-    }
-    void TearDown() override
-    {
-        ResetSongListView();
-        LibraryTest::TearDown();
-    }
-    static QStringList table()
-    {
-        QStringList rows;
-        QSqlQuery q(SongDb());
-        q.exec(QStringLiteral("SELECT * FROM SONGLISTS ORDER BY ID"));
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << q.value(i).toString();
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
     }
 };
 
