@@ -35,7 +35,12 @@ void TwMainW::buildSongBookAndMonitor()
             if (GlobalWindowCommands().reinitVideoOutputs)
                 GlobalWindowCommands().reinitVideoOutputs();
         },
-        {},
+        // The online-video window pushes its pictures on each poll, so the
+        // monitor only needs to know that one plays.
+        [] {
+            const auto &active = GlobalWindowCommands().onlineVideoActive;
+            return active && active();
+        },
         {},
     });
 
