@@ -5,6 +5,18 @@
 namespace {
 constexpr double kClickSlopPx = 6;
 constexpr double kMarqueeArrowPx = 20;
+
+// Scrolls the view when `x` reaches one of its edges, and says so in the
+// result; the position to use is the returned one.
+EditorEdgeScroll ScrollAtEdge(double x, const EditorViewport &view, EditorPointerResult &r)
+{
+    const EditorEdgeScroll s = TEditorGeometry::EdgeAutoScroll(x, view.Left, view.Width);
+    if (s.Scrolled) {
+        r.ScrollTo = true;
+        r.ViewportLeft = s.ViewportLeft;
+    }
+    return s;
+}
 } // namespace
 
 void TEditorPointer::Reset()
@@ -107,22 +119,14 @@ EditorPointerResult TEditorPointer::Move(double x, double y, const EditorViewpor
         FMarqueeEnd = QPointF(x, y);
     }
     if (FMarqueeActive) {
-        const EditorEdgeScroll s = TEditorGeometry::EdgeAutoScroll(x, view.Left, view.Width);
+        const EditorEdgeScroll s = ScrollAtEdge(x, view, r);
         FMarqueeEnd = QPointF(s.X, y);
         FLastMouseX = s.X;
-        if (s.Scrolled) {
-            r.ScrollTo = true;
-            r.ViewportLeft = s.ViewportLeft;
-        }
         r.Repaint = true;
         return r;
     }
     if (FDoc.Dragging() && FDoc.SelectedIdx() >= 0) {
-        const EditorEdgeScroll s = TEditorGeometry::EdgeAutoScroll(x, view.Left, view.Width);
-        if (s.Scrolled) {
-            r.ScrollTo = true;
-            r.ViewportLeft = s.ViewportLeft;
-        }
+        const EditorEdgeScroll s = ScrollAtEdge(x, view, r);
         FLastMouseX = s.X;
         FDoc.DragTo(s.X);
         r.Repaint = true;
@@ -172,20 +176,16 @@ EditorPointerResult TEditorPointer::TimerTick(bool leftButtonHeld, const EditorV
     if (!leftButtonHeld)
         return Release(FLastMouseX);
     if (FDoc.Dragging()) {
-        const EditorEdgeScroll s = TEditorGeometry::EdgeAutoScroll(FLastMouseX, view.Left, view.Width);
+        const EditorEdgeScroll s = ScrollAtEdge(FLastMouseX, view, r);
         if (s.Scrolled) {
-            r.ScrollTo = true;
-            r.ViewportLeft = s.ViewportLeft;
             FLastMouseX = s.X;
             FDoc.DragTo(s.X);
             r.Repaint = true;
             r.StatusChanged = true;
         }
     } else if (FMarqueeActive) {
-        const EditorEdgeScroll s = TEditorGeometry::EdgeAutoScroll(FLastMouseX, view.Left, view.Width);
+        const EditorEdgeScroll s = ScrollAtEdge(FLastMouseX, view, r);
         if (s.Scrolled) {
-            r.ScrollTo = true;
-            r.ViewportLeft = s.ViewportLeft;
             FLastMouseX = s.X;
             FMarqueeEnd.setX(s.X);
             r.Repaint = true;
