@@ -80,18 +80,18 @@ namespace {
 
 constexpr quint16 kPpq = 480; // 500 ms per quarter
 
-// A 30 s karaoke song: one syllable and one note on every second quarter.
+// A 60 s karaoke song: one syllable and one note on every second quarter.
 QByteArray longKar()
 {
     smf::Track conductor;
     conductor.tempo(0, 500000).end();
     smf::Track words;
     words.text(0, "@KMIDI KARAOKE FILE");
-    for (int k = 0; k < 30; ++k)
+    for (int k = 0; k < 60; ++k)
         words.lyric(k == 0 ? 0 : 2 * kPpq, (k % 4 == 0 ? QByteArray("\\la") : QByteArray(" la")));
     words.end();
     smf::Track notes;
-    for (int k = 0; k < 30; ++k)
+    for (int k = 0; k < 60; ++k)
         notes.noteOn(k == 0 ? 0 : kPpq, 0, 60 + k % 12, 90).noteOff(kPpq, 0, 60 + k % 12);
     notes.end();
     return smf::header(1, 3, kPpq) + conductor.chunk() + words.chunk() + notes.chunk();
@@ -142,7 +142,8 @@ struct ProgramRun {
 } // namespace
 
 // The program plays in real time: each run waits until its start-up is done,
-// lets the song play 8 s, then sends the signal. Both runs go at once.
+// lets the song play 15 s, then sends the signal. Both runs go at once; under
+// the thread sanitizer on a loaded machine the song may start seconds late.
 TEST(ProgramEnd, SignalMidSongEndsLikeACloseAndListsTheSongInBothFiles)
 {
     QTemporaryDir songs;
@@ -168,8 +169,8 @@ TEST(ProgramEnd, SignalMidSongEndsLikeACloseAndListsTheSongInBothFiles)
             << "no start-up in time";
         ASSERT_EQ(run->process.state(), QProcess::Running);
     }
-    // Bounded: the program must still be running after 8 s of the song.
-    QDeadlineTimer played(8000);
+    // Bounded: the program must still be running after 15 s of the song.
+    QDeadlineTimer played(15000);
     for (auto &run : runs)
         EXPECT_FALSE(run->process.waitForFinished(int(played.remainingTime()))) << "ended on its own";
     for (auto &run : runs) {
@@ -190,7 +191,7 @@ TEST(ProgramEnd, SignalMidSongEndsLikeACloseAndListsTheSongInBothFiles)
         ASSERT_EQ(rows.size(), 2) << csv.toStdString();
         EXPECT_TRUE(rows[1].startsWith("Signal Song,")) << csv.toStdString();
         // The played seconds: the song starts only once the window shows,
-        // which a loaded machine delays, so any real share of the 8 s counts.
+        // which a loaded machine delays, so any real share of the 15 s counts.
         const int playedSeconds = rows[1].section(',', -1).toInt();
         EXPECT_GE(playedSeconds, 2) << csv.toStdString();
         EXPECT_LE(playedSeconds, 60) << csv.toStdString();
