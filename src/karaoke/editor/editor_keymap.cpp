@@ -58,6 +58,13 @@ bool ConditionHolds(K condition, const TEditorKeyContext &c)
     return false;
 }
 
+// Whether a binding acts now: its condition holds, and a text input with
+// the focus does not keep the key for itself.
+bool BindingActs(const TEditorKeyBinding &b, const TEditorKeyContext &c)
+{
+    return !(c.TextInputFocused && b.SkipInTextInput) && ConditionHolds(b.Condition, c);
+}
+
 } // namespace
 
 const std::vector<TEditorKeyBinding> &EditorKeyMap()
@@ -81,24 +88,16 @@ TEditorCommand EditorKeyCommand(int key, Qt::KeyboardModifiers modifiers, const 
             continue;
         if (b.Ctrl && !ctrl)
             continue;
-        if (context.TextInputFocused && b.SkipInTextInput)
-            continue;
-        if (!ConditionHolds(b.Condition, context))
-            continue;
-        return b.Command;
+        if (BindingActs(b, context))
+            return b.Command;
     }
     // Typed characters never act with Ctrl held.
     if (ctrl || text.size() != 1)
         return C::None;
     const QChar ch = text.at(0).toUpper();
     for (const TEditorKeyBinding &b : EditorKeyMap()) {
-        if (b.Key != 0 || b.Char != ch)
-            continue;
-        if (context.TextInputFocused && b.SkipInTextInput)
-            continue;
-        if (!ConditionHolds(b.Condition, context))
-            continue;
-        return b.Command;
+        if (b.Key == 0 && b.Char == ch && BindingActs(b, context))
+            return b.Command;
     }
     return C::None;
 }
