@@ -574,7 +574,7 @@
     X(LngStartupFailed, "The program could not start: ") \
     X(LngTitle, "Title") \
     X(LngUnableUpdateDatabase, "Unable to update database to %s version. Please, close and retry.") \
-    /* file browser (H24b) */ \
+    /* file browser */ \
     X(LngBrowserCaption, "File Browser") \
     X(LngBrowserFolderMissing, "Directory \"%1\" doesn 't exist") \
     X(LngBrowserMediaFiles, " media files") \
@@ -593,7 +593,7 @@
     X(LngBrowserSelection, "Selection Mode") \
     X(LngBrowserScanning, "Scanning: ") \
     X(LngBrowserFileError, "File Error!") \
-    /* H24s: import from the file browser, song-list editor */ \
+    /* import from the file browser, song-list editor */ \
     X(LngImportAndOtherSongs, "and other %1 songs") \
     X(LngImportCannotStart, "The import cannot start: %1") \
     X(LngImportCommitFailed, "The imported songs could not be saved: %1") \
