@@ -100,6 +100,18 @@ struct WindowCommands {
     std::function<void()> showImportBrowser;
     // The song-list editor of a numbered list (0 to 39).
     std::function<void(int list)> showSongListEditor;
+
+    // Tool windows opened from the menus and the top bar.
+    std::function<void()> showOptionsDialog;
+    // The multitrack (VMK) tool; it hides the main window while shown.
+    std::function<void()> showMultitrackTool;
+    // Filled by the online layer (installed in main): the account window,
+    // the online-video search, the online-video catalogue download and the
+    // site's pages address.
+    std::function<void()> showAccountWindow;
+    std::function<void()> showOnlineVideoSearch;
+    std::function<void()> fetchOnlineVideoList;
+    std::function<QString()> sitePagesAddress;
 };
 
 WindowCommands &GlobalWindowCommands();
