@@ -86,4 +86,34 @@ TEST_F(TapSyncEndToEnd, TappedPositionsAreSavedAndLoadedBack)
         EXPECT_LE(std::abs(static_cast<int>(times[i]) - static_cast<int>(taps[i])), 2) << i;
 }
 
+// While the karaoke editor packs a song, starts are held: a start asked for
+// is ignored (the song that plays stays), a replacing start is refused; the
+// holds count, and the start works again once the last is released.
+TEST_F(TapSyncEndToEnd, SongStartsWaitWhileHeld)
+{
+    const QString first = songPath(QStringLiteral("first.kar"));
+    const QString second = songPath(QStringLiteral("second.kar"));
+    writeFile(first, quarterKar(16));
+    writeFile(second, quarterKar(16));
+    setList({first, second}, 0);
+    StartSongByPath(0, QString());
+    ASSERT_EQ(CurrentMedia.filename, first);
+
+    HoldSongStarts(true);
+    HoldSongStarts(true);
+    EXPECT_TRUE(SongStartsHeld());
+    StartSongByPath(0, second);
+    EXPECT_EQ(CurrentMedia.filename, first);
+    EXPECT_FALSE(SongStartMayReplacePlaying(second));
+    HoldSongStarts(false);
+    StartSongByPath(0, second);
+    EXPECT_EQ(CurrentMedia.filename, first);
+    HoldSongStarts(false);
+    HoldSongStarts(false); // one release too many changes nothing
+    EXPECT_FALSE(SongStartsHeld());
+    EXPECT_TRUE(SongStartMayReplacePlaying(second));
+    StartSongByPath(0, second);
+    EXPECT_EQ(CurrentMedia.filename, second);
+}
+
 } // namespace

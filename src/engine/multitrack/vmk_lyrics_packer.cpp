@@ -9,5 +9,5 @@ bool VmkLyricsPacker::pack(const QString &archivePath, const QStringList &files,
     ZipProgressFn report;
     if (progress)
         report = [&progress](int percent) { progress(percent); };
-    return ZipPackage(archivePath, QString::fromLatin1(kVmkPassword), files, true, error, report);
+    return ZipPackage(archivePath, QString::fromLatin1(kVmkPassword), files, true, error, report, cancel_);
 }

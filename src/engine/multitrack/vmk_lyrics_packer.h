@@ -7,8 +7,15 @@
 
 #include "karaoke/editor/lyrics_save.h"
 
+#include <atomic>
+
 class VmkLyricsPacker final : public TLyricsPackagePort {
 public:
+    // The packing gives up (and makes no archive) once *cancel is true.
+    explicit VmkLyricsPacker(const std::atomic<bool> *cancel = nullptr) : cancel_(cancel) {}
     bool pack(const QString &archivePath, const QStringList &files,
               const std::function<void(int percent)> &progress, QString *error) override;
+
+private:
+    const std::atomic<bool> *cancel_ = nullptr;
 };

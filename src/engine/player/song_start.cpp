@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -39,6 +40,7 @@ SongSettingsLoader *g_settings = nullptr;
 ProtectedLyricsLoader *g_protected = nullptr;
 ChordDetector g_chordDetector;
 bool g_running = false;
+int g_startHolds = 0;
 // The file SongStartMayReplacePlaying has just opened and found playable:
 // the start that follows does not open it once more. Every start clears it.
 QString g_checkedFile;
@@ -414,6 +416,14 @@ bool SongStartRunning()
 {
     return g_running;
 }
+void HoldSongStarts(bool held)
+{
+    g_startHolds = held ? g_startHolds + 1 : std::max(g_startHolds - 1, 0);
+}
+bool SongStartsHeld()
+{
+    return g_startHolds > 0;
+}
 
 void LoadSongSettingsNow()
 {
@@ -501,6 +511,11 @@ QString SongStartTarget(quint8 mode, const QString &path, TMediaFileType *kind)
 bool SongStartMayReplacePlaying(const QString &path, TMediaFileType kind)
 {
     VONLIRA_ASSERT_UI_THREAD();
+    if (g_startHolds > 0) {
+        ShowWarning(LngText("LngSongStartHeldSaving",
+                            "The karaoke editor is saving the song: start it when the save has ended."));
+        return false;
+    }
     if (!songIsSounding())
         return true;
     const SongFileVerdict verdict = InspectSongFile(path, kind);
@@ -534,6 +549,10 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
     }
     if (g_running) {
         LogLine(QStringLiteral("START_SONG ignored: a start is running"));
+        return;
+    }
+    if (g_startHolds > 0) {
+        LogLine(QStringLiteral("START_SONG ignored: song starts are held while a song is saved"));
         return;
     }
     StartGuard guard;

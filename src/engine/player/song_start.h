@@ -22,6 +22,12 @@
 void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, bool checkOnly);
 void StartSongByPath(quint8 mode, const QString &path);
 bool SongStartRunning();
+// While held, no song starts: START_SONG ignores the call (a check-only
+// start still runs) and SongStartMayReplacePlaying refuses with a banner.
+// Holds count: each HoldSongStarts(true) is ended by one (false). The
+// karaoke editor holds starts while it packs the loaded multitrack song.
+void HoldSongStarts(bool held);
+bool SongStartsHeld();
 
 // What a check-only start found.
 struct SongCheckResult {

@@ -6,7 +6,12 @@
 //
 // Thread: UI thread.
 
+#include "karaoke/editor/lyrics_save.h"
+
 #include <QString>
+
+#include <atomic>
+#include <memory>
 
 class EditorPlayerPort {
 public:
@@ -44,4 +49,20 @@ public:
     virtual QString barBeatText() const = 0;
     virtual int playButtonImage() const = 0;
     virtual double seekBarPercent() const = 0;
+
+    // The song position in milliseconds at this moment, read from the
+    // engine (a tap takes it; the main timer's 100 ms value would round
+    // every tap to its tick).
+    virtual qint64 positionMs() const = 0;
+
+    // The packing of a multitrack package for the lyrics save; it gives up
+    // when *cancel becomes true. Null when the program cannot pack.
+    virtual std::unique_ptr<TLyricsPackagePort> makeLyricsPacker(const std::atomic<bool> *cancel)
+    {
+        (void)cancel;
+        return nullptr;
+    }
+    // While held, no song starts: the multitrack save packs the unpacked
+    // package of the loaded song, which a new start would replace.
+    virtual void holdSongStarts(bool held) { (void)held; }
 };

@@ -13,6 +13,7 @@
 // Thread: UI thread.
 
 #include "karaoke/editor/editor_model.h"
+#include "karaoke/synctext/sync_text_layout.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,13 +22,12 @@
 
 class TKaraokeEditorDoc;
 
-// One piece to tap: text, or a line break between pieces (never tapped by itself).
-struct TSyncBlock {
-    QString Text;
-    bool IsNewLine = false;
-
-    bool operator==(const TSyncBlock &) const = default;
-};
+// One piece to tap is the sync view's TSyncBlock: text, or a line break
+// between pieces (never tapped by itself).
+inline bool operator==(const TSyncBlock &a, const TSyncBlock &b)
+{
+    return a.Text == b.Text && a.IsNewLine == b.IsNewLine;
+}
 using TSyncBlocks = std::vector<TSyncBlock>;
 
 enum class TSyncCutMode { Line, Word, Syllable };

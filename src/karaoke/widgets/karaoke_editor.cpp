@@ -11,11 +11,14 @@
 #include "common/player_state.h"
 #include "common/texts.h"
 #include "karaoke/editor/editor_status.h"
+#include "karaoke/editor/lyrics_save_flow.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/waveform/waveform_peaks.h"
 #include "karaoke/widgets/karaoke_editor_fonts.h"
+#include "karaoke/widgets/karaoke_editor_paint.h"
 #include "karaoke/widgets/karaoke_editor_timeline.h"
 #include "karaoke/widgets/song_book_widget.h"
+#include "karaoke/widgets/sync_text_view.h"
 #include "midifile/midi_file.h"
 
 #include <QAbstractButton>
@@ -120,6 +123,16 @@ TFormKaraokeEditor::TFormKaraokeEditor(EditorPlayerPort &port, QWidget *parent)
     LblStatus = namedLabel(this, "LblStatus", QString());
     column->addWidget(LblStatus);
 
+    FSyncView = std::make_unique<TSyncTextView>();
+    saveFlow_ = std::make_unique<TLyricsSaveFlow>(port_);
+    saveFlow_->setProgress([this](int percent) {
+        LblStatus->setText(LngText("LngKarEdSavingVmk", "Saving and create VMK ... %1%").arg(percent));
+    });
+    saver_ = [this](TKaraokeEditorDoc &doc, std::function<void(bool)> done) {
+        if (!saveFlow_->start(doc, done) && done)
+            done(false);
+    };
+
     CreateTimeline();
     CreatePopupMenu();
     ApplyLanguage();
@@ -179,7 +192,6 @@ void TFormKaraokeEditor::buildToolBar(QBoxLayout *column)
     BtnBlockFontDec = toolButton(bar, "BtnBlockFontDec", QStringLiteral("A-"),
                                  txt("LngKarEdFontDec", "Decrease font (Editor)"));
     BtnSave = toolButton(bar, "BtnSave", txt("LngKarEdSave", "Save"), txt("LngKarEdSaveHint", "Save song"));
-    BtnSave->setEnabled(false);
     for (QWidget *w : std::initializer_list<QWidget *>{
              BtnZoomOut, TrackZoom, BtnZoomIn, LblZoom, BtnInsertSyl, BtnInsertChord, BtnInsertNL, BtnEdit,
              BtnDelete, BtnOptimize, BtnUppercase, BtnLowercase, BtnUndo, BtnRedo, BtnLockPosition,
@@ -223,13 +235,7 @@ void TFormKaraokeEditor::buildToolBar(QBoxLayout *column)
     connect(BtnLockPosition, &QPushButton::clicked, this, &TFormKaraokeEditor::BtnLockPositionClick);
     connect(BtnBlockFontInc, &QPushButton::clicked, this, &TFormKaraokeEditor::BtnBlockFontIncClick);
     connect(BtnBlockFontDec, &QPushButton::clicked, this, &TFormKaraokeEditor::BtnBlockFontDecClick);
-    connect(BtnSave, &QPushButton::clicked, this, [this] {
-        if (!saver_)
-            return;
-        if (saver_(doc_))
-            doc_.MarkSaved();
-        UpdateStatus();
-    });
+    connect(BtnSave, &QPushButton::clicked, this, &TFormKaraokeEditor::BtnSaveClick);
 }
 
 void TFormKaraokeEditor::buildControls(QBoxLayout *column)
@@ -286,6 +292,11 @@ void TFormKaraokeEditor::buildControls(QBoxLayout *column)
     connect(ButtonRW, &QPushButton::clicked, this, [this] { port_.seekRelative(-3); });
     connect(BtnSyncroFontInc, &QPushButton::clicked, this, &TFormKaraokeEditor::BtnSyncroFontIncClick);
     connect(BtnSyncroFontDec, &QPushButton::clicked, this, &TFormKaraokeEditor::BtnSyncroFontDecClick);
+    connect(BtnNewSyncroLyrics, &QPushButton::clicked, this, &TFormKaraokeEditor::BtnNewSyncroLyricsClick);
+    connect(BtnNewSyncroChords, &QPushButton::clicked, this, &TFormKaraokeEditor::BtnNewSyncroChordsClick);
+    connect(BtnAddSyncroLyrics, &QPushButton::clicked, this, &TFormKaraokeEditor::BtnAddSyncroLyricsClick);
+    connect(BtnAddSyncroChords, &QPushButton::clicked, this, &TFormKaraokeEditor::BtnAddSyncroChordsClick);
+    connect(BtnEndSync, &QPushButton::clicked, this, &TFormKaraokeEditor::BtnEndSyncClick);
 }
 
 void TFormKaraokeEditor::buildInsertText(QBoxLayout *row)
@@ -310,7 +321,16 @@ void TFormKaraokeEditor::buildInsertText(QBoxLayout *row)
     for (QRadioButton *radio : {RadioModeLine, RadioModeWord, RadioModeSyb}) {
         radio->setFocusPolicy(Qt::NoFocus);
         radio->setEnabled(false);
+        connect(radio, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                RadioModeChange();
+        });
     }
+    BtnRecUndo->setEnabled(false);
+    // Rec and its undo act on the press, as a tap should.
+    connect(BtnRec, &QPushButton::pressed, this, &TFormKaraokeEditor::BtnRecMouseDown);
+    connect(BtnRecUndo, &QPushButton::pressed, this, &TFormKaraokeEditor::BtnRecUndoMouseDown);
+    connect(BtnOpenTxt, &QPushButton::clicked, this, &TFormKaraokeEditor::BtnOpenTxtClick);
     buttons->addWidget(BtnOpenTxt);
     buttons->addWidget(BtnRec);
     buttons->addWidget(BtnRecUndo);
@@ -324,6 +344,16 @@ void TFormKaraokeEditor::buildInsertText(QBoxLayout *row)
     MemoLyricsInput->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     MemoLyricsInput->setFont(MakeEditorMemoFont(16));
     column->addWidget(MemoLyricsInput, 1);
+    SyncViewHolder = new QWidget(LayoutInsertText);
+    SyncViewHolder->setObjectName(QStringLiteral("SyncViewHolder"));
+    SyncViewHolder->setAutoFillBackground(true);
+    QPalette dark = SyncViewHolder->palette();
+    dark.setColor(QPalette::Window, QColor::fromRgba(editorpaint::kBackgroundColor));
+    SyncViewHolder->setPalette(dark);
+    auto *holderLayout = new QVBoxLayout(SyncViewHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    SyncViewHolder->hide();
+    column->addWidget(SyncViewHolder, 1);
     row->addWidget(LayoutInsertText, 1);
     LayoutInsertText->hide();
 }
@@ -562,6 +592,13 @@ void TFormKaraokeEditor::showPitchWarning()
 
 void TFormKaraokeEditor::closeEvent(QCloseEvent *event)
 {
+    // A save still packing the song's package needs the window's data.
+    if (saveRunning_) {
+        event->ignore();
+        LblStatus->setText(
+            txt("LngKarEdSaveRunning", "The song is being saved: wait until the save has ended."));
+        return;
+    }
     if (doc_.IsDirty() && !closeConfirmed_) {
         event->ignore();
         if (closeQuestionOpen_)
@@ -581,13 +618,15 @@ void TFormKaraokeEditor::closeEvent(QCloseEvent *event)
                 self->closeQuestionOpen_ = false;
                 switch (choice) {
                 case Prompter::Choice::Yes:
-                    if (self->saver_ && self->saver_(self->doc_)) {
-                        self->doc_.MarkSaved();
-                        self->closeAfterAnswer();
-                    } else {
-                        self->LblStatus->setText(
-                            txt("LngKarEdNotSaved", "Not saved: the changes stay in the editor."));
-                    }
+                    self->runSaver([self](bool saved) {
+                        if (!self)
+                            return;
+                        if (saved && !self->doc_.IsDirty())
+                            self->closeAfterAnswer();
+                        else
+                            self->LblStatus->setText(
+                                txt("LngKarEdNotSaved", "Not saved: the changes stay in the editor."));
+                    });
                     break;
                 case Prompter::Choice::No:
                     self->closeConfirmed_ = true;

@@ -9,10 +9,18 @@
 //
 // Keys: no button, slider or scroll area takes the focus and no button is a
 // default button, so Enter, Space and the arrows reach the window; Esc
-// stops the song and never closes it; typed-character shortcuts do not act
-// while the tap memo has the focus; auto-repeated releases do not end the
-// held tempo keys. Closing with unsaved changes asks Save / Discard / Cancel
-// through the Prompter.
+// stops the song and never closes it; no shortcut acts while the tap memo
+// has the focus, and arming a tap synchronisation takes the focus from it
+// so Enter taps and Backspace takes a tap back; auto-repeated releases do
+// not end the held tempo keys. Closing with unsaved changes asks Save /
+// Discard / Cancel through the Prompter.
+//
+// Tap synchronisation (karaoke_editor_tapsync.cpp): the four openings with
+// their questions, the text memo, cutting into pieces (TTapSyncRecorder),
+// the sync view while recording, taps at the engine's position, a tap
+// taken back with a seek, END as one undo step. Saving runs TLyricsSaveFlow
+// (its questions, the writers, the multitrack packing on a worker); while
+// the package is packed the window cannot be closed or saved again.
 //
 // Thread: UI thread.
 
@@ -20,6 +28,7 @@
 #include "karaoke/editor/editor_keymap.h"
 #include "karaoke/editor/editor_player_port.h"
 #include "karaoke/editor/editor_pointer.h"
+#include "karaoke/editor/tap_sync.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -37,6 +46,8 @@ class QRadioButton;
 class QScrollArea;
 class QSlider;
 class SongBookWidget;
+class TLyricsSaveFlow;
+class TSyncTextView;
 
 class TFormKaraokeEditor : public QWidget {
     Q_OBJECT
@@ -65,9 +76,11 @@ public:
     using TextAsker = std::function<void(const QString &caption, const QString &prompt, const QString &text,
                                          std::function<void(bool ok, const QString &answer)>)>;
     void setTextAsker(TextAsker asker) { askText_ = std::move(asker); }
-    // Writes the edited lyrics into the song file; true when saved. Without
-    // one the save button is disabled and closing can only discard or stay.
-    using Saver = std::function<bool(TKaraokeEditorDoc &doc)>;
+    // Writes the edited lyrics into the song file and then calls `done`
+    // (true when saved), possibly later. The window starts with its own save
+    // flow (TLyricsSaveFlow); tests give another. Without one the save
+    // button is disabled and closing can only discard or stay.
+    using Saver = std::function<void(TKaraokeEditorDoc &doc, std::function<void(bool saved)> done)>;
     void setSaver(Saver saver);
     // Whether the left mouse button is held (the system's state by default).
     void setLeftButtonHeld(std::function<bool()> held);
@@ -98,6 +111,23 @@ public:
     void BtnLockPositionClick();
     void EditSelectedText();
     void ButtonStopClick();
+    void BtnSaveClick();
+
+    // Tap synchronisation.
+    void BtnNewSyncroLyricsClick();
+    void BtnNewSyncroChordsClick();
+    void BtnAddSyncroLyricsClick();
+    void BtnAddSyncroChordsClick();
+    void BtnOpenTxtClick();
+    void RadioModeChange();
+    // Prepares and arms, or (armed) records one tap; also Enter while armed.
+    void BtnRecMouseDown();
+    // Takes back the last tap; also Backspace while armed.
+    void BtnRecUndoMouseDown();
+    void BtnEndSyncClick();
+    const TTapSyncRecorder &syncRecorder() const { return FSync; }
+    TSyncTextView &syncView() const { return *FSyncView; }
+    TLyricsSaveFlow &saveFlow() const { return *saveFlow_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -131,6 +161,12 @@ private:
     void progressMouse(QMouseEvent *event, bool release);
     bool textInputFocused() const;
     void closeAfterAnswer();
+    void runSaver(std::function<void(bool saved)> then);
+    void openSync(bool chordMode, bool appendMode);
+    void BuildSyncBlocks();
+    void ArmSync();
+    void EndSync();
+    QStringList memoLines() const;
 
     EditorPlayerPort &port_;
     TKaraokeEditorDoc doc_;
@@ -145,6 +181,10 @@ private:
     bool FPitchWarningShown = false;
     bool closeConfirmed_ = false;
     bool closeQuestionOpen_ = false;
+    bool saveRunning_ = false;
+    TTapSyncRecorder FSync;
+    std::unique_ptr<TSyncTextView> FSyncView;
+    std::unique_ptr<TLyricsSaveFlow> saveFlow_;
     // The block revision the preview shows.
     quint64 shownRevision_ = ~quint64(0);
 
@@ -202,6 +242,9 @@ private:
     QLabel *LabelInsMode = nullptr;
     QPushButton *BtnRecUndo = nullptr;
     QPlainTextEdit *MemoLyricsInput = nullptr;
+    // Where the sync view sits while recording: dark, as the timeline, so
+    // the view's light piece colours read (the view itself is transparent).
+    QWidget *SyncViewHolder = nullptr;
 
     QTimer TimerKaraokeEditor;
 };

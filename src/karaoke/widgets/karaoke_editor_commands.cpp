@@ -85,7 +85,7 @@ void TFormKaraokeEditor::keyPressEvent(QKeyEvent *event)
 {
     TEditorKeyContext context;
     context.MarqueeActive = pointer_.MarqueeActive();
-    context.TapArmed = false; // tap recording belongs to the tap-synchronisation panel
+    context.TapArmed = FSync.Armed();
     context.HasBlocks = doc_.BlockCount() > 0;
     context.HasSelectedBlock = doc_.SelectedIdx() >= 0;
     context.TextInputFocused = textInputFocused();
@@ -179,8 +179,12 @@ void TFormKaraokeEditor::runCommand(TEditorCommand command)
 {
     switch (command) {
     case TEditorCommand::None:
+        break;
     case TEditorCommand::TapUndo:
+        BtnRecUndoMouseDown();
+        break;
     case TEditorCommand::TapRecord:
+        BtnRecMouseDown();
         break;
     case TEditorCommand::PlayPause:
         port_.playPause(false);

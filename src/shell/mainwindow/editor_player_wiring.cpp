@@ -1,10 +1,13 @@
 #include "shell/mainwindow/editor_player_wiring.h"
 
 #include "common/player_state.h"
+#include "engine/multitrack/vmk_lyrics_packer.h"
+#include "engine/player/song_start.h"
 #include "shell/mainwindow/main_timer.h"
 #include "shell/mainwindow/player_hooks.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -83,6 +86,16 @@ public:
     // The main window shows pause while the song plays, play otherwise.
     int playButtonImage() const override { return channelState() == 1 ? 1 : 0; }
     double seekBarPercent() const override { return mirror().seekPercent; }
+    qint64 positionMs() const override
+    {
+        const auto &position = GlobalPlayerHooks().positionSeconds;
+        return position ? std::max<qint64>(std::llround(position() * 1000.0), 0) : 0;
+    }
+    std::unique_ptr<TLyricsPackagePort> makeLyricsPacker(const std::atomic<bool> *cancel) override
+    {
+        return std::make_unique<VmkLyricsPacker>(cancel);
+    }
+    void holdSongStarts(bool held) override { HoldSongStarts(held); }
 };
 
 } // namespace

@@ -3,7 +3,9 @@
 // shell: transport through the engine's calls (GlobalPlayerHooks) and the
 // main window's own handlers (EditorWindowCalls, set where the window is
 // made), and the texts the editor mirrors, recorded from each main timer
-// tick rather than read back from the window's labels.
+// tick rather than read back from the window's labels. Taps read the
+// engine's position; the multitrack save packs with the engine's packer and
+// holds song starts (HoldSongStarts) while it packs.
 //
 // Thread: UI thread.
 

@@ -9,6 +9,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "karaoke/editor/editor_player_port.h"
+#include "karaoke/editor/lyrics_save.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/widgets/karaoke_editor.h"
 
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +45,17 @@ public:
     QString barBeatText() const override { return barBeat; }
     int playButtonImage() const override { return state == 1 ? 1 : 0; }
     double seekBarPercent() const override { return seekBar; }
+    qint64 positionMs() const override { return position; }
+    std::unique_ptr<TLyricsPackagePort> makeLyricsPacker(const std::atomic<bool> *cancel) override
+    {
+        packerCancel = cancel;
+        return packer ? packer(cancel) : nullptr;
+    }
+    void holdSongStarts(bool held) override
+    {
+        startHolds += held ? 1 : -1;
+        holdCalls.push_back(held);
+    }
 
     int state = 0;
     std::vector<bool> playPauses;
@@ -56,6 +70,11 @@ public:
     QString time = QStringLiteral("00:00");
     QString barBeat = QStringLiteral("0:0");
     double seekBar = 0;
+    qint64 position = 0;
+    std::function<std::unique_ptr<TLyricsPackagePort>(const std::atomic<bool> *)> packer;
+    const std::atomic<bool> *packerCancel = nullptr;
+    int startHolds = 0;
+    std::vector<bool> holdCalls;
 };
 
 // Answers every question with the choice set for it.
@@ -79,6 +98,53 @@ public:
     QStringList threeWay;
     bool yes = false;
     Choice choice = Choice::Cancel;
+};
+
+// Answers from queues, in order, and records every question as
+// "<kind>: <text>" (kinds: yesno, ync, open, save); an empty queue answers
+// no, Cancel or a cancelled pick.
+class QueuePrompter : public Prompter {
+public:
+    void askYesNo(const QString &text, std::function<void(bool)> answer) override
+    {
+        asked << QStringLiteral("yesno: ") + text;
+        answer(take(yesNo, false));
+    }
+    void pickFolder(const QString &, const QString &, std::function<void(const QString &)> answer) override
+    {
+        answer(QString());
+    }
+    void askYesNoCancel(const QString &text, std::function<void(Choice)> answer) override
+    {
+        asked << QStringLiteral("ync: ") + text;
+        answer(take(choices, Choice::Cancel));
+    }
+    void pickOpenFile(const QString &title, const QString &start, const QString &filter,
+                      std::function<void(const QString &)> answer) override
+    {
+        asked << QStringLiteral("open: %1 | %2 | %3").arg(title, start, filter);
+        answer(take(files, QString()));
+    }
+    void pickSaveFile(const QString &title, const QString &start, const QString &filter,
+                      std::function<void(const QString &)> answer) override
+    {
+        asked << QStringLiteral("save: %1 | %2 | %3").arg(title, start, filter);
+        answer(take(files, QString()));
+    }
+    QStringList asked;
+    std::deque<bool> yesNo;
+    std::deque<Choice> choices;
+    std::deque<QString> files;
+
+private:
+    template <class T> static T take(std::deque<T> &queue, T fallback)
+    {
+        if (queue.empty())
+            return fallback;
+        T v = queue.front();
+        queue.pop_front();
+        return v;
+    }
 };
 
 // A 60 s MIDI song (its file does not exist: no notes) with two lines of

@@ -200,7 +200,7 @@ TEST_F(EditorWindowTest, ClosingWithChangesAsksSaveDiscardOrCancel)
 
     // Save with a writer that succeeds: saved, then closed.
     int saves = 0;
-    editor->setSaver([&saves](TKaraokeEditorDoc &) { return ++saves > 0; });
+    editor->setSaver([&saves](TKaraokeEditorDoc &, std::function<void(bool)> done) { done(++saves > 0); });
     EXPECT_TRUE(button(*editor, "BtnSave")->isEnabled());
     EXPECT_FALSE(editor->close());
     QCoreApplication::processEvents();
@@ -212,7 +212,7 @@ TEST_F(EditorWindowTest, ClosingWithChangesAsksSaveDiscardOrCancel)
 TEST_F(EditorWindowTest, DiscardClosesAndAFailedSaveKeepsTheWindow)
 {
     showEditor();
-    editor->setSaver([](TKaraokeEditorDoc &) { return false; });
+    editor->setSaver([](TKaraokeEditorDoc &, std::function<void(bool)> done) { done(false); });
     QTest::keyClick(editor.get(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor.get(), Qt::Key_Delete);
     ASSERT_TRUE(editor->doc().IsDirty());
