@@ -7,6 +7,7 @@
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "common/ui_thread.h"
+#include "common/worker_stop_list.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/player/player_core.h"
 #include "engine/player/song_start.h"
@@ -140,6 +141,9 @@ void InitializeAll(const StartupHooks &hooks)
 void FinalizeAll()
 {
     VONLIRA_ASSERT_UI_THREAD();
+    // Workers still running (an end that skipped the close) stop before
+    // anything they use goes.
+    GlobalWorkerStopList().stopAll(std::chrono::milliseconds(3000));
     FinishHistory();
     audio::free();
     FreeAudioRouting();

@@ -1,0 +1,88 @@
+// The built program ends on SIGTERM and SIGHUP the way a close without the
+// question does: it saves the options and ends with status 0.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+#ifdef VONLIRA_PROGRAM
+
+namespace {
+
+struct SignalRun {
+    int signalNumber = 0;
+    QTemporaryDir home;
+    QProcess process;
+
+    QString dataFolder() const { return home.filePath("Documents/Vonlira Gold"); }
+    bool start()
+    {
+        if (!home.isValid() || !QDir(home.path()).mkpath("run"))
+            return false;
+        QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+        env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(VONLIRA_PROGRAM), {});
+        return process.waitForStarted(10000);
+    }
+};
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(ShutdownProgram, TermAndHangUpSaveTheOptionsAndEndCleanly)
+{
+    std::vector<std::unique_ptr<SignalRun>> runs;
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        runs.push_back(std::make_unique<SignalRun>());
+        runs.back()->signalNumber = sig;
+        ASSERT_TRUE(runs.back()->start()) << VONLIRA_PROGRAM;
+    }
+    for (auto &run : runs) {
+        // The History folder's read-me is the last file start-up writes.
+        ASSERT_TRUE(
+            waitFor([&] { return QFile::exists(run->dataFolder() + "/History/_README_LEGGIMI.txt"); }, 60000))
+            << "no start-up in time";
+        ASSERT_EQ(run->process.state(), QProcess::Running);
+        // Whatever start-up wrote goes: only the end can write it again.
+        ASSERT_TRUE(QFile::remove(run->dataFolder() + "/vlopt.ini"));
+        ::kill(pid_t(run->process.processId()), run->signalNumber);
+    }
+    for (auto &run : runs) {
+        SCOPED_TRACE(run->signalNumber);
+        ASSERT_TRUE(run->process.waitForFinished(30000)) << "did not end on the signal";
+        EXPECT_EQ(run->process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run->process.exitCode(), 0);
+        EXPECT_TRUE(QFile::exists(run->dataFolder() + "/vlopt.ini"));
+    }
+}
+
+#endif
