@@ -179,6 +179,11 @@ QString intField(const QSqlQuery &q, int column, int fallback)
 
 DbexWriteResult WriteDbexFile(const QSqlDatabase &db, const QString &Path)
 {
+    return WriteDbexFile(db, Path, TempFolder);
+}
+
+DbexWriteResult WriteDbexFile(const QSqlDatabase &db, const QString &Path, const QString &ytbFolder)
+{
     DbexWriteResult result;
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -227,7 +232,7 @@ DbexWriteResult WriteDbexFile(const QSqlDatabase &db, const QString &Path)
             if (title.contains('/') || title.contains('\\'))
                 continue;
             fileField = listFolder + title + QStringLiteral(".ytb");
-            presence = TempFolderSlash + title + QStringLiteral(".ytb");
+            presence = ytbFolder + '/' + title + QStringLiteral(".ytb");
         } else {
             const qsizetype cut = std::max(filename.lastIndexOf('\\'), filename.lastIndexOf('/'));
             fileField = CleanText(listFolder + filename.mid(cut + 1));

@@ -41,6 +41,9 @@ struct DbexWriteResult {
 // Rows whose song file is missing are left out. The file is replaced as a
 // whole or not at all.
 DbexWriteResult WriteDbexFile(const QSqlDatabase &db, const QString &Path);
+// The same, looking for the title-named ".ytb" files of online-video songs
+// in `ytbFolder` instead of TempFolder (the online export's own folder).
+DbexWriteResult WriteDbexFile(const QSqlDatabase &db, const QString &Path, const QString &ytbFolder);
 
 // Field 19 for an extra file: "_extra_files_\<folder>\<name>" when the name
 // ends in PDF, JPG, BMP, GIF, PNG or TXT (any case), else empty. The export

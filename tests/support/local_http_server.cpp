@@ -373,3 +373,318 @@ quint16 LocalHttpServer::closedPort()
     probe.close();
     return port;
 }
+
+// ---- the online area ------------------------------------------------------------
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringDecoder>
+#include <QUrlQuery>
+
+namespace {
+
+QByteArray Md5Hex(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash h(QCryptographicHash::Md5);
+    h.addData(&f);
+    return h.result().toHex().toUpper();
+}
+
+// The content of the multipart part `name` of a request body.
+QByteArray MultipartPart(const LocalHttpRequest &request, const QByteArray &name)
+{
+    const QByteArray type = request.header("Content-Type");
+    const qsizetype b = type.indexOf("boundary=");
+    if (b < 0)
+        return QByteArray();
+    QByteArray boundary = type.mid(b + 9);
+    if (boundary.startsWith('"'))
+        boundary = boundary.mid(1, boundary.indexOf('"', 1) - 1);
+    const QByteArray marker = "--" + boundary;
+    qsizetype pos = 0;
+    while ((pos = request.body.indexOf(marker, pos)) >= 0) {
+        pos += marker.size();
+        const qsizetype headEnd = request.body.indexOf("\r\n\r\n", pos);
+        if (headEnd < 0)
+            break;
+        const QByteArray head = request.body.mid(pos, headEnd - pos);
+        const qsizetype next = request.body.indexOf("\r\n" + marker, headEnd + 4);
+        if (next < 0)
+            break;
+        if (head.contains("name=\"" + name + "\""))
+            return request.body.mid(headEnd + 4, next - headEnd - 4);
+        pos = next;
+    }
+    return QByteArray();
+}
+
+QString Base64Header(const LocalHttpRequest &request, const QByteArray &name)
+{
+    return QString::fromUtf8(QByteArray::fromBase64(request.header(name)));
+}
+
+// A relative name below the area that cannot leave it.
+bool SafeRelative(const QString &name)
+{
+    if (name.startsWith('/') || name.contains(QLatin1String("..")) || name.contains('\\'))
+        return false;
+    return true;
+}
+
+} // namespace
+
+LocalOnlineArea::LocalOnlineArea(LocalHttpServer &server, const QString &rootFolder) : root_(rootFolder)
+{
+    QDir().mkpath(root_);
+    server.handle(QStringLiteral("/wu001.php"),
+                  [this](const LocalHttpRequest &r) { return answerAccount(r); });
+    server.handle(QStringLiteral("/wu020.php"),
+                  [this](const LocalHttpRequest &r) { return answerUploadPage(r); });
+    server.handle(QStringLiteral("/vlsync/"), [this](const LocalHttpRequest &r) { return answerFile(r); });
+}
+
+void LocalOnlineArea::setAccount(const QString &user, const QString &password, const QString &code,
+                                 const QByteArray &quotaReply, const QByteArray &limitReply)
+{
+    QMutexLocker lock(&mutex_);
+    user_ = user;
+    password_ = password;
+    code_ = code;
+    quotaReply_ = quotaReply;
+    limitReply_ = limitReply;
+}
+
+void LocalOnlineArea::setQuotaReply(const QByteArray &reply)
+{
+    QMutexLocker lock(&mutex_);
+    quotaReply_ = reply;
+}
+
+void LocalOnlineArea::setLimitReply(const QByteArray &reply)
+{
+    QMutexLocker lock(&mutex_);
+    limitReply_ = reply;
+}
+
+void LocalOnlineArea::setUsedMb(qint64 mb)
+{
+    QMutexLocker lock(&mutex_);
+    usedMb_ = mb;
+}
+
+void LocalOnlineArea::failNext(const QString &key, const LocalHttpReply &reply, int times)
+{
+    QMutexLocker lock(&mutex_);
+    failures_.append({key, {reply, times}});
+}
+
+void LocalOnlineArea::setListRewrite(std::function<QByteArray(const QByteArray &)> rewrite)
+{
+    QMutexLocker lock(&mutex_);
+    listRewrite_ = std::move(rewrite);
+}
+
+QString LocalOnlineArea::accountFolder(const QString &syncId) const
+{
+    return root_ + QStringLiteral("/vlsync/") + syncId;
+}
+
+QStringList LocalOnlineArea::uploads() const
+{
+    QMutexLocker lock(&mutex_);
+    return uploads_;
+}
+
+QStringList LocalOnlineArea::actions() const
+{
+    QMutexLocker lock(&mutex_);
+    return actions_;
+}
+
+bool LocalOnlineArea::scripted(const QString &key, LocalHttpReply &reply)
+{
+    QMutexLocker lock(&mutex_);
+    for (qsizetype i = 0; i < failures_.size(); ++i) {
+        auto &f = failures_[i];
+        if (!(key == f.first || (f.first.startsWith('/') && key.endsWith(f.first))))
+            continue;
+        reply = f.second.first;
+        if (--f.second.second <= 0)
+            failures_.removeAt(i);
+        return true;
+    }
+    return false;
+}
+
+qint64 LocalOnlineArea::usedMb(const QString &syncId) const
+{
+    {
+        QMutexLocker lock(&mutex_);
+        if (usedMb_ >= 0)
+            return usedMb_;
+    }
+    qint64 bytes = 0;
+    QDirIterator it(accountFolder(syncId), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        bytes += QFileInfo(it.next()).size();
+    return (bytes + 1024 * 1024 - 1) / (1024 * 1024);
+}
+
+LocalHttpReply LocalOnlineArea::answerAccount(const LocalHttpRequest &request)
+{
+    const QString target = QString::fromUtf8(request.target);
+    const QUrlQuery query(target.mid(target.indexOf('?') + 1));
+    const QString action = query.queryItemValue(QStringLiteral("action"));
+    const QString user = query.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded);
+    const QString password = query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+    LocalHttpReply scriptedReply;
+    if (scripted(action, scriptedReply))
+        return scriptedReply;
+    QMutexLocker lock(&mutex_);
+    const bool known = !user_.isEmpty() && user == user_ && password == password_;
+    if (action == QLatin1String("get_minutes_tools"))
+        return LocalHttpReply::text(known ? "1|30|2030-12-31|" + code_.toUtf8() + " " : "ERR|Wrong login");
+    if (action == QLatin1String("get_syncro_gb"))
+        return LocalHttpReply::text(known ? quotaReply_ : "0|");
+    if (action == QLatin1String("get_max_filesize"))
+        return LocalHttpReply::text(known ? limitReply_ : "0|");
+    return LocalHttpReply::text("unknown action", 404);
+}
+
+LocalHttpReply LocalOnlineArea::answerUploadPage(const LocalHttpRequest &request)
+{
+    const QString target = QString::fromUtf8(request.target);
+    const QUrlQuery query(target.mid(target.indexOf('?') + 1));
+    const QString action = query.queryItemValue(QStringLiteral("action"));
+    {
+        QMutexLocker lock(&mutex_);
+        actions_ << action;
+    }
+    LocalHttpReply scriptedReply;
+    if (action == QLatin1String("upload") &&
+        scripted(QStringLiteral("upload:") + Base64Header(request, "upload_file_64"), scriptedReply))
+        return scriptedReply;
+    if (scripted(action, scriptedReply))
+        return scriptedReply;
+    const QString syncId = QString::fromUtf8(request.header("id"));
+    if (syncId.isEmpty() || !SafeRelative(syncId))
+        return LocalHttpReply::text("ERR no id");
+    const QString area = accountFolder(syncId);
+    QDir().mkpath(area);
+    const QString mobile = area + QStringLiteral("/_mobile_files_");
+
+    if (action == QLatin1String("empty")) {
+        // The root level goes; the song folders stay for the comparison,
+        // and clean_mobile removes what the new list no longer holds.
+        for (const QFileInfo &f : QDir(area).entryInfoList(QDir::Files))
+            QFile::remove(f.absoluteFilePath());
+        return LocalHttpReply::text("OK :" + QByteArray::number(usedMb(syncId)));
+    }
+    if (action == QLatin1String("used"))
+        return LocalHttpReply::text("OK :" + QByteArray::number(usedMb(syncId)));
+    if (action == QLatin1String("upload")) {
+        QString folder = Base64Header(request, "folder_64");
+        if (folder.isEmpty())
+            folder = QString::fromUtf8(request.header("folder"));
+        const QString name = Base64Header(request, "upload_file_64");
+        if (name.isEmpty() || name.contains('/') || !SafeRelative(folder))
+            return LocalHttpReply::text("ERR bad name");
+        const QString dir = area + '/' + folder;
+        QDir().mkpath(dir);
+        QFile out(dir + '/' + name);
+        if (!out.open(QIODevice::WriteOnly) || out.write(MultipartPart(request, "song")) < 0)
+            return LocalHttpReply::text("ERR write");
+        out.close();
+        {
+            QMutexLocker lock(&mutex_);
+            uploads_ << folder + '/' + name;
+        }
+        return LocalHttpReply::text("OK :" + QByteArray::number(usedMb(syncId)));
+    }
+    if (action == QLatin1String("clean_mobile") || action == QLatin1String("list")) {
+        QStringDecoder ansi("windows-1252");
+        const QString input = ansi.decode(MultipartPart(request, "song"));
+        QByteArray out;
+        QSet<QString> kept;
+        for (const QString &line : input.split(QStringLiteral("\r\n"))) {
+            const QStringList f = line.split('|');
+            if (f.size() < 2)
+                continue;
+            const QString name = QFileInfo(f.at(0)).fileName();
+            kept.insert(f.at(1) + '/' + name);
+            out +=
+                (f.at(0) + '|' + f.at(1) + '|').toUtf8() + Md5Hex(area + '/' + f.at(1) + '/' + name) + "\r\n";
+        }
+        if (action == QLatin1String("clean_mobile")) {
+            QDirIterator it(mobile, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString rel = path.mid(area.size() + 1);
+                if (rel.count('/') >= 2 && !kept.contains(rel))
+                    QFile::remove(path);
+            }
+            return LocalHttpReply::text("OK :0");
+        }
+        std::function<QByteArray(const QByteArray &)> rewrite;
+        int n = 0;
+        {
+            QMutexLocker lock(&mutex_);
+            rewrite = listRewrite_;
+            n = ++listCounter_;
+        }
+        if (rewrite)
+            out = rewrite(out);
+        const QString listName = QStringLiteral("cmp_%1.txt").arg(n);
+        QFile f(area + '/' + listName);
+        if (!f.open(QIODevice::WriteOnly))
+            return LocalHttpReply::text("ERR list");
+        f.write(out);
+        return LocalHttpReply::text("OK :" + listName.toUtf8());
+    }
+    if (action == QLatin1String("list_golddesk")) {
+        QByteArray out;
+        QStringList files;
+        QDirIterator it(mobile, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        std::sort(files.begin(), files.end());
+        for (const QString &path : files) {
+            const QString rel = path.mid(mobile.size() + 1);
+            const qsizetype cut = rel.lastIndexOf('/');
+            if (cut < 0)
+                continue; // the interchange and song-list files are fetched by name
+            out += (rel.left(cut) + '|' + rel.mid(cut + 1) + '|').toUtf8() + Md5Hex(path) + "\r\n";
+        }
+        QFile f(area + QStringLiteral("/gd_list.txt"));
+        if (!f.open(QIODevice::WriteOnly))
+            return LocalHttpReply::text("ERR list");
+        f.write(out);
+        return LocalHttpReply::text("OK :gd_list.txt");
+    }
+    return LocalHttpReply::text("ERR unknown action");
+}
+
+LocalHttpReply LocalOnlineArea::answerFile(const LocalHttpRequest &request)
+{
+    const QString path = request.path();
+    LocalHttpReply scriptedReply;
+    if (scripted(path, scriptedReply))
+        return scriptedReply;
+    const QString rel = path.mid(QStringLiteral("/vlsync/").size());
+    if (rel.contains(QLatin1String("..")))
+        return LocalHttpReply::text("refused", 403);
+    // Names listed with "\" arrive as %5C; the stored files use "/".
+    QFile f(root_ + QStringLiteral("/vlsync/") + QString(rel).replace('\\', '/'));
+    if (!f.open(QIODevice::ReadOnly))
+        return LocalHttpReply::text("not found", 404);
+    LocalHttpReply r = LocalHttpReply::text(f.readAll());
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+    return r;
+}

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWaitCondition>
 
@@ -104,4 +105,66 @@ private:
     QThread *thread_ = nullptr;
     LocalHttpServerWorker *worker_ = nullptr;
     quint16 port_ = 0;
+};
+
+// An online area kept on disk below `rootFolder`, answering the account,
+// upload and download requests of the library sync on a LocalHttpServer:
+// "wu001.php" (login, quota, file-size limit), "wu020.php" (empty, used,
+// clean_mobile, list, list_golddesk and multipart uploads) and "/vlsync/"
+// (the stored files). What the sync uploads is written under
+// rootFolder/vlsync/<id>/<folder>/<name> and served back from there, so an
+// upload followed by a download is a real round trip.
+//
+// Scripted failures: failNext(key, reply, times) answers the next `times`
+// requests whose action (for wu020.php: "upload", "list", "empty", ...;
+// "upload:<file name>" for the upload of one file) or
+// path suffix (for "/vlsync/...") equals `key` with `reply` instead (an
+// error status, "timed out", a truncated body, a dropped connection, a held
+// reply the test releases).
+//
+// Thread: configure from the test thread; the handlers run on the server's.
+class LocalOnlineArea {
+public:
+    LocalOnlineArea(LocalHttpServer &server, const QString &rootFolder);
+
+    // The account that logs in; the replies of the quota and limit
+    // requests ("<GB>|<codice>", sent as they are).
+    void setAccount(const QString &user, const QString &password, const QString &code,
+                    const QByteArray &quotaReply = "2|abc", const QByteArray &limitReply = "10|abc");
+    void setQuotaReply(const QByteArray &reply);
+    void setLimitReply(const QByteArray &reply);
+    // The used megabytes the upload replies report (-1: what is stored).
+    void setUsedMb(qint64 mb);
+    void failNext(const QString &key, const LocalHttpReply &reply, int times = 1);
+    // Applied to the comparison list the "list" action prepares.
+    void setListRewrite(std::function<QByteArray(const QByteArray &)> rewrite);
+
+    QString root() const { return root_; }
+    // rootFolder/vlsync/<id>
+    QString accountFolder(const QString &syncId) const;
+    // Every file name received by an upload, in order ("<folder>/<name>").
+    QStringList uploads() const;
+    // The actions received by wu020.php, in order.
+    QStringList actions() const;
+
+private:
+    LocalHttpReply answerAccount(const LocalHttpRequest &request);
+    LocalHttpReply answerUploadPage(const LocalHttpRequest &request);
+    LocalHttpReply answerFile(const LocalHttpRequest &request);
+    bool scripted(const QString &key, LocalHttpReply &reply);
+    qint64 usedMb(const QString &syncId) const;
+
+    mutable QMutex mutex_;
+    QString root_;
+    QString user_;
+    QString password_;
+    QString code_;
+    QByteArray quotaReply_;
+    QByteArray limitReply_;
+    qint64 usedMb_ = -1;
+    QList<QPair<QString, QPair<LocalHttpReply, int>>> failures_;
+    std::function<QByteArray(const QByteArray &)> listRewrite_;
+    QStringList uploads_;
+    QStringList actions_;
+    int listCounter_ = 0;
 };
