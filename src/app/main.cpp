@@ -1,10 +1,11 @@
 // The program's entry: the command line, one instance per user, the loading
 // form that builds every long-lived window, the message loop, and the end of
-// the run. SIGTERM, SIGINT and the end of the desktop session end the run
+// the run. SIGTERM, SIGINT, SIGHUP and the end of the desktop session end the run
 // through the main window's close, like its close box.
 
 #include "common/log.h"
 #include "common/options.h"
+#include "common/paths.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/instruments/instrument_names.h"
 #include "engine/mixer/channel_effects.h"
@@ -20,12 +21,20 @@
 #include "engine/soundbanks/sound_banks.h"
 #include "karaoke/textformats/cdg_zip.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"
+#include "library/db_window_hooks.h"
 #include "library/play_history.h"
 #include "library/songlist_view.h"
+#include "online/web_config.h"
+#include "online/widgets/form_download_generic_wiring.h"
+#include "online/widgets/form_download_pack.h"
+#include "online/widgets/form_my_account.h"
+#include "online/widgets/form_my_account_wiring.h"
+#include "online/widgets/form_web_syncro_options.h"
 #include "online/widgets/online_video_wiring.h"
 #include "shell/mainwindow/engine_wiring.h"
 #include "shell/mainwindow/library_wiring.h"
 #include "shell/mainwindow/player_hooks.h"
+#include "shell/mainwindow/window_commands.h"
 #include "shell/startup/command_line.h"
 #include "shell/startup/signal_close.h"
 #include "shell/startup/single_instance.h"
@@ -34,12 +43,19 @@
 #include "shell/widgets/form_browser.h"
 #include "shell/widgets/form_db.h"
 #include "shell/widgets/form_metronome.h"
+#include "shell/widgets/form_options.h"
+#include "shell/widgets/form_options_wiring.h"
 #include "shell/widgets/form_save_wiring.h"
 #include "shell/widgets/form_songlist_editor.h"
+#include "shell/widgets/form_video_wiring.h"
+#include "shell/widgets/form_vmk.h"
 #include "shell/widgets/karaoke_editor_wiring.h"
 #include "shell/widgets/loading_form.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_helpers.h"
+#include "shell/widgets/main_window_menus.h"
+#include "shell/widgets/main_window_remote.h"
+#include "shell/widgets/main_window_shutdown.h"
 #include "shell/widgets/message_box_notifier.h"
 #include "shell/widgets/message_box_prompter.h"
 
@@ -48,6 +64,7 @@
 #include <QPointer>
 #include <QSessionManager>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -63,6 +80,8 @@ void WireSubsystems()
     SetTouchScreenProbe(IsTouchScreen);
     WireLibraryImportAndSearches(hooks);
     hooks.loadSoundBanks = [] { LoadSoundBanks(); };
+    // The question about the missing optional banks opens the pack download.
+    InstallSoundPackDownload();
     InstallMidiOutPort();
     InstallSoundRemap();
     hooks.fillChannelEffects = [] { InstallChannelEffects(); };
@@ -83,6 +102,9 @@ void WireSubsystems()
     InstallSongSettings();
     InstallProtectedLyricsLoader();
     GlobalPlayerHooks().runDueEvents = [](qint64 positionMs) { RunDueEvents(positionMs); };
+    // The embedded mode's host connection and every way of ending.
+    InstallRemoteControl();
+    InstallShutdown();
 }
 
 // Closes the main window as its close box does, without the exit question
@@ -90,10 +112,7 @@ void WireSubsystems()
 // main window exists, and when another top-level window is still shown.
 void CloseForExit(TwMainW *mainWindow)
 {
-    ConfirmExit = false;
-    if (mainWindow && mainWindow->isVisible())
-        mainWindow->close();
-    QCoreApplication::quit();
+    EndProgramWithoutQuestion(mainWindow);
 }
 
 } // namespace
@@ -137,10 +156,32 @@ int main(int argc, char **argv)
     TwMainW::creationHooks().createWebBrowser = [&onlineVideos](TwMainW &w) {
         onlineVideos.reserveBrowser(w.karaokePanel());
     };
+    InstallMainWindowMenus();
+    // The menus' online commands: the video search, the catalogue as a song
+    // list (made ready with the window, which reads the addresses) and the
+    // site's pages.
+    WindowCommands &onlineCommands = GlobalWindowCommands();
+    onlineCommands.showOnlineVideoSearch = [&onlineVideos] {
+        TFormYoutube *w = onlineVideos.window();
+        w->searchPanel()->show();
+        w->playerPanel()->hide();
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+    onlineCommands.fetchOnlineVideoList = [&onlineVideos](const QString &filter, std::function<void()> done) {
+        onlineVideos.window();
+        onlineVideos.search().FetchYtbList(true, filter, [done](bool) {
+            if (done)
+                done();
+        });
+    };
+    onlineCommands.sitePagesAddress = [] { return WebConfig::load(DataFolder).pageUrl(QString()).toString(); };
 
     int status = 0;
     {
         QPointer<TwMainW> mainWindow;
+        WireVideoEngine([&mainWindow]() -> TwMainW * { return mainWindow.data(); });
         onlineVideos.install(FormYoutubeHooks{[&mainWindow] {
                                                   if (mainWindow)
                                                       mainWindow->ButtonStartPlayClick();
@@ -158,7 +199,7 @@ int main(int argc, char **argv)
                                                  [&mainWindow] { CloseForExit(mainWindow); },
                                                  [] { SetSongVolume(static_cast<float>(SongVolume)); }});
         SignalClose signalClose;
-        signalClose.install();
+        signalClose.install({SIGTERM, SIGINT, SIGHUP});
         QObject::connect(&signalClose, &SignalClose::closeRequested, &signalClose,
                          [&mainWindow] { CloseForExit(mainWindow); });
         // A quit that did not come through the main window's close (the
@@ -172,7 +213,11 @@ int main(int argc, char **argv)
         // The session may end the process without a quit: the files then
         // already hold the song playing now.
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &signalClose,
-                         [](QSessionManager &) { SaveHistorySnapshot(); });
+                         [&mainWindow](QSessionManager &) {
+                             SaveHistorySnapshot();
+                             // Leaving the desktop ends the program as a signal does.
+                             CloseForExit(mainWindow);
+                         });
 #endif
 
         TFormLoading loading(commandLine.embedded);
@@ -180,6 +225,32 @@ int main(int argc, char **argv)
             auto *w = new TwMainW;
             mainWindow = w;
             InstallDatabaseWindow(w);
+            // A downloaded catalogue is imported by the open database window;
+            // without one, by a hidden one.
+            const auto importDbex = [w](const QString &base) {
+                if (TFormDB *db = DatabaseWindow()) {
+                    db->ImportDbEx(base);
+                    return;
+                }
+                TFormDB hidden(nullptr, w);
+                hidden.ImportDbEx(base);
+            };
+            WebSyncWiringHooks webSync;
+            webSync.importDbex = importDbex;
+            // The database window owns the sync windows while it is shown.
+            const auto syncOwner = [w]() -> QWidget * {
+                TFormDB *db = DatabaseWindow();
+                return db && db->isVisible() ? static_cast<QWidget *>(db) : w;
+            };
+            webSync.ownerWindow = syncOwner;
+            InstallWebSyncServices(std::move(webSync));
+            // The account window, and the database window's sync options.
+            InstallAccountWindow(AccountWindowWiring{
+                [importDbex](const WebListDownloadRequest &request, std::function<void()> finished) {
+                    OpenAccountListDownload(request, importDbex, FormMyAccount(), std::move(finished));
+                },
+                [w]() -> QWidget * { return w; }});
+            DatabaseWindowServices().uploadOptions = [syncOwner] { ShowWebSyncroOptions(syncOwner()); };
             InstallSongListEditor(w);
             WireKaraokeEditor(w);
             w->setSingleInstance(instance.get());
@@ -188,21 +259,28 @@ int main(int argc, char **argv)
         });
         loading.setWindowFactory(LoadingWindow::FileBrowser,
                                  [&]() -> QWidget * { return CreateFileBrowserWindow(mainWindow); });
+        loading.setWindowFactory(LoadingWindow::OptionsDialog,
+                                 [&]() -> QWidget * { return CreateOptionsDialog(mainWindow); });
         loading.setWindowFactory(LoadingWindow::Metronome, [] { return new TFormMetronome; });
         loading.setWindowFactory(LoadingWindow::SongSettings,
                                  [&]() -> QWidget * { return CreateSongSettingsWindows(mainWindow); });
         loading.setWindowFactory(LoadingWindow::BackgroundSongs, [] { return new TFormBackSongs; });
+        loading.setWindowFactory(LoadingWindow::Video, []() -> QWidget * { return CreateVideoWindow(); });
+        loading.setWindowFactory(LoadingWindow::Multitrack,
+                                 [&]() -> QWidget * { return CreateMultitrackTool(mainWindow); });
         loading.setWindowFactory(LoadingWindow::OnlineVideo,
                                  [&onlineVideos]() -> QWidget * { return onlineVideos.window(); });
         QObject::connect(&loading, &TFormLoading::failed, &app,
                          [](int code) { QCoreApplication::exit(code); });
         loading.show();
         status = QApplication::exec();
+        UnwireVideoEngine();
         notifier.setParentWidget(nullptr);
     }
-    FreePlayerEvents();
     CloseMidiOut();
     FinalizeAll();
+    // After the audio layer's threads are gone: they post to the player's events.
+    FreePlayerEvents();
     SetPrompter(nullptr);
     SetNotifier(nullptr);
     return status;

@@ -31,7 +31,7 @@ constexpr quint32 kPpq = 480;
 // Channel 0 changes its program every beat through guitar, strings, piano,
 // drawbar and bass (distortion, flanger, none, ...), with notes on it and
 // on the drums.
-QByteArray changingSong(int beats)
+[[maybe_unused]] QByteArray changingSong(int beats)
 {
     static const int programs[] = {30, 4, 0, 29, 110, 12, 31, 2};
     smf::Track t;

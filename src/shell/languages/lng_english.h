@@ -219,6 +219,31 @@
     X(LngSelectFileFolderSet, "{select a file in a folder and set as main vmk track}") \
     X(LngVmkFileCreated, "Vmk file created") \
     X(LngBrowseImport, "BROVSE / IMPORT") \
+    /* PDF window and multitrack tool (H26p) */ \
+    X(LngPdfPagePrev, "< Page Prev") \
+    X(LngPdfPageNext, "Page Next >") \
+    X(LngPdfClose, "[X] Close") \
+    X(LngPdfCannotOpen, "This PDF document cannot be shown: %1") \
+    X(LngVmkCaption, "Vmk Vonlira multi track") \
+    X(LngVmkTracks, "VMK tracks : ") \
+    X(LngVmkTitleLabel, "Title") \
+    X(LngVmkArtistLabel, "Artist") \
+    X(LngVmkAuthorLabel, "Author") \
+    X(LngVmkGenNote, "Gen.Note") \
+    X(LngVmkKeyLabel, "Key") \
+    X(LngVmkNotTransposed, "Not transposed (Drums,Perc,Click etc ..)") \
+    X(LngVmkSave, "Save .vmk") \
+    X(LngVmkReset, "...") \
+    X(LngVmkClose, "X") \
+    X(LngVmkLoadPlay, "LOAD / PLAY") \
+    X(LngVmkFileFilter, "Vonlira multi track") \
+    X(LngVmkFolderNotValid, "This folder \"%1\" is not valid or not have 2 or more files") \
+    X(LngVmkTooManyFiles, "This folder \"%1\" have %2 file.\r\nMax 16 tracks are allowed, will be taken first 16 tracks") \
+    X(LngVmkSavedCorrectly, "File saved correctly") \
+    X(LngVmkCreateError, "Error while creating VMK") \
+    X(LngVmkHeaderChars, "The package cannot hold every character of: %1.\r\nThose characters will be stored changed. Save anyway?") \
+    X(LngVmkMainTrackField, "Main track") \
+    X(LngVmkTooLong, "too long") \
     X(LngSelectAll, "Select ALL") \
     X(LngSelectNone, "Select NONE") \
     X(LngAdvancedFxMode, "Vonlira advanced FX mode") \
@@ -325,6 +350,15 @@
     X(LngKarEdTapUndo, "Undo TAP [Backspace]") \
     X(LngKarEdUnsavedChanges, "The lyrics and chords have unsaved changes. Save them before closing?\r\n(Yes: save, No: discard the changes, Cancel: keep editing)") \
     X(LngKarEdNotSaved, "Not saved: the changes stay in the editor.") \
+    /* karaoke editor: tap synchronisation and the save flow's questions */ \
+    X(LngKarEdOpenTextTitle, "Open a text file") \
+    X(LngKarEdTextNotRead, "The text file could not be read: %1") \
+    X(LngKarEdTextFilesFilter, "Text files (*.txt);;All files (*)") \
+    X(LngKarEdSaveAsTitle, "Save the song as") \
+    X(LngKarEdAskUtf8, "Some lyrics or chords hold characters that Windows-1252 cannot store. Save them as UTF-8?\r\n(No: nothing is saved)") \
+    X(LngKarEdSavingVmk, "Saving and create VMK ... %1%") \
+    X(LngKarEdSaveRunning, "The song is being saved: wait until the save has ended.") \
+    X(LngSongStartHeldSaving, "The karaoke editor is saving the song: start it when the save has ended.") \
     X(LngHighlightPlayedSongs, "Highlight played songs") \
     X(LngDontHighlight, "Don't highlight") \
     X(LngUnderlineTitle, "Underline title") \
@@ -398,6 +432,47 @@
     X(LngCueTestHint, "Test cue point [H]") \
     /* song book and karaoke monitor */ \
     X(LngKaraokeMonitor, "Karaoke Monitor") \
+    /* menus and tool-window commands */ \
+    X(LngMenuFile, "File") \
+    X(LngMenuOpenFile, "Open file") \
+    X(LngMenuSave, "Save") \
+    X(LngMenuClose, "Close") \
+    X(LngMenuTools, "Tools") \
+    X(LngMenuOptions, "Options") \
+    X(LngMenuDatabase, "Database") \
+    X(LngMenuSonglistEditor, "Songlist Editor") \
+    X(LngMenuVmkCreations, "VMK file creations") \
+    X(LngMenuLyricsChordsEditor, "Lyrics/Chords Editor") \
+    X(LngMenuBackgroundSongs, "Background songs") \
+    X(LngMenuKaraokeMonitor, "Karaoke monitor") \
+    X(LngMenuOpen, "Open") \
+    X(LngMenuKarSize, "KarSize") \
+    X(LngMenuKarSizeExt, "KarSize (Karaoke monitor)") \
+    X(LngMenuAudioOutput, "Audio Output") \
+    X(LngMenuStop, "STOP") \
+    X(LngMenuKaraokeMonitorSuffix, " (Karaoke Monitor)") \
+    X(LngMenuSongbookLyricsSuffix, " LYRICS") \
+    X(LngMenuSongbookChordsSuffix, " CHORDS") \
+    X(LngMenuOpenFileFilter, "Supported Files (*.mid;*.kar;*.mp3;*.wav;*.mp4;*.vmk;*.ytb;*.pdf;*.txt;*.jpg;*.jpeg;*.bmp;*.png;*.gif)|*.MID;*.KAR;*.MP3;*.WAV;*.MP4;*.VMK;*.YTB;*.PDF;*.TXT;*.JPG;*.JPEG;*.BMP;*.PNG;*.GIF|Files midi (*.mid;*.kar)|*.MID;*.KAR|Files audio (*.mp3;*.wav;*.vmk)|*.MP3;*.WAV;*.VMK|Files video (*.mp4)|*.MP4") \
+    X(LngWaitOpeningDatabase, "Wait :Opening Database") \
+    X(LngWaitDownloadYtbList, "Wait :Download on-line Yotube Songlist...") \
+    X(LngToolOpenHint, "Play a file from the disk") \
+    X(LngToolOnlineVideos, "Web videos") \
+    X(LngToolOnlineVideosHint, "Search online videos") \
+    X(LngToolOnlineVideoList, "Web list") \
+    X(LngToolOnlineVideoListHint, "The list of online videos") \
+    X(LngToolMyAccount, "My Account") \
+    X(LngMenuCommandFailed, "The command could not be completed: ") \
+    /* video engine and video window */ \
+    X(LngVideoFileNotValid, "File not valid!") \
+    X(LngVideoWindowCaption, "Form2") \
+    X(LngVideoPlay, "Play") \
+    X(LngVideoPause, "Pause") \
+    X(LngVideoStart, "START") \
+    X(LngVideoStop, "STOP") \
+    X(LngVideoKey, "Key ") \
+    X(LngVideoFullScreen, "[Fullscreen]") \
+    X(LngVideoLeaveFullScreen, "[ <-- ]") \
     /* MIDI output port */ \
     X(LngNoMidiOutPorts, "No MIDI output port found.") \
     X(LngMidiOutPortLost, "The MIDI output port stopped responding and was closed.") \
@@ -574,6 +649,88 @@
     X(LngStartupFailed, "The program could not start: ") \
     X(LngTitle, "Title") \
     X(LngUnableUpdateDatabase, "Unable to update database to %s version. Please, close and retry.") \
+    /* online library upload and download */ \
+    X(LngWebNotAvailable, "WEB SERVICE NOT AVAILABLE FOR THIS ACCOUNT") \
+    X(LngWebDiskFull, "Online disk is full! %1 MB of %2 MB\r\nDelete all files and retry.") \
+    X(LngWebTooManyFiles, "Database contains too many files, you cannot upload database greater than %1 files.") \
+    X(LngWebDbTooBig, "Database filesize is %1 MB\r\nCannot process data for more than %2 MB") \
+    X(LngWebNoFilesValid, "0 FILES VALID") \
+    X(LngWebDbexError, "Error generating database export file") \
+    X(LngWebUserAborted, "USER ABORTED") \
+    X(LngWebSendListError, "Error while send files list :") \
+    X(LngWebNoExportFolder, "The export folder cannot be created: ") \
+    X(LngWebExportRunning, "An upload is already running.") \
+    X(LngWebLeftOut, "Files not uploaded: %1 with a name Windows-1252 cannot hold, %2 with the name of another file of the same list, %3 named by the service but not part of the library.") \
+    X(LngWebStCheckService, "Check service") \
+    X(LngWebStOnlineSpace, "Check online space") \
+    X(LngWebStCheckEntries, "Check database entries and filesizes") \
+    X(LngWebStVls, "Generate .vls files") \
+    X(LngWebStDbex, "Generate interchange dbex file") \
+    X(LngWebStSonglists, "Export Songlists config") \
+    X(LngWebStCleanup, "Server cleanup files") \
+    X(LngWebStSending, "Sending weblist") \
+    X(LngWebStSendingN, "Sending weblist %1 of %2") \
+    X(LngWebStSendStart, "Sending all files start") \
+    X(LngWebStCompleted, "Operation Completed") \
+    X(LngDlCaption, "File Download") \
+    X(LngDlTitleFirst, "Download File :") \
+    X(LngDlDetailFirst, "Download files from server") \
+    X(LngDlAbort, "Abort") \
+    X(LngDlFinished, "Finished") \
+    X(LngDlGenerating, "Generating Web file list") \
+    X(LngDlSyncEmpty, "Abort: Online Syncro is empty") \
+    X(LngDlSongsDb, "Download : Songs Database") \
+    X(LngDlApplyCfg, "Apply Songlist config") \
+    X(LngDlDeleting, "Deleting unwanting songs") \
+    X(LngDlImport, "Delete and import new database") \
+    X(LngDlDownloadName, "Download : ") \
+    X(LngDlCompleted, "Download Completed") \
+    X(LngDlCheck, "Check %1 of %2") \
+    X(LngDlDownloadN, "Download %1 of %2") \
+    X(LngDlDbexFailed, "The database file could not be downloaded: the library was not changed.") \
+    X(LngDlNoList, "No files found or internet connection failed") \
+    X(LngDlNotAll, "%1 files could not be downloaded; %2 listed names were refused.") \
+    /* account window, online sync options window, sound pack download (H29a) */ \
+    X(LngAccountCaption, "Tarv account") \
+    X(LngAccountWelcome, "Welcome : ") \
+    X(LngAccountUnregistered, "Unregistered USER") \
+    X(LngAccountLogOut, "LOG OUT") \
+    X(LngAccountPassword, "Password") \
+    X(LngAccountLogin, "Login") \
+    X(LngAccountMail, "E-mail") \
+    X(LngAccountClose, "Close") \
+    X(LngAccountAiTitle, "Vonlira AI audio processor") \
+    X(LngAccountWebListsTitle, "Web playlists") \
+    X(LngAccountWebListsInfo, "Download the song library and the song lists of your online area") \
+    X(LngAccountNoInternet, "No internet connection founded") \
+    X(LngAccountNoWebFiles, "No files found or internet connection failed") \
+    X(LngAccountLoginNotSaved, "The login could not be saved: %1") \
+    X(LngAccountRemoteMissing, "The remote-assistance program RustDesk is not installed.\r\nInstall it (the \"rustdesk\" command) and try again.") \
+    X(LngAccountRemoteNotStarted, "The remote-assistance program could not be started: %1") \
+    X(LngSyncOptionsCaption, "Web Syncro Options") \
+    X(LngSyncOptionsPath, "Local destination path:") \
+    X(LngSyncOptionsDefault, "Default") \
+    X(LngSyncOptionsDefaultHint, "Set path to default") \
+    X(LngSyncOptionsSelectFolder, "Select a folder") \
+    X(LngSyncOptionsDisk, "Disk info:") \
+    X(LngSyncOptionsDiskText, "%1 available %2 MB of %3 MB") \
+    X(LngSyncOptionsUsed, "Used online space:") \
+    X(LngSyncOptionsUsedText, "%1 MB of %2 MB") \
+    X(LngSyncOptionsEmptyDisk, "<empty disk>") \
+    X(LngSyncOptionsLoading, "Loading...") \
+    X(LngSyncOptionsClose, "Close") \
+    X(LngPackCaption, "Sound pack") \
+    X(LngPackTitle, "OPAL GOLD sound bank") \
+    X(LngPackSearching, "Searching Soundpack online") \
+    X(LngPackAbort, "Abort") \
+    X(LngPackDownloading, "Downloading...") \
+    X(LngPackDownloadCompleted, "Download Completed") \
+    X(LngPackDownloadFailed, "Download failed: %1") \
+    X(LngPackInstallMember, "Install suondpack %1 of %2") \
+    X(LngPackLoadingSounds, "Loading new sounds") \
+    X(LngPackCompleted, "Completed") \
+    X(LngPackNotInstalled, "The sound pack was not installed: %1") \
+    X(LngPackNoConnection, "Internet connection not found\n\rOPERATION ABORTED") \
     /* file browser */ \
     X(LngBrowserCaption, "File Browser") \
     X(LngBrowserFolderMissing, "Directory \"%1\" doesn 't exist") \
@@ -623,6 +780,79 @@
     X(LngSortFieldCustom, "Order (custom)") \
     X(LngSortOrderAsc, "Asc") \
     X(LngSortOrderDesc, "Desc") \
+    /* options dialog */ \
+    X(LngOptCaption, "Vonlira Options") \
+    X(LngOptPageGeneral, "General Options") \
+    X(LngOptPageAudioMidi, "Audio/Midi General") \
+    X(LngOptPageKaraoke, "Chords/Karaoke Options") \
+    X(LngOptPageImages, "Images/Songlist") \
+    X(LngOptPageRouting, "Audio Outputs Routing") \
+    X(LngOptPageVideo, "VIdeo Engine") \
+    X(LngOptCloseApply, "CLOSE AND APPLY OPTIONS") \
+    X(LngOptDefaultOptions, "Default Options") \
+    X(LngOptResetQuestion, "Reset options to default values?") \
+    X(LngOptOptionReset, "OPTION RESET") \
+    X(LngOptDevLogActive, "Dev log active") \
+    X(LngOptDevLogDisabled, "Dev log disabled") \
+    X(LngOptVersionPrefix, "Vonlira Gold v.") \
+    X(LngOptSiteLink, "Vonlira web site") \
+    X(LngOptFullScreenMixer, "Full screen mixer") \
+    X(LngOptFxAnimation, "Animation effects") \
+    X(LngOptAudioTurboStart, "Audio Turbo Start") \
+    X(LngOptDrumFxMode, "Drum effects") \
+    X(LngOptMidiOutPort, "MIDI output port") \
+    X(LngOptRefreshPorts, "Refresh") \
+    X(LngOptFineTune, "Fine tune (cents)") \
+    X(LngOptTuneDownTone, "-100 (-1Tone)") \
+    X(LngOptTune432, "-32 (432Hz)") \
+    X(LngOptTune440, "0 (440Hz)") \
+    X(LngOptTuneUpTone, "100 (+1Tone)") \
+    X(LngOptChordCells, "Chords in the bar") \
+    X(LngOptChordsCount, "%1 Chords") \
+    X(LngOptScrollInstant, "Instant") \
+    X(LngOptScrollQuick, "Quick") \
+    X(LngOptScrollMedium, "Medium") \
+    X(LngOptScrollSlow, "Slow") \
+    X(LngOptScrollVerySlow, "VerySlow") \
+    X(LngOptNoPictures, "[no picture/s]") \
+    X(LngOptMainOutput, "Main output device") \
+    X(LngOptMainOutputMode, "Main output mode") \
+    X(LngOptSecondTrackOutput, "Second track output") \
+    X(LngOptStereoMainOut, "STEREO mode / Main Out") \
+    X(LngOptMonoLeftMetroRight, "MAIN MONO Left / Metronome Right") \
+    X(LngOptMonoRightMetroLeft, "MAIN MONO Right / Metronome Left") \
+    X(LngOptArOut, "A/R OUT %1") \
+    X(LngOptStereoMode, "Stereo Mode") \
+    X(LngOptMonoLeft, "MONO Left") \
+    X(LngOptMonoRight, "MONO Right") \
+    X(LngOptMainDefault, "MAIN (default)") \
+    X(LngOptVideoMaxSize, "Largest video size") \
+    X(LngOptVideoMaxFps, "Highest frame rate") \
+    X(LngOptVideoOriginal, "Original") \
+    X(LngOptColourWhite, "White") \
+    X(LngOptColourSnow, "Snow") \
+    X(LngOptColourWhiteSmoke, "White smoke") \
+    X(LngOptColourLightGray, "Light gray") \
+    X(LngOptColourSilver, "Silver") \
+    X(LngOptColourGray, "Gray") \
+    X(LngOptColourDimGray, "Dim gray") \
+    X(LngOptColourBlack, "Black") \
+    X(LngOptColourRed, "Red") \
+    X(LngOptColourDarkRed, "Dark red") \
+    X(LngOptColourOrange, "Orange") \
+    X(LngOptColourGold, "Gold") \
+    X(LngOptColourYellow, "Yellow") \
+    X(LngOptColourLime, "Lime") \
+    X(LngOptColourGreen, "Green") \
+    X(LngOptColourCyan, "Cyan") \
+    X(LngOptColourDeepSkyBlue, "Deep sky blue") \
+    X(LngOptColourBlue, "Blue") \
+    X(LngOptColourNavy, "Navy") \
+    X(LngOptColourMagenta, "Magenta") \
+    X(LngOptColourPurple, "Purple") \
+    X(LngOptColourPink, "Pink") \
+    X(LngOptColourBrown, "Brown") \
+    X(LngOptColourOther, "Other colour") \
     /* library: import, searches, interchange */ \
     X(LngOperationCompleted, "Operation completed") \
     X(LngOperationCancelled, "Operation cancelled") \

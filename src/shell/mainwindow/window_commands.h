@@ -107,10 +107,11 @@ struct WindowCommands {
     std::function<void()> showMultitrackTool;
     // Filled by the online layer (installed in main): the account window,
     // the online-video search, the online-video catalogue download and the
-    // site's pages address.
+    // site's pages address. The catalogue is shown as a song list filtered
+    // by `filter`; `done` runs once the download has ended either way.
     std::function<void()> showAccountWindow;
     std::function<void()> showOnlineVideoSearch;
-    std::function<void()> fetchOnlineVideoList;
+    std::function<void(const QString &filter, std::function<void()> done)> fetchOnlineVideoList;
     std::function<QString()> sitePagesAddress;
 };
 

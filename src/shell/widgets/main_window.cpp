@@ -237,7 +237,8 @@ void TwMainW::handOver(const QString &path)
 void TwMainW::closeEvent(QCloseEvent *event)
 {
     const CreationHooks &hooks = creationHooks();
-    if (!EmbeddedMode && hooks.closeQuery) {
+    // The close query decides in every mode (the embedded one included).
+    if (hooks.closeQuery) {
         if (!hooks.closeQuery(*this)) {
             event->ignore();
             return;

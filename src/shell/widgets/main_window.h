@@ -279,6 +279,12 @@ public:
     void SetControlsRef();
     // <<< mixer and window helpers: public
 
+    // >>> embedded mode and exit: public (main_window_remote.cpp)
+    // The embedded mode's karaoke-screen layout: status bar, top bar,
+    // extended panel, its arrow, the File and Tools menus and the logo go.
+    void SetInKaraokeScreenMode();
+    // <<< embedded mode and exit: public
+
     // ---- function-key panel
     FnPanel &fnPanel() { return *fnPanel_; }
     FnPanelWidget *fnPanelWidget() const { return PanelGridFn; }
@@ -497,6 +503,8 @@ private:
     void placeWarning();
     void setStageLabelsForSong(bool loopVisible);
     friend class MainWindowPlayerView;
+    // The menus and tool commands reach the window's controls (main_window_menus.cpp).
+    friend class MainWindowMenus;
 
     // Not a child of the window: it goes with the window's members, before
     // the widgets' own destruction sends its last events.

@@ -8,11 +8,18 @@
 #include "karaoke/widgets/karaoke_monitor.h"
 #include "library/browser/browser_purpose.h"
 #include "library/song_settings_form.h"
+#include "shell/mainwindow/remote_link.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_pdf.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QLabel>
 #include <QPushButton>
+
+MainWindowPlayerView::MainWindowPlayerView(TwMainW &window) : w_(window)
+{
+    InstallPdfWindowCommands();
+}
 
 void MainWindowPlayerView::setCurrentSongLabel(const QString &text)
 {
@@ -102,13 +109,17 @@ void MainWindowPlayerView::openTextFile(const QString &fileName)
 
 void MainWindowPlayerView::openPdf(const QString &fileName)
 {
-    // The PDF window plugs in here once it exists.
-    LogText(QStringLiteral("pdf finish routine"), fileName);
+    OpenPdf(w_, fileName);
 }
 
 void MainWindowPlayerView::closePdf()
 {
-    LogLine(QStringLiteral("close pdf"));
+    ClosePdf();
+}
+
+void MainWindowPlayerView::gotoPdfPage(int page)
+{
+    GotoPdfPage(page);
 }
 
 void MainWindowPlayerView::showBackgroundPicture(const QString &fileName, double opacity)
@@ -186,7 +197,7 @@ void MainWindowPlayerView::setSongGridCell(const SongGridCell &cell, bool)
 
 void MainWindowPlayerView::notifyHostSongFinished()
 {
-    // The embedded mode's host connection plugs in here once it exists.
+    SendRemoteFinish();
 }
 
 bool MainWindowPlayerView::songSettingsOpen() const

@@ -9,7 +9,8 @@ class TwMainW;
 
 class MainWindowPlayerView : public PlayerView {
 public:
-    explicit MainWindowPlayerView(TwMainW &window) : w_(window) {}
+    // Also fills the PDF window's entries of the window commands.
+    explicit MainWindowPlayerView(TwMainW &window);
 
     void setCurrentSongLabel(const QString &text) override;
     void setSingerLabel(const QString &text) override;
@@ -31,6 +32,7 @@ public:
     void openTextFile(const QString &fileName) override;
     void openPdf(const QString &fileName) override;
     void closePdf() override;
+    void gotoPdfPage(int page) override;
     void showBackgroundPicture(const QString &fileName, double opacity) override;
     void showRandomBackgroundPicture(const QString &folder) override;
     void resetView(bool keep) override;

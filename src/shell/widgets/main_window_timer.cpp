@@ -15,6 +15,7 @@
 #include "karaoke/widgets/karaoke_monitor.h"
 #include "shell/mainwindow/editor_player_wiring.h"
 #include "shell/mainwindow/player_hooks.h"
+#include "shell/mainwindow/remote_link.h"
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/fn_panel_widget.h"
 #include "shell/widgets/karaoke_panel.h"
@@ -90,6 +91,7 @@ void TwMainW::TimerEventTimer()
         f.fnPanelBlink = fnPanel_->blink();
         f.tabDown = tabDown_;
         f.embedded = EmbeddedMode;
+        f.captionPrefix = RemoteClientPrefix;
         f.karaokeMonitorVisible = KaraokeMonitorVisible;
         f.mixerVisible = mixerShown();
         f.cuePanelVisible = cuePanelShown();
