@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include <cmath>
+#include <limits>
 
 void SplitString(QChar delimiter, const QString &text, QStringList &list)
 {
@@ -144,4 +145,29 @@ bool RunElevated(const QString &program, const QString &parameters, const QStrin
 {
     Q_UNUSED(showMode);
     return QProcess::startDetached(program, QProcess::splitCommand(parameters), folder);
+}
+
+qint64 LeadingWholeNumber(const QString &text, bool *found)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i) == ' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == '+' || text.at(i) == '-')) {
+        negative = text.at(i) == '-';
+        ++i;
+    }
+    qint64 value = 0;
+    bool any = false;
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max() / 10 - 10;
+    while (i < n && text.at(i) >= '0' && text.at(i) <= '9') {
+        any = true;
+        if (value < kMax)
+            value = value * 10 + (text.at(i).unicode() - '0');
+        ++i;
+    }
+    if (found)
+        *found = any;
+    return negative ? -value : value;
 }

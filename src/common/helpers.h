@@ -23,6 +23,11 @@ int CountCharInText(const QString &character, const QString &text);
 
 bool IsValidEmail(const QString &text);
 
+// The first whole number of a text: leading blanks and one sign allowed,
+// digits read up to the first other character (a number too long for 64 bits
+// stops growing). *found is false when no digit follows (the result is then 0).
+qint64 LeadingWholeNumber(const QString &text, bool *found = nullptr);
+
 // "mm:ss" with minutes unbounded ("125:00").
 QString FormatMinSec(qint64 seconds);
 

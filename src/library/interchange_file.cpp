@@ -2,6 +2,7 @@
 
 #include "common/ansi_codec.h"
 #include "common/atomic_write.h"
+#include "common/helpers.h"
 #include "common/paths.h"
 #include "library/interchange_fields.h"
 #include "library/song_format.h"
@@ -40,21 +41,8 @@ QString CleanText(const QString &text)
 
 int LeadingInt(const QString &text)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text.at(i) == ' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (text.at(i) == '+' || text.at(i) == '-')) {
-        negative = text.at(i) == '-';
-        ++i;
-    }
-    qint64 value = 0;
-    while (i < n && text.at(i) >= '0' && text.at(i) <= '9') {
-        value = std::min<qint64>(value * 10 + (text.at(i).unicode() - '0'), std::numeric_limits<int>::max());
-        ++i;
-    }
-    return static_cast<int>(negative ? -value : value);
+    constexpr qint64 kIntMax = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(LeadingWholeNumber(text), -kIntMax, kIntMax));
 }
 
 QString WriterChannelList(const QString &column)

@@ -18,6 +18,7 @@
 #include "shell/mainwindow/window_commands.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/karaoke_editor_wiring.h"
+#include "scripted_prompter.h"
 #include "test_env.h"
 
 #include <QApplication>
@@ -31,26 +32,6 @@
 namespace {
 
 using enginewindow::EngineWindowTest;
-
-class ThreeWayPrompter : public Prompter {
-public:
-    void askYesNo(const QString &text, std::function<void(bool)> answer) override
-    {
-        questions << text;
-        answer(false);
-    }
-    void pickFolder(const QString &, const QString &, std::function<void(const QString &)> answer) override
-    {
-        answer(QString());
-    }
-    void askYesNoCancel(const QString &text, std::function<void(Choice)> answer) override
-    {
-        threeWay << text;
-        answer(choice);
-    }
-    QStringList questions, threeWay;
-    Choice choice = Choice::Cancel;
-};
 
 class KaraokeEditorE2E : public EngineWindowTest {
 protected:
@@ -80,7 +61,7 @@ protected:
         ASSERT_EQ(CurrentMedia.tipo, mftMidi);
     }
 
-    ThreeWayPrompter prompter_;
+    ScriptedPrompter prompter_;
 };
 
 TEST_F(KaraokeEditorE2E, OtherKindsAreRefused)
@@ -165,12 +146,12 @@ TEST_F(KaraokeEditorE2E, EditsTheDemoKarWhileItPlays)
     EXPECT_EQ(editor->doc().CurrentPos(), 0u);
 
     // Closing with the change asks; Cancel keeps it, No discards and closes.
-    prompter_.choice = Prompter::Choice::Cancel;
+    prompter_.nextChoice = Prompter::Choice::Cancel;
     editor->close();
     QCoreApplication::processEvents();
     ASSERT_EQ(prompter_.threeWay.size(), 1);
     EXPECT_TRUE(editor->isVisible());
-    prompter_.choice = Prompter::Choice::No;
+    prompter_.nextChoice = Prompter::Choice::No;
     editor->close();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -16,6 +16,7 @@
 #include "shell/mainwindow/editor_player_wiring.h"
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/karaoke_editor_wiring.h"
+#include "scripted_prompter.h"
 #include "test_env.h"
 
 #include <QApplication>
@@ -34,34 +35,6 @@ namespace {
 
 using enginewindow::EngineWindowTest;
 
-// Yes to every yes/no question, "No" (a new name) to the three-way one,
-// and the queued file name to the save pick.
-class SaveAsPrompter : public Prompter {
-public:
-    void askYesNo(const QString &text, std::function<void(bool)> answer) override
-    {
-        asked << text;
-        answer(true);
-    }
-    void pickFolder(const QString &, const QString &, std::function<void(const QString &)> answer) override
-    {
-        answer(QString());
-    }
-    void askYesNoCancel(const QString &text, std::function<void(Choice)> answer) override
-    {
-        asked << text;
-        answer(Choice::No);
-    }
-    void pickSaveFile(const QString &, const QString &start, const QString &,
-                      std::function<void(const QString &)> answer) override
-    {
-        asked << start;
-        answer(saveAs);
-    }
-    QStringList asked;
-    QString saveAs;
-};
-
 class KaraokeEditorTapSyncE2E : public EngineWindowTest {
 protected:
     void SetUp() override
@@ -70,6 +43,9 @@ protected:
         if (IsSkipped() || !window_)
             return;
         WireKaraokeEditor(window_.get());
+        // Yes to every yes/no question, a new name at the three-way one.
+        prompter_.nextAnswer = true;
+        prompter_.nextChoice = Prompter::Choice::No;
         SetPrompter(&prompter_);
         testenv::notifier().clear();
     }
@@ -82,7 +58,7 @@ protected:
         testenv::notifier().clear();
         EngineWindowTest::TearDown();
     }
-    SaveAsPrompter prompter_;
+    ScriptedPrompter prompter_;
 };
 
 TEST_F(KaraokeEditorTapSyncE2E, TapsAtTheEnginePositionAreSavedAndTheCopyStartsWithThem)
@@ -145,7 +121,7 @@ TEST_F(KaraokeEditorTapSyncE2E, TapsAtTheEnginePositionAreSavedAndTheCopyStartsW
     testenv::notifier().clear();
     editor->findChild<QPushButton *>(QStringLiteral("BtnSave"))->click();
     EXPECT_EQ(testenv::notifier().infos, QStringList{"Saved"});
-    EXPECT_EQ(prompter_.asked.last(), QDir(ExportedSongsFolder).filePath(QFileInfo(kar).fileName()));
+    EXPECT_EQ(prompter_.saveStarts.last(), QDir(ExportedSongsFolder).filePath(QFileInfo(kar).fileName()));
     EXPECT_FALSE(editor->doc().IsDirty());
     EXPECT_TRUE(editor->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -5,7 +5,7 @@
 
 #include "shell/startup/signal_close.h"
 
-#include "../support/smf_builder.h"
+#include "program_process.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -78,24 +78,7 @@ TEST(SignalClose, OneHolderAtATimeAndThePreviousHandlerComesBack)
 
 namespace {
 
-constexpr quint16 kPpq = 480; // 500 ms per quarter
-
-// A 60 s karaoke song: one syllable and one note on every second quarter.
-QByteArray longKar()
-{
-    smf::Track conductor;
-    conductor.tempo(0, 500000).end();
-    smf::Track words;
-    words.text(0, "@KMIDI KARAOKE FILE");
-    for (int k = 0; k < 60; ++k)
-        words.lyric(k == 0 ? 0 : 2 * kPpq, (k % 4 == 0 ? QByteArray("\\la") : QByteArray(" la")));
-    words.end();
-    smf::Track notes;
-    for (int k = 0; k < 60; ++k)
-        notes.noteOn(k == 0 ? 0 : kPpq, 0, 60 + k % 12, 90).noteOff(kPpq, 0, 60 + k % 12);
-    notes.end();
-    return smf::header(1, 3, kPpq) + conductor.chunk() + words.chunk() + notes.chunk();
-}
+using programtest::LongKar;
 
 QString readText(const QString &path)
 {
@@ -119,24 +102,7 @@ struct ProgramRun {
         return names.size() == 1 ? QDir(historyFolder()).filePath(names.first()) : QString();
     }
 
-    bool start(const QString &song)
-    {
-        if (!home.isValid() || !QDir(home.path()).mkpath("run"))
-            return false;
-        QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
-        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-        env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(QStringLiteral(VONLIRA_PROGRAM), {song});
-        return process.waitForStarted(10000);
-    }
+    bool start(const QString &song) { return programtest::StartProgramInHome(process, home, {song}); }
 };
 
 } // namespace
@@ -152,7 +118,7 @@ TEST(ProgramEnd, SignalMidSongEndsLikeACloseAndListsTheSongInBothFiles)
     {
         QFile f(song);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(longKar());
+        f.write(LongKar());
     }
 
     std::vector<std::unique_ptr<ProgramRun>> runs;

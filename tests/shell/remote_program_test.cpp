@@ -4,7 +4,7 @@
 // connection or the host's "close" ends the program; with no host listening
 // the program ends with a failure status.
 
-#include "../support/smf_builder.h"
+#include "program_process.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,24 +25,7 @@
 
 namespace {
 
-constexpr quint16 kPpq = 480;
-
-// A 60 s karaoke song with one syllable and one note every second quarter.
-QByteArray longKar()
-{
-    smf::Track conductor;
-    conductor.tempo(0, 500000).end();
-    smf::Track words;
-    words.text(0, "@KMIDI KARAOKE FILE");
-    for (int k = 0; k < 60; ++k)
-        words.lyric(k == 0 ? 0 : 2 * kPpq, (k % 4 == 0 ? QByteArray("\\la") : QByteArray(" la")));
-    words.end();
-    smf::Track notes;
-    for (int k = 0; k < 60; ++k)
-        notes.noteOn(k == 0 ? 0 : kPpq, 0, 60 + k % 12, 90).noteOff(kPpq, 0, 60 + k % 12);
-    notes.end();
-    return smf::header(1, 3, kPpq) + conductor.chunk() + words.chunk() + notes.chunk();
-}
+using programtest::LongKar;
 
 // The program started in the embedded mode for a host on `port`, in its
 // own HOME.
@@ -50,21 +33,7 @@ class EmbeddedRun {
 public:
     bool start(quint16 port)
     {
-        if (!home_.isValid() || !QDir(home_.path()).mkpath("run"))
-            return false;
-        QFile::setPermissions(home_.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home_.path());
-        env.insert("XDG_RUNTIME_DIR", home_.filePath("run"));
-        env.insert("XDG_CONFIG_HOME", home_.filePath(".config"));
-        env.insert("XDG_DATA_HOME", home_.filePath(".local/share"));
-        env.insert("XDG_CACHE_HOME", home_.filePath(".cache"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(QStringLiteral(VONLIRA_PROGRAM), {"-refvldjai", QString::number(port)});
-        return process.waitForStarted(10000);
+        return programtest::StartProgramInHome(process, home_, {"-refvldjai", QString::number(port)});
     }
     QString optionsFile() const { return home_.filePath("Documents/VonliraDjAi/vlopt.ini"); }
 
@@ -130,7 +99,7 @@ QString writeSong(const QTemporaryDir &dir)
     QFile f(song);
     if (!f.open(QIODevice::WriteOnly))
         return QString();
-    f.write(longKar());
+    f.write(LongKar());
     return song;
 }
 

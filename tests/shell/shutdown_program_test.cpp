@@ -1,6 +1,8 @@
 // The built program ends on SIGTERM and SIGHUP the way a close without the
 // question does: it saves the options and ends with status 0.
 
+#include "program_process.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -25,24 +27,7 @@ struct SignalRun {
     QProcess process;
 
     QString dataFolder() const { return home.filePath("Documents/Vonlira Gold"); }
-    bool start()
-    {
-        if (!home.isValid() || !QDir(home.path()).mkpath("run"))
-            return false;
-        QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
-        env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-        env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(QStringLiteral(VONLIRA_PROGRAM), {});
-        return process.waitForStarted(10000);
-    }
+    bool start() { return programtest::StartProgramInHome(process, home, {}); }
 };
 
 bool waitFor(const std::function<bool()> &done, int ms)

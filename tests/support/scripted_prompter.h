@@ -1,6 +1,6 @@
 #pragma once
-// Prompters for tests: one records each yes/no question and answers it at once
-// with `nextAnswer`; folder picks are cancelled.
+// Prompters for tests: one records each question and answers it at once
+// (`nextAnswer`, `nextChoice`, `saveAs`); folder picks are cancelled.
 
 #include "common/notifier.h"
 
@@ -17,8 +17,24 @@ public:
     {
         answer(QString());
     }
-    QStringList questions;
+    // Three-way questions are recorded apart and answered with `nextChoice`.
+    void askYesNoCancel(const QString &text, std::function<void(Choice)> answer) override
+    {
+        threeWay << text;
+        answer(nextChoice);
+    }
+    // A save pick records the proposed path and answers `saveAs` (empty:
+    // cancelled).
+    void pickSaveFile(const QString &, const QString &start, const QString &,
+                      std::function<void(const QString &)> answer) override
+    {
+        saveStarts << start;
+        answer(saveAs);
+    }
+    QStringList questions, threeWay, saveStarts;
     bool nextAnswer = false;
+    Choice nextChoice = Choice::Cancel;
+    QString saveAs;
 };
 
 // A prompter whose yes/no answer waits until the test gives it (`pending`),

@@ -8,31 +8,6 @@
 #include <cmath>
 #include <limits>
 
-qint64 LeadingWholeNumber(const QString &text, bool *found)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text.at(i) == ' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (text.at(i) == '+' || text.at(i) == '-')) {
-        negative = text.at(i) == '-';
-        ++i;
-    }
-    qint64 value = 0;
-    bool any = false;
-    constexpr qint64 kMax = std::numeric_limits<qint64>::max() / 10 - 10;
-    while (i < n && text.at(i) >= '0' && text.at(i) <= '9') {
-        any = true;
-        if (value < kMax)
-            value = value * 10 + (text.at(i).unicode() - '0');
-        ++i;
-    }
-    if (found)
-        *found = any;
-    return negative ? -value : value;
-}
-
 bool WebReplyOk(const QString &reply)
 {
     return reply.left(3).compare(QLatin1String("OK "), Qt::CaseInsensitive) == 0;

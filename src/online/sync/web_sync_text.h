@@ -6,12 +6,9 @@
 //
 // Thread: any (pure functions).
 
-#include <QString>
+#include "common/helpers.h" // LeadingWholeNumber
 
-// The first whole number of a text: leading blanks and one sign allowed,
-// digits read up to the first other character. *found is false when no digit
-// follows (the result is then 0).
-qint64 LeadingWholeNumber(const QString &text, bool *found = nullptr);
+#include <QString>
 
 // True when a reply of the upload page begins "OK " in any letter case.
 bool WebReplyOk(const QString &reply);

@@ -4,7 +4,7 @@
 // when the run has ended, and Abort during the file downloads closes it at
 // once while the worker stops before its next file.
 
-#include "local_http_server.h"
+#include "../http_test_util.h"
 #include "online/http/http_transfers.h"
 #include "online/sync/web_sync_text.h"
 #include "online/widgets/form_download_generic.h"
@@ -20,21 +20,10 @@
 
 namespace {
 
-bool spin(const std::function<bool()> &done, int timeoutMs = 15000)
+// The download runs take longer than a transfer alone.
+bool spin(const std::function<bool()> &done)
 {
-    QEventLoop loop;
-    QTimer poll, limit;
-    limit.setSingleShot(true);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(1);
-    limit.start(timeoutMs);
-    if (!done())
-        loop.exec();
-    return done();
+    return httptest::spinUntil(done, 15000);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

@@ -2,7 +2,7 @@
 // the job's status, and closes itself one second (the injected clock) after
 // the worker ended.
 
-#include "local_http_server.h"
+#include "../http_test_util.h"
 #include "online/http/http_transfers.h"
 #include "online/widgets/form_download_pack.h"
 #include "test_env.h"
@@ -14,22 +14,7 @@
 
 namespace {
 
-bool spin(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QEventLoop loop;
-    QTimer poll, limit;
-    limit.setSingleShot(true);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(1);
-    limit.start(timeoutMs);
-    if (!done())
-        loop.exec();
-    return done();
-}
+using httptest::spinUntil;
 
 TEST(FormDownloadPack, ClosesOneSecondAfterTheWorkerEnded)
 {
@@ -60,7 +45,7 @@ TEST(FormDownloadPack, ClosesOneSecondAfterTheWorkerEnded)
 
     ASSERT_TRUE(server.waitForHeld(1));
     server.release();
-    ASSERT_TRUE(spin([&] { return w.canClose(); }));
+    ASSERT_TRUE(spinUntil([&] { return w.canClose(); }));
     ASSERT_EQ(timers.size(), 2);
     EXPECT_EQ(timers[1].first, 1000);
     EXPECT_TRUE(w.isVisible());

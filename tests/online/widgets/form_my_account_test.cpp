@@ -3,8 +3,8 @@
 // saves it, LOG OUT (after its question) deletes it and shows the login
 // panel again, and a bad support message marks its fields.
 
+#include "../http_test_util.h"
 #include "common/notifier.h"
-#include "local_http_server.h"
 #include "online/account/saved_login.h"
 #include "online/http/http_transfers.h"
 #include "online/widgets/form_my_account.h"
@@ -25,22 +25,7 @@
 
 namespace {
 
-bool spin(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QEventLoop loop;
-    QTimer poll, limit;
-    limit.setSingleShot(true);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(1);
-    limit.start(timeoutMs);
-    if (!done())
-        loop.exec();
-    return done();
-}
+using httptest::spinUntil;
 
 class FormMyAccountTest : public ::testing::Test {
 protected:
@@ -86,8 +71,8 @@ TEST_F(FormMyAccountTest, LoginThroughTheEditsThenLogOut)
     w->emailEdit()->setText(QStringLiteral("anna@example.org"));
     w->passwordEdit()->setText(QStringLiteral("secret"));
     w->ButtonLoginClick();
-    ASSERT_TRUE(spin([&] { return w->session().state().logged; }));
-    spin([&] { return !w->session().loginRunning(); });
+    ASSERT_TRUE(spinUntil([&] { return w->session().state().logged; }));
+    spinUntil([&] { return !w->session().loginRunning(); });
     EXPECT_EQ(w->welcomeLabel()->text(), QStringLiteral("Welcome : Anna Rossi"));
     EXPECT_FALSE(w->loginPanel()->isVisible());
     EXPECT_TRUE(w->logoutButton()->isVisible());
@@ -116,7 +101,7 @@ TEST_F(FormMyAccountTest, SavedLoginLogsInAtCreation)
 {
     ASSERT_TRUE(SaveSavedLogin({QStringLiteral("anna@example.org"), QStringLiteral("secret")}));
     auto w = makeWindow();
-    ASSERT_TRUE(spin([&] { return w->session().state().logged && !w->session().loginRunning(); }));
+    ASSERT_TRUE(spinUntil([&] { return w->session().state().logged && !w->session().loginRunning(); }));
     EXPECT_EQ(w->welcomeLabel()->text(), QStringLiteral("Welcome : Anna Rossi"));
     EXPECT_EQ(w->session().state().code, QStringLiteral("321"));
 }

@@ -3,6 +3,7 @@
 // imported-songs folder in the options file, and a used-space answer that
 // arrives after the window closed and is dropped.
 
+#include "../http_test_util.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/worker_stop_list.h"
@@ -22,22 +23,7 @@
 
 namespace {
 
-bool spin(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QEventLoop loop;
-    QTimer poll, limit;
-    limit.setSingleShot(true);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(1);
-    limit.start(timeoutMs);
-    if (!done())
-        loop.exec();
-    return done();
-}
+using httptest::spinUntil;
 
 TEST(WebSyncroOptions, DiskInfoTable)
 {
@@ -83,7 +69,7 @@ TEST_F(WebSyncroOptionsWindow, DefaultThenCloseStoresTheImportedSongsFolder)
     hooks.fetchUsedSpace = [] { return WebUsedSpace{120, 1024, 11, QStringLiteral("321")}; };
     TFormWebSyncroOptions w(WebConfig(), hooks);
     EXPECT_EQ(w.usedText(), QStringLiteral("Loading..."));
-    ASSERT_TRUE(spin([&] { return w.usedText() != QStringLiteral("Loading..."); }));
+    ASSERT_TRUE(spinUntil([&] { return w.usedText() != QStringLiteral("Loading..."); }));
     EXPECT_EQ(w.usedText(), QStringLiteral("120 MB of 1024 MB"));
     EXPECT_EQ(w.usedBarValue(), 11);
     EXPECT_TRUE(w.driveText().contains(QStringLiteral(" available ")));
@@ -145,8 +131,8 @@ TEST(WebUsedSpaceFetch, AnswerAppliedOnlyWhileAlive)
         if (closeFirst)
             *alive = false;
         gate->release();
-        ASSERT_TRUE(spin([] { return GlobalWorkerStopList().count() == 0; }));
-        spin([&] { return applied > 0; }, closeFirst ? 50 : 10000);
+        ASSERT_TRUE(spinUntil([] { return GlobalWorkerStopList().count() == 0; }));
+        spinUntil([&] { return applied > 0; }, closeFirst ? 50 : 10000);
         EXPECT_EQ(applied, closeFirst ? 0 : 1) << closeFirst;
     }
 }
@@ -162,8 +148,8 @@ TEST_F(WebSyncroOptionsWindow, WindowClosedBeforeTheAnswer)
     // The hand-over finds the window gone (the sanitizer build sees any
     // touch of it).
     gate->release();
-    ASSERT_TRUE(spin([] { return GlobalWorkerStopList().count() == 0; }));
-    spin([] { return false; }, 50);
+    ASSERT_TRUE(spinUntil([] { return GlobalWorkerStopList().count() == 0; }));
+    spinUntil([] { return false; }, 50);
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// The built program run as a user would run it, in a HOME of its own, for the
+// tests that end it by a signal or drive it over its host connection.
+
+#include "../support/smf_builder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#ifdef VONLIRA_PROGRAM
+
+namespace programtest {
+
+// A 60 s karaoke song: one syllable and one note on every second quarter
+// (500 ms per quarter).
+inline QByteArray LongKar()
+{
+    constexpr quint16 kPpq = 480;
+    smf::Track conductor;
+    conductor.tempo(0, 500000).end();
+    smf::Track words;
+    words.text(0, "@KMIDI KARAOKE FILE");
+    for (int k = 0; k < 60; ++k)
+        words.lyric(k == 0 ? 0 : 2 * kPpq, (k % 4 == 0 ? QByteArray("\\la") : QByteArray(" la")));
+    words.end();
+    smf::Track notes;
+    for (int k = 0; k < 60; ++k)
+        notes.noteOn(k == 0 ? 0 : kPpq, 0, 60 + k % 12, 90).noteOff(kPpq, 0, 60 + k % 12);
+    notes.end();
+    return smf::header(1, 3, kPpq) + conductor.chunk() + words.chunk() + notes.chunk();
+}
+
+// Starts the built program with `arguments`, its HOME, runtime and XDG
+// folders inside `home`, its windows offscreen and its output dropped.
+inline bool StartProgramInHome(QProcess &process, const QTemporaryDir &home, const QStringList &arguments)
+{
+    if (!home.isValid() || !QDir(home.path()).mkpath("run"))
+        return false;
+    QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(VONLIRA_PROGRAM), arguments);
+    return process.waitForStarted(10000);
+}
+
+} // namespace programtest
+
+#endif
