@@ -16,7 +16,7 @@ bool onUiThreadFromWorker()
     return result;
 }
 
-void uiOnlyEntryPoint()
+[[maybe_unused]] void uiOnlyEntryPoint()
 {
     VONLIRA_ASSERT_UI_THREAD();
 }
