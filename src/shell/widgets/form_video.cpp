@@ -8,6 +8,7 @@
 #include "engine/player/transport.h"
 #include "engine/video/video_engine.h"
 #include "shell/mainwindow/video_form_logic.h"
+#include "shell/widgets/bar_button.h"
 #include "shell/widgets/form_video_surface.h"
 
 #include <QCloseEvent>
@@ -21,14 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton *panelButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
 
 QLabel *panelLabel(QWidget *parent, const char *name)
 {
@@ -84,13 +77,13 @@ TFormVideo::TFormVideo(QWidget *parent) : QWidget(parent, Qt::Window)
     LabelCurrent = panelLabel(PanelBottom, "LabelCurrent");
     LabelNext = panelLabel(PanelBottom, "LabelNext");
     LabelNext->installEventFilter(this);
-    ButtonStartPlay = panelButton(PanelBottom, "ButtonStartPlay", LngText("LngVideoStart", "START"));
-    ButtonStop = panelButton(PanelBottom, "ButtonStop", LngText("LngVideoStop", "STOP"));
-    ButtonPlay = panelButton(PanelBottom, "ButtonPlay", LngText("LngVideoPause", "Pause"));
-    ButtonSave = panelButton(PanelBottom, "ButtonSave", LngText("LngSaveSong", "Save Song"));
-    ButtonKeyDown = panelButton(PanelBottom, "ButtonKeyDown", QStringLiteral("-"));
+    ButtonStartPlay = barButton(PanelBottom, "ButtonStartPlay", LngText("LngVideoStart", "START"));
+    ButtonStop = barButton(PanelBottom, "ButtonStop", LngText("LngVideoStop", "STOP"));
+    ButtonPlay = barButton(PanelBottom, "ButtonPlay", LngText("LngVideoPause", "Pause"));
+    ButtonSave = barButton(PanelBottom, "ButtonSave", LngText("LngSaveSong", "Save Song"));
+    ButtonKeyDown = barButton(PanelBottom, "ButtonKeyDown", QStringLiteral("-"));
     LabelKey = panelLabel(PanelBottom, "LabelKey");
-    ButtonKeyUp = panelButton(PanelBottom, "ButtonKeyUp", QStringLiteral("+"));
+    ButtonKeyUp = barButton(PanelBottom, "ButtonKeyUp", QStringLiteral("+"));
     LabelTime = panelLabel(PanelBottom, "LabelTime");
     LabelTime->installEventFilter(this);
     auto *labels = new QVBoxLayout;
@@ -113,7 +106,7 @@ TFormVideo::TFormVideo(QWidget *parent) : QWidget(parent, Qt::Window)
     TrackSongVolume->setRange(0, 100);
     TrackSongVolume->setFocusPolicy(Qt::NoFocus);
     ButtonFullScreen =
-        panelButton(PanelExtended, "ButtonFullScreen", LngText("LngVideoFullScreen", "[Fullscreen]"));
+        barButton(PanelExtended, "ButtonFullScreen", LngText("LngVideoFullScreen", "[Fullscreen]"));
     extended->addWidget(TrackSongVolume, 1);
     extended->addWidget(ButtonFullScreen);
     layout->addWidget(PanelExtended);

@@ -4,6 +4,7 @@
 #include "common/player_state.h"
 #include "common/texts.h"
 #include "engine/player/preview_player.h"
+#include "shell/widgets/bar_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,14 +15,6 @@
 #include <utility>
 
 namespace {
-
-QPushButton *panelButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
 
 template <typename F> void guarded(const char *what, F &&f)
 {
@@ -45,16 +38,16 @@ PreviewPanel::PreviewPanel(std::function<void(const QString &)> showCueCaption, 
     row->setContentsMargins(6, 4, 6, 4);
     auto *title = new QLabel(LngText("LngHeadphoneCue", "Headphone Cue"), this);
     title->setObjectName(QStringLiteral("LabelPreTitle"));
-    ButtonPrePlay = panelButton(this, "ButtonPrePlay", QString());
+    ButtonPrePlay = barButton(this, "ButtonPrePlay", QString());
     ButtonPrePlay->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
-    ButtonPrePause = panelButton(this, "ButtonPrePause", QString());
-    ButtonPreRW = panelButton(this, "ButtonPreRW", QString());
+    ButtonPrePause = barButton(this, "ButtonPrePause", QString());
+    ButtonPreRW = barButton(this, "ButtonPreRW", QString());
     ButtonPreRW->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
-    ButtonPreFW = panelButton(this, "ButtonPreFW", QString());
+    ButtonPreFW = barButton(this, "ButtonPreFW", QString());
     ButtonPreFW->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
-    ButtonPreSet = panelButton(this, "ButtonPreSet", LngText("LngCueSetJ", "Set (J)"));
+    ButtonPreSet = barButton(this, "ButtonPreSet", LngText("LngCueSetJ", "Set (J)"));
     ButtonPreSet->setToolTip(LngText("LngCueSetHint", "Set cue point [J]"));
-    ButtonPreTest = panelButton(this, "ButtonPreTest", LngText("LngCueTestH", "Test (H)"));
+    ButtonPreTest = barButton(this, "ButtonPreTest", LngText("LngCueTestH", "Test (H)"));
     ButtonPreTest->setToolTip(LngText("LngCueTestHint", "Test cue point [H]"));
     LabelPreTime = new QLabel(QStringLiteral("00:00:000"), this);
     LabelPreTime->setObjectName(QStringLiteral("LabelPreTime"));
