@@ -18,6 +18,14 @@ template <typename T> void storeIndex(T &option, int index, int offset = 0)
         option = static_cast<T>(index + offset);
 }
 
+// The scroll time of a list entry; an index that is none of the list's
+// (no selection) keeps the option's value.
+template <typename T> void storeScrollTime(T &option, int index)
+{
+    if (index >= 0 && index < static_cast<int>(ScrollTimeChoices.size()))
+        option = static_cast<T>(ScrollTimeChoices[static_cast<size_t>(index)]);
+}
+
 QStringList sizes(int from, int to)
 {
     QStringList list;
@@ -226,12 +234,9 @@ void ControlsToOptions(const OptionsDialogValues &v)
         CHANGE_CHORD_NOTATION = ChordNotationValue(v.chordNotation);
     USE_PROGRESS_CHORDS = v.progressChords;
     storeIndex(KAR_MODE_LINES, v.karDisplay);
-    // A scroll time that is none of the list's keeps its value.
-    if (v.scrollSpeed >= 0 && v.scrollSpeed < static_cast<int>(ScrollTimeChoices.size()))
-        KAR_SCROLL_TIME = ScrollTimeChoices[static_cast<size_t>(v.scrollSpeed)];
+    storeScrollTime(KAR_SCROLL_TIME, v.scrollSpeed);
     storeIndex(KARMONITOR_MODE_LINES, v.karDisplayMonitor);
-    if (v.scrollSpeedMonitor >= 0 && v.scrollSpeedMonitor < static_cast<int>(ScrollTimeChoices.size()))
-        KARMONITOR_SCROLL_TIME = ScrollTimeChoices[static_cast<size_t>(v.scrollSpeedMonitor)];
+    storeScrollTime(KARMONITOR_SCROLL_TIME, v.scrollSpeedMonitor);
     FORESYNCCOLOR = v.foreColour;
     BACKCOLORACTIVE = v.backColour;
     BACKCOLORUNACTIVE = v.inactiveColour;
