@@ -382,60 +382,7 @@ void Layer::startDevice(Device &d)
         d.writtenAtNs.store(steadyNs());
         d.queuedFrames.store(-1);
         d.heardFloor = 0;
-        d.thread = std::thread([&d, frames] {
-            const auto period = std::chrono::microseconds(static_cast<qint64>(frames) * 1000000 / d.rate);
-            bool lost = false;
-            auto next = std::chrono::steady_clock::now();
-            while (!d.stop.load()) {
-                {
-                    LayerLock lock;
-                    d.render(d.block.data(), frames);
-                }
-                if (!lost) {
-                    // While syncs wait to be heard, the thread does not sleep
-                    // in a write that may block for a whole request of the
-                    // sound server: it waits for room in short steps and
-                    // hands over the syncs that fall due meanwhile.
-                    for (;;) {
-                        bool waiting = false;
-                        {
-                            LayerLock lock;
-                            d.releaseHeldSyncs(d.heardFrame());
-                            waiting = d.heldCount > 0;
-                        }
-                        if (!waiting || d.stop.load())
-                            break;
-                        const long room = Pa_GetStreamWriteAvailable(d.pa);
-                        if (room < 0 || room >= frames)
-                            break;
-                        std::unique_lock lk(d.sleepMutex);
-                        d.sleepCv.wait_for(lk, std::chrono::milliseconds(4), [&d] { return d.stop.load(); });
-                    }
-                    // The write paces the loop; underflows are harmless.
-                    const PaError err = Pa_WriteStream(d.pa, d.block.data(), frames);
-                    if (err == paNoError || err == paOutputUnderflowed) {
-                        const long room = d.bufferFrames > 0 ? Pa_GetStreamWriteAvailable(d.pa) : -1;
-                        d.noteWritten(frames,
-                                      room >= 0 && room <= d.bufferFrames ? d.bufferFrames - room : -1);
-                        continue;
-                    }
-                    // The output is gone (the server stopped, the sink was
-                    // removed): every further write fails at once. Play on,
-                    // paced by the clock, rather than racing through the song.
-                    lost = true;
-                    {
-                        LayerLock lock;
-                        d.loseOutput();
-                        if (d.backend == Device::Backend::ManualClock)
-                            return; // pump() renders it from now on
-                    }
-                    next = std::chrono::steady_clock::now();
-                }
-                next += period;
-                std::unique_lock lk(d.sleepMutex);
-                d.sleepCv.wait_until(lk, next, [&d] { return d.stop.load(); });
-            }
-        });
+        d.thread = std::thread([this, &d, frames] { runSoundSystemOutput(d, frames); });
         return;
     }
     const auto period = std::chrono::microseconds(static_cast<qint64>(frames) * 1000000 / d.rate);

@@ -328,6 +328,8 @@ public:
     QString deviceName(int device);
     bool openDevice(int number, quint32 freq, quint32 flags);
     void startDevice(Device &d);
+    // The render thread of a sound-system output (sound_system_output.cpp).
+    void runSoundSystemOutput(Device &d, int frames);
     void stopDevice(Device &d);
     void closeAllDevices();
     // Wakes the parked clocks of devices where a channel now plays (layer

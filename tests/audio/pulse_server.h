@@ -468,7 +468,8 @@ protected:
         ASSERT_TRUE(audio::setConfig(audio::ConfigBuffer, kTestBufferMs));
         ASSERT_TRUE(audio::init(1, kRate, 0));
         ASSERT_FALSE(audio::deviceFellBack(1)) << "device 1 did not open on the private server";
-        // Device 1 now feeds the sink (silence): the monitor runs in real time.
+        // The null sink runs on its own clock: its monitor yields silence in
+        // real time before anything plays (device 1 stays quiet until then).
         recorder_.recordFor(300);
         recorder_.restartClock();
         recorder_.recordFor(200); // the monitor runs before anything plays

@@ -7,6 +7,7 @@
 #include "pulse_server.h"
 
 #include "audio/audio_api.h"
+#include "audio/layer.h"
 
 #include <gtest/gtest.h>
 
@@ -51,30 +52,31 @@ double crossingNs(const std::vector<Sample> &trace, double seconds)
     return -1;
 }
 
-TEST_F(PulseTiming, EachClickIsHeardWhenThePositionReachesIt)
+// Plays the click track from its start and checks each click against the
+// moment the reported position crossed it.
+void expectClicksHeardOnTime(MonitorRecorder &recorder, const QString &path)
 {
-    const QString path = audiotest::tempPath(QStringLiteral("clicks.wav"));
-    ASSERT_TRUE(audiotest::writeWav(path, clickTrack(), kRate, 2));
     const AudioHandle h = audio::streamCreateFile(path, 0, 0, 0);
     ASSERT_NE(h, 0u);
 
-    const qint64 from = recorder_.frames();
+    const qint64 from = recorder.frames();
     ASSERT_TRUE(audio::channelPlay(h, false));
     std::vector<Sample> trace;
     const qint64 deadline = nowNs() + 7'000'000'000LL;
     while (audio::channelIsActive(h) == audio::StatePlaying && nowNs() < deadline) {
         const double pos = audio::channelBytes2Seconds(h, audio::channelGetPosition(h, audio::PosByte));
         trace.push_back({double(nowNs()), pos});
-        recorder_.poll(2);
+        recorder.poll(2);
     }
-    recorder_.recordFor(300);
+    recorder.recordFor(300);
+    audio::streamFree(h);
 
     // The clicks in the recording, in order.
     std::vector<double> heardNs;
-    const auto &s = recorder_.samples();
-    for (qint64 i = from; i < recorder_.frames() && int(heardNs.size()) < kClicks; ++i)
+    const auto &s = recorder.samples();
+    for (qint64 i = from; i < recorder.frames() && int(heardNs.size()) < kClicks; ++i)
         if (std::fabs(s[size_t(i * 2)]) > 0.4) {
-            heardNs.push_back(recorder_.frameTimeNs(i));
+            heardNs.push_back(recorder.frameTimeNs(i));
             i += kRate / 2;
         }
     ASSERT_EQ(int(heardNs.size()), kClicks) << "the clicks did not all reach the sink";
@@ -84,6 +86,42 @@ TEST_F(PulseTiming, EachClickIsHeardWhenThePositionReachesIt)
         EXPECT_NEAR((heardNs[size_t(k)] - crossed) / 1e6, 0.0, kToleranceMs)
             << "click " << k + 1 << ": heard minus position crossing, in ms";
     }
+}
+
+// True once device 1's render thread has stopped the output and sleeps;
+// false when it still runs after `ms`.
+bool outputStopsWithin(MonitorRecorder &recorder, int ms)
+{
+    const auto &parked = [] () -> const std::atomic<bool> & {
+        audio::LayerLock lock;
+        return audio::Layer::get().devices.at(1)->parked;
+    }();
+    const qint64 deadline = nowNs() + qint64(ms) * 1'000'000;
+    while (!parked.load() && nowNs() < deadline)
+        recorder.poll(5);
+    return parked.load();
+}
+
+TEST_F(PulseTiming, EachClickIsHeardWhenThePositionReachesIt)
+{
+    const QString path = audiotest::tempPath(QStringLiteral("clicks.wav"));
+    ASSERT_TRUE(audiotest::writeWav(path, clickTrack(), kRate, 2));
+    expectClicksHeardOnTime(recorder_, path);
+}
+
+// With nothing to play the output stops (the program leaves the sound server
+// alone while idle); the next song starts it again, its positions still as
+// heard, and a song after that the same.
+TEST_F(PulseTiming, AnOutputThatWentQuietStartsAgainWithPositionsAsHeard)
+{
+    const QString path = audiotest::tempPath(QStringLiteral("clicks-again.wav"));
+    ASSERT_TRUE(audiotest::writeWav(path, clickTrack(), kRate, 2));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(outputStopsWithin(recorder_, 2000)) << "the output kept running with nothing to play";
+        expectClicksHeardOnTime(recorder_, path);
+    }
+    EXPECT_TRUE(outputStopsWithin(recorder_, 2000));
 }
 
 TEST_F(PulseTiming, ASeekReadsItsTargetAtOnceAndHoldsUntilHeard)

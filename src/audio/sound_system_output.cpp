@@ -1,0 +1,126 @@
+// The render thread of an output of the sound system: it mixes a period,
+// waits for room in the output's buffer while handing over the syncs whose
+// sound is heard meanwhile, and writes. With nothing to hear it stops the
+// output and sleeps until a channel plays; when the output dies it plays on,
+// paced by the clock.
+
+#include "audio/layer.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace audio {
+
+namespace {
+
+using std::chrono::steady_clock;
+
+// What the output may still play of the sound mixed: the device is quiet once
+// no channel plays, no sync waits to be heard and the last frame that carried
+// a channel's sound has left the output (what is queued after it is silence).
+bool outputQuiet(const Device &d, qint64 lastSoundFrame)
+{
+    return !d.anyPlaying() && d.heldCount == 0 && d.heardFrame() >= static_cast<double>(lastSoundFrame);
+}
+
+} // namespace
+
+void Layer::runSoundSystemOutput(Device &d, int frames)
+{
+    const auto period = std::chrono::microseconds(static_cast<qint64>(frames) * 1000000 / d.rate);
+    bool lost = false;
+    qint64 lastSoundFrame = 0;
+    auto next = steady_clock::now();
+    // The output died: what was mixed but not heard is gone with it; the
+    // device becomes a clock. Returns false when that clock is the manual
+    // one, which pump() renders from now on.
+    const auto loseOutput = [&] {
+        lost = true;
+        LayerLock lock;
+        d.loseOutput();
+        return d.backend != Device::Backend::ManualClock;
+    };
+    while (!d.stop.load()) {
+        bool idle = false;
+        {
+            LayerLock lock;
+            idle = lost ? !d.anyPlaying() : outputQuiet(d, lastSoundFrame);
+            if (idle) {
+                d.parked.store(true);
+            } else {
+                const bool sounding = d.anyPlaying();
+                d.render(d.block.data(), frames);
+                if (sounding)
+                    lastSoundFrame = d.mixedFrames;
+            }
+        }
+        if (idle) {
+            // Only silence is queued: drop it and stop the output, so an idle
+            // program neither mixes nor wakes the sound system every period.
+            if (!lost)
+                Pa_AbortStream(d.pa);
+            d.parked.notify_all(); // for whoever waits to see it parked
+            d.parked.wait(true);
+            next = steady_clock::now();
+            if (!lost && !d.stop.load()) {
+                if (Pa_StartStream(d.pa) == paNoError)
+                    d.noteWritten(0, 0); // started empty
+                else if (!loseOutput())
+                    return;
+            }
+            continue;
+        }
+        if (!lost) {
+            // While syncs wait to be heard, the thread does not sleep in a
+            // write that may block for a whole request of the sound server:
+            // it sleeps until the next sync is due or room for the period is
+            // expected, whichever comes first, and hands over what fell due.
+            for (;;) {
+                double dueIn = 0;
+                {
+                    LayerLock lock;
+                    const double heard = d.heardFrame();
+                    d.releaseHeldSyncs(heard);
+                    if (d.heldCount == 0)
+                        break;
+                    dueIn = (d.held[d.heldHead].frame - heard) / d.rate;
+                }
+                if (d.stop.load())
+                    break;
+                const long room = Pa_GetStreamWriteAvailable(d.pa);
+                if (room < 0 || room >= frames)
+                    break;
+                const double roomIn = static_cast<double>(frames - room) / d.rate;
+                const auto wait = std::clamp(
+                    std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::duration<double>(std::min(dueIn, roomIn))),
+                    std::chrono::microseconds(1000), std::chrono::microseconds(period));
+                std::unique_lock lk(d.sleepMutex);
+                d.sleepCv.wait_for(lk, wait, [&d] { return d.stop.load(); });
+            }
+            // The write paces the loop; underflows are harmless.
+            const PaError err = Pa_WriteStream(d.pa, d.block.data(), frames);
+            if (err == paNoError || err == paOutputUnderflowed) {
+                const long room = d.bufferFrames > 0 ? Pa_GetStreamWriteAvailable(d.pa) : -1;
+                d.noteWritten(frames, room >= 0 && room <= d.bufferFrames ? d.bufferFrames - room : -1);
+                continue;
+            }
+            // The server stopped or the sink was removed: every further write
+            // fails at once. Play on, paced by the clock, rather than racing
+            // through the song.
+            if (!loseOutput())
+                return;
+            next = steady_clock::now();
+        }
+        next += period;
+        const auto now = steady_clock::now();
+        if (now - next > std::chrono::seconds(1))
+            next = now; // fell far behind (suspended): do not race to catch up
+        std::unique_lock lk(d.sleepMutex);
+        d.sleepCv.wait_until(lk, next, [&d] { return d.stop.load(); });
+    }
+}
+
+} // namespace audio
