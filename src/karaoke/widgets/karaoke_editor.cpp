@@ -10,6 +10,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "common/texts.h"
+#include "common/widgets/flat_progress_bar.h"
 #include "karaoke/editor/editor_status.h"
 #include "karaoke/editor/lyrics_save_flow.h"
 #include "karaoke/lyric_model.h"
@@ -250,7 +251,7 @@ void TFormKaraokeEditor::buildControls(QBoxLayout *column)
     ButtonFW = toolButton(PanelControls, "ButtonFW", QStringLiteral(">>"));
     LabelTime = namedLabel(PanelControls, "LabelTime", QStringLiteral("00:00"));
     LabelMet = namedLabel(PanelControls, "LabelMet", QStringLiteral("0:0"));
-    ProgressSeek = new QProgressBar(PanelControls);
+    ProgressSeek = new FlatProgressBar(PanelControls);
     ProgressSeek->setObjectName(QStringLiteral("ProgressSeek"));
     ProgressSeek->setFocusPolicy(Qt::NoFocus);
     ProgressSeek->setRange(0, 100);

@@ -4,6 +4,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "common/texts.h"
+#include "common/widgets/stepped_bar_animation.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"
 
 #include <QFileInfo>
@@ -189,7 +190,7 @@ TFormKaraokeMonitor::TFormKaraokeMonitor(KaraokeMonitorHooks hooks, KaraokeClock
     ProgressMelody->setGraphicsEffect(half);
     letMouseThrough(ProgressMelody);
     ProgressMelody->hide();
-    PanimationMelody = new QPropertyAnimation(ProgressMelody, "value", this);
+    PanimationMelody = new SteppedBarAnimation(ProgressMelody, "value", this);
     PanimationMelody->setStartValue(kMelodyFullValue);
     PanimationMelody->setEndValue(0);
     PanimationMelody->setDuration(kMelodyDefaultMs);

@@ -30,7 +30,14 @@ QFont FontMetricsKaraokeMeasure::font(int pixelSize, bool bold) const
 
 double FontMetricsKaraokeMeasure::textWidth(const QString &text, int pixelSize, bool bold) const
 {
-    return MeasureTextWidth(font(pixelSize, bold), text);
+    WidthKey key{text, pixelSize, bold};
+    if (const auto it = widths_.constFind(key); it != widths_.constEnd())
+        return *it;
+    if (widths_.size() >= kMaxCachedWidths)
+        widths_.clear(); // another song's words
+    const double width = MeasureTextWidth(font(pixelSize, bold), text);
+    widths_.insert(std::move(key), width);
+    return width;
 }
 
 double FontMetricsKaraokeMeasure::rowHeight(int pixelSize, bool bold) const

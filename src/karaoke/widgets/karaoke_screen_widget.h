@@ -11,6 +11,7 @@
 #include "karaoke/screen/karaoke_screen.h"
 
 #include <QFont>
+#include <QHash>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,7 +28,22 @@ public:
     double rowHeight(int pixelSize, bool bold) const override;
 
 private:
+    // The screen measures the same words at every paint while a line is
+    // sung; shaping them anew each time was most of a paint's work.
+    struct WidthKey {
+        QString text;
+        int pixelSize = 0;
+        bool bold = false;
+        bool operator==(const WidthKey &o) const
+        {
+            return pixelSize == o.pixelSize && bold == o.bold && text == o.text;
+        }
+    };
+    friend size_t qHash(const WidthKey &k, size_t seed) { return qHashMulti(seed, k.text, k.pixelSize, k.bold); }
+    static constexpr qsizetype kMaxCachedWidths = 4096;
+
     QString family_;
+    mutable QHash<WidthKey, double> widths_;
 };
 
 // Draws the runs in the fonts of `measure`: each run's whole text in its

@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "common/texts.h"
+#include "common/widgets/flat_progress_bar.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/sidedata/text_file_reader.h"
@@ -32,7 +33,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QVBoxLayout>
@@ -85,14 +85,14 @@ void TwMainW::buildContent()
     ListChords->setFixedHeight(40);
     ListChords->hide();
     karaokeLayout_->addWidget(ListChords);
-    ProgressMelody = new QProgressBar(PanelKaraoke);
+    ProgressMelody = new FlatProgressBar(PanelKaraoke);
     ProgressMelody->setObjectName(QStringLiteral("ProgressMelody"));
     ProgressMelody->setRange(0, 100);
     ProgressMelody->setTextVisible(false);
     ProgressMelody->setMaximumHeight(6);
     ProgressMelody->hide();
     karaokeLayout_->addWidget(ProgressMelody);
-    Progresschord = new QProgressBar(PanelKaraoke);
+    Progresschord = new FlatProgressBar(PanelKaraoke);
     Progresschord->setObjectName(QStringLiteral("Progresschord"));
     Progresschord->setRange(0, 100);
     Progresschord->setTextVisible(false);
@@ -159,7 +159,7 @@ void TwMainW::buildContent()
     LabelTone = statusLabel(StatusBar1, "LabelTone", QStringLiteral("Key 0"));
     LabelTimeSig = statusLabel(StatusBar1, "LabelTimeSig", QStringLiteral("-"));
     LabelMet = statusLabel(StatusBar1, "LabelMet", QStringLiteral("-"));
-    ProgressSeek = new QProgressBar(StatusBar1);
+    ProgressSeek = new FlatProgressBar(StatusBar1);
     ProgressSeek->setObjectName(QStringLiteral("ProgressSeek"));
     ProgressSeek->setRange(0, 1000);
     ProgressSeek->setTextVisible(false);

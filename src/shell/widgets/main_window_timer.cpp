@@ -6,6 +6,7 @@
 #include "common/log.h"
 #include "common/options.h"
 #include "common/player_state.h"
+#include "common/widgets/stepped_bar_animation.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "karaoke/monitor/karaoke_monitor_logic.h"
 #include "karaoke/screen/karaoke_screen.h"
@@ -30,49 +31,8 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <exception>
-
-namespace {
-
-// The melody and chord bars fill over a beat or a bar. A property animation
-// sets the value on every animation frame (60 a second), and each change
-// repaints the bar at once, which cost more than the rest of the window
-// while a song plays. The value moves at most every kBarStepMs, the rate of
-// the window's tick and of the seek bar, and always reaches its end.
-class SteppedBarAnimation final : public QPropertyAnimation {
-public:
-    static constexpr qint64 kBarStepMs = 100;
-
-    SteppedBarAnimation(QObject *target, const QByteArray &property, QObject *parent)
-        : QPropertyAnimation(target, property, parent)
-    {
-    }
-
-protected:
-    void updateCurrentValue(const QVariant &value) override
-    {
-        const bool last = currentTime() >= duration();
-        if (!last && shown_.isValid() && !shown_.hasExpired(kBarStepMs))
-            return;
-        shown_.start();
-        QPropertyAnimation::updateCurrentValue(value);
-    }
-
-    void updateState(QAbstractAnimation::State newState, QAbstractAnimation::State oldState) override
-    {
-        QPropertyAnimation::updateState(newState, oldState);
-        if (newState == QAbstractAnimation::Running)
-            shown_.invalidate(); // the first value of a run is shown at once
-    }
-
-private:
-    QElapsedTimer shown_;
-};
-
-} // namespace
 
 void TwMainW::setLabelText(QLabel *label, const QString &text)
 {

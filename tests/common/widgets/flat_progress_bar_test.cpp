@@ -1,0 +1,99 @@
+#include "common/widgets/flat_progress_bar.h"
+#include "common/widgets/stepped_bar_animation.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr QRgb kTrack = 0xff202020;
+constexpr QRgb kFill = 0xffffd700;
+
+// Columns of the bar's middle row painted in the fill colour.
+int filledColumns(FlatProgressBar &bar)
+{
+    const QImage img = bar.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int filled = 0;
+    for (int x = 0; x < img.width(); ++x) {
+        const QRgb c = img.pixel(x, img.height() / 2);
+        EXPECT_TRUE(c == kFill || c == kTrack) << "column " << x << " is neither track nor fill";
+        filled += c == kFill;
+    }
+    return filled;
+}
+
+bool filledAtLeft(FlatProgressBar &bar)
+{
+    const QImage img = bar.grab().toImage();
+    return img.pixel(0, img.height() / 2) == kFill;
+}
+
+} // namespace
+
+TEST(FlatProgressBar, FillsItsShareOfTheWidthFromTheReadingStart)
+{
+    struct Case {
+        int min, max, value;
+        bool inverted, rightToLeft;
+        int filled;
+        bool fromLeft;
+    };
+    const std::vector<Case> cases = {
+        {0, 100, 0, false, false, 0, false},      {0, 100, 50, false, false, 100, true},
+        {0, 100, 100, false, false, 200, true},   {0, 1000, 250, false, false, 50, true},
+        {-50, 50, 0, false, false, 100, true},    {0, 100, 25, true, false, 50, false},
+        {0, 100, 25, false, true, 50, false},     {0, 100, 25, true, true, 50, true},
+        {5, 5, 5, false, false, 0, false}, // an empty range draws the track only
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " at " << c.value << " inverted "
+                                        << c.inverted << " rtl " << c.rightToLeft);
+        FlatProgressBar bar;
+        QPalette pal = bar.palette();
+        pal.setColor(QPalette::Base, QColor::fromRgb(kTrack));
+        pal.setColor(QPalette::Highlight, QColor::fromRgb(kFill));
+        bar.setPalette(pal);
+        bar.resize(200, 6);
+        bar.setRange(c.min, c.max);
+        bar.setValue(c.value);
+        bar.setInvertedAppearance(c.inverted);
+        bar.setLayoutDirection(c.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        EXPECT_EQ(filledColumns(bar), c.filled);
+        if (c.filled > 0 && c.filled < 200) {
+            EXPECT_EQ(filledAtLeft(bar), c.fromLeft);
+        }
+    }
+}
+
+// The beat bar's animation shows its first value at once, moves the value at
+// most every step however often the animation runs, and always ends on the
+// end value.
+TEST(SteppedBarAnimation, StepsTheValueAndEndsOnTheEnd)
+{
+    FlatProgressBar bar;
+    bar.setRange(0, 100);
+    bar.setValue(0);
+    std::vector<int> values;
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&](int v) { values.push_back(v); });
+    SteppedBarAnimation anim(&bar, "value", nullptr);
+    anim.setStartValue(100);
+    anim.setEndValue(0);
+    anim.setDuration(450);
+    anim.start();
+    QElapsedTimer t;
+    t.start();
+    while (anim.state() == QAbstractAnimation::Running && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.front(), 100);
+    EXPECT_EQ(values.back(), 0);
+    // 450 ms in steps of 100 ms: the start, four steps and the end at most
+    // (a plain animation sets some 27 values at 60 a second).
+    EXPECT_LE(values.size(), 6u);
+}
