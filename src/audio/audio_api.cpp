@@ -385,6 +385,9 @@ bool channelPlay(AudioHandle h, bool restart)
             return fail(ErrPosition);
     }
     c->drainFrame = -1;
+    Device &d = *Layer::get().devices.at(c->device);
+    if (c->state != StatePlaying && d.backend == Device::Backend::Clock)
+        d.playStarted.store(true);
     c->state = StatePlaying;
     c->autoFreeQueued = false;
     return ok();

@@ -166,6 +166,10 @@ void Layer::wakeParkedDevices()
         if (d->parked.load(std::memory_order_relaxed) && d->anyPlaying()) {
             d->parked.store(false);
             d->parked.notify_all();
+        } else if (d->playStarted.load(std::memory_order_relaxed)) {
+            // Without the sleep mutex a wake can be missed: the clock then
+            // mixes at its period, as it would have anyway.
+            d->sleepCv.notify_all();
         }
     }
 }
@@ -395,6 +399,7 @@ void Layer::startDevice(Device &d)
                 // Nothing to hear: the clock stops until a channel plays
                 // (Layer::wakeParkedDevices) rather than mixing silence.
                 idle = !d.anyPlaying();
+                d.playStarted.store(false);
                 if (idle)
                     d.parked.store(true);
                 else
@@ -411,7 +416,9 @@ void Layer::startDevice(Device &d)
             if (now - next > std::chrono::seconds(1))
                 next = now; // fell far behind (suspended): do not race to catch up
             std::unique_lock lk(d.sleepMutex);
-            d.sleepCv.wait_until(lk, next, [&d] { return d.stop.load(); });
+            d.sleepCv.wait_until(lk, next, [&d] { return d.stop.load() || d.playStarted.load(); });
+            if (d.playStarted.load())
+                next = std::chrono::steady_clock::now();
         }
     });
 }

@@ -254,6 +254,11 @@ public:
     // idle program does not wake every period; the layer lock's last
     // release after a channel starts clears it (Layer::wakeParkedDevices).
     std::atomic<bool> parked{false};
+    // A channel started on this clock while it slept between periods: the
+    // clock mixes at once and counts its periods from then, so a song's
+    // first block does not wait for the period a channel started before it
+    // (a song's metronome) began.
+    std::atomic<bool> playStarted{false};
 
     // Positions as heard. A sound-system output delays what it is given by
     // its output latency; on the clocks (device 0 and every fall-back) the
@@ -332,8 +337,9 @@ public:
     void runSoundSystemOutput(Device &d, int frames);
     void stopDevice(Device &d);
     void closeAllDevices();
-    // Wakes the parked clocks of devices where a channel now plays (layer
-    // lock held; allocation-free and lock-free, so render threads may call it).
+    // Wakes the parked clocks of devices where a channel now plays, and the
+    // clocks sleeping between periods where one started (layer lock held;
+    // allocation-free and lock-free, so render threads may call it).
     void wakeParkedDevices();
 
     std::unordered_map<AudioHandle, std::unique_ptr<Channel>> channels;

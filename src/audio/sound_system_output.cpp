@@ -47,6 +47,7 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
         {
             LayerLock lock;
             idle = lost ? !d.anyPlaying() : outputQuiet(d, lastSoundFrame);
+            d.playStarted.store(false); // set once the output is lost and the device a clock
             if (idle) {
                 d.parked.store(true);
             } else {
@@ -119,7 +120,9 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
         if (now - next > std::chrono::seconds(1))
             next = now; // fell far behind (suspended): do not race to catch up
         std::unique_lock lk(d.sleepMutex);
-        d.sleepCv.wait_until(lk, next, [&d] { return d.stop.load(); });
+        d.sleepCv.wait_until(lk, next, [&d] { return d.stop.load() || d.playStarted.load(); });
+        if (d.playStarted.load())
+            next = steady_clock::now();
     }
 }
 

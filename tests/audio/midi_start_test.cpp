@@ -7,6 +7,8 @@
 #include "audio/midi/song_loudness.h"
 #include "audio/midi/synth_pool.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using namespace miditest;
@@ -96,6 +98,45 @@ TEST(MidiStart, NewDefaultFontsAreNeverAnsweredWithASynthesiserOfTheOldOnes)
     EXPECT_GT(SynthPool::preparedTakes(kRate), before);
     EXPECT_GT(peak(render(h, kRate), 0, kRate), 0.01f);
     audio::streamFree(h);
+}
+
+// A MIDI song starts two streams of one kind (the song and its metronome):
+// both find a synthesiser ready when two were asked for, and a kind whose
+// streams come in pairs is kept two deep from its second pair on.
+TEST(MidiStart, StreamsStartedInPairsBothFindASynthesiserReady)
+{
+    SKIP_WITHOUT_GM_FONT();
+    const quint32 font = useGmFont();
+    const QString path = shortSong();
+    static int run = 0;
+    const auto startPair = [&](int rate) {
+        for (int i = 0; i < 2; ++i) {
+            const AudioHandle h = audio::midiStreamCreateFile(path, audio::StreamDecode | audio::StreamFloat,
+                                                              static_cast<quint32>(rate));
+            ASSERT_NE(h, 0u) << audio::errorCode();
+            audio::streamFree(h);
+        }
+    };
+
+    const int asked = 32000 + 10 * run;
+    SynthPool::get().prime(SynthKey{asked, true, {audio::MidiFont{font, -1, 0}}}, true, 2);
+    quint64 before = SynthPool::preparedTakes(asked);
+    startPair(asked);
+    EXPECT_EQ(SynthPool::preparedTakes(asked), before + 2);
+
+    const int learnt = 33000 + 10 * run++;
+    const SynthKey key{learnt, true, {audio::MidiFont{font, -1, 0}}};
+    SynthPool::get().prime(key, true);
+    before = SynthPool::preparedTakes(learnt);
+    startPair(learnt); // the second finds none ready and makes its own
+    EXPECT_EQ(SynthPool::preparedTakes(learnt), before + 1);
+    // The pool refills in the background; two are kept from now on.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (SynthPool::readyCount(key) < 2 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(SynthPool::readyCount(key), 2u);
+    startPair(learnt);
+    EXPECT_EQ(SynthPool::preparedTakes(learnt), before + 3);
 }
 
 TEST(MidiStart, StreamsMadeOneAfterAnotherEachGetASynthesiserOfTheirOwn)

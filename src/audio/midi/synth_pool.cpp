@@ -94,7 +94,8 @@ SynthPool::~SynthPool()
     if (thread_.joinable())
         thread_.join();
     for (Slot &s : slots_)
-        s.ready.destroy();
+        for (PreparedSynth &p : s.ready)
+            p.destroy();
     for (PreparedSynth &p : retired_)
         p.destroy();
 }
@@ -120,13 +121,15 @@ PreparedSynth SynthPool::takeOrBuild(const SynthKey &key)
         const auto find = [&] {
             return std::find_if(slots_.begin(), slots_.end(), [&](const Slot &s) { return s.key == key; });
         };
+        const auto now = lastTake_;
         auto it = find();
         if (it == slots_.end()) {
-            slots_.insert(slots_.begin(), Slot{key, {}, false});
+            slots_.insert(slots_.begin(), Slot{key, {}, 1, false, now});
             while (slots_.size() > kMaxKinds) {
                 if (slots_.back().building)
                     break; // the thread drops it when its build is done
-                dropped.push_back(slots_.back().ready);
+                for (PreparedSynth &p : slots_.back().ready)
+                    dropped.push_back(p);
                 slots_.pop_back();
             }
         } else {
@@ -134,11 +137,15 @@ PreparedSynth SynthPool::takeOrBuild(const SynthKey &key)
             // A build under way ends sooner than a new one.
             built_.wait(lock, [&] {
                 it = find();
-                return stopping_ || it == slots_.end() || !it->building || it->ready.synth;
+                return stopping_ || it == slots_.end() || !it->building || !it->ready.empty();
             });
-            if (it != slots_.end() && it->ready.synth) {
-                got = it->ready;
-                it->ready = PreparedSynth{};
+            if (it != slots_.end() && it->ready.empty() && now - it->lastTake < kPairedTakes)
+                it->depth = std::min(it->depth + 1, kMaxDepth);
+            if (it != slots_.end())
+                it->lastTake = now;
+            if (it != slots_.end() && !it->ready.empty()) {
+                got = it->ready.back();
+                it->ready.pop_back();
                 auto count = std::find_if(takesByRate_.begin(), takesByRate_.end(),
                                           [&](const auto &c) { return c.first == key.rate; });
                 if (count == takesByRate_.end())
@@ -159,23 +166,33 @@ std::vector<SynthPool::Slot>::iterator SynthPool::slotOf(const SynthKey &key)
     return std::find_if(slots_.begin(), slots_.end(), [&](const Slot &s) { return s.key == key; });
 }
 
-void SynthPool::prime(const SynthKey &key, bool wait)
+void SynthPool::prime(const SynthKey &key, bool wait, size_t count)
 {
     std::unique_lock lock(mutex_);
     if (stopping_)
         return;
     if (!thread_.joinable())
         thread_ = std::thread(&SynthPool::run, this);
-    if (slotOf(key) == slots_.end())
-        slots_.insert(slots_.begin(), Slot{key, {}, false});
+    auto it = slotOf(key);
+    if (it == slots_.end())
+        it = slots_.insert(slots_.begin(), Slot{key, {}, 1, false, {}});
+    it->depth = std::clamp<size_t>(std::max(it->depth, count), 1, kMaxDepth);
     wake_.notify_all();
     if (!wait)
         return;
     // The slot goes when FluidSynth cannot build for it.
     built_.wait(lock, [&] {
-        auto it = slotOf(key);
-        return stopping_ || it == slots_.end() || it->ready.synth;
+        auto slot = slotOf(key);
+        return stopping_ || slot == slots_.end() || slot->ready.size() >= std::min(count, slot->depth);
     });
+}
+
+size_t SynthPool::readyCount(const SynthKey &key)
+{
+    SynthPool &pool = get();
+    std::lock_guard lock(pool.mutex_);
+    const auto it = pool.slotOf(key);
+    return it == pool.slots_.end() ? 0 : it->ready.size();
 }
 
 quint64 SynthPool::preparedTakes(int rate)
@@ -209,11 +226,10 @@ void SynthPool::clear()
     std::vector<PreparedSynth> dropped;
     {
         std::lock_guard lock(mutex_);
-        for (Slot &s : slots_)
-            if (s.ready.synth) {
-                dropped.push_back(s.ready);
-                s.ready = PreparedSynth{};
-            }
+        for (Slot &s : slots_) {
+            dropped.insert(dropped.end(), s.ready.begin(), s.ready.end());
+            s.ready.clear();
+        }
         slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [](const Slot &s) { return !s.building; }),
                      slots_.end());
     }
@@ -236,7 +252,7 @@ void SynthPool::run()
             continue;
         }
         auto it = std::find_if(slots_.begin(), slots_.end(),
-                               [](const Slot &s) { return !s.building && !s.ready.synth; });
+                               [](const Slot &s) { return !s.building && s.ready.size() < s.depth; });
         if (it == slots_.end()) {
             wake_.wait(lock);
             continue;
@@ -259,8 +275,8 @@ void SynthPool::run()
             if (!p.synth) {
                 // FluidSynth refused: nothing is kept for this kind, takers build their own.
                 slots_.erase(it);
-            } else if (!it->ready.synth) {
-                it->ready = p;
+            } else if (it->ready.size() < it->depth) {
+                it->ready.push_back(p);
                 p = PreparedSynth{};
             }
         }

@@ -2,10 +2,11 @@
 // Synthesisers made ahead of time. Building a FluidSynth synthesiser and
 // loading the fonts into it (the loader reads the font's whole structure
 // anew each time) takes tens of milliseconds; a stream should start in a
-// few. The pool keeps one synthesiser ready for each kind recently asked
-// for (sample rate, effects on or off, font list): a stream takes it and
-// the pool's thread builds the next one, once the new stream has had a
-// moment to start undisturbed. A synthesiser taken from the pool
+// few. The pool keeps synthesisers ready for each kind recently asked for
+// (sample rate, effects on or off, font list): a stream takes one and the
+// pool's thread builds the next, once the new stream has had a moment to
+// start undisturbed. One is kept of a kind, two when streams of it are
+// asked for in pairs (a MIDI song starts with its metronome). A synthesiser taken from the pool
 // has never rendered or received an event, so it sounds exactly like one
 // built on the spot.
 //
@@ -60,10 +61,10 @@ public:
     // pool then prepares the next for this key.
     static PreparedSynth take(const SynthKey &key);
 
-    // Asks for a synthesiser of `key` to be kept ready (when the default
-    // fonts are set, so the first song starts fast too); with `wait`, until
-    // it is.
-    void prime(const SynthKey &key, bool wait);
+    // Asks for `count` synthesisers of `key` to be kept ready (when the
+    // default fonts are set, so the first song starts fast too); with
+    // `wait`, until they are.
+    void prime(const SynthKey &key, bool wait, size_t count = 1);
 
     // Deletes a stream's synthesiser on the pool's thread, so a stream is
     // freed (under the layer's lock) without waiting for a build to end;
@@ -73,15 +74,18 @@ public:
     // Drops every prepared synthesiser (fonts removed or replaced).
     void clear();
 
-    // How many takes at a sample rate found a prepared synthesiser (for
-    // tests and benchmarks).
+    // How many takes at a sample rate found a prepared synthesiser, and how
+    // many of a kind are ready now (for tests and benchmarks).
     static quint64 preparedTakes(int rate);
+    static size_t readyCount(const SynthKey &key);
 
 private:
     struct Slot {
         SynthKey key;
-        PreparedSynth ready; // synth null: none ready
+        std::vector<PreparedSynth> ready;
+        size_t depth = 1; // how many to keep ready
         bool building = false;
+        std::chrono::steady_clock::time_point lastTake;
     };
     SynthPool() = default;
     PreparedSynth takeOrBuild(const SynthKey &key);
@@ -89,6 +93,10 @@ private:
     std::vector<Slot>::iterator slotOf(const SynthKey &key);
 
     static constexpr size_t kMaxKinds = 3;
+    static constexpr size_t kMaxDepth = 2;
+    // A take that finds none ready this soon after the previous take of its
+    // kind asks for one more to be kept.
+    static constexpr std::chrono::milliseconds kPairedTakes{1000};
     static constexpr std::chrono::milliseconds kQuietAfterTake{100};
 
     std::mutex mutex_;
