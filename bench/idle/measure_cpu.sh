@@ -8,7 +8,10 @@
 #              vonlira_demo_songs built (default: build/release)
 #   SECONDS    length of each measurement (default: 20)
 # THREADS=1 also prints each thread's share; KEEP=1 keeps the logs;
-# SHOT=PREFIX saves a screenshot at the end of each measure (PREFIX-idle.png).
+# SHOT=PREFIX saves a screenshot at the end of each measure (PREFIX-idle.png);
+# PULSE=1 runs the program on a private PulseAudio server with a null sink
+# (scripts/private-pulse.sh), as on a desktop with a sound server, where the
+# machine has none of its own.
 #
 # It starts its own Xvfb, openbox and program with a fresh HOME, and stops
 # only those, by pid. The audio output is the one a user would get: the
@@ -37,6 +40,14 @@ cleanup() {
   if [ "${KEEP:-0}" = 1 ]; then echo "logs kept in $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
+
+if [ "${PULSE:-0}" = 1 ]; then
+  PULSE_WHO=measure PULSE_ELSE="measuring on the program's default output"
+  # shellcheck source=scripts/private-pulse.sh
+  source scripts/private-pulse.sh
+  start_pulse >&2
+  trap 'cleanup; stop_pulse' EXIT
+fi
 
 # A free display: no lock file and no socket.
 display=90
@@ -144,7 +155,7 @@ set_option LOG_ON false
 if grep -q "playing on the clock" "$work/output.log"; then
   output="the clock (device $(grep -m1 -o '[0-9]* \(did not open\|failed to start\)' "$work/output.log"): no sound output)"
 else
-  output="the default output through PortAudio"
+  output="the default output through PortAudio${PULSE_SERVER:+ (a private PulseAudio server with a null sink)}"
 fi
 
 # Starts the program (with optional arguments), waits `settle` seconds, then

@@ -10,7 +10,15 @@
 //     analysis found the song without it;
 //  3. the time from creating a MIDI stream to its first 10 ms buffer, with
 //     the font preloaded as the program does at start-up, over 20 starts
-//     (a new song every 0.5 s, faster than a host starts songs).
+//     (a new song every 0.5 s, faster than a host starts songs);
+//  4. the same start as the player makes it: the player set up as the
+//     program's start-up does without a sound card (output device 0 on its
+//     real-time clock, the sound banks loaded), then 20 starts, 0.5 s
+//     apart, from START_SONG of the demo KAR (the bench's own song when the
+//     demo songs were not made) to the first buffer of the song's stream
+//     mixed by the output; the song is stopped before each start as the
+//     Stop button does.
+// BENCH_MIDI_ALL set prints every start of 3 and 4.
 // Files given on the command line are measured as in 2 (whole songs).
 // Needs the fluidsynth command and the timgm6mb SoundFont.
 
@@ -19,9 +27,11 @@
 #include "audio/midi/midi_api.h"
 #include "audio/pcm_files.h"
 #include "smf_builder.h"
+#include "song_start_timing.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -244,5 +254,26 @@ int main(int argc, char **argv)
     std::sort(firsts.begin(), firsts.end());
     std::printf("first buffer: median %.2f ms, worst %.2f ms (20 streams)\n", firsts[firsts.size() / 2],
                 firsts.back());
+
+    // 4. START_SONG of a MIDI song to the first buffer the output mixed.
+    QString song = QString::fromUtf8(VONLIRA_DEMO_KAR);
+    if (!QFileInfo::exists(song)) {
+        std::printf("(no demo KAR at %s: the song starts play the bench's own song)\n", qPrintable(song));
+        song = mid;
+    }
+    const std::vector<songstart::StartTime> starts = songstart::timeSongStarts(
+        song, dir.filePath(QStringLiteral("Documents")), 20, std::chrono::milliseconds(500));
+    if (starts.empty())
+        return 1;
+    std::vector<double> toBuffer;
+    for (const songstart::StartTime &t : starts) {
+        toBuffer.push_back(t.firstBufferMs);
+        if (qEnvironmentVariableIsSet("BENCH_MIDI_ALL"))
+            std::printf("  song start %.2f ms (START_SONG returned after %.2f ms%s)\n", t.firstBufferMs,
+                        t.returnedMs, t.renderedBeforeReturn ? ", buffer mixed before" : "");
+    }
+    std::sort(toBuffer.begin(), toBuffer.end());
+    std::printf("song start: median %.2f ms, worst %.2f ms (%zu starts)\n", toBuffer[toBuffer.size() / 2],
+                toBuffer.back(), toBuffer.size());
     return 0;
 }
