@@ -24,6 +24,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -120,6 +122,34 @@ TEST_F(StartupMainWindow, CommandLineFileOpensOnceAtTheFirstShowing)
     window_->hide();
     window_->show();
     EXPECT_EQ(calls_, startPlay(file));
+}
+
+// On a screen narrower than all the bars' texts the window opens as wide as
+// the screen (or as narrow as the bars allow), not wider, and every button of
+// the bars lies inside it; the test's screen (800 pixels) is narrower than
+// the bars allow, so the window is exactly at its narrowest.
+TEST_F(StartupMainWindow, TheWindowFitsANarrowScreenWithEveryButtonInside)
+{
+    TwMainW::setKaraokeScreenFactory([](QWidget *parent) { return new QLabel(parent); });
+    window_ = std::make_unique<TwMainW>();
+    const int natural = window_->sizeHint().width();
+    window_->show();
+    QCoreApplication::processEvents();
+    const QRect room = window_->screen()->availableGeometry();
+    ASSERT_LT(room.width(), natural) << "the test needs a screen narrower than the window's bars";
+    EXPECT_LT(window_->width(), natural);
+    EXPECT_EQ(window_->width(), std::max(room.width(), window_->minimumSizeHint().width()));
+    for (const char *bar : {"PanelTop", "StatusBar1"}) {
+        const auto *panel = window_->findChild<QWidget *>(QString::fromLatin1(bar));
+        ASSERT_NE(panel, nullptr) << bar;
+        for (const QPushButton *b : panel->findChildren<QPushButton *>()) {
+            if (!b->isVisible())
+                continue;
+            const QRect r(b->mapTo(window_.get(), QPoint(0, 0)), b->size());
+            EXPECT_LE(r.right(), window_->width() - 1) << qPrintable(b->objectName());
+            EXPECT_GT(b->width(), 0) << qPrintable(b->objectName());
+        }
+    }
 }
 
 // A missing file on the command line is not opened, but said in words.

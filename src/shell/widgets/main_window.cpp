@@ -176,10 +176,55 @@ void TwMainW::setSingleInstance(SingleInstance *instance)
     singleInstance_ = instance;
 }
 
+void TwMainW::setVisible(bool visible)
+{
+    // Sized before the window is mapped: a resize after the window manager
+    // placed it can be undone by the placement's own answer.
+    if (visible && !fittedToScreen_) {
+        fittedToScreen_ = true;
+        fitToScreen();
+    }
+    QMainWindow::setVisible(visible);
+}
+
 void TwMainW::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     FormShow();
+}
+
+void TwMainW::fitToScreen()
+{
+    // The bars' buttons and labels ask for their whole text; on a screen
+    // narrower than all of them (a 1366-pixel laptop) the window would reach
+    // past the screen's edge and the last buttons could not be clicked.
+    // Each may shrink to half its width instead, clipping its text.
+    for (QBoxLayout *row : {static_cast<QBoxLayout *>(panelTopLayout_),
+                            static_cast<QBoxLayout *>(statusRow1_), static_cast<QBoxLayout *>(statusRow2_)}) {
+        for (int i = 0; i < row->count(); ++i) {
+            QWidget *w = row->itemAt(i)->widget();
+            if (w && w->minimumWidth() == 0)
+                w->setMinimumWidth(w->minimumSizeHint().width() / 2);
+        }
+        row->invalidate();
+    }
+    // Nested rows and the holders' places in the layouts above them keep
+    // the sizes they measured; the window has not been laid out by events
+    // yet, so they are told here.
+    for (QWidget *holder : {PanelTop, StatusBar1, centralWidget()}) {
+        holder->layout()->invalidate();
+        holder->updateGeometry();
+    }
+    const QScreen *shown = screen();
+    if (!shown)
+        return;
+    // The width the bars ask for, as far as the screen has room for it.
+    const QRect room = shown->availableGeometry();
+    const int frame = std::max(0, frameGeometry().width() - width());
+    const int wanted = std::max(width(), sizeHint().width());
+    resize(std::max(std::min(wanted, room.width() - frame), minimumSizeHint().width()), height());
+    if (x() + width() + frame > room.right() + 1)
+        move(room.left(), y());
 }
 
 void TwMainW::FormShow()

@@ -302,6 +302,7 @@ public:
     void setCountdownScheduler(TimerScheduler scheduler) { scheduler_ = std::move(scheduler); }
     bool waitPanelShown() const;
     QString waitPanelText() const;
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -316,6 +317,8 @@ private:
 
     void FormCreate();
     void FormShow();
+    // Before the first show: the bars may shrink and the window fits the screen.
+    void fitToScreen();
     StartupHooks startupHooks();
     void buildContent();
     // Each group of controls builds its widgets into the window's bars.
@@ -565,6 +568,7 @@ private:
     QPointer<QWidget> karaokeScreen_;
     QPointer<SingleInstance> singleInstance_;
     bool handOverInstalled_ = false;
+    bool fittedToScreen_ = false;
     QString sysInfo_;
 };
 
