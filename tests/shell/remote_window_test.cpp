@@ -135,6 +135,17 @@ TEST_F(RemoteWindow, TheHostStartsTheSongAtItsKeyAndHearsOfItsEnd)
     EXPECT_TRUE(log_.isEmpty());
 }
 
+// Leaving and entering the full screen (Esc, a double click on the panel)
+// never brings the player's bars into the host's karaoke screen.
+TEST_F(RemoteWindow, TheBarsStayHiddenThroughTheFullScreenToggles)
+{
+    for (bool restore : {true, false, true}) {
+        window_->SetKaraokeFullScreen(restore);
+        for (const char *bar : {"StatusBar1", "PanelTop", "PanelExtended"})
+            EXPECT_FALSE(window_->findChild<QWidget *>(bar)->isVisible()) << bar << " restore " << restore;
+    }
+}
+
 TEST_F(RemoteWindow, TheHostsCloseEndsWithAFinishLine)
 {
     send("k9|start|/nowhere/missing.kar|0\n");

@@ -406,8 +406,11 @@ void TwMainW::SetKaraokeFullScreen(bool restore)
 {
     const StageLayout l = StageLayoutFor(restore, CurrentMedia.tipo == mftVideo, SHOW_NEXTFLSCR,
                                          SHOW_TIMEFLSCR, ExtendedPanelShown);
-    StatusBar1->setVisible(l.statusBar);
-    PanelTop->setVisible(l.panelTop);
+    // A host's karaoke screen never shows the player's own controls: leaving
+    // the full screen there (Esc, a double click) keeps the bars hidden.
+    const bool bars = !EmbeddedMode;
+    StatusBar1->setVisible(l.statusBar && bars);
+    PanelTop->setVisible(l.panelTop && bars);
     SetListImagesVisible(l.fullScreenImages);
     ImageMelody->setVisible(l.fullScreenImages);
     LabelNextFullScreen->setVisible(l.nextLabel);
@@ -417,8 +420,8 @@ void TwMainW::SetKaraokeFullScreen(bool restore)
     // layout.
     ProgressSeek->setVisible(l.seekBar);
     ProgressSeek->setEnabled(l.seekBar);
-    ImageExt->setVisible(l.extendedArrow);
-    ShowExtendedPanel(l.extendedPanel);
+    ImageExt->setVisible(l.extendedArrow && bars);
+    ShowExtendedPanel(l.extendedPanel && bars);
     controlFlags_.karaokeFullScreen = l.fullScreen;
     if (l.timeLabels)
         LabelFullScreenTime->setText(LabelTime->text());
