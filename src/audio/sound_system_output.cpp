@@ -94,10 +94,9 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
                 if (room < 0 || room >= frames)
                     break;
                 const double roomIn = static_cast<double>(frames - room) / d.rate;
-                const auto wait = std::clamp(
-                    std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::duration<double>(std::min(dueIn, roomIn))),
-                    std::chrono::microseconds(1000), std::chrono::microseconds(period));
+                const auto soonest =
+                    std::chrono::microseconds(static_cast<qint64>(std::min(dueIn, roomIn) * 1e6));
+                const auto wait = std::clamp(soonest, std::chrono::microseconds(1000), period);
                 std::unique_lock lk(d.sleepMutex);
                 d.sleepCv.wait_for(lk, wait, [&d] { return d.stop.load(); });
             }

@@ -92,7 +92,7 @@ void expectClicksHeardOnTime(MonitorRecorder &recorder, const QString &path)
 // false when it still runs after `ms`.
 bool outputStopsWithin(MonitorRecorder &recorder, int ms)
 {
-    const auto &parked = [] () -> const std::atomic<bool> & {
+    const auto &parked = []() -> const std::atomic<bool> & {
         audio::LayerLock lock;
         return audio::Layer::get().devices.at(1)->parked;
     }();

@@ -39,7 +39,10 @@ private:
             return pixelSize == o.pixelSize && bold == o.bold && text == o.text;
         }
     };
-    friend size_t qHash(const WidthKey &k, size_t seed) { return qHashMulti(seed, k.text, k.pixelSize, k.bold); }
+    friend size_t qHash(const WidthKey &k, size_t seed)
+    {
+        return qHashMulti(seed, k.text, k.pixelSize, k.bold);
+    }
     static constexpr qsizetype kMaxCachedWidths = 4096;
 
     QString family_;

@@ -45,10 +45,10 @@ TEST(FlatProgressBar, FillsItsShareOfTheWidthFromTheReadingStart)
         bool fromLeft;
     };
     const std::vector<Case> cases = {
-        {0, 100, 0, false, false, 0, false},      {0, 100, 50, false, false, 100, true},
-        {0, 100, 100, false, false, 200, true},   {0, 1000, 250, false, false, 50, true},
-        {-50, 50, 0, false, false, 100, true},    {0, 100, 25, true, false, 50, false},
-        {0, 100, 25, false, true, 50, false},     {0, 100, 25, true, true, 50, true},
+        {0, 100, 0, false, false, 0, false},    {0, 100, 50, false, false, 100, true},
+        {0, 100, 100, false, false, 200, true}, {0, 1000, 250, false, false, 50, true},
+        {-50, 50, 0, false, false, 100, true},  {0, 100, 25, true, false, 50, false},
+        {0, 100, 25, false, true, 50, false},   {0, 100, 25, true, true, 50, true},
         {5, 5, 5, false, false, 0, false}, // an empty range draws the track only
     };
     for (const Case &c : cases) {
