@@ -407,7 +407,10 @@ void Layer::startDevice(Device &d)
             }
             if (idle) {
                 d.parked.notify_all(); // for whoever waits to see it parked
-                d.parked.wait(true);
+                // stopDevice() sets `stop`, then clears `parked`: a stop seen
+                // here came before this park; one not seen yet clears it later.
+                if (!d.stop.load())
+                    d.parked.wait(true);
                 next = std::chrono::steady_clock::now();
                 continue;
             }

@@ -63,7 +63,10 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
             if (!lost)
                 Pa_AbortStream(d.pa);
             d.parked.notify_all(); // for whoever waits to see it parked
-            d.parked.wait(true);
+            // stopDevice() sets `stop`, then clears `parked`: a stop seen here
+            // came before this park; one not seen yet clears it later.
+            if (!d.stop.load())
+                d.parked.wait(true);
             next = steady_clock::now();
             if (!lost && !d.stop.load()) {
                 if (Pa_StartStream(d.pa) == paNoError)
