@@ -96,4 +96,15 @@ TEST_F(IdleClockTest, ParksWhileNothingPlaysAndWakesOnPlay)
     waitParked();
 }
 
+// A device closed while its new render thread is deciding to park: the
+// thread must see the stop rather than park for good (a hang here ends in
+// the test's timeout).
+TEST_F(IdleClockTest, ClosingAsTheClockParksNeverHangs)
+{
+    for (int i = 0; i < 1000; ++i) {
+        audio::free();
+        ASSERT_TRUE(audio::init(0, kRate, 0)) << i;
+    }
+}
+
 } // namespace
