@@ -297,6 +297,13 @@ TEST_F(MenuWindow, ToolItemsAndButtonsReachTheirWindows)
     EXPECT_TRUE(waitShownForDatabase);
     EXPECT_EQ(waitText, QStringLiteral("Wait :Opening Database"));
     EXPECT_FALSE(window_->waitPanelShown());
+    // The item's key opens it the same way.
+    calls.clear();
+    waitShownForDatabase = false;
+    tap(Qt::Key_D, QStringLiteral("d"), Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(calls, QStringList{"database"});
+    EXPECT_TRUE(waitShownForDatabase);
+    EXPECT_FALSE(window_->waitPanelShown());
     // The song-list editor opens on no list; the multitrack tool clears the next song.
     EXPECT_EQ(CurrentSongList, -1);
     EXPECT_TRUE(NextIsStop);

@@ -14,6 +14,7 @@
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/fn_panel_widget.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_menus.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QApplication>
@@ -299,6 +300,9 @@ void TwMainW::runKeyAction(const KeyDecision &d)
     case KeyAction::CuePointBack:
         return ButtonCueRWClick();
     case KeyAction::Database:
+        // The menu item's own key: the same wait panel while the window opens.
+        if (MainWindowMenus *menus = MainWindowMenus::of(*this))
+            return menus->DBClick();
         return call(cmd.showDatabase);
     case KeyAction::Metronome:
         return call(cmd.showMetronome);
