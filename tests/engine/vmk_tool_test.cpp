@@ -11,6 +11,7 @@
 #include "engine/multitrack/vmk_package.h"
 #include "engine/multitrack/vmk_tool.h"
 #include "engine/multitrack/zipper.h"
+#include "scripted_prompter.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -34,32 +35,6 @@ QByteArray readAll(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// Answers the save dialog with `savePath` and every question with `yes`.
-class SavePrompter : public Prompter {
-public:
-    void askYesNo(const QString &text, std::function<void(bool)> answer) override
-    {
-        questions << text;
-        answer(yes);
-    }
-    void pickFolder(const QString &, const QString &, std::function<void(const QString &)> answer) override
-    {
-        answer(QString());
-    }
-    void pickSaveFile(const QString &, const QString &startPath, const QString &filter,
-                      std::function<void(const QString &)> answer) override
-    {
-        starts << startPath;
-        filters << filter;
-        answer(savePath);
-    }
-    QString savePath;
-    bool yes = false;
-    QStringList questions;
-    QStringList starts;
-    QStringList filters;
-};
 
 class VmkToolTest : public ::testing::Test {
 protected:
@@ -95,7 +70,7 @@ protected:
     }
 
     QTemporaryDir root_;
-    SavePrompter prompter_;
+    ScriptedPrompter prompter_;
     Prompter *previousPrompter_ = nullptr;
 };
 
@@ -231,7 +206,7 @@ TEST_F(VmkToolTest, SaveWritesThePackageUnderTheVmkName)
     QDir().mkpath(outDir);
     // An older package of that name stays until the new one is whole.
     writeFile(outDir + "/song.vmk", "OLD");
-    prompter_.savePath = outDir + "/song.mp3";
+    prompter_.saveAs = outDir + "/song.mp3";
 
     // The player's loaded package tables stay as they are.
     VmkTrackCount = 2;
@@ -251,8 +226,8 @@ TEST_F(VmkToolTest, SaveWritesThePackageUnderTheVmkName)
     EXPECT_TRUE(finished.at(0).at(0).toBool());
     EXPECT_EQ(GlobalWorkerStopList().count(), workersBefore);
 
-    EXPECT_EQ(prompter_.starts, QStringList(QDir(ExportedSongsFolder).filePath("Band Song")));
-    EXPECT_TRUE(prompter_.filters.at(0).contains("*.vmk"));
+    EXPECT_EQ(prompter_.saveStarts, QStringList(QDir(ExportedSongsFolder).filePath("Band Song")));
+    EXPECT_TRUE(prompter_.saveFilters.at(0).contains("*.vmk"));
     EXPECT_TRUE(prompter_.questions.isEmpty());
     EXPECT_EQ(tool.LastCreatedVmk, outDir + "/song.vmk");
     EXPECT_FALSE(QFile::exists(outDir + "/song.mp3"));
@@ -283,7 +258,7 @@ TEST_F(VmkToolTest, FailedPackKeepsTheOldTarget)
     ASSERT_TRUE(tool.ScanTrackFolder(dir + "/t01.wav").accepted);
     QFile::remove(dir + "/t03.wav");
     writeFile(root_.filePath("keep.vmk"), "OLD");
-    prompter_.savePath = root_.filePath("keep.vmk");
+    prompter_.saveAs = root_.filePath("keep.vmk");
     QSignalSpy finished(&tool, &VmkTool::saveFinished);
     tool.ButtonSaveClick({QStringLiteral("T"), {}, {}, {}, {}});
     ASSERT_TRUE(finished.count() > 0 || finished.wait(30'000));
@@ -297,26 +272,26 @@ TEST_F(VmkToolTest, UnstorableCharactersAreNamedBeforeSaving)
 {
     VmkTool tool;
     ASSERT_TRUE(tool.ScanTrackFolder(folder(QStringLiteral("ask"), 2) + "/t01.wav").accepted);
-    prompter_.savePath = root_.filePath("asked.vmk");
+    prompter_.saveAs = root_.filePath("asked.vmk");
     const VmkToolTexts texts{QStringLiteral("\u266b Song"), {}, {}, {}, {}};
 
-    prompter_.yes = false;
+    prompter_.nextAnswer = false;
     QSignalSpy started(&tool, &VmkTool::saveStarted);
     tool.ButtonSaveClick(texts);
     ASSERT_EQ(prompter_.questions.size(), 1);
     EXPECT_TRUE(prompter_.questions[0].contains(QStringLiteral("Title: \u266b")));
     EXPECT_EQ(started.count(), 0);
-    EXPECT_FALSE(QFile::exists(prompter_.savePath));
+    EXPECT_FALSE(QFile::exists(prompter_.saveAs));
 
-    prompter_.yes = true;
+    prompter_.nextAnswer = true;
     QSignalSpy finished(&tool, &VmkTool::saveFinished);
     tool.ButtonSaveClick(texts);
     EXPECT_EQ(started.count(), 1);
     ASSERT_TRUE(finished.wait(30'000));
-    EXPECT_TRUE(QFile::exists(prompter_.savePath));
+    EXPECT_TRUE(QFile::exists(prompter_.saveAs));
 
     // A cancelled dialog saves nothing.
-    prompter_.savePath.clear();
+    prompter_.saveAs.clear();
     tool.ButtonSaveClick(texts);
     EXPECT_EQ(started.count(), 1);
 }

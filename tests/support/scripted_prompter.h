@@ -23,15 +23,16 @@ public:
         threeWay << text;
         answer(nextChoice);
     }
-    // A save pick records the proposed path and answers `saveAs` (empty:
-    // cancelled).
-    void pickSaveFile(const QString &, const QString &start, const QString &,
+    // A save pick records the proposed path and filter and answers `saveAs`
+    // (empty: cancelled).
+    void pickSaveFile(const QString &, const QString &start, const QString &filter,
                       std::function<void(const QString &)> answer) override
     {
         saveStarts << start;
+        saveFilters << filter;
         answer(saveAs);
     }
-    QStringList questions, threeWay, saveStarts;
+    QStringList questions, threeWay, saveStarts, saveFilters;
     bool nextAnswer = false;
     Choice nextChoice = Choice::Cancel;
     QString saveAs;

@@ -12,6 +12,7 @@
 #include "karaoke/editor/lyrics_save.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/widgets/karaoke_editor.h"
+#include "scripted_prompter.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -75,29 +76,6 @@ public:
     const std::atomic<bool> *packerCancel = nullptr;
     int startHolds = 0;
     std::vector<bool> holdCalls;
-};
-
-// Answers every question with the choice set for it.
-class AnsweringPrompter : public Prompter {
-public:
-    void askYesNo(const QString &text, std::function<void(bool)> answer) override
-    {
-        questions << text;
-        answer(yes);
-    }
-    void pickFolder(const QString &, const QString &, std::function<void(const QString &)> answer) override
-    {
-        answer(QString());
-    }
-    void askYesNoCancel(const QString &text, std::function<void(Choice)> answer) override
-    {
-        threeWay << text;
-        answer(choice);
-    }
-    QStringList questions;
-    QStringList threeWay;
-    bool yes = false;
-    Choice choice = Choice::Cancel;
 };
 
 // Answers from queues, in order, and records every question as
@@ -199,7 +177,7 @@ protected:
     }
 
     FakePort port;
-    AnsweringPrompter prompter;
+    ScriptedPrompter prompter;
     bool leftHeld = false;
     std::unique_ptr<TFormKaraokeEditor> editor;
 };

@@ -185,13 +185,13 @@ TEST_F(EditorWindowTest, ClosingWithChangesAsksSaveDiscardOrCancel)
     ASSERT_TRUE(editor->doc().IsDirty());
 
     // Cancel: the window stays with its work.
-    prompter.choice = Prompter::Choice::Cancel;
+    prompter.nextChoice = Prompter::Choice::Cancel;
     EXPECT_FALSE(editor->close());
     EXPECT_EQ(prompter.threeWay.size(), 1);
     EXPECT_TRUE(editor->isVisible());
 
     // Save without a writer: nothing is lost, the window stays and says so.
-    prompter.choice = Prompter::Choice::Yes;
+    prompter.nextChoice = Prompter::Choice::Yes;
     EXPECT_FALSE(editor->close());
     QCoreApplication::processEvents();
     EXPECT_TRUE(editor->isVisible());
@@ -216,11 +216,11 @@ TEST_F(EditorWindowTest, DiscardClosesAndAFailedSaveKeepsTheWindow)
     QTest::keyClick(editor.get(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor.get(), Qt::Key_Delete);
     ASSERT_TRUE(editor->doc().IsDirty());
-    prompter.choice = Prompter::Choice::Yes;
+    prompter.nextChoice = Prompter::Choice::Yes;
     editor->close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(editor->isVisible());
-    prompter.choice = Prompter::Choice::No;
+    prompter.nextChoice = Prompter::Choice::No;
     editor->close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(editor->isVisible());
@@ -320,12 +320,12 @@ TEST_F(EditorWindowTest, ContextMenuEnablingFollowsTheSelectionAndClipboard)
 TEST_F(EditorWindowTest, OptimizeAsksFirst)
 {
     showEditor();
-    prompter.yes = false;
+    prompter.nextAnswer = false;
     QTest::mouseClick(button(*editor, "BtnOptimize"), Qt::LeftButton);
     ASSERT_EQ(prompter.questions.size(), 1);
     EXPECT_EQ(prompter.questions[0], "Do you want to optimize the lyrics and its line breaks?");
     EXPECT_FALSE(editor->doc().IsDirty());
-    prompter.yes = true;
+    prompter.nextAnswer = true;
     QTest::mouseClick(button(*editor, "BtnOptimize"), Qt::LeftButton);
     EXPECT_TRUE(editor->doc().IsDirty());
     // The break between 2,500 and 3,500 ms sits at three quarters of the pause.
@@ -360,7 +360,7 @@ TEST_F(EditorWindowTest, TimerMirrorsTheMainWindowTransport)
 TEST_F(EditorWindowTest, PitchWarningOnceAndResetOnYes)
 {
     KeyShift = 2;
-    prompter.yes = true;
+    prompter.nextAnswer = true;
     showEditor();
     QCoreApplication::processEvents();
     ASSERT_EQ(prompter.questions.size(), 1);
