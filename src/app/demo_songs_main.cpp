@@ -82,15 +82,14 @@ bool syncTextOf(const QString &kar, QString &text, QString &error)
         error = QStringLiteral("cannot read back ") + kar;
         return false;
     }
-    ResetLyricModel();
-    ClearChordMarks();
+    LyricModel model;
     const TMidiMarks marks(file);
-    if (BuildMidiLyrics(marks, nullptr) == ktNoKar) {
+    if (BuildMidiLyrics(model, marks) == ktNoKar) {
         error = QStringLiteral("no lyrics in ") + kar;
         return false;
     }
-    const std::vector<AUDIO_MARK> lyrics(AudioMarks.begin(), AudioMarks.begin() + AudioMarkCount);
-    text = BuildSyncTextBlocks(lyrics, ChordMarks, ChordMarkCount, false);
+    const std::vector<AUDIO_MARK> lyrics(model.AudioMarks.begin(), model.AudioMarks.begin() + model.AudioMarkCount);
+    text = BuildSyncTextBlocks(lyrics, model.ChordMarks, model.ChordMarkCount, false);
     return true;
 }
 

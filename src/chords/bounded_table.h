@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 template <typename T, int N> class BoundedTable {
 public:
@@ -15,6 +16,29 @@ public:
     explicit BoundedTable(T empty = T()) : empty_(std::move(empty)), items_(std::make_unique<Items>())
     {
         items_->fill(empty_);
+    }
+
+    // Copies hold their own entries; a table moved from is left empty, never
+    // without entries.
+    BoundedTable(const BoundedTable &other) : empty_(other.empty_), items_(std::make_unique<Items>(*other.items_)) {}
+    BoundedTable &operator=(const BoundedTable &other)
+    {
+        if (this != &other) {
+            empty_ = other.empty_;
+            *items_ = *other.items_;
+        }
+        return *this;
+    }
+    BoundedTable(BoundedTable &&other) : BoundedTable(other.empty_) { swap(other); }
+    BoundedTable &operator=(BoundedTable &&other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    void swap(BoundedTable &other) noexcept
+    {
+        std::swap(empty_, other.empty_);
+        std::swap(items_, other.items_);
     }
 
     static bool inRange(int index) { return index >= 0 && index < N; }

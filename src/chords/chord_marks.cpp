@@ -6,10 +6,6 @@
 #include <cstdlib>
 #include <iterator>
 
-ChordMarkTable ChordMarks(AUDIO_MARK{kUnusedChordPos, QString()});
-int ChordMarkCount = 0;
-int ChordCount = 0;
-int ChordNotationMode = -1;
 int ShownChordIndex = -1;
 
 namespace {
@@ -43,13 +39,13 @@ struct StepTable {
     int count;
 };
 
-bool stepTable(StepTable &table)
+bool stepTable(int notationMode, StepTable &table)
 {
-    if (ChordNotationMode == -1) {
+    if (notationMode == -1) {
         table = {kLetterSteps, static_cast<int>(std::size(kLetterSteps))};
         return true;
     }
-    if (ChordNotationMode == 1) {
+    if (notationMode == 1) {
         table = {kSolfegeSteps, static_cast<int>(std::size(kSolfegeSteps))};
         return true;
     }
@@ -238,57 +234,63 @@ void SetChordsRefreshHandler(ChordsRefreshHandler handler)
     g_refresh = std::move(handler);
 }
 
-void ClearChordMarks()
+void ClearChordMarks(ChordTrack &track)
 {
-    ShownChordIndex = -1;
-    ChordMarks.clear();
+    track.ChordMarks.clear();
 }
 
-void NormalizeChordMarks(int count)
+void ResetChordTrack(ChordTrack &track)
 {
-    ChordCount = std::clamp(count, 0, kChordTableSize);
-    for (int i = 0; i < ChordCount; ++i) {
-        ChordMarks.update(i, [](AUDIO_MARK &m) { m.text = cleanName(m.text); });
+    ClearChordMarks(track);
+    track.ChordMarkCount = 0;
+    track.ChordCount = 0;
+    track.ChordNotationMode = -1;
+}
+
+void NormalizeChordMarks(ChordTrack &track, int count)
+{
+    track.ChordCount = std::clamp(count, 0, kChordTableSize);
+    for (int i = 0; i < track.ChordCount; ++i) {
+        track.ChordMarks.update(i, [](AUDIO_MARK &m) { m.text = cleanName(m.text); });
     }
-    ChordNotationMode = -1;
+    track.ChordNotationMode = -1;
     static const char *const kSyllables[] = {"do", "re", "mi", "fa", "sol", "la", "si"};
     for (int i = 0; i <= 10; ++i) {
-        const QString lower = ChordMarks[i].text.toLower();
+        const QString lower = track.ChordMarks[i].text.toLower();
         for (const char *s : kSyllables) {
             if (lower.startsWith(QLatin1String(s)))
-                ChordNotationMode = 1;
+                track.ChordNotationMode = 1;
         }
     }
-    ShownChordIndex = -1;
 }
 
-void TransposeChordMark(int direction, int index)
+void TransposeChordMark(ChordTrack &track, int direction, int index)
 {
     StepTable table{};
-    if (direction == 0 || !stepTable(table))
+    if (direction == 0 || !stepTable(track.ChordNotationMode, table))
         return;
-    ChordMarks.update(index, [&](AUDIO_MARK &m) { m.text = transposeBass(m.text, direction, table); });
+    track.ChordMarks.update(index, [&](AUDIO_MARK &m) { m.text = transposeBass(m.text, direction, table); });
 }
 
-void TransposeChordMarks(int semitones)
+void TransposeChordMarks(ChordTrack &track, int semitones)
 {
     StepTable table{};
-    if (stepTable(table) && semitones != 0) {
+    if (stepTable(track.ChordNotationMode, table) && semitones != 0) {
         const int direction = semitones > 0 ? 1 : -1;
         // Twelve passes come back to the same names, so a long shift is bounded.
         const int magnitude = std::abs(semitones);
         const int passes = magnitude > 12 ? 12 + magnitude % 12 : magnitude;
-        const int count = std::clamp(ChordCount, 0, kChordTableSize);
+        const int count = std::clamp(track.ChordCount, 0, kChordTableSize);
         for (int pass = 0; pass < passes; ++pass) {
             for (int i = 0; i < count; ++i) {
-                ChordMarks.update(i,
-                                  [&](AUDIO_MARK &m) { m.text = transposeRoot(m.text, direction, table); });
-                TransposeChordMark(direction, i);
+                track.ChordMarks.update(
+                    i, [&](AUDIO_MARK &m) { m.text = transposeRoot(m.text, direction, table); });
+                TransposeChordMark(track, direction, i);
             }
         }
     }
     if (SONGBOOKMODE_MAINSCREEN && g_refresh)
-        g_refresh(ChordMarks, ChordCount);
+        g_refresh(track.ChordMarks, track.ChordCount);
 }
 
 QString ChordToSolfege(const QString &name)

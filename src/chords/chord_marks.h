@@ -1,11 +1,13 @@
 #pragma once
-// The current song's chord table and the routines that work on chord names
+// A song's chord table and the routines that work on chord names
 // as text: emptying the table, cleaning the names after a load and deciding
 // their notation (letters C D E F G A B or solfège DO RE MI FA SOL LA SI),
 // transposing every chord by semitones, and converting one name between the
 // two notations for display.
 //
-// Thread: UI thread only.
+// Thread: a track belongs to whoever holds it (a song being built on a
+// worker, then the UI thread once the song is on stage); ShownChordIndex and
+// the refresh handler are the UI thread's.
 
 #include "chords/audio_mark.h"
 #include "chords/bounded_table.h"
@@ -20,26 +22,34 @@ inline constexpr int kChordTableSize = 4097;
 
 using ChordMarkTable = BoundedTable<AUDIO_MARK, kChordTableSize>;
 
-// Entries 0..ChordMarkCount-1 are in use and sorted by time; every other
-// entry is unused (kUnusedChordPos, empty text).
-extern ChordMarkTable ChordMarks;
-extern int ChordMarkCount;
-// The entries the transposition works on; set by NormalizeChordMarks.
-extern int ChordCount;
-// -1 letter names, 1 solfège names; any other value leaves the transposition idle.
-extern int ChordNotationMode;
-// The chord the main window shows; -1 makes it search again.
+// One song's chords.
+struct ChordTrack {
+    // Entries 0..ChordMarkCount-1 are in use and sorted by time; every other
+    // entry is unused (kUnusedChordPos, empty text).
+    ChordMarkTable ChordMarks{AUDIO_MARK{kUnusedChordPos, QString()}};
+    int ChordMarkCount = 0;
+    // The entries the transposition works on; set by NormalizeChordMarks.
+    int ChordCount = 0;
+    // -1 letter names, 1 solfège names; any other value leaves the transposition idle.
+    int ChordNotationMode = -1;
+};
+
+// The chord the main window shows; -1 makes it search again. Whoever changes
+// the chords on stage sets it to -1.
 extern int ShownChordIndex;
 
-void ClearChordMarks();
+// Empties the table (the counts stay).
+void ClearChordMarks(ChordTrack &track);
+// Empties the table and puts the counts and the notation back.
+void ResetChordTrack(ChordTrack &track);
 // Cleans the first count names, sets ChordCount and decides ChordNotationMode.
-void NormalizeChordMarks(int count);
-// Shifts the first ChordCount chords by that many semitones in the current
+void NormalizeChordMarks(ChordTrack &track, int count);
+// Shifts the first ChordCount chords by that many semitones in the track's
 // notation, then hands the table to the song book when it is on the main screen.
-void TransposeChordMarks(int semitones);
+void TransposeChordMarks(ChordTrack &track, int semitones);
 // Shifts the bass note after "/" of one entry by one semitone (up when
 // direction > 0, down when < 0).
-void TransposeChordMark(int direction, int index);
+void TransposeChordMark(ChordTrack &track, int direction, int index);
 
 QString ChordToSolfege(const QString &name);
 QString ChordToLetters(const QString &name);

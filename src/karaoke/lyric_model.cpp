@@ -4,17 +4,6 @@
 
 #include <algorithm>
 
-std::vector<AUDIO_MARK> AudioMarks;
-int AudioMarkCount = 0;
-LineTextTable LineTexts;
-int CurrentLine = 0;
-QString SungText;
-int LastDrawnLine = -1;
-bool LineBreakPending = false;
-std::vector<quint32> SyllableTimes;
-int SyllableCursor = 0;
-int ChordCursor = 0;
-
 namespace {
 
 // The waiting time to the next entry: 1 when it is outside 1 s..120 s.
@@ -29,72 +18,78 @@ quint32 waitingTime(quint32 next, quint32 positionMs)
 
 } // namespace
 
-void SungTextAt(quint32 positionMs, QString &text)
+void SungTextAt(const LyricModel &model, quint32 positionMs, LyricCursor &cursor)
 {
-    CurrentLine = 0;
+    int line = 0;
+    QString &text = cursor.SungText;
     text.clear();
-    for (const AUDIO_MARK &m : AudioMarks) {
+    for (const AUDIO_MARK &m : model.AudioMarks) {
         if (m.pos >= positionMs)
             break;
         if (m.text.contains(QLatin1Char('\n'))) {
-            ++CurrentLine;
+            ++line;
             text = m.text;
             text.remove(QLatin1Char('\n'));
         } else {
             text += m.text;
         }
     }
+    cursor.CurrentLine = line;
 }
 
-int ChordIndexAt(quint32 positionMs)
+int ChordIndexAt(const ChordTrack &chords, quint32 positionMs)
 {
     int i = 0;
-    while (i < kChordTableSize - 1 && ChordMarks[i].pos < positionMs)
+    while (i < kChordTableSize - 1 && chords.ChordMarks[i].pos < positionMs)
         ++i;
     return std::max(i - 1, 0);
 }
 
-quint32 MelodyProgressTime(quint32 positionMs)
+quint32 MelodyProgressTime(const LyricModel &model, quint32 positionMs, LyricCursor &cursor)
 {
     quint32 result = 0;
-    const int length = static_cast<int>(SyllableTimes.size());
-    if (SyllableCursor < 0)
-        SyllableCursor = 0;
-    while (SyllableCursor < length - 1 && SyllableTimes[static_cast<size_t>(SyllableCursor)] < positionMs) {
-        result = waitingTime(SyllableTimes[static_cast<size_t>(SyllableCursor) + 1], positionMs);
-        ++SyllableCursor;
+    const std::vector<quint32> &times = model.SyllableTimes;
+    const int length = static_cast<int>(times.size());
+    int &at = cursor.SyllableCursor;
+    if (at < 0)
+        at = 0;
+    while (at < length - 1 && times[static_cast<size_t>(at)] < positionMs) {
+        result = waitingTime(times[static_cast<size_t>(at) + 1], positionMs);
+        ++at;
     }
     return result;
 }
 
-quint32 ChordProgressTime(quint32 positionMs)
+quint32 ChordProgressTime(const ChordTrack &chords, quint32 positionMs, LyricCursor &cursor)
 {
     quint32 result = 0;
-    if (ChordCursor < 0)
-        ChordCursor = 0;
-    const int last = std::min(ChordMarkCount, kChordTableSize) - 1;
-    while (ChordCursor < last && ChordMarks[ChordCursor].pos < positionMs) {
-        result = waitingTime(ChordMarks[ChordCursor + 1].pos, positionMs);
-        ++ChordCursor;
+    int &at = cursor.ChordCursor;
+    if (at < 0)
+        at = 0;
+    const int last = std::min(chords.ChordMarkCount, kChordTableSize) - 1;
+    while (at < last && chords.ChordMarks[at].pos < positionMs) {
+        result = waitingTime(chords.ChordMarks[at + 1].pos, positionMs);
+        ++at;
     }
     return result;
 }
 
-void BuildSyllableTimes()
+void BuildSyllableTimes(LyricModel &model)
 {
-    SyllableTimes.assign(AudioMarks.size() + 1, 0);
+    std::vector<quint32> &times = model.SyllableTimes;
+    times.assign(model.AudioMarks.size() + 1, 0);
     size_t k = 0;
-    for (const AUDIO_MARK &m : AudioMarks) {
+    for (const AUDIO_MARK &m : model.AudioMarks) {
         if (m.text.isEmpty() || m.text == QLatin1String("\n") || m.text == QLatin1String("\r"))
             continue;
-        SyllableTimes[++k] = m.pos;
+        times[++k] = m.pos;
     }
-    SyllableTimes.resize(k + 1);
+    times.resize(k + 1);
 }
 
-void ClearAudioMarks()
+void ClearAudioMarks(LyricModel &model)
 {
-    for (AUDIO_MARK &m : AudioMarks) {
+    for (AUDIO_MARK &m : model.AudioMarks) {
         m.pos = 0;
         m.text.clear();
     }
@@ -112,20 +107,11 @@ void RemoveLineBreaks(LineTextTable &lines, int count)
     }
 }
 
-void ResetLyricModel()
+void ResetLyricModel(LyricModel &model)
 {
-    AudioMarks.clear();
-    AudioMarkCount = 0;
-    LineTexts.clear();
-    CurrentLine = 0;
-    SungText.clear();
-    LastDrawnLine = -1;
-    LineBreakPending = false;
-    SyllableTimes.clear();
-    SyllableCursor = 0;
-    ChordCursor = 0;
-    ClearChordMarks();
-    ChordMarkCount = 0;
-    ChordCount = 0;
-    ChordNotationMode = -1;
+    model.AudioMarks.clear();
+    model.AudioMarkCount = 0;
+    model.LineTexts.clear();
+    model.SyllableTimes.clear();
+    ResetChordTrack(model);
 }

@@ -136,14 +136,16 @@ std::vector<QString> eventTexts(const TMidiMarks &marks, TMidiMarkType type, int
     return texts;
 }
 
-void addChord(quint32 pos, const QString &text)
+void addChord(LyricModel &model, quint32 pos, const QString &text)
 {
-    if (ChordMarkCount < kMaxChords && ChordMarks.set(ChordMarkCount, AUDIO_MARK{pos, text}))
-        ++ChordMarkCount;
+    if (model.ChordMarkCount < kMaxChords && model.ChordMarks.set(model.ChordMarkCount, AUDIO_MARK{pos, text}))
+        ++model.ChordMarkCount;
 }
 
-void appendMark(quint32 pos, const QString &text)
+void appendMark(LyricModel &model, quint32 pos, const QString &text)
 {
+    int &AudioMarkCount = model.AudioMarkCount;
+    std::vector<AUDIO_MARK> &AudioMarks = model.AudioMarks;
     if (AudioMarkCount < 0 || AudioMarkCount >= static_cast<int>(AudioMarks.size()))
         return;
     AudioMarks[static_cast<size_t>(AudioMarkCount++)] = AUDIO_MARK{pos, text};
@@ -154,8 +156,10 @@ void appendMark(quint32 pos, const QString &text)
 // "Do", "La") are dropped unless the song writes its chords in their
 // notation, which the majority of the chord names decides (the chord table
 // holds one notation).
-void addTextEventChords(const TMidiMarks &marks)
+void addTextEventChords(LyricModel &model, const TMidiMarks &marks)
 {
+    int &ChordMarkCount = model.ChordMarkCount;
+    ChordMarkTable &ChordMarks = model.ChordMarks;
     const int n = std::min(marks.count(mmText), kMaxMarksRead);
     std::vector<std::pair<const TMidiMark *, int>> chords;
     int letters = 0;
@@ -182,19 +186,20 @@ void addTextEventChords(const TMidiMarks &marks)
         if (ChordMarkCount >= kMaxChords)
             break;
         if (notation != dropped)
-            addChord(m->pos, m->text);
+            addChord(model, m->pos, m->text);
     }
 }
 
 // One pass over the marks of one type.
-void buildFromMarks(const TMidiMarks &marks, TMidiMarkType type)
+void buildFromMarks(LyricLineBuilder &build, const TMidiMarks &marks, TMidiMarkType type)
 {
+    LyricModel &model = build.model;
     const int n = std::min(marks.count(type), kMaxMarksRead);
-    AudioMarks.assign(static_cast<size_t>(2 * n + 1), AUDIO_MARK{});
-    SyllableTimes.assign(static_cast<size_t>(n + 1), 0);
-    AudioMarkCount = 0;
-    CurrentLine = 0;
-    LineBreakPending = false;
+    model.AudioMarks.assign(static_cast<size_t>(2 * n + 1), AUDIO_MARK{});
+    model.SyllableTimes.assign(static_cast<size_t>(n + 1), 0);
+    model.AudioMarkCount = 0;
+    build.CurrentLine = 0;
+    build.LineBreakPending = false;
     const std::vector<QString> texts = eventTexts(marks, type, n);
     QString line;
     size_t k = 0;
@@ -207,19 +212,19 @@ void buildFromMarks(const TMidiMarks &marks, TMidiMarkType type)
         if (!m || text.isEmpty())
             continue;
         const quint32 t = m->pos;
-        if (text.at(0) == QLatin1Char('%') && ChordMarkCount < kMaxChords) {
-            addChord(t, text.mid(1));
+        if (text.at(0) == QLatin1Char('%') && model.ChordMarkCount < kMaxChords) {
+            addChord(model, t, text.mid(1));
             continue;
         }
         QString newLine;
         bool lineBreak = false;
-        const int lineBefore = CurrentLine;
-        const bool wasPending = LineBreakPending;
-        AppendLyricSyllable(line, text, newLine, lineBreak);
+        const int lineBefore = build.CurrentLine;
+        const bool wasPending = build.LineBreakPending;
+        AppendLyricSyllable(build, line, text, newLine, lineBreak);
         // The syllable is what the event added to the line; an event that
         // began a new line adds the whole new line, even when it happens to
         // begin with the text of the line before.
-        const bool sameLine = CurrentLine == lineBefore;
+        const bool sameLine = build.CurrentLine == lineBefore;
         QString syllable =
             (sameLine && !line.isEmpty() && newLine.startsWith(line)) ? newLine.mid(line.size()) : newLine;
         syllable.remove(QLatin1Char('\r'));
@@ -228,23 +233,27 @@ void buildFromMarks(const TMidiMarks &marks, TMidiMarkType type)
             // A line that ended after its last syllable turns with this
             // event, so that syllable is shown sung on its own line; any
             // other break is timed at the last mark before it.
-            const bool turnsNow = (wasPending && endedAfterSyllable) || AudioMarkCount == 0;
-            appendMark(turnsNow ? t : AudioMarks[static_cast<size_t>(AudioMarkCount - 1)].pos,
+            const bool turnsNow = (wasPending && endedAfterSyllable) || model.AudioMarkCount == 0;
+            appendMark(model,
+                       turnsNow ? t : model.AudioMarks[static_cast<size_t>(model.AudioMarkCount - 1)].pos,
                        QStringLiteral("\n"));
         }
         if (!syllable.isEmpty())
-            appendMark(t, syllable);
-        endedAfterSyllable = LineBreakPending && !syllable.isEmpty();
-        if (newLine != line && !newLine.isEmpty() && !isBreakText(newLine) && k + 1 < SyllableTimes.size())
-            SyllableTimes[++k] = t;
+            appendMark(model, t, syllable);
+        endedAfterSyllable = build.LineBreakPending && !syllable.isEmpty();
+        if (newLine != line && !newLine.isEmpty() && !isBreakText(newLine) && k + 1 < model.SyllableTimes.size())
+            model.SyllableTimes[++k] = t;
         line = newLine;
     }
 }
 
 } // namespace
 
-void AppendLyricSyllable(const QString &line, const QString &text, QString &newLine, bool &lineBreak)
+void AppendLyricSyllable(LyricLineBuilder &build, const QString &line, const QString &text, QString &newLine,
+                         bool &lineBreak)
 {
+    int &CurrentLine = build.CurrentLine;
+    bool &LineBreakPending = build.LineBreakPending;
     QString current = line;
     lineBreak = false;
     // The line ended after the previous event: this one begins the next.
@@ -285,13 +294,16 @@ void AppendLyricSyllable(const QString &line, const QString &text, QString &newL
         LineBreakPending = false;
         lineBreak = true;
     }
-    LineTexts.set(CurrentLine, newLine);
+    build.model.LineTexts.set(CurrentLine, newLine);
 }
 
-void WrapLyricLines()
+int WrapLyricLines(LyricModel &model)
 {
+    std::vector<AUDIO_MARK> &AudioMarks = model.AudioMarks;
+    int &AudioMarkCount = model.AudioMarkCount;
+    LineTextTable &LineTexts = model.LineTexts;
     if (AudioMarkCount <= 0)
-        return;
+        return 0;
     const int count = std::min(AudioMarkCount, static_cast<int>(AudioMarks.size()));
     std::vector<AUDIO_MARK> out;
     out.reserve(static_cast<size_t>(count));
@@ -346,73 +358,72 @@ void WrapLyricLines()
     }
     AudioMarks = std::move(out);
     AudioMarkCount = static_cast<int>(AudioMarks.size());
-    CurrentLine = c;
+    return c;
 }
 
-int ReadMidiLyricMarks(const TMidiMarks &marks)
+int ReadMidiLyricMarks(LyricModel &model, const TMidiMarks &marks, int *lineCount)
 {
-    LineBreakPending = false;
-    AudioMarkCount = 0;
-    ChordMarkCount = 0;
-    CurrentLine = 0;
+    LyricLineBuilder build{model};
+    model.AudioMarkCount = 0;
+    model.ChordMarkCount = 0;
     int result = 0;
 
     // Lyric pass: needs at least 11 lyric events.
     if (marks.mark(mmLyric, 10)) {
-        buildFromMarks(marks, mmLyric);
+        buildFromMarks(build, marks, mmLyric);
         // Few chords of their own: the chord names among the text events (at
         // least 21) are the chords.
-        if (ChordMarkCount < 10 && marks.mark(mmText, 20))
-            addTextEventChords(marks);
-        WrapLyricLines();
+        if (model.ChordMarkCount < 10 && marks.mark(mmText, 20))
+            addTextEventChords(model, marks);
+        const int wrapped = WrapLyricLines(model);
+        if (model.AudioMarkCount > 0)
+            build.CurrentLine = wrapped;
         result = 1;
     }
     // Text pass: fewer than ten line breaks so far and at least 21 text events.
-    if (CurrentLine < 10 && marks.mark(mmText, 20)) {
-        buildFromMarks(marks, mmText);
-        if (ChordMarkCount < 10 && marks.mark(mmLyric, 20)) {
+    if (build.CurrentLine < 10 && marks.mark(mmText, 20)) {
+        buildFromMarks(build, marks, mmText);
+        if (model.ChordMarkCount < 10 && marks.mark(mmLyric, 20)) {
             const int n = std::min(marks.count(mmLyric), kMaxMarksRead);
-            for (int i = 0; i < n && ChordMarkCount < kMaxChords; ++i) {
+            for (int i = 0; i < n && model.ChordMarkCount < kMaxChords; ++i) {
                 const TMidiMark *m = marks.mark(mmLyric, i);
                 if (m && m->text.startsWith(QLatin1Char('%')))
-                    addChord(m->pos, m->text);
+                    addChord(model, m->pos, m->text);
             }
         }
-        result = AudioMarkCount > 0 ? 2 : 1;
+        result = model.AudioMarkCount > 0 ? 2 : 1;
     }
-    WrapLyricLines();
+    const int lines = WrapLyricLines(model);
+    if (lineCount)
+        *lineCount = model.AudioMarkCount > 0 ? lines : build.CurrentLine;
 
     // Chords gathered from two kinds of events are put back in time order.
-    std::vector<AUDIO_MARK> chords(ChordMarks.begin(), ChordMarks.begin() + ChordMarkCount);
+    std::vector<AUDIO_MARK> chords(model.ChordMarks.begin(), model.ChordMarks.begin() + model.ChordMarkCount);
     if (!std::is_sorted(chords.begin(), chords.end(),
                         [](const AUDIO_MARK &a, const AUDIO_MARK &b) { return a.pos < b.pos; })) {
         std::stable_sort(chords.begin(), chords.end(),
                          [](const AUDIO_MARK &a, const AUDIO_MARK &b) { return a.pos < b.pos; });
-        for (int i = 0; i < ChordMarkCount; ++i)
-            ChordMarks.set(i, chords[static_cast<size_t>(i)]);
+        for (int i = 0; i < model.ChordMarkCount; ++i)
+            model.ChordMarks.set(i, chords[static_cast<size_t>(i)]);
     }
     return result;
 }
 
-TKarType BuildMidiLyrics(const TMidiMarks &marks, MidiSongSyncs *syncs)
+TKarType BuildMidiLyrics(LyricModel &model, const TMidiMarks &marks, bool *haveChords)
 {
-    const AudioHandle stream = SongChannels[static_cast<size_t>(SongChannelIndex & 1)];
-    if (syncs)
-        syncs->removeSongSyncs(stream);
-    ClearChordMarks();
-    SyllableTimes.clear();
-    AudioMarks.clear();
-    ChordMarkCount = 0;
-    int result = ReadMidiLyricMarks(marks);
-    if (syncs)
-        syncs->installSongSyncs(stream);
-    if (ChordMarkCount > 0) {
-        CurrentMedia.HaveChords = true;
-        NormalizeChordMarks(ChordMarkCount);
+    ClearChordMarks(model);
+    model.SyllableTimes.clear();
+    model.AudioMarks.clear();
+    model.ChordMarkCount = 0;
+    int lines = 0;
+    int result = ReadMidiLyricMarks(model, marks, &lines);
+    if (model.ChordMarkCount > 0) {
+        if (haveChords)
+            *haveChords = true;
+        NormalizeChordMarks(model, model.ChordMarkCount);
     }
-    if (CurrentLine == 0)
+    if (lines == 0)
         result = 0;
-    RemoveLineBreaks(LineTexts, CurrentLine);
-    CurrentLine = 0;
+    RemoveLineBreaks(model.LineTexts, lines);
     return static_cast<TKarType>(result);
 }

@@ -11,6 +11,7 @@
 #include "common/player_state.h"
 #include "engine/player/chord_detection.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 
 #include "smf_builder.h"
@@ -141,12 +142,13 @@ TEST_F(ChordDetectionStream, UnreadableStreams)
             << e.what();
     }
 
-    ChordMarks.set(0, AUDIO_MARK{5, QStringLiteral("Am")});
-    EXPECT_EQ(DetectSongChords(0), 0);
-    EXPECT_EQ(ChordMarks[0].pos, kUnusedChordPos);
-    ChordMarks.set(0, AUDIO_MARK{5, QStringLiteral("Am")});
-    EXPECT_EQ(DetectSongChords(h), 0);
-    EXPECT_EQ(ChordMarks[0].pos, kUnusedChordPos);
+    ChordTrack track;
+    track.ChordMarks.set(0, AUDIO_MARK{5, QStringLiteral("Am")});
+    EXPECT_EQ(DetectSongChords(0, track), 0);
+    EXPECT_EQ(track.ChordMarks[0].pos, kUnusedChordPos);
+    track.ChordMarks.set(0, AUDIO_MARK{5, QStringLiteral("Am")});
+    EXPECT_EQ(DetectSongChords(h, track), 0);
+    EXPECT_EQ(track.ChordMarks[0].pos, kUnusedChordPos);
 }
 
 TEST_F(ChordDetectionStream, SongStartFillsTheChordTable)
@@ -165,10 +167,11 @@ TEST_F(ChordDetectionStream, SongStartFillsTheChordTable)
     StartSongByPath(0, path);
     ASSERT_NE(ActiveSongStream(), 0u);
     EXPECT_TRUE(CurrentMedia.HaveChords);
-    ASSERT_EQ(ChordMarkCount, 2);
-    EXPECT_EQ(ChordMarks[0], (AUDIO_MARK{0, QStringLiteral("Amin7")}));
-    EXPECT_EQ(ChordMarks[1].pos, 2000u);
-    EXPECT_EQ(ChordMarks[2].pos, kUnusedChordPos);
+    const LyricModel &lyrics = SongOnStage().lyrics();
+    ASSERT_EQ(lyrics.ChordMarkCount, 2);
+    EXPECT_EQ(lyrics.ChordMarks[0], (AUDIO_MARK{0, QStringLiteral("Amin7")}));
+    EXPECT_EQ(lyrics.ChordMarks[1].pos, 2000u);
+    EXPECT_EQ(lyrics.ChordMarks[2].pos, kUnusedChordPos);
 
     CHORDS_CALCULATION = 0;
     StartSongByPath(0, path);

@@ -2,42 +2,66 @@
 
 #include "chords/chord_marks.h"
 #include "common/options.h"
+#include "engine/player/playing_song.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-void loadChords(const QStringList &names)
+void loadChords(ChordTrack &track, const QStringList &names)
 {
-    ClearChordMarks();
+    ClearChordMarks(track);
     for (int i = 0; i < names.size(); ++i)
-        ChordMarks.set(i, AUDIO_MARK{quint32(1000 * i), names[i]});
-    ChordMarkCount = static_cast<int>(names.size());
+        track.ChordMarks.set(i, AUDIO_MARK{quint32(1000 * i), names[i]});
+    track.ChordMarkCount = static_cast<int>(names.size());
 }
 
-QStringList chordNames(int count)
+QStringList chordNames(const ChordTrack &track, int count)
 {
     QStringList out;
     for (int i = 0; i < count; ++i)
-        out << ChordMarks[i].text;
+        out << track.ChordMarks[i].text;
     return out;
 }
 
 TEST(ChordMarks, ClearEmptiesEveryEntryAndWritesStayInTheTable)
 {
-    loadChords({"C", "G"});
-    ShownChordIndex = 3;
-    ClearChordMarks();
-    EXPECT_EQ(ShownChordIndex, -1);
+    ChordTrack track;
+    loadChords(track, {"C", "G"});
+    ClearChordMarks(track);
     for (int i = 0; i < kChordTableSize; ++i) {
-        ASSERT_EQ(ChordMarks[i].pos, kUnusedChordPos) << i;
-        ASSERT_TRUE(ChordMarks[i].text.isEmpty()) << i;
+        ASSERT_EQ(track.ChordMarks[i].pos, kUnusedChordPos) << i;
+        ASSERT_TRUE(track.ChordMarks[i].text.isEmpty()) << i;
     }
-    EXPECT_TRUE(ChordMarks.set(4096, AUDIO_MARK{5, "Am"}));
-    EXPECT_FALSE(ChordMarks.set(4097, AUDIO_MARK{5, "Am"}));
-    EXPECT_FALSE(ChordMarks.set(-1, AUDIO_MARK{5, "Am"}));
-    EXPECT_EQ(ChordMarks[4097].pos, kUnusedChordPos);
-    EXPECT_EQ(ChordMarks[-3].pos, kUnusedChordPos);
+    EXPECT_TRUE(track.ChordMarks.set(4096, AUDIO_MARK{5, "Am"}));
+    EXPECT_FALSE(track.ChordMarks.set(4097, AUDIO_MARK{5, "Am"}));
+    EXPECT_FALSE(track.ChordMarks.set(-1, AUDIO_MARK{5, "Am"}));
+    EXPECT_EQ(track.ChordMarks[4097].pos, kUnusedChordPos);
+    EXPECT_EQ(track.ChordMarks[-3].pos, kUnusedChordPos);
+}
+
+// The chord list searches its chord again when the chords on stage change:
+// the stage says so, the chord routines on a track leave it alone.
+TEST(ChordMarks, ClearingTheStageMakesTheChordListSearchAgain)
+{
+    ChordTrack track;
+    loadChords(track, {"C", "G"});
+    ShownChordIndex = 3;
+    ClearChordMarks(track);
+    NormalizeChordMarks(track, 2);
+    EXPECT_EQ(ShownChordIndex, 3);
+
+    loadChords(SongOnStage().editLyrics(), {"C", "G"});
+    SongOnStage().clearLyrics();
+    EXPECT_EQ(ShownChordIndex, -1);
+    EXPECT_EQ(SongOnStage().lyrics().ChordMarks[0].pos, kUnusedChordPos);
+    EXPECT_EQ(SongOnStage().lyrics().ChordMarkCount, 0);
+    ShownChordIndex = 2;
+    SongOnStage().resetCursor();
+    EXPECT_EQ(ShownChordIndex, -1);
+    ShownChordIndex = 2;
+    SongOnStage().resetProgress();
+    EXPECT_EQ(ShownChordIndex, -1);
 }
 
 TEST(ChordMarks, NormalizeCleansNames)
@@ -56,17 +80,16 @@ TEST(ChordMarks, NormalizeCleansNames)
         in << c.in;
         out << c.out;
     }
-    loadChords(in);
-    ShownChordIndex = 2;
-    NormalizeChordMarks(static_cast<int>(in.size()));
-    EXPECT_EQ(chordNames(static_cast<int>(in.size())), out);
-    EXPECT_EQ(ChordCount, in.size());
-    EXPECT_EQ(ShownChordIndex, -1);
-    EXPECT_EQ(ChordNotationMode, -1);
+    ChordTrack track;
+    loadChords(track, in);
+    NormalizeChordMarks(track, static_cast<int>(in.size()));
+    EXPECT_EQ(chordNames(track, static_cast<int>(in.size())), out);
+    EXPECT_EQ(track.ChordCount, in.size());
+    EXPECT_EQ(track.ChordNotationMode, -1);
     // Only the first count entries are cleaned.
-    loadChords({" C ", " D "});
-    NormalizeChordMarks(1);
-    EXPECT_EQ(chordNames(2), (QStringList{"C", " D "}));
+    loadChords(track, {" C ", " D "});
+    NormalizeChordMarks(track, 1);
+    EXPECT_EQ(chordNames(track, 2), (QStringList{"C", " D "}));
 }
 
 TEST(ChordMarks, NotationFromTheFirstElevenNames)
@@ -87,10 +110,11 @@ TEST(ChordMarks, NotationFromTheFirstElevenNames)
         {lateSolfege, -1},
         {{}, -1},
     };
+    ChordTrack track;
     for (const Case &c : cases) {
-        loadChords(c.names);
-        NormalizeChordMarks(static_cast<int>(c.names.size()));
-        EXPECT_EQ(ChordNotationMode, c.mode) << c.names.join(',').toStdString();
+        loadChords(track, c.names);
+        NormalizeChordMarks(track, static_cast<int>(c.names.size()));
+        EXPECT_EQ(track.ChordNotationMode, c.mode) << c.names.join(',').toStdString();
     }
 }
 
@@ -109,12 +133,13 @@ TEST(ChordMarks, TransposeLetterNames)
         {"C", 14, "D"},       {"C", 1000000, "E"},   {"C#", -13, "C"},        {"am", 1, "Bbm"},
         {"Eb/bb", -1, "D/A"},
     };
+    ChordTrack track;
     for (const Case &c : cases) {
-        loadChords({c.in});
-        NormalizeChordMarks(1);
-        ASSERT_EQ(ChordNotationMode, -1);
-        TransposeChordMarks(c.semitones);
-        EXPECT_EQ(ChordMarks[0].text, c.out) << c.in.toStdString() << " by " << c.semitones;
+        loadChords(track, {c.in});
+        NormalizeChordMarks(track, 1);
+        ASSERT_EQ(track.ChordNotationMode, -1);
+        TransposeChordMarks(track, c.semitones);
+        EXPECT_EQ(track.ChordMarks[0].text, c.out) << c.in.toStdString() << " by " << c.semitones;
     }
 }
 
@@ -130,57 +155,60 @@ TEST(ChordMarks, TransposeSolfegeNames)
         {"SI", 1, "DO"},          {"MI", -1, "MIb"}, {"fa", 1, "SOLb"},
         {"RE/FA#", 1, "MIb/SOL"}, {"SIb", 1, "SI"},  {"DO", -1, "SI"},
     };
+    ChordTrack track;
     for (const Case &c : cases) {
-        loadChords({"DO", c.in});
-        NormalizeChordMarks(2);
-        ASSERT_EQ(ChordNotationMode, 1);
-        TransposeChordMarks(c.semitones);
-        EXPECT_EQ(ChordMarks[1].text, c.out) << c.in.toStdString() << " by " << c.semitones;
+        loadChords(track, {"DO", c.in});
+        NormalizeChordMarks(track, 2);
+        ASSERT_EQ(track.ChordNotationMode, 1);
+        TransposeChordMarks(track, c.semitones);
+        EXPECT_EQ(track.ChordMarks[1].text, c.out) << c.in.toStdString() << " by " << c.semitones;
     }
 }
 
 TEST(ChordMarks, TransposeWorksOnChordCountEntriesInAKnownNotation)
 {
-    loadChords({"C", "D", "E"});
-    NormalizeChordMarks(2);
-    TransposeChordMarks(1);
-    EXPECT_EQ(chordNames(3), (QStringList{"Db", "Eb", "E"}));
+    ChordTrack track;
+    loadChords(track, {"C", "D", "E"});
+    NormalizeChordMarks(track, 2);
+    TransposeChordMarks(track, 1);
+    EXPECT_EQ(chordNames(track, 3), (QStringList{"Db", "Eb", "E"}));
 
-    ChordNotationMode = 0;
-    TransposeChordMarks(1);
-    EXPECT_EQ(chordNames(3), (QStringList{"Db", "Eb", "E"}));
+    track.ChordNotationMode = 0;
+    TransposeChordMarks(track, 1);
+    EXPECT_EQ(chordNames(track, 3), (QStringList{"Db", "Eb", "E"}));
 
     // The bass step alone.
-    loadChords({"Am/C"});
-    ChordNotationMode = -1;
-    TransposeChordMark(1, 0);
-    EXPECT_EQ(ChordMarks[0].text, "Am/Db");
-    TransposeChordMark(-1, 0);
-    EXPECT_EQ(ChordMarks[0].text, "Am/C");
-    TransposeChordMark(1, 9999); // outside the table: nothing
+    loadChords(track, {"Am/C"});
+    track.ChordNotationMode = -1;
+    TransposeChordMark(track, 1, 0);
+    EXPECT_EQ(track.ChordMarks[0].text, "Am/Db");
+    TransposeChordMark(track, -1, 0);
+    EXPECT_EQ(track.ChordMarks[0].text, "Am/C");
+    TransposeChordMark(track, 1, 9999); // outside the table: nothing
 }
 
 TEST(ChordMarks, SongBookIsRefreshedOnlyOnTheMainScreen)
 {
+    ChordTrack track;
     int calls = 0;
     int count = -1;
     SetChordsRefreshHandler([&](const ChordMarkTable &table, int n) {
         ++calls;
         count = n;
-        EXPECT_EQ(&table, &ChordMarks);
+        EXPECT_EQ(&table, &track.ChordMarks);
     });
-    loadChords({"C", "G"});
-    NormalizeChordMarks(2);
+    loadChords(track, {"C", "G"});
+    NormalizeChordMarks(track, 2);
     SONGBOOKMODE_MAINSCREEN = false;
-    TransposeChordMarks(1);
+    TransposeChordMarks(track, 1);
     EXPECT_EQ(calls, 0);
     SONGBOOKMODE_MAINSCREEN = true;
-    TransposeChordMarks(-1);
+    TransposeChordMarks(track, -1);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(chordNames(2), (QStringList{"C", "G"}));
+    EXPECT_EQ(chordNames(track, 2), (QStringList{"C", "G"}));
     SetChordsRefreshHandler(nullptr);
-    TransposeChordMarks(1);
+    TransposeChordMarks(track, 1);
     EXPECT_EQ(calls, 1);
 }
 

@@ -9,6 +9,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "engine/player/transport.h"
 #include "karaoke/lyric_model.h"
@@ -43,11 +44,11 @@ QByteArray namedMidi(const QByteArray &name, quint32 tempo)
 // from system-exclusive events.
 class FakeProtectedLyrics : public ProtectedLyricsLoader {
 public:
-    bool loadLyrics(const QString &) override { return false; }
-    bool loadChords(const QString &) override { return false; }
-    int midiLyricCount(const QString &, bool build) override
+    bool loadLyrics(const QString &, LyricModel &) override { return false; }
+    bool loadChords(const QString &, LyricModel &) override { return false; }
+    int midiLyricCount(const QString &, LyricModel *model, bool *) override
     {
-        builds += build ? 1 : 0;
+        builds += model ? 1 : 0;
         return 20;
     }
     int builds = 0;
@@ -108,20 +109,22 @@ struct PlayingState {
     bool operator==(const PlayingState &) const = default;
 };
 
-PlayingState playingState(qint64 positionMs)
+// The sung position is the one a main timer following the stage holds.
+PlayingState playingState(qint64 positionMs, StageLyricCursor &cursor)
 {
     const AudioHandle h = ActiveSongStream();
+    const LyricModel &lyrics = SongOnStage().lyrics();
     PlayingState s{CurrentMedia.filename,
                    CurrentMedia.tipo,
                    CurrentMedia.KarType,
                    h,
                    audio::channelIsActive(h),
                    positionMs,
-                   CurrentLine,
-                   SungText,
-                   {LineTexts.begin(), LineTexts.end()},
-                   AudioMarks,
-                   AudioMarkCount,
+                   cursor.get().CurrentLine,
+                   cursor.get().SungText,
+                   {lyrics.LineTexts.begin(), lyrics.LineTexts.end()},
+                   lyrics.AudioMarks,
+                   lyrics.AudioMarkCount,
                    audio::midiStreamGetEvent(h, 0, audio::MidiEventTempo),
                    audio::midiStreamGetEvent(h, 0, audio::MidiEventTranspose)};
     return s;
@@ -137,8 +140,10 @@ TEST_F(ImportThroughEngine, ImportingWhileAKarPlaysLeavesItAsItWas)
     ASSERT_NE(h, 0u);
     ASSERT_EQ(CurrentMedia.KarType, ktLyrics);
     play(1500);
-    SungTextAt(static_cast<quint32>(positionMs(h)), SungText); // as the main timer does
-    const PlayingState before = playingState(positionMs(h));
+    StageLyricCursor cursor;
+    // As the main timer does.
+    SungTextAt(SongOnStage().lyrics(), static_cast<quint32>(positionMs(h)), cursor.get());
+    const PlayingState before = playingState(positionMs(h), cursor);
     ASSERT_FALSE(before.sung.isEmpty());
 
     const QStringList files = {
@@ -154,12 +159,12 @@ TEST_F(ImportThroughEngine, ImportingWhileAKarPlaysLeavesItAsItWas)
     EXPECT_EQ(rows(), 4);
 
     // Nothing rendered in between: the song stands exactly where it stood.
-    EXPECT_EQ(playingState(positionMs(h)), before);
+    EXPECT_EQ(playingState(positionMs(h), cursor), before);
 
     // It plays on from there, its lyrics following, and its end is reported.
     play(1000);
     EXPECT_NEAR(positionMs(h) - before.positionMs, 1000, 15);
-    EXPECT_GE(CurrentLine, before.line);
+    EXPECT_GE(cursor.get().CurrentLine, before.line);
     play(10000);
     EXPECT_TRUE(EndOfSongPending);
     EXPECT_EQ(CurrentMedia.filename, next);

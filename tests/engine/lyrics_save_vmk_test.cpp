@@ -121,9 +121,10 @@ TEST(ProtectedLyricsInstall, TheLoaderIsInstalled)
     InstallProtectedLyricsLoader();
     ProtectedLyricsLoader *loader = CurrentProtectedLyricsLoader();
     ASSERT_NE(loader, nullptr);
-    EXPECT_EQ(loader->midiLyricCount(QStringLiteral("/no/such/file.kar"), false), 0);
-    EXPECT_FALSE(loader->loadLyrics(QStringLiteral("/no/such/file.mp3")));
-    EXPECT_FALSE(loader->loadChords(QStringLiteral("/no/such/file.mp3")));
+    EXPECT_EQ(loader->midiLyricCount(QStringLiteral("/no/such/file.kar"), nullptr, nullptr), 0);
+    LyricModel model;
+    EXPECT_FALSE(loader->loadLyrics(QStringLiteral("/no/such/file.mp3"), model));
+    EXPECT_FALSE(loader->loadChords(QStringLiteral("/no/such/file.mp3"), model));
     SetProtectedLyricsLoader(before);
 }
 

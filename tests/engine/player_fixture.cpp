@@ -7,6 +7,7 @@
 #include "common/player_state.h"
 #include "engine/player/markers.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "engine/player/sync_callbacks.h"
 #include "smf_builder.h"
@@ -78,7 +79,7 @@ void PlayerTest::SetUp()
     SetDefaultOptions();
     ResetPlayerState();
     ResetPlayerCore();
-    ResetLyricModel();
+    SongOnStage().clearLyrics();
     ResetSongListView();
     ClearMarkers();
     MarkerJumpOnBar = true;

@@ -7,6 +7,7 @@
 #include "audio/midi/midi_api.h"
 #include "common/player_state.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "engine/player/transport.h"
 #include "karaoke/lyric_model.h"
@@ -76,14 +77,14 @@ TEST_F(SongStartDamagedMidi, PlaysWhatTheFileHoldsWithItsLyrics)
         ASSERT_NE(song, 0u);
         EXPECT_EQ(audio::channelIsActive(song), audio::StatePlaying);
         EXPECT_EQ(audio::channelGetLength(song, audio::PosByte), length);
-        EXPECT_EQ(LineTexts[1], QStringLiteral("W1 w2 w3 w4"));
-        EXPECT_EQ(LineTexts[3], QStringLiteral("W9 w10 w11 w12"));
+        EXPECT_EQ(SongOnStage().lyrics().LineTexts[1], QStringLiteral("W1 w2 w3 w4"));
+        EXPECT_EQ(SongOnStage().lyrics().LineTexts[3], QStringLiteral("W9 w10 w11 w12"));
 
         play(2100);
-        QString sung;
-        SungTextAt(static_cast<quint32>(positionMs(song)), sung);
-        EXPECT_EQ(sung, QStringLiteral("W5"));
-        EXPECT_EQ(CurrentLine, 2);
+        LyricCursor cursor;
+        SungTextAt(SongOnStage().lyrics(), static_cast<quint32>(positionMs(song)), cursor);
+        EXPECT_EQ(cursor.SungText, QStringLiteral("W5"));
+        EXPECT_EQ(cursor.CurrentLine, 2);
         StopSong(); // the next file starts from a stopped player
     }
 }

@@ -11,6 +11,7 @@
 #include "engine/mixer/midi_out_port.h"
 #include "engine/player/markers.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "engine/player/sync_callbacks.h"
 #include "engine/player/transport.h"
@@ -24,6 +25,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <array>
 #include <mutex>
 
 using namespace playertest;
@@ -68,13 +70,13 @@ protected:
         writeFile(path, karFile(quarters, markers));
         return path;
     }
-    // The last syllable sung at the stream's position.
+    // The last syllable sung at the stream's position; cursor_ holds its line.
     QString sungAt(qint64 ms)
     {
-        QString sung;
-        SungTextAt(static_cast<quint32>(ms), sung);
-        return sung;
+        SungTextAt(SongOnStage().lyrics(), static_cast<quint32>(ms), cursor_);
+        return cursor_.SungText;
     }
+    LyricCursor cursor_;
 };
 
 TEST_F(SongStartMidi, KarStartsLyricsFollowAndTheEndIsReportedOnce)
@@ -103,7 +105,7 @@ TEST_F(SongStartMidi, KarStartsLyricsFollowAndTheEndIsReportedOnce)
     const qint64 pos = positionMs(h);
     EXPECT_NEAR(pos, 2600, 15);
     EXPECT_TRUE(sungAt(pos).endsWith(QStringLiteral("W5"))) << sungAt(pos).toStdString();
-    EXPECT_EQ(CurrentLine, 2);
+    EXPECT_EQ(cursor_.CurrentLine, 2);
     // Beats at ticks 0, 480, ... 2400: the sixth is bar 1, beat 3.
     EXPECT_EQ(MetronomeBar.load(), 1);
     EXPECT_EQ(MetronomeBeat.load(), 3);
@@ -173,6 +175,40 @@ TEST_F(SongStartMidi, MarkerJumpsOnTheNextBar)
     EXPECT_EQ(PendingMarkerJump.load(), 0);
     EXPECT_NEAR(positionMs(h), 12100, 20);
     EXPECT_GT(view_.labelRefreshes, 0);
+}
+
+// A MIDI song's start installs the mixer's event syncs and the time-signature
+// sync on its own stream; the next song's start takes them off the stream
+// that played and puts its own on the new one.
+TEST_F(SongStartMidi, EachStartInstallsTheSongSyncsOnItsOwnStream)
+{
+    StartSongByPath(0, kar(QStringLiteral("first.kar"), 12));
+    const AudioHandle first = ActiveSongStream();
+    ASSERT_NE(first, 0u);
+    const std::array<AudioHandle, 5> firstSyncs{SongSyncHandles[2], SongSyncHandles[3], SongSyncHandles[4],
+                                                SongSyncHandles[5], TimeSignatureSyncHandle};
+    for (AudioHandle sync : firstSyncs)
+        EXPECT_NE(sync, 0u);
+    ChannelMeter.fill(0);
+    play(1000);
+    EXPECT_EQ(ChannelMeter[0], 90); // the note sync follows the song's notes
+
+    StartSongByPath(0, kar(QStringLiteral("second.kar"), 12));
+    const AudioHandle second = ActiveSongStream();
+    ASSERT_NE(second, 0u);
+    ASSERT_NE(second, first);
+    for (AudioHandle sync : firstSyncs)
+        EXPECT_FALSE(audio::channelRemoveSync(first, sync)); // already taken off
+    ChannelMeter.fill(0);
+    play(1000);
+    EXPECT_EQ(ChannelMeter[0], 90);
+    // The handles kept are the new stream's syncs.
+    for (size_t i = 2; i <= 5; ++i) {
+        EXPECT_TRUE(audio::channelRemoveSync(second, SongSyncHandles[i])) << i;
+        SongSyncHandles[i] = 0;
+    }
+    EXPECT_TRUE(audio::channelRemoveSync(second, TimeSignatureSyncHandle));
+    TimeSignatureSyncHandle = 0;
 }
 
 TEST_F(SongStartMidi, RestartKeepsTheKeyAndCheckOnlyLeavesThePlayingSong)

@@ -11,6 +11,7 @@
 #include "common/player_state.h"
 #include "engine/player/next_song.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "engine/player/transport.h"
 #include "karaoke/lyric_model.h"
@@ -123,8 +124,8 @@ TEST_F(SongStartRefused, ABadFileLeavesThePlayingSongAsItWas)
             const MEDIA_FILE next = NextMedia;
             const QString label = view_.currentLabel;
             const QString nextLabel = view_.nextLabel;
-            const std::vector<AUDIO_MARK> marks = AudioMarks;
-            const QString firstLine = LineTexts.at(0);
+            const std::vector<AUDIO_MARK> marks = SongOnStage().lyrics().AudioMarks;
+            const QString firstLine = SongOnStage().lyrics().LineTexts.at(0);
             const qint64 before = positionMs(stream);
 
             ask(entry, bad);
@@ -148,8 +149,8 @@ TEST_F(SongStartRefused, ABadFileLeavesThePlayingSongAsItWas)
             EXPECT_EQ(NextMedia.filename, next.filename);
             EXPECT_EQ(view_.currentLabel, label);
             EXPECT_EQ(view_.nextLabel, nextLabel);
-            EXPECT_EQ(AudioMarks.size(), marks.size());
-            EXPECT_EQ(LineTexts.at(0), firstLine);
+            EXPECT_EQ(SongOnStage().lyrics().AudioMarks.size(), marks.size());
+            EXPECT_EQ(SongOnStage().lyrics().LineTexts.at(0), firstLine);
             EXPECT_FALSE(audio::channelIsSliding(stream, audio::AttribVolume));
             play(300);
             EXPECT_EQ(audio::channelIsActive(stream), audio::StatePlaying);

@@ -10,6 +10,7 @@
 #include "engine/multitrack/zipper.h"
 #include "engine/player/markers.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "engine/player/transport.h"
 #include "karaoke/lyric_model.h"
@@ -94,10 +95,11 @@ TEST_F(SongStartSources, BlockGivesLyricsChordsAndMarkers)
     const QString path = song(QStringLiteral("full.mp3"), {false, false, true, false});
     StartSongByPath(0, path);
     ASSERT_EQ(CurrentMedia.KarType, ktVL5Tag);
-    EXPECT_EQ(LineTexts[1], QStringLiteral("Block line"));
-    EXPECT_FALSE(SyllableTimes.empty());
+    const LyricModel &lyrics = SongOnStage().lyrics();
+    EXPECT_EQ(lyrics.LineTexts[1], QStringLiteral("Block line"));
+    EXPECT_FALSE(lyrics.SyllableTimes.empty());
     EXPECT_TRUE(CurrentMedia.HaveChords);
-    EXPECT_EQ(ChordMarks[1].text, QStringLiteral("Am"));
+    EXPECT_EQ(lyrics.ChordMarks[1].text, QStringLiteral("Am"));
     EXPECT_TRUE(view_.chordListVisible);
     ASSERT_EQ(MarkerCount, 2u);
     EXPECT_EQ(MarkerSlots[0].text, QStringLiteral("Verse"));
@@ -111,9 +113,9 @@ TEST_F(SongStartSources, LyricsFollowThePositionAcrossSeeks)
     StartSongByPath(0, path);
     ASSERT_EQ(CurrentMedia.KarType, ktLRC);
     auto lineAt = [this] {
-        QString sung;
-        SungTextAt(static_cast<quint32>(positionMs(ActiveSongStream())), sung);
-        return CurrentLine;
+        LyricCursor cursor;
+        SungTextAt(SongOnStage().lyrics(), static_cast<quint32>(positionMs(ActiveSongStream())), cursor);
+        return cursor.CurrentLine;
     };
     play(1200);
     EXPECT_EQ(lineAt(), 1);

@@ -6,6 +6,7 @@
 
 #include "common/player_state.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "karaoke/editor/editor_document.h"
 #include "karaoke/editor/lyrics_save.h"
@@ -32,7 +33,7 @@ TEST_F(TapSyncEndToEnd, TappedPositionsAreSavedAndLoadedBack)
 
     TKaraokeEditorDoc doc;
     std::vector<TLyricMark> chords;
-    doc.LoadData(AudioMarks, chords, SongSeconds);
+    doc.LoadData(SongOnStage().lyrics().AudioMarks, chords, SongSeconds);
 
     // Twelve words on two lines (the MIDI reader wants more than ten lyric
     // events before it calls a file karaoke).
@@ -65,7 +66,7 @@ TEST_F(TapSyncEndToEnd, TappedPositionsAreSavedAndLoadedBack)
     TLyricsSaveInput in;
     in.songFile = CurrentMedia.filename;
     EditorMarksForSave(lyrics, chordMarks, in);
-    StoreEditorMarksInLyricModel(in.lyrics, in.chords);
+    StoreEditorMarksInLyricModel(SongOnStage().editLyrics(), in.lyrics, in.chords);
     const QString copy = songPath(QStringLiteral("copy.kar"));
     ASSERT_EQ(SaveLyricsForKind(CurrentMedia.tipo, copy, in, QString(), nullptr), kSaveOk);
 
@@ -75,7 +76,7 @@ TEST_F(TapSyncEndToEnd, TappedPositionsAreSavedAndLoadedBack)
     EXPECT_EQ(CurrentMedia.KarType, ktLyrics);
     QStringList texts;
     std::vector<quint32> times;
-    for (const AUDIO_MARK &m : AudioMarks) {
+    for (const AUDIO_MARK &m : SongOnStage().lyrics().AudioMarks) {
         if (m.text.trimmed().isEmpty())
             continue;
         texts << m.text.trimmed();

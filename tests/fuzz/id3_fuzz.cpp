@@ -6,7 +6,6 @@
 #include "fuzz_support.h"
 
 #include "chords/audio_mark.h"
-#include "common/player_state.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/textformats/id3_tag.h"
 #include "karaoke/textformats/second_track.h"
@@ -39,15 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     DecodeSyltFrame(input, entries);
 
     fuzz::writeFile(song, input);
-    ResetLyricModel();
-    CurrentMedia = MEDIA_FILE();
-    CurrentMedia.filename = song;
-    CurrentMedia.tipo = mftAudio;
-    if (LoadSyltLyrics() == 1) {
-        BuildSyllableTimes();
-        QString sung;
-        SungTextAt(0, sung);
-        SungTextAt(60000, sung);
+    LyricModel model;
+    if (LoadSyltLyrics(model, song) == 1) {
+        fuzz::require(model.AudioMarkCount == static_cast<int>(model.AudioMarks.size()),
+                      "AudioMarkCount differs from the SYLT entries");
+        BuildSyllableTimes(model);
+        LyricCursor cursor;
+        SungTextAt(model, 0, cursor);
+        SungTextAt(model, 60000, cursor);
     }
     QByteArray object;
     Read_Geob_Frame(song, object);

@@ -4,7 +4,6 @@
 
 #include "fuzz_support.h"
 
-#include "common/player_state.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/textformats/lrc_reader.h"
 
@@ -13,13 +12,13 @@
 
 namespace {
 
-void exerciseModel()
+void exerciseModel(LyricModel &model)
 {
-    BuildSyllableTimes();
-    QString sung;
+    BuildSyllableTimes(model);
+    LyricCursor cursor;
     for (quint32 pos : {0u, 1000u, 60000u, 600000u, 0xFFFFFFFFu}) {
-        SungTextAt(pos, sung);
-        (void)MelodyProgressTime(pos);
+        SungTextAt(model, pos, cursor);
+        (void)MelodyProgressTime(model, pos, cursor);
     }
 }
 
@@ -32,16 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const QString side = folder + QStringLiteral("/song.lrc");
     const QByteArray input = fuzz::bytes(data, size);
 
-    ResetLyricModel();
-    if (ParseTimedLyricLines(QString::fromUtf8(input), false))
-        exerciseModel();
+    LyricModel handed;
+    int lines = -1;
+    if (ParseTimedLyricLines(handed, QString::fromUtf8(input), false, &lines)) {
+        fuzz::require(lines >= 0, "ParseTimedLyricLines gave a negative line count");
+        exerciseModel(handed);
+    }
 
     fuzz::writeFile(side, input);
-    ResetLyricModel();
-    CurrentMedia = MEDIA_FILE();
-    CurrentMedia.filename = song;
-    CurrentMedia.tipo = mftAudio;
-    if (LoadLrcSideFile() == 1)
-        exerciseModel();
+    LyricModel model;
+    if (LoadLrcSideFile(model, song) == 1)
+        exerciseModel(model);
     return 0;
 }

@@ -20,22 +20,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!file.ReadFromData(fuzz::bytes(data, size), QStringLiteral("fuzz.kar")))
         return 0;
     const TMidiMarks marks(file);
-    ResetLyricModel();
-    const TKarType kind = BuildMidiLyrics(marks, nullptr);
+    LyricModel model;
+    const TKarType kind = BuildMidiLyrics(model, marks);
     fuzz::require(kind == ktNoKar || kind == ktLyrics || kind == ktText,
                   "BuildMidiLyrics gave an unknown kind");
-    fuzz::require(AudioMarkCount >= 0 && static_cast<size_t>(AudioMarkCount) <= AudioMarks.size(),
+    fuzz::require(model.AudioMarkCount >= 0 &&
+                      static_cast<size_t>(model.AudioMarkCount) <= model.AudioMarks.size(),
                   "AudioMarkCount is outside AudioMarks");
-    BuildSyllableTimes();
+    BuildSyllableTimes(model);
     // A few positions across the song, as the main timer asks them.
     const quint32 end = file.duration() + 1000;
-    QString sung;
+    LyricCursor cursor;
     for (quint32 step = 0; step <= 8; ++step) {
         const quint32 pos = static_cast<quint32>(quint64(end) * step / 8);
-        SungTextAt(pos, sung);
-        (void)ChordIndexAt(pos);
-        (void)MelodyProgressTime(pos);
-        (void)ChordProgressTime(pos);
+        SungTextAt(model, pos, cursor);
+        (void)ChordIndexAt(model, pos);
+        (void)MelodyProgressTime(model, pos, cursor);
+        (void)ChordProgressTime(model, pos, cursor);
     }
     return 0;
 }

@@ -6,7 +6,6 @@
 
 #include "chords/chord_marks.h"
 #include "common/paths.h"
-#include "common/player_state.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/textformats/sync_text_blocks.h"
 
@@ -17,23 +16,33 @@
 
 namespace {
 
-void loadBlocks(bool isWav)
+void loadBlocks(const SongTextFiles &song)
 {
-    ResetLyricModel();
-    if (LoadSyncTextBlock(isWav) == 1) {
-        BuildSyllableTimes();
-        QString sung;
-        SungTextAt(0, sung);
-        SungTextAt(120000, sung);
+    LyricModel model;
+    if (LoadSyncTextBlock(model, song) == 1) {
+        BuildSyllableTimes(model);
+        LyricCursor cursor;
+        SungTextAt(model, 0, cursor);
+        SungTextAt(model, 120000, cursor);
     }
-    if (LoadSyncChordBlock(isWav) == 1) {
-        fuzz::require(ChordMarkCount >= 0 && ChordMarkCount <= kChordTableSize,
+    if (LoadSyncChordBlock(model, song) == 1) {
+        fuzz::require(model.ChordMarkCount >= 0 && model.ChordMarkCount <= kChordTableSize,
                       "ChordMarkCount out of range");
-        (void)ChordIndexAt(60000);
+        (void)ChordIndexAt(model, 60000);
     }
     // What was loaded writes back as blocks.
     QString text;
-    BuildSyncTextBlock(text);
+    BuildSyncTextBlock(model, text);
+}
+
+// An audio song that plays its own file.
+SongTextFiles audioSong(const QString &file, bool isWav)
+{
+    SongTextFiles song;
+    song.songFile = file;
+    song.playFile = file;
+    song.isWav = isWav;
+    return song;
 }
 
 } // namespace
@@ -47,16 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // An audio song: the blocks are searched in its last 256 KB.
     fuzz::writeFile(song, input);
-    CurrentMedia = MEDIA_FILE();
-    CurrentMedia.filename = song;
-    CurrentMedia.tipo = mftAudio;
-    loadBlocks(false);
+    loadBlocks(audioSong(song, false));
 
     // A WAV song: the side file in STORE comes first.
     const QString sideFile = SyncTextSideFileName(wav);
     fuzz::writeFile(sideFile, input);
-    CurrentMedia.filename = wav;
-    loadBlocks(true);
+    loadBlocks(audioSong(wav, true));
     QFile::remove(sideFile);
 
     // The field splitting on the text itself.

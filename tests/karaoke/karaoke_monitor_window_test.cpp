@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -27,7 +28,6 @@ protected:
     void SetUp() override
     {
         SetDefaultOptions();
-        ResetLyricModel();
         MainChannelState = 0;
         CurrentMedia = MEDIA_FILE();
         KaraokeMonitorVisible = false;
@@ -36,7 +36,6 @@ protected:
     {
         monitor_.reset();
         SetDefaultOptions();
-        ResetLyricModel();
         MainChannelState = 0;
         CurrentMedia = MEDIA_FILE();
         KaraokeMonitorVisible = false;
@@ -56,13 +55,19 @@ protected:
         QApplication::sendEvent(w, &event);
     }
 
-    static void fillSong()
+    void fillSong()
     {
         const char *lines[] = {"first line here", "second line", "third line", "fourth line", "fifth line"};
         for (int i = 0; i < 5; ++i)
-            LineTexts.set(i, QString::fromLatin1(lines[i]));
-        CurrentLine = 0;
-        SungText = QStringLiteral("first ");
+            lyrics_.LineTexts.set(i, QString::fromLatin1(lines[i]));
+        cursor_.CurrentLine = 0;
+        cursor_.SungText = QStringLiteral("first ");
+    }
+
+    // A tick of the main window that draws the song's lyrics.
+    KaraokeMonitorTick lyricsTick(std::optional<quint32> melody, bool scroll) const
+    {
+        return {melody, true, scroll, &lyrics_, &cursor_};
     }
 
     static bool anyRowShown(const TKaraokeScreen &screen)
@@ -74,6 +79,8 @@ protected:
     }
 
     qint64 now_ = 0;
+    LyricModel lyrics_;
+    LyricCursor cursor_;
     std::unique_ptr<TFormKaraokeMonitor> monitor_;
 };
 
@@ -257,13 +264,18 @@ TEST_F(KaraokeMonitorWindow, TickDrawsItsOwnModeNextToTheMainScreen)
 
     TFormKaraokeMonitor &m = monitor();
     // Fed only while shown.
-    m.applyTick({700, true, true});
+    m.applyTick(lyricsTick(700, true));
     EXPECT_TRUE(m.MonitorKaraokeScreen().FKaraokeLines[2].LabelBack.Text.isEmpty());
     EXPECT_FALSE(m.progressMelody()->isVisible());
 
     m.Show(false, false);
-    KaraokeScreen->DrawKaraoke();
-    m.applyTick({700, true, true});
+    // A tick that does not say what to draw draws nothing.
+    m.applyTick({std::nullopt, true, true});
+    EXPECT_TRUE(m.MonitorKaraokeScreen().FKaraokeLines[2].LabelBack.Text.isEmpty());
+    EXPECT_FALSE(m.MonitorKaraokeScreen().FAnimation.Running());
+
+    KaraokeScreen->DrawKaraoke(lyrics_, cursor_);
+    m.applyTick(lyricsTick(700, true));
     const TKaraokeScreen &mon = m.MonitorKaraokeScreen();
     // Scrolling mode on the monitor: the current line on row 2, sung part as tag.
     EXPECT_EQ(mon.FModeLines, 3);
@@ -285,7 +297,7 @@ TEST_F(KaraokeMonitorWindow, TickDrawsItsOwnModeNextToTheMainScreen)
     m.Apply_Visual_Option();
     EXPECT_FALSE(mon.FKaraokeLines[4].LabelBack.Visible);
     EXPECT_TRUE(mon.FKaraokeLines[1].LabelBack.Visible);
-    m.applyTick({0, true, false});
+    m.applyTick(lyricsTick(0, false));
     EXPECT_EQ(mon.FKaraokeLines[1].LabelBack.Text, "first line here");
     EXPECT_FALSE(m.progressMelody()->isVisible());
 

@@ -45,10 +45,9 @@ public:
 struct ScreenFixture : ::testing::Test {
     ScreenFixture() : screen(measure, clock.clock())
     {
-        ResetLyricModel();
         CENTERED_KARAOKE = false;
         for (int i = 0; i < 20; ++i)
-            LineTexts.set(i, QStringLiteral("line %1").arg(i));
+            model.LineTexts.set(i, QStringLiteral("line %1").arg(i));
         screen.FForeColor = kFore;
         screen.FBackColor = kBack;
         screen.FInactiveColor = kInactive;
@@ -64,8 +63,14 @@ struct ScreenFixture : ::testing::Test {
         screen.Resize();
     }
 
+    // Draws the fixture's lines at its cursor; the screen goes on laying out
+    // these two from then on.
+    void draw() { screen.DrawKaraoke(model, cursor); }
+
     const TKaraokeLine &row(int i) const { return screen.FKaraokeLines[static_cast<size_t>(i)]; }
 
+    LyricModel model;
+    LyricCursor cursor;
     FixedPitchMeasure measure;
     ManualClock clock;
     TKaraokeScreen screen;
@@ -153,9 +158,9 @@ TEST_F(ScreenFixture, TextsAndColoursPerMode)
     };
     for (const Case &c : cases) {
         start(c.mode);
-        CurrentLine = c.line;
-        SungText = QStringLiteral("sung");
-        screen.DrawKaraoke();
+        cursor.CurrentLine = c.line;
+        cursor.SungText = QStringLiteral("sung");
+        draw();
         for (int i = 0; i < 6; ++i) {
             const auto k = static_cast<size_t>(i);
             EXPECT_EQ(row(i).LabelBack.Text, QString::fromUtf8(c.backs[k]))
@@ -173,19 +178,19 @@ TEST_F(ScreenFixture, TextsAndColoursPerMode)
 TEST_F(ScreenFixture, ScrollingTagsCountSungCharacters)
 {
     start(3);
-    CurrentLine = 1;
-    SungText = QStringLiteral("lin");
-    screen.DrawKaraoke();
+    cursor.CurrentLine = 1;
+    cursor.SungText = QStringLiteral("lin");
+    draw();
     const int tags[] = {0, 6, 3, 0, 0, 0}; // line before 0, "line 0" sung, "lin" of "line 1"
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(row(i).LabelBack.Tag, tags[i]) << i;
 
     // A seek back to line 0 leaves nothing of the later lines above it.
-    CurrentLine = 4;
-    screen.DrawKaraoke();
-    CurrentLine = 0;
-    SungText.clear();
-    screen.DrawKaraoke();
+    cursor.CurrentLine = 4;
+    draw();
+    cursor.CurrentLine = 0;
+    cursor.SungText.clear();
+    draw();
     EXPECT_EQ(row(0).LabelBack.Text, "");
     EXPECT_EQ(row(1).LabelBack.Text, "");
     EXPECT_EQ(row(2).LabelBack.Text, "line 0");
@@ -194,8 +199,8 @@ TEST_F(ScreenFixture, ScrollingTagsCountSungCharacters)
 TEST_F(ScreenFixture, ShadowsCopyTheBackTexts)
 {
     start(2, true);
-    CurrentLine = 6;
-    screen.DrawKaraoke();
+    cursor.CurrentLine = 6;
+    draw();
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(row(i).LabelShadow.Text, row(i).LabelBack.Text);
         EXPECT_EQ(row(i).LabelShadow.Color, kKaraokeShadowColor);
@@ -229,11 +234,12 @@ TEST_F(ScreenFixture, FontAndRowPositions)
 TEST_F(ScreenFixture, LinesAreStretchedToTheWidth)
 {
     // 20 px font: 10 px a character, plus 10 for the label.
-    LineTexts.set(0, QString(159, QLatin1Char('x'))); // 1,600 px: twice the width
-    LineTexts.set(1, QStringLiteral("abc"));          // 40 px: at most doubled
-    LineTexts.set(2, QString(59, QLatin1Char('y')));  // 600 px
+    model.LineTexts.set(0, QString(159, QLatin1Char('x'))); // 1,600 px: twice the width
+    model.LineTexts.set(1, QStringLiteral("abc"));          // 40 px: at most doubled
+    model.LineTexts.set(2, QString(59, QLatin1Char('y')));  // 600 px
     start(1);
-    CurrentLine = 0;
+    cursor.CurrentLine = 0;
+    draw(); // the lines the screen fits
     screen.StretchLabels(1);
     EXPECT_DOUBLE_EQ(row(1).LabelBack.ScaleX, 0.5);
     EXPECT_EQ(row(1).LabelBack.FontSize, 20);
@@ -245,7 +251,7 @@ TEST_F(ScreenFixture, LinesAreStretchedToTheWidth)
     // 3,200 px, four times the width: half the stretch is not enough, so the
     // line takes the largest font at which it fits at half stretch (9 px:
     // 319 x 4.5 + 10 = 1,445.5 px).
-    LineTexts.set(0, QString(319, QLatin1Char('x')));
+    model.LineTexts.set(0, QString(319, QLatin1Char('x')));
     screen.StretchLabels(1);
     EXPECT_EQ(row(1).LabelBack.FontSize, 9);
     EXPECT_EQ(row(1).LabelFore.FontSize, 9);
@@ -253,13 +259,38 @@ TEST_F(ScreenFixture, LinesAreStretchedToTheWidth)
     EXPECT_EQ(row(2).LabelBack.FontSize, 20); // the next line keeps the screen's font
 
     CENTERED_KARAOKE = true;
-    CurrentLine = 1;
+    cursor.CurrentLine = 1;
     screen.StretchLabels(1);
     EXPECT_DOUBLE_EQ(row(1).LabelBack.ScaleX, 2.0);
     EXPECT_EQ(row(1).LabelBack.X, 360); // (800 - 40 x 2) / 2
     EXPECT_DOUBLE_EQ(row(2).LabelBack.ScaleX, 800.0 / 600.0);
     EXPECT_EQ(row(2).LabelBack.X, 0);
     CENTERED_KARAOKE = false;
+}
+
+TEST_F(ScreenFixture, FitsFollowTheModelAndCursorLastDrawn)
+{
+    start(1);
+    draw();
+    screen.StretchLabels(1);
+    EXPECT_DOUBLE_EQ(row(1).LabelBack.ScaleX, 2.0); // "line 0": 70 px
+
+    // Another song's model: its lines are drawn and fitted from then on.
+    LyricModel other;
+    other.LineTexts.set(0, QString(159, QLatin1Char('x'))); // 1,600 px
+    other.LineTexts.set(1, QStringLiteral("abc"));
+    LyricCursor otherCursor;
+    screen.DrawKaraoke(other, otherCursor);
+    EXPECT_EQ(row(1).LabelBack.Text, QString(159, QLatin1Char('x')));
+    screen.StretchLabels(1);
+    EXPECT_DOUBLE_EQ(row(1).LabelBack.ScaleX, 0.5);
+    // The cursor is read as it stands at each fit.
+    otherCursor.CurrentLine = 1;
+    screen.StretchLabels(1);
+    EXPECT_DOUBLE_EQ(row(1).LabelBack.ScaleX, 2.0); // "abc": 40 px
+    EXPECT_DOUBLE_EQ(row(2).LabelBack.ScaleX, 2.0); // line 2 of the other model is empty
+    // Back to the fixture's lines, which outlive the screen.
+    draw();
 }
 
 // Where a run's text lies, in the panel's coordinates.
@@ -278,7 +309,7 @@ TEST_F(ScreenFixture, EveryLineLiesInsideThePanel)
     const QString word(30, QLatin1Char('w'));
     const QString texts[] = {shortLine, sentence, word, sentence + QLatin1Char(' ') + word};
     for (int i = 0; i < 12; ++i)
-        LineTexts.set(i, texts[i % 4]);
+        model.LineTexts.set(i, texts[i % 4]);
     struct Setup {
         double width;
         double height;
@@ -302,11 +333,11 @@ TEST_F(ScreenFixture, EveryLineLiesInsideThePanel)
         start(c.mode, c.shadows);
         for (int line = 0; line < 8; ++line) {
             // The main timer's order at a new line; the scroll at rest.
-            CurrentLine = line;
-            SungText = LineTexts[line].left(4);
+            cursor.CurrentLine = line;
+            cursor.SungText = model.LineTexts[line].left(4);
             screen.ScrollLines(0);
             screen.StretchLabels(c.mode);
-            screen.DrawKaraoke();
+            draw();
             const std::vector<KaraokeTextRun> runs = screen.TextRuns();
             EXPECT_EQ(runs.empty(), c.mode == 0);
             for (const KaraokeTextRun &run : runs) {
@@ -357,20 +388,20 @@ TEST_F(ScreenFixture, ScrollingLineTakesASmallerFontOnlyWhenItsRowsDoNotFit)
         {QString(50, QLatin1Char('c')), 16, 1},
     };
     for (const Case &c : cases) {
-        LineTexts.set(0, c.text);
-        CurrentLine = 0;
-        screen.DrawKaraoke();
+        model.LineTexts.set(0, c.text);
+        cursor.CurrentLine = 0;
+        draw();
         EXPECT_EQ(row(2).LabelBack.FontSize, c.fontSize) << c.text.toStdString();
         EXPECT_EQ(screen.PaintScrollingLine(2).size(), static_cast<size_t>(c.rows)) << c.text.toStdString();
-        CurrentLine = 8; // the next line: the row is fitted again
-        screen.DrawKaraoke();
+        cursor.CurrentLine = 8; // the next line: the row is fitted again
+        draw();
     }
     // A panel too low for two rows of the screen's font: 2 x 24 > 40.
     screen.SetParentSize(400, 200);
-    LineTexts.set(0, QString(30, QLatin1Char('a')) + " " + QString(30, QLatin1Char('b')));
-    CurrentLine = 0;
+    model.LineTexts.set(0, QString(30, QLatin1Char('a')) + " " + QString(30, QLatin1Char('b')));
+    cursor.CurrentLine = 0;
     screen.Resize();
-    screen.DrawKaraoke();
+    draw();
     EXPECT_EQ(row(2).LabelBack.FontSize, 16); // 2 x 20 <= 40
 }
 
@@ -395,8 +426,8 @@ TEST_F(ScreenFixture, AResizeMovesTheScrollToItsNewEnd)
 {
     screen.SetParentSize(800, 400);
     start(3);
-    CurrentLine = 4;
-    screen.DrawKaraoke();
+    cursor.CurrentLine = 4;
+    draw();
     screen.ScrollLines(0);
     EXPECT_EQ(screen.LayoutY(), -80);
     // The chord bar goes away and the panel grows: the rows at rest follow,
@@ -422,13 +453,13 @@ TEST_F(ScreenFixture, AResizeMovesTheScrollToItsNewEnd)
 TEST_F(ScreenFixture, AModeChangeLaysTheRowsOutForTheNewMode)
 {
     start(1);
-    LineTexts.set(3, QString(50, QLatin1Char('a')) + " " + QString(50, QLatin1Char('b')));
+    model.LineTexts.set(3, QString(50, QLatin1Char('a')) + " " + QString(50, QLatin1Char('b')));
     // The order the options are applied in: the mode, Resize, StartScreen.
     screen.FModeLines = 3;
     screen.Resize();
     screen.StartScreen();
-    CurrentLine = 3;
-    screen.DrawKaraoke();
+    cursor.CurrentLine = 3;
+    draw();
     EXPECT_EQ(row(2).LabelBack.Width, 800);
     EXPECT_EQ(row(2).LabelBack.Height, 100);
     EXPECT_EQ(screen.PaintScrollingLine(2).size(), 2u); // wrapped at the panel's width
@@ -443,15 +474,16 @@ TEST_F(ScreenFixture, AModeChangeLaysTheRowsOutForTheNewMode)
 TEST_F(ScreenFixture, FourLineModeFitsEachRowToItsLine)
 {
     for (int i = 0; i < 12; ++i)
-        LineTexts.set(i, QString((i + 1) * 10, QLatin1Char('w'))); // line i: (i + 1) x 100 + 10 px
+        model.LineTexts.set(i, QString((i + 1) * 10, QLatin1Char('w'))); // line i: (i + 1) x 100 + 10 px
     start(2);
+    draw(); // the lines the screen fits
     struct Case {
         int line;
         std::array<int, 4> lines; // line fitted on rows 0..3
     };
     for (const Case &c :
          {Case{4, {4, 5, 6, 7}}, Case{5, {4, 5, 6, 7}}, Case{6, {8, 9, 6, 7}}, Case{7, {8, 9, 6, 7}}}) {
-        CurrentLine = c.line;
+        cursor.CurrentLine = c.line;
         screen.StretchLabels(2);
         for (int i = 0; i < 4; ++i) {
             const double width = (c.lines[static_cast<size_t>(i)] + 1) * 100.0 + 10.0;
@@ -478,23 +510,23 @@ TEST_F(ScreenFixture, ScrollingModeUsesTheFullWidth)
 TEST_F(ScreenFixture, NothingIsDrawnFromLine8000On)
 {
     start(1);
-    CurrentLine = 7999;
-    SungText = QStringLiteral("x");
-    screen.DrawKaraoke();
+    cursor.CurrentLine = 7999;
+    cursor.SungText = QStringLiteral("x");
+    draw();
     EXPECT_EQ(row(1).LabelBack.Text, "");
-    LineTexts.set(7999, QStringLiteral("last drawn"));
-    screen.DrawKaraoke();
+    model.LineTexts.set(7999, QStringLiteral("last drawn"));
+    draw();
     EXPECT_EQ(row(1).LabelBack.Text, "last drawn");
 
     for (int mode : {1, 2, 3}) {
         screen.FModeLines = mode;
-        CurrentLine = 8000;
+        cursor.CurrentLine = 8000;
         const TKaraokeLines before = screen.FKaraokeLines;
-        screen.DrawKaraoke();
+        draw();
         EXPECT_EQ(screen.FKaraokeLines, before) << mode;
         // No text is measured: every fitted row takes the panel's width.
         measure.calls = 0;
-        CurrentLine = 8123;
+        cursor.CurrentLine = 8123;
         screen.StretchLabels(mode);
         EXPECT_EQ(measure.calls, 0) << mode;
     }
@@ -530,10 +562,10 @@ TEST_F(ScreenFixture, WrappedRowsShareTheSungCount)
     // 45 px hold "abc" (30 px) and "defg" (40 px) but not "abc defg".
     screen.SetParentSize(45, 500);
     screen.Resize();
-    LineTexts.set(0, QStringLiteral("abc defg"));
-    CurrentLine = 0;
-    SungText = QStringLiteral("abc d");
-    screen.DrawKaraoke();
+    model.LineTexts.set(0, QStringLiteral("abc defg"));
+    cursor.CurrentLine = 0;
+    cursor.SungText = QStringLiteral("abc d");
+    draw();
     ASSERT_EQ(row(2).LabelBack.Tag, 5);
     const std::vector<KaraokeTextRun> runs = screen.PaintScrollingLine(2);
     ASSERT_EQ(runs.size(), 2u);
@@ -553,9 +585,9 @@ TEST_F(ScreenFixture, ScrollingRowsAreCentredWithShadows)
 {
     CENTERED_KARAOKE = true;
     start(3, true);
-    CurrentLine = 2;
-    SungText.clear();
-    screen.DrawKaraoke();
+    cursor.CurrentLine = 2;
+    cursor.SungText.clear();
+    draw();
     const std::vector<KaraokeTextRun> runs = screen.PaintScrollingLine(2); // "line 2": 60 px
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].Color, kKaraokeShadowColor);
@@ -588,8 +620,8 @@ TEST_F(ScreenFixture, ScrollFollowsTheInjectedClock)
         EXPECT_DOUBLE_EQ(screen.LayoutY(), s.y) << s.after;
     }
     // A new line restarts from 0; the rows are drawn at the layout's position.
-    CurrentLine = 3;
-    screen.DrawKaraoke();
+    cursor.CurrentLine = 3;
+    draw();
     screen.ScrollLines(0.3);
     EXPECT_EQ(screen.LayoutY(), 0);
     const double restY = screen.PaintScrollingLine(2)[0].Y;
@@ -621,15 +653,15 @@ TEST_F(ScreenFixture, ScrollOnlyInTheScrollingMode)
 TEST_F(ScreenFixture, ChangedOnlyWhenSomethingChanged)
 {
     start(3);
-    CurrentLine = 2;
-    SungText = QStringLiteral("li");
-    screen.DrawKaraoke();
+    cursor.CurrentLine = 2;
+    cursor.SungText = QStringLiteral("li");
+    draw();
     int changes = 0;
     screen.SetChangedHandler([&] { ++changes; });
-    screen.DrawKaraoke();
+    draw();
     EXPECT_EQ(changes, 0);
-    SungText = QStringLiteral("lin");
-    screen.DrawKaraoke();
+    cursor.SungText = QStringLiteral("lin");
+    draw();
     EXPECT_EQ(changes, 1);
 }
 
@@ -659,17 +691,17 @@ TEST(SungSplit, NeverCutsACharacter)
 
 TEST_F(ScreenFixture, SungPartIsDrawnOverTheWholeLine)
 {
-    LineTexts.set(0, QStringLiteral("cafe\u0301 ole"));
+    model.LineTexts.set(0, QStringLiteral("cafe\u0301 ole"));
     start(1, true);
-    CurrentLine = 0;
-    SungText = QStringLiteral("cafe");
-    screen.DrawKaraoke();
+    cursor.CurrentLine = 0;
+    cursor.SungText = QStringLiteral("cafe");
+    draw();
     const std::vector<KaraokeTextRun> runs = screen.TextRuns();
     // Row 1: shadow, line; row 2: shadow, line.
     ASSERT_EQ(runs.size(), 4u);
     EXPECT_EQ(runs[0].Color, kKaraokeShadowColor);
     EXPECT_EQ(runs[0].SungChars, 0);
-    EXPECT_EQ(runs[1].Text, LineTexts[0]);
+    EXPECT_EQ(runs[1].Text, model.LineTexts[0]);
     EXPECT_EQ(runs[1].Color, kBack);
     EXPECT_EQ(runs[1].SungColor, kFore);
     EXPECT_EQ(runs[1].SungChars, 3);
@@ -681,10 +713,10 @@ TEST_F(ScreenFixture, SungPartIsDrawnOverTheWholeLine)
     // fore labels carry the sung lines.
     start(3);
     screen.FMultiLine = false;
-    CurrentLine = 2;
-    SungText = QStringLiteral("li");
+    cursor.CurrentLine = 2;
+    cursor.SungText = QStringLiteral("li");
     screen.StretchLabels(3);
-    screen.DrawKaraoke();
+    draw();
     const std::vector<KaraokeTextRun> plain = screen.TextRuns();
     ASSERT_EQ(plain.size(), 6u);
     EXPECT_EQ(plain[0].SungChars, plain[0].Text.size());

@@ -43,7 +43,8 @@ Counts countAround(const QImage &image, double splitX, double top, double bottom
 
 TEST(KaraokeScreenPaint, SungPartIsInTheForeColour)
 {
-    ResetLyricModel();
+    LyricModel model;
+    LyricCursor cursor;
     const char *lines[] = {"Under the silver moon",
                            "we sang the night away",
                            "HELLO WORLD of light",
@@ -53,8 +54,8 @@ TEST(KaraokeScreenPaint, SungPartIsInTheForeColour)
                            "one more time",
                            "the end"};
     for (int i = 0; i < 8; ++i)
-        LineTexts.set(i, QString::fromUtf8(lines[i]));
-    CurrentLine = 2;
+        model.LineTexts.set(i, QString::fromUtf8(lines[i]));
+    cursor.CurrentLine = 2;
 
     struct Case {
         int mode;
@@ -72,8 +73,8 @@ TEST(KaraokeScreenPaint, SungPartIsInTheForeColour)
     };
     for (const Case &c : cases) {
         const int mode = c.mode;
-        LineTexts.set(2, c.line);
-        SungText = c.sung;
+        model.LineTexts.set(2, c.line);
+        cursor.SungText = c.sung;
         qint64 now = 0;
         KaraokeScreenWidget widget(nullptr, [&now] { return now; });
         TKaraokeScreen &screen = widget.screen();
@@ -88,8 +89,10 @@ TEST(KaraokeScreenPaint, SungPartIsInTheForeColour)
         screen.StartScreen();
         screen.SetParentSize(900, 500);
         screen.Resize();
+        // The screen fits the lines of the model it last drew.
+        screen.DrawKaraoke(model, cursor);
         screen.StretchLabels(mode);
-        screen.DrawKaraoke();
+        screen.DrawKaraoke(model, cursor);
         screen.ScrollLines(0); // scrolling mode at rest
 
         QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
@@ -121,18 +124,19 @@ TEST(KaraokeScreenPaint, SungPartIsInTheForeColour)
 // in every mode, with shadows, before and after the scroll.
 TEST(KaraokeScreenPaint, LinesThatDoNotFitShrinkInsideThePanel)
 {
-    ResetLyricModel();
+    LyricModel model;
+    LyricCursor cursor;
     const QString sentence = QStringLiteral("WE SANG TOGETHER EVERY EVENING UNTIL THE STARS CAME OUT");
     const QString word = QStringLiteral("Wonderwomblewagglewigglewobblewumblewomble");
     for (int i = 0; i < 12; ++i)
-        LineTexts.set(i, i % 2 ? word : sentence);
-    SungText = sentence.left(20);
+        model.LineTexts.set(i, i % 2 ? word : sentence);
+    cursor.SungText = sentence.left(20);
     auto isLyric = [](QRgb p) {
         return p == kFore || p == kBack || p == kInactive || p == kKaraokeShadowColor;
     };
     for (int mode = 1; mode <= 3; ++mode) {
         for (int line : {2, 3}) {
-            CurrentLine = line;
+            cursor.CurrentLine = line;
             qint64 now = 0;
             KaraokeScreenWidget widget(nullptr, [&now] { return now; });
             TKaraokeScreen &screen = widget.screen();
@@ -146,9 +150,10 @@ TEST(KaraokeScreenPaint, LinesThatDoNotFitShrinkInsideThePanel)
             widget.resize(320, 240);
             screen.Resize();
             screen.StartScreen();
+            screen.DrawKaraoke(model, cursor); // the lines the screen fits
             screen.ScrollLines(0.3);
             screen.StretchLabels(mode);
-            screen.DrawKaraoke();
+            screen.DrawKaraoke(model, cursor);
             now = 1000; // the scroll at rest
             screen.AdvanceAnimation();
 

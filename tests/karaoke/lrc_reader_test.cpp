@@ -9,18 +9,31 @@
 
 namespace {
 
-class Lrc : public TextFormatTest {};
-
 // An information line long enough for the shortest text that is parsed.
 const QString kHeader = QStringLiteral("[ti:A title long enough to be parsed at all]\n");
 
-// The timed marks of a text handed as the protected-lyrics loader does.
-std::vector<AUDIO_MARK> parsed(const QString &lines)
-{
-    ResetLyricModel();
-    EXPECT_TRUE(ParseTimedLyricLines(kHeader + lines, false));
-    return AudioMarks;
-}
+class Lrc : public TextFormatTest {
+protected:
+    // The timed marks of a text handed as the protected-lyrics loader does,
+    // parsed into a fresh model; lineCount gets the number of lines made.
+    std::vector<AUDIO_MARK> parsed(const QString &lines)
+    {
+        model = LyricModel();
+        lineCount = -1;
+        EXPECT_TRUE(ParseTimedLyricLines(model, kHeader + lines, false, &lineCount));
+        return model.AudioMarks;
+    }
+    // The number of lines the side file of the song makes when parsed.
+    int sideFileLines(const QString &song)
+    {
+        LyricModel counted;
+        int lines = -1;
+        EXPECT_TRUE(ParseTimedLyricLines(counted, FindLrcSideFile(song), true, &lines));
+        return lines;
+    }
+
+    int lineCount = -1;
+};
 
 TEST_F(Lrc, TimeTagsOffsetsAndSkippedLines)
 {
@@ -67,9 +80,9 @@ TEST_F(Lrc, TimeTagsOffsetsAndSkippedLines)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(parsed(c.text), c.marks);
-        EXPECT_EQ(CurrentLine, int(c.marks.size()));
+        EXPECT_EQ(lineCount, int(c.marks.size()));
         for (size_t i = 0; i < c.marks.size(); ++i)
-            EXPECT_EQ("\n" + LineTexts[int(i) + 1], c.marks[i].text);
+            EXPECT_EQ("\n" + model.LineTexts[int(i) + 1], c.marks[i].text);
     }
 }
 
@@ -107,7 +120,7 @@ TEST_F(Lrc, WordStampsTimeTheSyllables)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(parsed(c.text), c.marks);
-        EXPECT_EQ(LineTexts[1], c.line);
+        EXPECT_EQ(model.LineTexts[1], c.line);
     }
 }
 
@@ -125,23 +138,24 @@ TEST_F(Lrc, WrittenFile)
                             "just words without a tag\r\n"
                             "[00:20.05]thousandths\r\n"
                             "[01:20.00]same time as the chorus\r\n";
-    CurrentMedia.filename = write("Written.mp3", "audio");
+    const QString song = write("Written.mp3", "audio");
     write("Written.lrc", file);
-    ASSERT_EQ(LoadLrcSideFile(), 1);
+    ASSERT_EQ(LoadLrcSideFile(model, song), 1);
     const std::vector<AUDIO_MARK> marks{
         {0, "\ncount in"},        {11500, "\nchorus line"},
         {15000, "\nword "},       {15500, "by "},
         {16250, "word"},          {19550, "\nthousandths"},
         {79500, "\nchorus line"}, {79500, "\nsame time as the chorus"},
     };
-    EXPECT_EQ(AudioMarks, marks);
-    EXPECT_EQ(CurrentLine, 6);
-    EXPECT_EQ(lines(6), QStringList({"", "count in", "chorus line", "word by word", "thousandths",
-                                     "chorus line", "same time as the chorus"}));
+    EXPECT_EQ(model.AudioMarks, marks);
+    EXPECT_EQ(sideFileLines(song), 6);
+    EXPECT_EQ(lines(7), QStringList({"", "count in", "chorus line", "word by word", "thousandths",
+                                     "chorus line", "same time as the chorus", ""}));
 
     // The sung part moves word by word; each word is a syllable.
-    BuildSyllableTimes();
-    EXPECT_EQ(SyllableTimes, (std::vector<quint32>{0, 0, 11500, 15000, 15500, 16250, 19550, 79500, 79500}));
+    BuildSyllableTimes(model);
+    EXPECT_EQ(model.SyllableTimes,
+              (std::vector<quint32>{0, 0, 11500, 15000, 15500, 16250, 19550, 79500, 79500}));
     struct Sung {
         quint32 pos;
         int line;
@@ -156,10 +170,10 @@ TEST_F(Lrc, WrittenFile)
     };
     for (const Sung &s : sung) {
         SCOPED_TRACE(s.pos);
-        QString text;
-        SungTextAt(s.pos, text);
-        EXPECT_EQ(CurrentLine, s.line);
-        EXPECT_EQ(text, s.text);
+        LyricCursor cursor;
+        SungTextAt(model, s.pos, cursor);
+        EXPECT_EQ(cursor.CurrentLine, s.line);
+        EXPECT_EQ(cursor.SungText, s.text);
     }
 }
 
@@ -176,29 +190,28 @@ TEST_F(Lrc, RepeatedTagsTimesStampsAreBounded)
     for (int i = 0; i < 3000; ++i)
         line += QStringLiteral("<00:00.%1>w").arg(i % 1000, 3, 10, QLatin1Char('0'));
     const std::vector<AUDIO_MARK> marks = parsed(line);
-    ASSERT_GT(CurrentLine, 0);
+    ASSERT_GT(lineCount, 0);
     EXPECT_LE(marks.size(), 100000u);
-    EXPECT_EQ(marks.size(), size_t(CurrentLine) * 3000);
+    EXPECT_EQ(marks.size(), size_t(lineCount) * 3000);
     EXPECT_EQ(marks.front(), (AUDIO_MARK{0, "\nw"}));
-    EXPECT_LT(marks.back().pos, quint32(CurrentLine) * 1000); // the earliest showings
+    EXPECT_LT(marks.back().pos, quint32(lineCount) * 1000); // the earliest showings
 }
 
 TEST_F(Lrc, ShortFilesAndSideFileNames)
 {
     const QString song = write("Track.MP3", "audio");
-    CurrentMedia.filename = song;
-    EXPECT_EQ(LoadLrcSideFile(), 0); // none
+    EXPECT_EQ(LoadLrcSideFile(model, song), 0); // none
     // Found case-insensitively; 40 characters give no lyrics, 41 do.
     write("track.LRC", QByteArray("[00:01.00]123456789012345678901234567890"));
     EXPECT_EQ(FindLrcSideFile(song), path("track.LRC"));
-    EXPECT_EQ(LoadLrcSideFile(), 0);
+    EXPECT_EQ(LoadLrcSideFile(model, song), 0);
     write("track.LRC", QByteArray("[00:01.00]1234567890123456789012345678901"));
-    EXPECT_EQ(LoadLrcSideFile(), 1);
-    EXPECT_EQ(LineTexts[1], "1234567890123456789012345678901");
+    EXPECT_EQ(LoadLrcSideFile(model, song), 1);
+    EXPECT_EQ(model.LineTexts[1], "1234567890123456789012345678901");
     // The protected-lyrics loader hands its text directly.
-    ResetLyricModel();
-    EXPECT_TRUE(ParseTimedLyricLines("[00:02.00]first line of text\n[00:04.00]second line", false));
-    EXPECT_EQ(AudioMarks[1], (AUDIO_MARK{4000, "\nsecond line"}));
+    LyricModel handed;
+    EXPECT_TRUE(ParseTimedLyricLines(handed, "[00:02.00]first line of text\n[00:04.00]second line", false));
+    EXPECT_EQ(handed.AudioMarks[1], (AUDIO_MARK{4000, "\nsecond line"}));
 }
 
 TEST(LrcIsNumeric, Rules)
@@ -218,9 +231,9 @@ TEST_F(Lrc, CorpusFileWithByteOrderMark)
     write("example_credits_ex_bom.mp3", "audio");
     ASSERT_TRUE(QFile::copy(testenv::corpusFile("lrcparser_example_credits_ex_bom.lrc"),
                             path("example_credits_ex_bom.lrc")));
-    CurrentMedia.filename = song;
-    ASSERT_EQ(LoadLrcSideFile(), 1);
-    for (const AUDIO_MARK &m : AudioMarks) {
+    ASSERT_EQ(LoadLrcSideFile(model, song), 1);
+    const std::vector<AUDIO_MARK> &marks = model.AudioMarks;
+    for (const AUDIO_MARK &m : marks) {
         EXPECT_TRUE(m.text.startsWith(QLatin1Char('\n')));
         EXPECT_FALSE(m.text.contains(QChar(0xFEFF)));
         EXPECT_FALSE(m.text.contains("[by:")); // tag lines are skipped
@@ -228,22 +241,21 @@ TEST_F(Lrc, CorpusFileWithByteOrderMark)
     }
     // Every one of its 783 timed lines, moved 5,020 ms earlier by its
     // "[OFFset:5020]" tag and put in time order.
-    ASSERT_EQ(AudioMarks.size(), 783u);
-    EXPECT_EQ(CurrentLine, 783);
-    EXPECT_TRUE(std::is_sorted(AudioMarks.begin(), AudioMarks.end(),
+    ASSERT_EQ(marks.size(), 783u);
+    EXPECT_EQ(sideFileLines(song), 783);
+    EXPECT_TRUE(std::is_sorted(marks.begin(), marks.end(),
                                [](const AUDIO_MARK &a, const AUDIO_MARK &b) { return a.pos < b.pos; }));
-    EXPECT_EQ(AudioMarks[0],
-              (AUDIO_MARK{340, "\nNow for official natonal weather service forecast for Eastern "
-                               "Massachusetts inside of 1-495."}));
-    EXPECT_EQ(AudioMarks[1].pos, 340u); // same-time lines both kept, in file order
-    EXPECT_EQ(LineTexts[1],
+    EXPECT_EQ(marks[0], (AUDIO_MARK{340, "\nNow for official natonal weather service forecast for Eastern "
+                                         "Massachusetts inside of 1-495."}));
+    EXPECT_EQ(marks[1].pos, 340u); // same-time lines both kept, in file order
+    EXPECT_EQ(model.LineTexts[1],
               "Now for official natonal weather service forecast for Eastern Massachusetts inside of 1-495.");
-    EXPECT_EQ(AudioMarks.back().pos, 250060u); // [04:15.08]
+    EXPECT_EQ(marks.back().pos, 250060u); // [04:15.08]
     // Its line stamped 00:46.01 among 00:46.93 and 00:47.09 plays at its time.
-    const auto high = std::find_if(AudioMarks.begin(), AudioMarks.end(),
-                                   [](const AUDIO_MARK &m) { return m.text == "\nHigh"; });
-    ASSERT_NE(high, AudioMarks.begin());
-    ASSERT_NE(high, AudioMarks.end());
+    const auto high =
+        std::find_if(marks.begin(), marks.end(), [](const AUDIO_MARK &m) { return m.text == "\nHigh"; });
+    ASSERT_NE(high, marks.begin());
+    ASSERT_NE(high, marks.end());
     EXPECT_EQ(*(high - 1), (AUDIO_MARK{40990, "\nigh---"}));
     EXPECT_EQ(high->pos, 41740u);
 }

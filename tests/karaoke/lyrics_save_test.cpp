@@ -269,11 +269,26 @@ TEST_F(LyricsSave, KindsMessagesAndTheSavedModel)
     EditorMarksForSave({{0, "la"}}, chords, in);
     EXPECT_EQ(in.chords.size(), 4097u);
 
-    StoreEditorMarksInLyricModel({{100, "Ciao "}, {200, "a"}, {300, "\n"}, {400, "tutti"}}, in.chords);
-    EXPECT_EQ(AudioMarkCount, 4);
+    StoreEditorMarksInLyricModel(model, {{100, "Ciao "}, {200, "a"}, {300, "\n"}, {400, "tutti"}}, in.chords);
+    EXPECT_EQ(model.AudioMarkCount, 4);
     EXPECT_EQ(lines(1), (QStringList{"Ciao a", "tutti"}));
-    EXPECT_EQ(ChordMarkCount, 4097);
-    EXPECT_FALSE(SyllableTimes.empty());
+    EXPECT_EQ(model.ChordMarkCount, 4097);
+    EXPECT_FALSE(model.SyllableTimes.empty());
+
+    // A model that held another song is replaced whole: no line of it stays.
+    LyricModel old;
+    old.AudioMarks = {{50, "old"}, {60, "\nsong"}, {70, "\nthird"}};
+    old.LineTexts.set(0, "old");
+    old.LineTexts.set(1, "song");
+    old.LineTexts.set(2, "third");
+    old.ChordMarks.set(1, {60, "G"});
+    StoreEditorMarksInLyricModel(old, {{100, "la"}}, {{100, "C"}});
+    EXPECT_EQ(old.AudioMarks, (std::vector<AUDIO_MARK>{{100, "la"}}));
+    EXPECT_EQ(lyricLines(old, 3), (QStringList{"la", "", ""}));
+    EXPECT_EQ(old.ChordMarkCount, 1);
+    EXPECT_EQ(old.ChordMarks[0], (AUDIO_MARK{100, "C"}));
+    EXPECT_EQ(old.ChordMarks[1].pos, kUnusedChordPos);
+    EXPECT_EQ(old.SyllableTimes, (std::vector<quint32>{0, 100}));
 }
 
 } // namespace

@@ -13,14 +13,14 @@ namespace {
 struct Loaded {
     bool read = false;
     TKarType kind = ktNoKar;
+    LyricModel model;
 };
 
 Loaded load(TMidiFile2 &file, const char *name)
 {
     Loaded out;
     out.read = file.ReadFromFile(testenv::corpusFile(name));
-    ResetLyricModel();
-    out.kind = BuildMidiLyrics(TMidiMarks(file), nullptr);
+    out.kind = BuildMidiLyrics(out.model, TMidiMarks(file));
     return out;
 }
 
@@ -43,17 +43,18 @@ TEST(MidiCorpus, NegraSombraFromTheTextPassWithAccents)
     EXPECT_EQ(marks.count(mmLyric), 0);
     EXPECT_TRUE(marks.isUtf8());
     EXPECT_EQ(r.kind, ktText);
-    EXPECT_EQ(lyricLines(5), (QStringList{"", "Cando penso que te fuches,", "negra sombra que me asombras,",
-                                          "ó pé dos meus cabezales", "tornas facéndome mofa."}));
-    for (const AUDIO_MARK &m : AudioMarks)
+    EXPECT_EQ(lyricLines(r.model, 5),
+              (QStringList{"", "Cando penso que te fuches,", "negra sombra que me asombras,",
+                           "ó pé dos meus cabezales", "tornas facéndome mofa."}));
+    for (const AUDIO_MARK &m : r.model.AudioMarks)
         EXPECT_FALSE(m.text.startsWith('@')) << m.text.toStdString();
     for (int i = 0; i < 200; ++i)
-        EXPECT_FALSE(LineTexts[i].contains("KARAOKE") || LineTexts[i].contains('@')) << i;
+        EXPECT_FALSE(r.model.LineTexts[i].contains("KARAOKE") || r.model.LineTexts[i].contains('@')) << i;
     // The first sung syllable comes at its tick's time.
     const TMidiMark *first = marks.mark(mmText, 6);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->text, "\\Can");
-    EXPECT_EQ(SyllableTimes.at(1), f.Tick2TimePos(first->tick));
+    EXPECT_EQ(r.model.SyllableTimes.at(1), f.Tick2TimePos(first->tick));
 }
 
 TEST(MidiCorpus, HallelujahFromTheLyricPass)
@@ -65,13 +66,13 @@ TEST(MidiCorpus, HallelujahFromTheLyricPass)
     EXPECT_EQ(f.tracks().size(), 11u);
     EXPECT_EQ(TMidiMarks(f).count(mmLyric), 297);
     EXPECT_EQ(r.kind, ktLyrics);
-    EXPECT_EQ(lyricLines(6),
+    EXPECT_EQ(lyricLines(r.model, 6),
               (QStringList{"Hallelujah, Hallelujah,", "Hallelujah, Hallelujah,", "Hallelujah, Hallelujah,",
                            "Hallelujah, Hallelujah,", "Hallelujah, Hallelujah,",
                            "for the Lord God omnipotent reigneth,"}));
-    QString text;
-    SungTextAt(AudioMarks.back().pos + 1, text);
-    EXPECT_GT(CurrentLine, 20);
+    LyricCursor cursor;
+    SungTextAt(r.model, r.model.AudioMarks.back().pos + 1, cursor);
+    EXPECT_GT(cursor.CurrentLine, 20);
 }
 
 TEST(MidiCorpus, LindaAmigaSyllablesFollowTheTempoMap)
@@ -82,7 +83,7 @@ TEST(MidiCorpus, LindaAmigaSyllablesFollowTheTempoMap)
     ASSERT_TRUE(r.read);
     EXPECT_EQ(f.tempoCount(), 42);
     EXPECT_EQ(r.kind, ktLyrics);
-    EXPECT_EQ(lyricLines(2), (QStringList{"Ay, linda amiga ", "que no vuelvo a verte,"}));
+    EXPECT_EQ(lyricLines(r.model, 2), (QStringList{"Ay, linda amiga ", "que no vuelvo a verte,"}));
     const TMidiMarks marks(f);
     ASSERT_EQ(marks.count(mmLyric), 139);
     // "/que " at tick 1680: 2,000 ms to the tempo change at tick 960, then
@@ -95,8 +96,8 @@ TEST(MidiCorpus, LindaAmigaSyllablesFollowTheTempoMap)
     // Every syllable time is its lyric event's time over the tempo map.
     size_t k = 1;
     for (const TMidiMark &m : marks.marks(mmLyric)) {
-        ASSERT_LT(k, SyllableTimes.size());
-        EXPECT_EQ(SyllableTimes[k], f.Tick2TimePos(m.tick)) << m.text.toStdString();
+        ASSERT_LT(k, r.model.SyllableTimes.size());
+        EXPECT_EQ(r.model.SyllableTimes[k], f.Tick2TimePos(m.tick)) << m.text.toStdString();
         ++k;
     }
 }
@@ -111,7 +112,7 @@ TEST(MidiCorpus, TwinkleWithRunningStatus)
     EXPECT_GT(f.events().size(), 2800u);
     EXPECT_EQ(TMidiMarks(f).count(mmText), 90);
     EXPECT_EQ(r.kind, ktText);
-    EXPECT_EQ(lyricLines(3),
+    EXPECT_EQ(lyricLines(r.model, 3),
               (QStringList{"", "Twinkle, Twinkle little star; ", "How I wonder what you are. "}));
 }
 
@@ -123,7 +124,7 @@ TEST(MidiCorpus, TestFileWithoutLyrics)
     ASSERT_TRUE(r.read);
     EXPECT_TRUE(f.isValid());
     EXPECT_EQ(r.kind, ktNoKar);
-    EXPECT_EQ(AudioMarkCount, 0);
+    EXPECT_EQ(r.model.AudioMarkCount, 0);
     ASSERT_EQ(countEvents(f, 0xF0), 1);
     const auto gs = std::find_if(f.events().begin(), f.events().end(),
                                  [](const MFile2Events &e) { return e.Event == 0xF0; });

@@ -59,16 +59,15 @@ struct Built {
 
 Built build(const TMidiFile2 &file)
 {
-    ResetLyricModel();
+    LyricModel model;
     const TMidiMarks marks(file);
     Built out;
-    out.kind = BuildMidiLyrics(marks, nullptr);
-    out.lines = lyricLines(static_cast<int>(kLines.size()));
-    out.marks.assign(AudioMarks.begin(), AudioMarks.begin() + AudioMarkCount);
-    out.syllableTimes = SyllableTimes;
-    out.chords = ChordMarkCount;
+    out.kind = BuildMidiLyrics(model, marks);
+    out.lines = lyricLines(model, static_cast<int>(kLines.size()));
+    out.marks.assign(model.AudioMarks.begin(), model.AudioMarks.begin() + model.AudioMarkCount);
+    out.syllableTimes = model.SyllableTimes;
+    out.chords = model.ChordMarkCount;
     out.utf8 = marks.isUtf8();
-    ResetLyricModel();
     return out;
 }
 

@@ -47,13 +47,6 @@ std::vector<Ev> padded(std::vector<Ev> events)
     return out;
 }
 
-class RecordingSyncs : public MidiSongSyncs {
-public:
-    void removeSongSyncs(AudioHandle stream) override { calls << QString("remove %1").arg(stream); }
-    void installSongSyncs(AudioHandle stream) override { calls << QString("install %1").arg(stream); }
-    QStringList calls;
-};
-
 TEST(MidiLyricBuilder, EventListsToMarksAndLines)
 {
     struct Case {
@@ -151,13 +144,13 @@ TEST(MidiLyricBuilder, EventListsToMarksAndLines)
          {"", x50 + "abc", " defghi ", y50 + "end ", "z"}},
     };
     for (const Case &c : cases) {
-        ResetLyricModel();
-        const TKarType kind = BuildMidiLyrics(marksOf(c.lyrics, {}), nullptr);
+        LyricModel model;
+        const TKarType kind = BuildMidiLyrics(model, marksOf(c.lyrics, {}));
         EXPECT_EQ(kind, c.result) << c.name;
-        EXPECT_EQ(AudioMarks, c.marks) << c.name;
-        EXPECT_EQ(AudioMarkCount, static_cast<int>(c.marks.size())) << c.name;
-        EXPECT_EQ(lyricLines(static_cast<int>(c.lines.size()) + 1), c.lines + QStringList{""}) << c.name;
-        EXPECT_EQ(CurrentLine, 0) << c.name;
+        EXPECT_EQ(model.AudioMarks, c.marks) << c.name;
+        EXPECT_EQ(model.AudioMarkCount, static_cast<int>(c.marks.size())) << c.name;
+        EXPECT_EQ(lyricLines(model, static_cast<int>(c.lines.size()) + 1), c.lines + QStringList{""})
+            << c.name;
     }
 }
 
@@ -170,20 +163,21 @@ TEST(MidiLyricBuilder, HyphenConventionGivesWordsAndLines)
         {600, "dent\r"},   {700, "%Am "},     {800, "Just"}, {900, "a"},   {1000, "co-"}, {1100, "in-"},
         {1200, "ci-"},     {1300, "dence\r"}, {1400, "Yes"}, {1500, "it"}, {1600, "was"},
     };
-    ResetLyricModel();
-    EXPECT_EQ(BuildMidiLyrics(marksOf(events, {}), nullptr), ktLyrics);
+    LyricModel model;
+    EXPECT_EQ(BuildMidiLyrics(model, marksOf(events, {})), ktLyrics);
     const std::vector<AUDIO_MARK> marks = {
         {100, "It "},    {200, "was "},  {300, "no "},   {400, "ac"},   {500, "ci"},   {600, "dent"},
         {800, "\n"},     {800, "Just "}, {900, "a "},    {1000, "co"},  {1100, "in"},  {1200, "ci"},
         {1300, "dence"}, {1400, "\n"},   {1400, "Yes "}, {1500, "it "}, {1600, "was"},
     };
-    EXPECT_EQ(AudioMarks, marks);
-    EXPECT_EQ(lyricLines(4), (QStringList{"It was no accident", "Just a coincidence", "Yes it was", ""}));
-    EXPECT_EQ(ChordMarkCount, 1);
+    EXPECT_EQ(model.AudioMarks, marks);
+    EXPECT_EQ(lyricLines(model, 4),
+              (QStringList{"It was no accident", "Just a coincidence", "Yes it was", ""}));
+    EXPECT_EQ(model.ChordMarkCount, 1);
     // One syllable time per lyric event, chords and information aside.
     const std::vector<quint32> times = {0,    100,  200,  300,  400,  500,  600,  800, 900,
                                         1000, 1100, 1200, 1300, 1400, 1500, 1600, 0,   0};
-    EXPECT_EQ(SyllableTimes, times);
+    EXPECT_EQ(model.SyllableTimes, times);
 
     // The sung part grows at each syllable; the line turns when the next
     // line's first syllable is sung.
@@ -204,11 +198,11 @@ TEST(MidiLyricBuilder, HyphenConventionGivesWordsAndLines)
         {1401, 2, "Yes "},
         {1601, 2, "Yes it was"},
     };
+    LyricCursor cursor;
     for (const Sung &c : sung) {
-        QString text;
-        SungTextAt(c.at, text);
-        EXPECT_EQ(CurrentLine, c.line) << c.at;
-        EXPECT_EQ(text, c.text) << c.at;
+        SungTextAt(model, c.at, cursor);
+        EXPECT_EQ(cursor.CurrentLine, c.line) << c.at;
+        EXPECT_EQ(cursor.SungText, c.text) << c.at;
     }
 }
 
@@ -248,22 +242,23 @@ TEST(MidiLyricBuilder, HyphenConventionOnlyWhereTheWholeFileUsesIt)
          {QString("words ").repeated(9), "words words words end", "next"}},
     };
     for (const Case &c : cases) {
-        ResetLyricModel();
-        EXPECT_EQ(BuildMidiLyrics(marksOf(c.lyrics, {}), nullptr), ktLyrics) << c.name;
-        EXPECT_EQ(lyricLines(static_cast<int>(c.lines.size()) + 1), c.lines + QStringList{""}) << c.name;
+        LyricModel model;
+        EXPECT_EQ(BuildMidiLyrics(model, marksOf(c.lyrics, {})), ktLyrics) << c.name;
+        EXPECT_EQ(lyricLines(model, static_cast<int>(c.lines.size()) + 1), c.lines + QStringList{""})
+            << c.name;
     }
 }
 
 TEST(MidiLyricBuilder, SyllableTimesOfTheLyricPass)
 {
-    ResetLyricModel();
-    BuildMidiLyrics(marksOf(padded({{100, "/First"}, {200, "Second"}, {300, "/Third"}, {350, "@x"}}), {}),
-                    nullptr);
+    LyricModel model;
+    BuildMidiLyrics(model,
+                    marksOf(padded({{100, "/First"}, {200, "Second"}, {300, "/Third"}, {350, "@x"}}), {}));
     std::vector<quint32> expected(13, 0);
     expected[1] = 100;
     expected[2] = 200;
     expected[3] = 300;
-    EXPECT_EQ(SyllableTimes, expected);
+    EXPECT_EQ(model.SyllableTimes, expected);
 }
 
 TEST(MidiLyricBuilder, TextPassWhenTooFewLyricEvents)
@@ -272,13 +267,13 @@ TEST(MidiLyricBuilder, TextPassWhenTooFewLyricEvents)
     std::vector<Ev> texts = {{0, "@KMIDI KARAOKE FILE"}, {0, "@TSong"}};
     for (int i = 0; i < 28; ++i)
         texts.push_back({quint32(100 * (i + 1)), (i % 4 == 0 ? "/w" : " w") + QByteArray::number(i)});
-    ResetLyricModel();
-    EXPECT_EQ(BuildMidiLyrics(marksOf(lyrics, texts), nullptr), ktText);
-    EXPECT_EQ(lyricLines(3), (QStringList{"", "w0 w1 w2 w3", "w4 w5 w6 w7"}));
-    EXPECT_EQ(LineTexts[7], "w24 w25 w26 w27");
-    for (const AUDIO_MARK &m : AudioMarks)
+    LyricModel model;
+    EXPECT_EQ(BuildMidiLyrics(model, marksOf(lyrics, texts)), ktText);
+    EXPECT_EQ(lyricLines(model, 3), (QStringList{"", "w0 w1 w2 w3", "w4 w5 w6 w7"}));
+    EXPECT_EQ(model.LineTexts[7], "w24 w25 w26 w27");
+    for (const AUDIO_MARK &m : model.AudioMarks)
         EXPECT_FALSE(m.text.contains('@')) << m.text.toStdString();
-    EXPECT_EQ(ChordMarkCount, 0);
+    EXPECT_EQ(model.ChordMarkCount, 0);
 }
 
 TEST(MidiLyricBuilder, TextPassReplacesALyricPassWithFewLines)
@@ -289,10 +284,10 @@ TEST(MidiLyricBuilder, TextPassReplacesALyricPassWithFewLines)
     std::vector<Ev> texts;
     for (int i = 0; i < 21; ++i)
         texts.push_back({quint32(100 * i), "/t" + QByteArray::number(i)});
-    ResetLyricModel();
-    EXPECT_EQ(BuildMidiLyrics(marksOf(lyrics, texts), nullptr), ktText);
-    EXPECT_EQ(LineTexts[1], "t0");
-    EXPECT_EQ(LineTexts[21], "t20");
+    LyricModel model;
+    EXPECT_EQ(BuildMidiLyrics(model, marksOf(lyrics, texts)), ktText);
+    EXPECT_EQ(model.LineTexts[1], "t0");
+    EXPECT_EQ(model.LineTexts[21], "t20");
 }
 
 TEST(MidiLyricBuilder, ChordsFromPercentEventsAndFallbacks)
@@ -303,16 +298,16 @@ TEST(MidiLyricBuilder, ChordsFromPercentEventsAndFallbacks)
         lyrics.push_back({quint32(1000 * i + 10), "%" + QByteArray(i % 2 ? "Am " : "C")});
         lyrics.push_back({quint32(1000 * i + 20), "/line" + QByteArray::number(i)});
     }
-    ResetLyricModel();
-    CurrentMedia.HaveChords = false;
-    EXPECT_EQ(BuildMidiLyrics(marksOf(lyrics, {}), nullptr), ktLyrics);
-    EXPECT_TRUE(CurrentMedia.HaveChords);
-    ASSERT_EQ(ChordMarkCount, 11);
-    EXPECT_EQ(ChordMarks[0], (AUDIO_MARK{10, "C"}));
-    EXPECT_EQ(ChordMarks[1], (AUDIO_MARK{1010, "Am"})); // cleaned by NormalizeChordMarks
-    EXPECT_EQ(ChordMarks[11].pos, kUnusedChordPos);
-    EXPECT_EQ(ChordCount, 11);
-    EXPECT_EQ(LineTexts[1], "line0");
+    LyricModel model;
+    bool haveChords = false;
+    EXPECT_EQ(BuildMidiLyrics(model, marksOf(lyrics, {}), &haveChords), ktLyrics);
+    EXPECT_TRUE(haveChords);
+    ASSERT_EQ(model.ChordMarkCount, 11);
+    EXPECT_EQ(model.ChordMarks[0], (AUDIO_MARK{10, "C"}));
+    EXPECT_EQ(model.ChordMarks[1], (AUDIO_MARK{1010, "Am"})); // cleaned by NormalizeChordMarks
+    EXPECT_EQ(model.ChordMarks[11].pos, kUnusedChordPos);
+    EXPECT_EQ(model.ChordCount, 11);
+    EXPECT_EQ(model.LineTexts[1], "line0");
 
     // Fewer than ten chords of their own: every text event is a chord too,
     // and the table is kept in time order.
@@ -323,14 +318,14 @@ TEST(MidiLyricBuilder, ChordsFromPercentEventsAndFallbacks)
     std::vector<Ev> texts;
     for (int i = 0; i < 21; ++i)
         texts.push_back({quint32(500 * i), i % 2 ? "G" : "Em"});
-    ResetLyricModel();
-    EXPECT_EQ(BuildMidiLyrics(marksOf(few, texts), nullptr), ktLyrics);
-    ASSERT_EQ(ChordMarkCount, 22);
-    for (int i = 1; i < ChordMarkCount; ++i)
-        EXPECT_LE(ChordMarks[i - 1].pos, ChordMarks[i].pos) << i;
-    EXPECT_EQ(ChordMarks[10], (AUDIO_MARK{5000, "Em"}));
-    EXPECT_EQ(ChordMarks[11], (AUDIO_MARK{5500, "D"})); // first at its time: it was collected first
-    EXPECT_EQ(ChordMarks[12], (AUDIO_MARK{5500, "G"}));
+    model = LyricModel();
+    EXPECT_EQ(BuildMidiLyrics(model, marksOf(few, texts)), ktLyrics);
+    ASSERT_EQ(model.ChordMarkCount, 22);
+    for (int i = 1; i < model.ChordMarkCount; ++i)
+        EXPECT_LE(model.ChordMarks[i - 1].pos, model.ChordMarks[i].pos) << i;
+    EXPECT_EQ(model.ChordMarks[10], (AUDIO_MARK{5000, "Em"}));
+    EXPECT_EQ(model.ChordMarks[11], (AUDIO_MARK{5500, "D"})); // first at its time: it was collected first
+    EXPECT_EQ(model.ChordMarks[12], (AUDIO_MARK{5500, "G"}));
 
     // Text pass: lyric events with "%" (21 or more) give the chords.
     std::vector<Ev> percent;
@@ -339,10 +334,10 @@ TEST(MidiLyricBuilder, ChordsFromPercentEventsAndFallbacks)
     std::vector<Ev> lineTexts;
     for (int i = 0; i < 21; ++i)
         lineTexts.push_back({quint32(100 * i + 50), "/t" + QByteArray::number(i)});
-    ResetLyricModel();
-    EXPECT_EQ(BuildMidiLyrics(marksOf(percent, lineTexts), nullptr), ktText);
-    EXPECT_EQ(ChordMarkCount, 21);
-    EXPECT_EQ(ChordMarks[0].text, "F");
+    model = LyricModel();
+    EXPECT_EQ(BuildMidiLyrics(model, marksOf(percent, lineTexts)), ktText);
+    EXPECT_EQ(model.ChordMarkCount, 21);
+    EXPECT_EQ(model.ChordMarks[0].text, "F");
 }
 
 // The words twice, as lyric events and as text events, with a few chords
@@ -375,18 +370,18 @@ TEST(MidiLyricBuilder, WordsInTextEventsAreNoChords)
         }
         for (size_t i = 0; i < c.chords.size(); ++i)
             texts.push_back({quint32(100 * (i + 1) + 50), c.chords[i]});
-        ResetLyricModel();
-        CurrentMedia.HaveChords = false;
-        EXPECT_EQ(BuildMidiLyrics(marksOf(lyrics, texts), nullptr), ktLyrics) << c.name;
+        LyricModel model;
+        bool haveChords = false;
+        EXPECT_EQ(BuildMidiLyrics(model, marksOf(lyrics, texts), &haveChords), ktLyrics) << c.name;
         QStringList got;
-        for (int i = 0; i < ChordMarkCount; ++i)
-            got << ChordMarks[i].text;
+        for (int i = 0; i < model.ChordMarkCount; ++i)
+            got << model.ChordMarks[i].text;
         QStringList want;
         for (const QByteArray &k : c.kept)
             want << QString::fromUtf8(k);
         EXPECT_EQ(got, want) << c.name;
-        EXPECT_TRUE(CurrentMedia.HaveChords) << c.name;
-        EXPECT_EQ(LineTexts[1], "Hello my friend we meet again") << c.name;
+        EXPECT_TRUE(haveChords) << c.name;
+        EXPECT_EQ(model.LineTexts[1], "Hello my friend we meet again") << c.name;
     }
 }
 
@@ -397,13 +392,13 @@ TEST(MidiLyricBuilder, ChordTableFullIgnoresFurtherPercentEvents)
         lyrics.push_back({quint32(i), "%C"});
     for (int i = 0; i < 12; ++i)
         lyrics.push_back({quint32(5000 + i), "/l"});
-    ResetLyricModel();
-    EXPECT_EQ(BuildMidiLyrics(marksOf(lyrics, {}), nullptr), ktLyrics);
-    EXPECT_EQ(ChordMarkCount, 4096);
-    EXPECT_EQ(ChordMarks[4096].pos, kUnusedChordPos);
-    for (const AUDIO_MARK &m : AudioMarks)
+    LyricModel model;
+    EXPECT_EQ(BuildMidiLyrics(model, marksOf(lyrics, {})), ktLyrics);
+    EXPECT_EQ(model.ChordMarkCount, 4096);
+    EXPECT_EQ(model.ChordMarks[4096].pos, kUnusedChordPos);
+    for (const AUDIO_MARK &m : model.AudioMarks)
         ASSERT_FALSE(m.text.contains('%'));
-    EXPECT_EQ(AudioMarkCount, 24);
+    EXPECT_EQ(model.AudioMarkCount, 24);
 }
 
 TEST(MidiLyricBuilder, ManyLineBreaksStayInsideTheLineTable)
@@ -413,30 +408,24 @@ TEST(MidiLyricBuilder, ManyLineBreaksStayInsideTheLineTable)
     std::vector<Ev> lyrics;
     for (int i = 0; i < 8300; ++i)
         lyrics.push_back({quint32(i), "/a\r"});
-    ResetLyricModel();
-    EXPECT_EQ(BuildMidiLyrics(marksOf(lyrics, {}), nullptr), ktLyrics);
-    EXPECT_EQ(AudioMarkCount, 2 * 8192); // at most 8,192 events are read
-    EXPECT_EQ(LineTexts[1], "a");
-    EXPECT_EQ(LineTexts[8192], "a");
+    LyricModel model;
+    EXPECT_EQ(BuildMidiLyrics(model, marksOf(lyrics, {})), ktLyrics);
+    EXPECT_EQ(model.AudioMarkCount, 2 * 8192); // at most 8,192 events are read
+    EXPECT_EQ(model.LineTexts[1], "a");
+    EXPECT_EQ(model.LineTexts[8192], "a");
 }
 
 TEST(MidiLyricBuilder, NothingToRead)
 {
-    ResetLyricModel();
-    EXPECT_EQ(ReadMidiLyricMarks(TMidiMarks()), 0);
-    EXPECT_EQ(BuildMidiLyrics(TMidiMarks(), nullptr), ktNoKar);
-    EXPECT_EQ(AudioMarkCount, 0);
-    EXPECT_EQ(ChordMarkCount, 0);
-}
-
-TEST(MidiLyricBuilder, SyncsAreReplacedAroundTheBuild)
-{
-    ResetPlayerState();
-    SongChannels = {11, 22};
-    SongChannelIndex = 1;
-    RecordingSyncs syncs;
-    BuildMidiLyrics(TMidiMarks(), &syncs);
-    EXPECT_EQ(syncs.calls, (QStringList{"remove 22", "install 22"}));
+    LyricModel model;
+    int lineCount = -1;
+    EXPECT_EQ(ReadMidiLyricMarks(model, TMidiMarks(), &lineCount), 0);
+    EXPECT_EQ(lineCount, 0);
+    bool haveChords = false;
+    EXPECT_EQ(BuildMidiLyrics(model, TMidiMarks(), &haveChords), ktNoKar);
+    EXPECT_EQ(model.AudioMarkCount, 0);
+    EXPECT_EQ(model.ChordMarkCount, 0);
+    EXPECT_FALSE(haveChords);
 }
 
 TEST(AppendLyricSyllable, OneEventAtATime)
@@ -463,39 +452,45 @@ TEST(AppendLyricSyllable, OneEventAtATime)
         {false, "ab", "\n", "ab\n", false, 0, true},     {true, "ab", "\ncd", "cd", true, 2, false},
     };
     for (const Case &c : cases) {
-        ResetLyricModel();
-        LineBreakPending = c.pending;
-        CurrentLine = 3;
+        LyricModel model;
+        LyricLineBuilder build{model};
+        build.LineBreakPending = c.pending;
+        build.CurrentLine = 3;
         QString newLine;
         bool lineBreak = false;
-        AppendLyricSyllable(c.line, c.text, newLine, lineBreak);
+        AppendLyricSyllable(build, c.line, c.text, newLine, lineBreak);
         EXPECT_EQ(newLine, c.newLine) << c.text.toStdString();
         EXPECT_EQ(lineBreak, c.lineBreak) << c.text.toStdString();
-        EXPECT_EQ(CurrentLine, 3 + c.linesAdded) << c.text.toStdString();
-        EXPECT_EQ(LineBreakPending, c.pendingAfter) << c.text.toStdString();
+        EXPECT_EQ(build.CurrentLine, 3 + c.linesAdded) << c.text.toStdString();
+        EXPECT_EQ(build.LineBreakPending, c.pendingAfter) << c.text.toStdString();
+        // The new line is the text of the line the builder ends on.
+        EXPECT_EQ(model.LineTexts[build.CurrentLine], c.newLine) << c.text.toStdString();
     }
 }
 
 TEST(WrapLyricLines, BreaksAtTheStartOfAMarkAndAtTheLimit)
 {
-    ResetLyricModel();
+    LyricModel model;
     const QString x50(50, 'x');
-    AudioMarks = {{10, "ab"},    {20, "\ncd"}, {30, "\n\rnew"}, {40, x50},
-                  {50, " tail"}, {60, "\n"},   {70, "w "}};
-    AudioMarkCount = static_cast<int>(AudioMarks.size());
-    WrapLyricLines();
+    model.AudioMarks = {{10, "ab"},    {20, "\ncd"}, {30, "\n\rnew"}, {40, x50},
+                        {50, " tail"}, {60, "\n"},   {70, "w "}};
+    model.AudioMarkCount = static_cast<int>(model.AudioMarks.size());
+    EXPECT_EQ(WrapLyricLines(model), 4);
     const std::vector<AUDIO_MARK> expected = {{10, "ab"}, {20, "\n"}, {20, "cd"},    {30, "\n"}, {30, "new"},
                                               {40, x50},  {40, "\n"}, {50, " tail"}, {60, "\n"}, {70, "w "}};
-    EXPECT_EQ(AudioMarks, expected);
-    EXPECT_EQ(CurrentLine, 4);
-    EXPECT_EQ(lyricLines(5), (QStringList{"ab", "cd", "new" + x50, " tail", "w "}));
+    EXPECT_EQ(model.AudioMarks, expected);
+    EXPECT_EQ(lyricLines(model, 5), (QStringList{"ab", "cd", "new" + x50, " tail", "w "}));
 
     // A break at the very start of a line adds no empty line.
-    AudioMarks = {{10, "\nab"}, {20, "cd"}};
-    AudioMarkCount = 2;
-    WrapLyricLines();
-    EXPECT_EQ(AudioMarks, (std::vector<AUDIO_MARK>{{10, "ab"}, {20, "cd"}}));
-    EXPECT_EQ(CurrentLine, 0);
+    model.AudioMarks = {{10, "\nab"}, {20, "cd"}};
+    model.AudioMarkCount = 2;
+    EXPECT_EQ(WrapLyricLines(model), 0);
+    EXPECT_EQ(model.AudioMarks, (std::vector<AUDIO_MARK>{{10, "ab"}, {20, "cd"}}));
+
+    // A model without marks is left as it is.
+    model.AudioMarkCount = 0;
+    EXPECT_EQ(WrapLyricLines(model), 0);
+    EXPECT_EQ(model.AudioMarks, (std::vector<AUDIO_MARK>{{10, "ab"}, {20, "cd"}}));
 }
 
 } // namespace

@@ -41,12 +41,12 @@ TEST_F(ProtectedLyrics, UnprotectedMp3BlockLoadsLikeLrc)
                              QByteArray::number(text.size()).rightJustified(5, '0') + text +
                              "000123LYRICS200";
     const QString song = write("song.mp3", hex("FFFB9064") + QByteArray(300, 'a') + block);
-    ASSERT_TRUE(LoadKvaneMp3Lyrics(song));
-    ASSERT_GE(AudioMarks.size(), 2u);
-    EXPECT_EQ(AudioMarks[0].pos, 1000u);
-    EXPECT_TRUE(AudioMarks[0].text.contains("Hello there world"));
+    ASSERT_TRUE(LoadKvaneMp3Lyrics(model, song));
+    ASSERT_GE(model.AudioMarks.size(), 2u);
+    EXPECT_EQ(model.AudioMarks[0].pos, 1000u);
+    EXPECT_TRUE(model.AudioMarks[0].text.contains("Hello there world"));
     bool second = false;
-    for (const AUDIO_MARK &m : AudioMarks)
+    for (const AUDIO_MARK &m : model.AudioMarks)
         second = second || (m.pos == 2500 && m.text.contains("Second line"));
     EXPECT_TRUE(second);
 }
@@ -58,13 +58,13 @@ TEST_F(ProtectedLyrics, ProtectedOrShortBlocksGiveNothing)
         write("prot.mp3", QByteArray(100, 'a') + "LYRICSBEGININD0000211LYR00252" + scrambled + "LYRICS200" +
                               "CHORDSBEGINxx(" + QByteArray(80, '\x11') + "CHORDS200");
     EXPECT_TRUE(IsProtectedKvaneBlock(ReadKvaneLyricBlock(prot)));
-    EXPECT_FALSE(LoadKvaneMp3Lyrics(prot));
-    EXPECT_FALSE(LoadKvaneMp3Lyrics(prot)); // logged once, still nothing
+    EXPECT_FALSE(LoadKvaneMp3Lyrics(model, prot));
+    EXPECT_FALSE(LoadKvaneMp3Lyrics(model, prot)); // logged once, still nothing
     EXPECT_FALSE(LoadKvaneMp3Chords(prot));
-    EXPECT_TRUE(AudioMarks.empty());
+    EXPECT_TRUE(model.AudioMarks.empty());
     const QString shortBlock = write("short.mp3", QByteArray(100, 'a') + "LYRICSBEGIN[00:01.00]la LYRICS200");
-    EXPECT_FALSE(LoadKvaneMp3Lyrics(shortBlock));
-    EXPECT_FALSE(LoadKvaneMp3Lyrics(path("missing.mp3")));
+    EXPECT_FALSE(LoadKvaneMp3Lyrics(model, shortBlock));
+    EXPECT_FALSE(LoadKvaneMp3Lyrics(model, path("missing.mp3")));
 }
 
 TEST_F(ProtectedLyrics, KvaneEventsAreRecognisedOnlyWhole)
@@ -100,9 +100,10 @@ TEST_F(ProtectedLyrics, MidiSyllablesFromControllerCounts)
     EXPECT_EQ(texts, (QStringList{"Ci", "ao a", "more", "\n", "ti amo", "\n"}));
     ASSERT_EQ(got.chords.size(), 1u);
     EXPECT_EQ(got.chords[0].text, "Am");
-    EXPECT_EQ(LoadKvaneKarLyrics(song, false), 6); // ten or fewer: no karaoke for the song start
-    EXPECT_TRUE(AudioMarks.empty());
-    EXPECT_EQ(LoadKvaneKarLyrics(path("none.kar"), true), 0);
+    EXPECT_EQ(LoadKvaneKarLyrics(song), 6); // ten or fewer: no karaoke for the song start
+    EXPECT_TRUE(model.AudioMarks.empty());
+    EXPECT_EQ(LoadKvaneKarLyrics(path("none.kar"), &model), 0);
+    EXPECT_TRUE(model.AudioMarks.empty());
 }
 
 TEST_F(ProtectedLyrics, BuildFillsTheLyricModel)
@@ -115,13 +116,16 @@ TEST_F(ProtectedLyrics, BuildFillsTheLyricModel)
     }
     track += sysex(1, "G", "00") + hex("00FF2F00");
     const QString song = write("kv2.kar", smf0(track));
-    const int n = LoadKvaneKarLyrics(song, true);
+    // Counted only: the count and nothing else.
+    EXPECT_EQ(LoadKvaneKarLyrics(song), 14);
+    bool haveChords = false;
+    const int n = LoadKvaneKarLyrics(song, &model, &haveChords);
     EXPECT_EQ(n, 14);
-    EXPECT_EQ(AudioMarkCount, static_cast<int>(AudioMarks.size()));
-    EXPECT_FALSE(SyllableTimes.empty());
-    EXPECT_EQ(LineTexts[0].trimmed(), "la la la la la la");
-    EXPECT_EQ(ChordMarkCount, 1);
-    EXPECT_TRUE(CurrentMedia.HaveChords);
+    EXPECT_EQ(model.AudioMarkCount, static_cast<int>(model.AudioMarks.size()));
+    EXPECT_FALSE(model.SyllableTimes.empty());
+    EXPECT_EQ(model.LineTexts[0].trimmed(), "la la la la la la");
+    EXPECT_EQ(model.ChordMarkCount, 1);
+    EXPECT_TRUE(haveChords);
 }
 
 TEST(CentreLineBreakMarks, MovesBreaksToTheMiddleOfTheirPause)

@@ -412,25 +412,24 @@ TEST_F(SongBookLayout, ClearEmptiesAndReturnsToTheTop)
 
 TEST_F(SongBookLayout, FedFromTheLyricModelAndTheTransposition)
 {
-    ResetLyricModel();
-    AudioMarks = {M(1000, "Hel"), M(1300, "lo"), M(2000, "\nworld"), M(0, ""), M(0, "")};
-    ChordMarks.set(0, M(1000, "C"));
-    ChordMarks.set(1, M(2000, "G"));
-    ChordMarkCount = 2;
-    LoadSongBookFromLyricModel(book);
+    LyricModel model;
+    model.AudioMarks = {M(1000, "Hel"), M(1300, "lo"), M(2000, "\nworld"), M(0, ""), M(0, "")};
+    model.ChordMarks.set(0, M(1000, "C"));
+    model.ChordMarks.set(1, M(2000, "G"));
+    model.ChordMarkCount = 2;
+    LoadSongBookFromLyricModel(book, model);
     EXPECT_EQ(book.Lines().size(), 2u);
     ASSERT_EQ(book.Chords().size(), 2u);
 
     SongBookView = &book;
     const ChordsRefreshHandler refresh = SongBookChordsRefreshHandler();
-    ChordMarks.set(0, M(1000, "D"));
-    refresh(ChordMarks, 1);
+    model.ChordMarks.set(0, M(1000, "D"));
+    refresh(model.ChordMarks, 1);
     ASSERT_EQ(book.Chords().size(), 1u);
     EXPECT_EQ(book.Chords()[0].Text, QStringLiteral("D"));
     SongBookView = nullptr;
-    refresh(ChordMarks, 2); // no book: nothing happens
+    refresh(model.ChordMarks, 2); // no book: nothing happens
     EXPECT_EQ(book.Chords().size(), 1u);
-    ResetLyricModel();
 }
 
 TEST_F(SongBookLayout, OptionsSetSizesAndColours)

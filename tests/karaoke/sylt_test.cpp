@@ -34,9 +34,9 @@ class Sylt : public TextFormatTest {
 protected:
     int loadFrom(const QByteArray &bytes)
     {
-        CurrentMedia.filename = write("song.mp3", bytes);
-        ResetLyricModel();
-        return LoadSyltLyrics();
+        const QString song = write("song.mp3", bytes);
+        model = LyricModel();
+        return LoadSyltLyrics(model, song);
     }
 };
 
@@ -102,20 +102,21 @@ TEST_F(Sylt, WrittenTagReadsBack)
     QByteArray bytes;
     ASSERT_TRUE(BuildSyltTag(entries, true, bytes));
     ASSERT_EQ(loadFrom(bytes + audioFrames()), 1);
-    ASSERT_GE(AudioMarks.size(), 5u);
-    const std::vector<AUDIO_MARK> first(AudioMarks.begin(), AudioMarks.begin() + 5);
+    const std::vector<AUDIO_MARK> &marks = model.AudioMarks;
+    ASSERT_GE(marks.size(), 5u);
+    const std::vector<AUDIO_MARK> first(marks.begin(), marks.begin() + 5);
     const std::vector<AUDIO_MARK> expected = {{1000, "Ka"},
                                               {1500, "ra"},
                                               {2500, "\noke"},
                                               {3000, " \u00e9\u20ac"},
                                               {99999999, "\nSyncro by Vonlira  "}};
     EXPECT_EQ(first, expected);
-    EXPECT_EQ(AudioMarkCount, int(AudioMarks.size()));
-    EXPECT_EQ(LineTexts[0], "Kara");
-    EXPECT_EQ(LineTexts[1], "oke \u00e9\u20ac");
+    EXPECT_EQ(model.AudioMarkCount, int(marks.size()));
+    EXPECT_EQ(model.LineTexts[0], "Kara");
+    EXPECT_EQ(model.LineTexts[1], "oke \u00e9\u20ac");
     // Nothing past the frame is read as entries: only the tail's own bytes.
-    for (size_t i = 5; i < AudioMarks.size(); ++i)
-        EXPECT_TRUE(AudioMarks[i].text == "" || AudioMarks[i].text == "\n") << i;
+    for (size_t i = 5; i < marks.size(); ++i)
+        EXPECT_TRUE(marks[i].text == "" || marks[i].text == "\n") << i;
 }
 
 TEST_F(Sylt, MergeKeepsOtherFrames)
@@ -148,12 +149,11 @@ TEST_F(Sylt, MergeKeepsOtherFrames)
         EXPECT_TRUE(out.mid(parsed.frames[0].offset + 10, parsed.frames[0].size).contains("My Title"));
         EXPECT_EQ(out.mid(parsed.length), audioFrames());
         // The lyrics read back, through the frame headers.
-        CurrentMedia.filename = song;
-        ResetLyricModel();
-        ASSERT_EQ(LoadSyltLyrics(), 1);
-        EXPECT_EQ(AudioMarks[0], (AUDIO_MARK{1000, "la"}));
-        EXPECT_EQ(AudioMarks[1], (AUDIO_MARK{2500, "\nli"}));
-        EXPECT_EQ(LineTexts[1], "li");
+        model = LyricModel();
+        ASSERT_EQ(LoadSyltLyrics(model, song), 1);
+        EXPECT_EQ(model.AudioMarks[0], (AUDIO_MARK{1000, "la"}));
+        EXPECT_EQ(model.AudioMarks[1], (AUDIO_MARK{2500, "\nli"}));
+        EXPECT_EQ(model.LineTexts[1], "li");
     }
     // A v2.2 tag is replaced as a whole.
     const QString old = write("v22.mp3", "ID3" + hex("020000") + hex("00000010") + "TT2" + hex("000006") +
@@ -201,7 +201,7 @@ TEST_F(Sylt, ForeignFramesByTheirEncoding)
         EXPECT_EQ(
             loadFrom(tag(frame("TIT2", hex("00") + "T") + frame("SYLT", c.data), 3, 100) + audioFrames()),
             c.result);
-        EXPECT_EQ(AudioMarks, c.expected);
+        EXPECT_EQ(model.AudioMarks, c.expected);
     }
     // A tag without any SYLT frame gives nothing.
     EXPECT_EQ(loadFrom(tag(frame("TIT2", hex("00") + "T")) + audioFrames()), 0);
@@ -218,8 +218,8 @@ TEST_F(Sylt, FallbackSearchWithoutATag)
     const QByteArray frameBytes = own.mid(10);
     // No ID3 header: the frame is searched in the bytes before the audio.
     ASSERT_EQ(loadFrom("JUNK" + frameBytes + audioFrames()), 1);
-    EXPECT_EQ(AudioMarks[0], (AUDIO_MARK{1000, "y"})); // 0xFF empties the text before it
-    EXPECT_EQ(AudioMarks[1], (AUDIO_MARK{1500, "z"}));
+    EXPECT_EQ(model.AudioMarks[0], (AUDIO_MARK{1000, "y"})); // 0xFF empties the text before it
+    EXPECT_EQ(model.AudioMarks[1], (AUDIO_MARK{1500, "z"}));
     // A frame at offset 0 is not read.
     EXPECT_EQ(loadFrom(frameBytes + audioFrames()), 0);
     EXPECT_EQ(loadFrom("no lyrics here"), 0);
@@ -228,13 +228,11 @@ TEST_F(Sylt, FallbackSearchWithoutATag)
 TEST_F(Sylt, CorpusFrameInUtf16)
 {
     SKIP_WITHOUT_CORPUS();
-    CurrentMedia.filename = testenv::corpusFile("rust-id3_SYLT.mp3");
-    ASSERT_EQ(LoadSyltLyrics(), 1);
+    ASSERT_EQ(LoadSyltLyrics(model, testenv::corpusFile("rust-id3_SYLT.mp3")), 1);
     const std::vector<AUDIO_MARK> expected = {{0, "\nSample line"}, {1000, "\nAnother line"}};
-    EXPECT_EQ(AudioMarks, expected);
-    EXPECT_EQ(LineTexts[1], "Sample line");
-    EXPECT_EQ(LineTexts[2], "Another line");
-    EXPECT_EQ(CurrentLine, 2);
+    EXPECT_EQ(model.AudioMarks, expected);
+    // Two lines made, after the empty line 0, and no third.
+    EXPECT_EQ(lines(3), (QStringList{"", "Sample line", "Another line", ""}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// A data folder of its own, a clean player state and lyric model, and small
-// file helpers for the song text format tests; the lyric model's lines.
+// A data folder of its own, a clean player state, a lyric model of the
+// test's own, and small file helpers for the song text format tests; the
+// lyric model's lines.
 
 #include "common/paths.h"
 #include "common/player_state.h"
@@ -27,12 +28,12 @@ inline QByteArray be32(quint32 v)
     return b;
 }
 
-// The first `count` lines of the lyric model.
-inline QStringList lyricLines(int count)
+// The first `count` lines of a lyric model.
+inline QStringList lyricLines(const LyricModel &model, int count)
 {
     QStringList out;
     for (int i = 0; i < count; ++i)
-        out << LineTexts[i];
+        out << model.LineTexts[i];
     return out;
 }
 
@@ -44,12 +45,10 @@ protected:
         SetupDataPaths(false, root.path());
         ASSERT_TRUE(CreateDataFolders(false));
         ResetPlayerState();
-        ResetLyricModel();
     }
     void TearDown() override
     {
         ResetPlayerState();
-        ResetLyricModel();
         ResetDataPaths();
     }
     QString path(const QString &name) const { return root.filePath(name); }
@@ -66,8 +65,10 @@ protected:
         QFile f(p);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    // Lines 0 to `count` of the lyric model.
-    static QStringList lines(int count) { return lyricLines(count + 1); }
+    // Lines 0 to `count` of the test's lyric model.
+    QStringList lines(int count) const { return lyricLines(model, count + 1); }
 
     QTemporaryDir root;
+    // The model the loaders under test fill; each test starts with an empty one.
+    LyricModel model;
 };

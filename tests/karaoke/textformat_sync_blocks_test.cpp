@@ -6,53 +6,66 @@
 
 namespace {
 
+// An audio song's files: the song plays its own file.
+SongTextFiles audioSong(const QString &file, bool isWav = false)
+{
+    SongTextFiles song;
+    song.songFile = file;
+    song.playFile = file;
+    song.isWav = isWav;
+    return song;
+}
+
 class SyncBlocks : public TextFormatTest {
 protected:
-    // An MP3-like song: audio bytes, the blocks, a trailing ID3v1 tag.
+    // An MP3-like song with the blocks of the test's model: audio bytes, the
+    // blocks, a trailing ID3v1 tag. It becomes the song the loaders read.
     QString songWithBlocks(const QString &name, int audioBytes = 1000)
     {
-        const QString song = write(name, QByteArray(audioBytes, '\xFB') + id3v1());
+        const QString file = write(name, QByteArray(audioBytes, '\xFB') + id3v1());
         QString text;
-        BuildSyncTextBlock(text);
-        EXPECT_TRUE(AppendTextBeforeId3v1(song, text, false, BlockTextEncoding::Ansi));
-        CurrentMedia.filename = song;
-        CurrentMedia.tipo = mftAudio;
-        return song;
+        BuildSyncTextBlock(model, text);
+        EXPECT_TRUE(AppendTextBeforeId3v1(file, text, false, BlockTextEncoding::Ansi));
+        song = audioSong(file);
+        return file;
     }
     static QByteArray id3v1() { return "TAG" + QByteArray(125, 't'); }
-    static void setChords(const std::vector<AUDIO_MARK> &chords)
+    void setChords(const std::vector<AUDIO_MARK> &chords)
     {
-        ClearChordMarks();
+        ClearChordMarks(model);
         for (size_t i = 0; i < chords.size(); ++i)
-            ChordMarks.set(int(i), chords[i]);
-        ChordMarkCount = int(chords.size());
+            model.ChordMarks.set(int(i), chords[i]);
+        model.ChordMarkCount = int(chords.size());
     }
-    static std::vector<AUDIO_MARK> chordsRead()
+    std::vector<AUDIO_MARK> chordsRead() const
     {
         std::vector<AUDIO_MARK> out;
-        for (int i = 0; i < ChordMarkCount; ++i)
-            out.push_back(ChordMarks[i]);
+        for (int i = 0; i < model.ChordMarkCount; ++i)
+            out.push_back(model.ChordMarks[i]);
         return out;
     }
+
+    // The song the loaders read.
+    SongTextFiles song;
 };
 
 TEST_F(SyncBlocks, WriterOutput)
 {
-    AudioMarks = {{1000, "Hel"}, {1500, "lo\n"}, {2000, "\nWorld"}};
+    model.AudioMarks = {{1000, "Hel"}, {1500, "lo\n"}, {2000, "\nWorld"}};
     setChords({{500, "C"}, {2500, "G7"}});
     QString text;
-    BuildSyncTextBlock(text);
+    BuildSyncTextBlock(model, text);
     EXPECT_EQ(text, "<VL5SYNCT>1000|Hel|1500|lo\n|2000|\nWorld|0||/<VL5SYNCT>"
                     "<VL5CHORD>0||500|C|2500|G7|/<VL5CHORD>");
     // No lyrics, two chords: the chord block alone.
-    AudioMarks.clear();
-    BuildSyncTextBlock(text);
+    model.AudioMarks.clear();
+    BuildSyncTextBlock(model, text);
     EXPECT_EQ(text, "<VL5CHORD>0||500|C|2500|G7|/<VL5CHORD>");
     // The package member always holds both blocks.
-    ChordMarkCount = 0;
-    EXPECT_EQ(BuildSyncTextBlocks(AudioMarks, ChordMarks, ChordMarkCount, true),
+    model.ChordMarkCount = 0;
+    EXPECT_EQ(BuildSyncTextBlocks(model.AudioMarks, model.ChordMarks, model.ChordMarkCount, true),
               "<VL5SYNCT>0||/<VL5SYNCT><VL5CHORD>0||/<VL5CHORD>");
-    BuildSyncTextBlock(text);
+    BuildSyncTextBlock(model, text);
     EXPECT_EQ(text, "");
 }
 
@@ -90,19 +103,19 @@ TEST_F(SyncBlocks, LyricRoundTripsThroughAnAudioFile)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ResetLyricModel();
-        AudioMarks = c.written;
-        const QString song = songWithBlocks(QString("song-%1.mp3").arg(c.name));
-        EXPECT_TRUE(read(song).endsWith(id3v1())); // the ID3v1 tag stays last
-        ResetLyricModel();
-        ASSERT_EQ(LoadSyncTextBlock(false), 1);
+        model = LyricModel();
+        model.AudioMarks = c.written;
+        const QString file = songWithBlocks(QString("song-%1.mp3").arg(c.name));
+        EXPECT_TRUE(read(file).endsWith(id3v1())); // the ID3v1 tag stays last
+        model = LyricModel();
+        ASSERT_EQ(LoadSyncTextBlock(model, song), 1);
         std::vector<AUDIO_MARK> expected = c.read;
         expected.push_back({0, ""});
         expected.resize(2 * expected.size()); // one entry per field, the rest empty
-        EXPECT_EQ(AudioMarks, expected);
+        EXPECT_EQ(model.AudioMarks, expected);
         EXPECT_EQ(lines(c.lines.size() - 1), c.lines);
-        EXPECT_EQ(LoadSyncChordBlock(false), 0); // no chord block written
-        EXPECT_EQ(ChordMarkCount, 0);
+        EXPECT_EQ(LoadSyncChordBlock(model, song), 0); // no chord block written
+        EXPECT_EQ(model.ChordMarkCount, 0);
     }
 }
 
@@ -111,11 +124,11 @@ TEST_F(SyncBlocks, ChordsOnlyRoundTrip)
     setChords({{500, "C"}, {2500, "G7|9"}, {4000, "Am"}});
     songWithBlocks("chords.mp3");
     setChords({});
-    EXPECT_EQ(LoadSyncTextBlock(false), 0);
-    ASSERT_EQ(LoadSyncChordBlock(false), 1);
+    EXPECT_EQ(LoadSyncTextBlock(model, song), 0);
+    ASSERT_EQ(LoadSyncChordBlock(model, song), 1);
     const std::vector<AUDIO_MARK> expected = {{0, ""}, {500, "C"}, {2500, "G7/9"}, {4000, "Am"}};
     EXPECT_EQ(chordsRead(), expected);
-    EXPECT_EQ(ChordCount, 4);
+    EXPECT_EQ(model.ChordCount, 4);
 }
 
 TEST_F(SyncBlocks, FiveThousandChordsFillTheTable)
@@ -130,94 +143,100 @@ TEST_F(SyncBlocks, FiveThousandChordsFillTheTable)
     for (const AUDIO_MARK &m : many)
         blocks += QString::number(m.pos) + "|" + m.text + "|";
     blocks += "/<VL5CHORD>";
-    CurrentMedia.filename = write("many.mp3", QByteArray(100, 'a') + blocks.toLatin1());
-    ASSERT_EQ(LoadSyncChordBlock(false), 1);
-    EXPECT_EQ(ChordCount, 4096);
-    EXPECT_EQ(ChordMarks[0].text, "");
-    EXPECT_EQ(ChordMarks[4095].text, "C4094");
-    EXPECT_EQ(ChordMarks[4095].pos, 5094u);
+    song = audioSong(write("many.mp3", QByteArray(100, 'a') + blocks.toLatin1()));
+    ASSERT_EQ(LoadSyncChordBlock(model, song), 1);
+    EXPECT_EQ(model.ChordCount, 4096);
+    EXPECT_EQ(model.ChordMarks[0].text, "");
+    EXPECT_EQ(model.ChordMarks[4095].text, "C4094");
+    EXPECT_EQ(model.ChordMarks[4095].pos, 5094u);
 }
 
 TEST_F(SyncBlocks, BlockInALargeFileTail)
 {
-    AudioMarks = {{1000, "deep"}, {2000, " down"}};
-    songWithBlocks("large.mp3", 600 * 1024);
-    ResetLyricModel();
-    EXPECT_EQ(LoadSyncTextBlock(false), 1);
-    EXPECT_EQ(LineTexts[0], "deep down");
+    model.AudioMarks = {{1000, "deep"}, {2000, " down"}};
+    const QString file = songWithBlocks("large.mp3", 600 * 1024);
+    model = LyricModel();
+    EXPECT_EQ(LoadSyncTextBlock(model, song), 1);
+    EXPECT_EQ(model.LineTexts[0], "deep down");
     // Outside the last 256 KB it is not searched.
-    QByteArray data = read(CurrentMedia.filename);
+    QByteArray data = read(file);
     data.append(QByteArray(300 * 1024, 'z'));
-    writeTo(CurrentMedia.filename, data);
-    ResetLyricModel();
-    EXPECT_EQ(LoadSyncTextBlock(false), 0);
+    writeTo(file, data);
+    model = LyricModel();
+    EXPECT_EQ(LoadSyncTextBlock(model, song), 0);
 }
 
 TEST_F(SyncBlocks, WavSideFileAsUtf8AndItsFallback)
 {
-    AudioMarks = {{1000, "\u0416\u0438"}, {2000, "\nzn"}}; // not Windows-1252
+    model.AudioMarks = {{1000, "\u0416\u0438"}, {2000, "\nzn"}}; // not Windows-1252
     setChords({{700, "D"}, {1700, "Em"}});
-    const QString song = write("Big Song.wav", QByteArray(2000, 'w'));
+    const QString file = write("Big Song.wav", QByteArray(2000, 'w'));
     QString text;
-    BuildSyncTextBlock(text);
-    const QString side = SyncTextSideFileName(song);
+    BuildSyncTextBlock(model, text);
+    const QString side = SyncTextSideFileName(file);
     EXPECT_EQ(side, StoreFolder + "/Big Song.wav.vtx");
     // Written in a different letter case: found all the same.
     ASSERT_TRUE(WriteSyncTextFile(StoreFolder + "/big song.WAV.vtx", text));
     EXPECT_TRUE(read(StoreFolder + "/big song.WAV.vtx").startsWith("\xEF\xBB\xBF<VL5SYNCT>"));
-    CurrentMedia.filename = song;
-    CurrentMedia.tipo = mftAudio;
-    ResetLyricModel();
-    ASSERT_EQ(LoadSyncTextBlock(true), 1);
-    EXPECT_EQ(LineTexts[0], "\u0416\u0438");
-    EXPECT_EQ(LineTexts[1], "zn");
-    ASSERT_EQ(LoadSyncChordBlock(true), 1);
-    EXPECT_EQ(ChordMarks[1].text, "D");
+    song = audioSong(file, true);
+    model = LyricModel();
+    ASSERT_EQ(LoadSyncTextBlock(model, song), 1);
+    EXPECT_EQ(model.LineTexts[0], "\u0416\u0438");
+    EXPECT_EQ(model.LineTexts[1], "zn");
+    ASSERT_EQ(LoadSyncChordBlock(model, song), 1);
+    EXPECT_EQ(model.ChordMarks[1].text, "D");
     // Not WAV: the side file is not looked at.
-    ResetLyricModel();
-    EXPECT_EQ(LoadSyncTextBlock(false), 0);
+    model = LyricModel();
+    EXPECT_EQ(LoadSyncTextBlock(model, audioSong(file, false)), 0);
 
     // A side file with too short a block: the song file's tail is searched.
     ASSERT_TRUE(WriteSyncTextFile(StoreFolder + "/big song.WAV.vtx", "<VL5SYNCT>1|a|/<VL5SYNCT>"));
-    AudioMarks = {{1000, "tail"}, {1200, " text"}};
-    BuildSyncTextBlock(text);
-    ASSERT_TRUE(AppendTextBeforeId3v1(song, text, false, BlockTextEncoding::Ansi));
-    ResetLyricModel();
-    ASSERT_EQ(LoadSyncTextBlock(true), 1);
-    EXPECT_EQ(LineTexts[0], "tail text");
+    model.AudioMarks = {{1000, "tail"}, {1200, " text"}};
+    BuildSyncTextBlock(model, text);
+    ASSERT_TRUE(AppendTextBeforeId3v1(file, text, false, BlockTextEncoding::Ansi));
+    model = LyricModel();
+    ASSERT_EQ(LoadSyncTextBlock(model, song), 1);
+    EXPECT_EQ(model.LineTexts[0], "tail text");
 }
 
 TEST_F(SyncBlocks, MultitrackMemberThenMainTrack)
 {
-    ASSERT_TRUE(QDir().mkpath(TempFolder + "/vmkmp"));
+    const QString folder = path("unpacked");
+    ASSERT_TRUE(QDir().mkpath(folder));
     const QString mainTrack = write("main.wav", QByteArray(3000, 'm'));
-    CurrentMedia.filename = path("song.vmk");
-    CurrentMedia.tipo = mftVMK;
-    VmkTrackPaths[0] = mainTrack;
+    song.songFile = path("song.vmk");
+    song.playFile = mainTrack;
+    song.isPackage = true;
+    song.packageFolder = folder;
 
-    AudioMarks = {{1000, "from"}, {1100, " the track"}};
+    model.AudioMarks = {{1000, "from"}, {1100, " the track"}};
     QString text;
-    BuildSyncTextBlock(text);
+    BuildSyncTextBlock(model, text);
     ASSERT_TRUE(AppendTextBeforeId3v1(mainTrack, text, true, BlockTextEncoding::Ansi));
-    ResetLyricModel();
-    ASSERT_EQ(LoadSyncTextBlock(false), 1);
-    EXPECT_EQ(LineTexts[0], "from the track");
+    model = LyricModel();
+    ASSERT_EQ(LoadSyncTextBlock(model, song), 1);
+    EXPECT_EQ(model.LineTexts[0], "from the track");
 
-    AudioMarks = {{1000, "from"}, {1100, " the member"}};
-    ASSERT_TRUE(WriteSyncTextFile(VmkWorkFolder() + "/" + kVmkSyncTextMember,
-                                  BuildSyncTextBlocks(AudioMarks, ChordMarks, 0, true)));
-    ResetLyricModel();
-    ASSERT_EQ(LoadSyncTextBlock(false), 1);
-    EXPECT_EQ(LineTexts[0], "from the member");
-    EXPECT_EQ(LoadSyncChordBlock(false), 0); // "<VL5CHORD>0||/<VL5CHORD>" is too short to count
+    model.AudioMarks = {{1000, "from"}, {1100, " the member"}};
+    ASSERT_TRUE(WriteSyncTextFile(folder + "/" + kVmkSyncTextMember,
+                                  BuildSyncTextBlocks(model.AudioMarks, model.ChordMarks, 0, true)));
+    model = LyricModel();
+    ASSERT_EQ(LoadSyncTextBlock(model, song), 1);
+    EXPECT_EQ(model.LineTexts[0], "from the member");
+    EXPECT_EQ(LoadSyncChordBlock(model, song), 0); // "<VL5CHORD>0||/<VL5CHORD>" is too short to count
+
+    // Without its unpacked folder only the main track is read.
+    song.packageFolder.clear();
+    model = LyricModel();
+    ASSERT_EQ(LoadSyncTextBlock(model, song), 1);
+    EXPECT_EQ(model.LineTexts[0], "from the track");
 }
 
 TEST_F(SyncBlocks, MarkersBlockFinderAndFields)
 {
     const QByteArray block = "<VL5LOCAT>0|Start|15000|Verse|abc|Bad|32000|Chorus|/<VL5LOCAT>";
-    CurrentMedia.filename = write("markers.mp3", QByteArray(500, 'a') + block);
-    CurrentMedia.tipo = mftAudio;
-    const QString text = FindSyncTextBlock(kSyncMarkersOpenTag, kSyncMarkersCloseTag, false);
+    song = audioSong(write("markers.mp3", QByteArray(500, 'a') + block));
+    const QString text = FindSyncTextBlock(song, kSyncMarkersOpenTag, kSyncMarkersCloseTag);
     EXPECT_EQ(text, "0|Start|15000|Verse|abc|Bad|32000|Chorus");
     const QStringList fields = SplitSyncTextFields(text + "|\"x\"");
     EXPECT_EQ(fields,
@@ -230,20 +249,19 @@ TEST_F(SyncBlocks, MarkersBlockFinderAndFields)
 
 TEST_F(SyncBlocks, TextOutsideWindows1252IsReportedForAudioFiles)
 {
-    AudioMarks = {{1000, "\u0416"}, {2000, "x"}};
-    const QString song = write("cyr.mp3", QByteArray(300, 'a'));
+    model.AudioMarks = {{1000, "\u0416"}, {2000, "x"}};
+    const QString file = write("cyr.mp3", QByteArray(300, 'a'));
     QString text;
-    BuildSyncTextBlock(text);
+    BuildSyncTextBlock(model, text);
     FileBlockStatus status = FileBlockStatus::Ok;
-    EXPECT_FALSE(AppendTextBeforeId3v1(song, text, false, BlockTextEncoding::Ansi, &status));
+    EXPECT_FALSE(AppendTextBeforeId3v1(file, text, false, BlockTextEncoding::Ansi, &status));
     EXPECT_EQ(status, FileBlockStatus::NotAnsi);
-    EXPECT_EQ(read(song), QByteArray(300, 'a'));
+    EXPECT_EQ(read(file), QByteArray(300, 'a'));
     // Appended as UTF-8 after asking, it reads back whole.
-    ASSERT_TRUE(AppendTextBeforeId3v1(song, text, false, BlockTextEncoding::Utf8));
-    CurrentMedia.filename = song;
-    ResetLyricModel();
-    ASSERT_EQ(LoadSyncTextBlock(false), 1);
-    EXPECT_EQ(LineTexts[0], "\u0416x");
+    ASSERT_TRUE(AppendTextBeforeId3v1(file, text, false, BlockTextEncoding::Utf8));
+    model = LyricModel();
+    ASSERT_EQ(LoadSyncTextBlock(model, audioSong(file)), 1);
+    EXPECT_EQ(model.LineTexts[0], "\u0416x");
 }
 
 } // namespace

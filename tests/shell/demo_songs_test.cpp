@@ -68,23 +68,20 @@ TEST(DemoSongs, TheKarReadsBackWithLyricsAndChords)
     ASSERT_TRUE(file.isValid());
     // 4 beats of count-in and 6 lines of 8 beats at 96 bpm: 32.5 s.
     EXPECT_NEAR(file.duration(), 52 * 60000 / 96, 700);
-    ResetLyricModel();
-    ClearChordMarks();
-    EXPECT_EQ(BuildMidiLyrics(TMidiMarks(file), nullptr), ktLyrics);
-    EXPECT_EQ(LineTexts[0], "Twinkle, twinkle, little star,");
-    EXPECT_EQ(LineTexts[1], "How I wonder what you are!");
-    EXPECT_EQ(ChordMarkCount, 24);
-    EXPECT_EQ(ChordMarks[0].text, "C");
-    EXPECT_EQ(ChordMarks[0].pos, 4 * 60000u / 96);
-    for (int i = 1; i < ChordMarkCount; ++i)
-        EXPECT_GT(ChordMarks[i].pos, ChordMarks[i - 1].pos);
+    LyricModel model;
+    EXPECT_EQ(BuildMidiLyrics(model, TMidiMarks(file)), ktLyrics);
+    EXPECT_EQ(model.LineTexts[0], "Twinkle, twinkle, little star,");
+    EXPECT_EQ(model.LineTexts[1], "How I wonder what you are!");
+    EXPECT_EQ(model.ChordMarkCount, 24);
+    EXPECT_EQ(model.ChordMarks[0].text, "C");
+    EXPECT_EQ(model.ChordMarks[0].pos, 4 * 60000u / 96);
+    for (int i = 1; i < model.ChordMarkCount; ++i)
+        EXPECT_GT(model.ChordMarks[i].pos, model.ChordMarks[i - 1].pos);
     // The first syllable is sung with the first note, after the count-in.
-    QString sung;
-    SungTextAt(4 * 60000u / 96 + 10, sung);
-    EXPECT_EQ(CurrentLine, 0);
-    EXPECT_EQ(sung, "Twin");
-    ResetLyricModel();
-    ClearChordMarks();
+    LyricCursor cursor;
+    SungTextAt(model, 4 * 60000u / 96 + 10, cursor);
+    EXPECT_EQ(cursor.CurrentLine, 0);
+    EXPECT_EQ(cursor.SungText, "Twin");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "common/notifier.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/widgets/karaoke_editor.h"
@@ -132,7 +133,7 @@ TEST_F(KaraokeEditorTapSyncE2E, TapsAtTheEnginePositionAreSavedAndTheCopyStartsW
     EXPECT_EQ(CurrentMedia.KarType, ktLyrics);
     QStringList loaded;
     std::vector<quint32> loadedTimes;
-    for (const AUDIO_MARK &m : AudioMarks) {
+    for (const AUDIO_MARK &m : SongOnStage().lyrics().AudioMarks) {
         if (m.text.trimmed().isEmpty())
             continue;
         loaded << m.text.trimmed();

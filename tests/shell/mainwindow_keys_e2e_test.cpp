@@ -11,6 +11,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/transport.h"
 #include "library/songlist_view.h"
 #include "shell/mainwindow/demo_songs.h"
@@ -55,12 +56,13 @@ TEST_F(MainWindowKeysE2E, TheDemoKarFromTheKeyboard)
     EXPECT_EQ(audio::channelIsActive(stream), audio::StatePlaying);
 
     // "+" twice: key +2, the chords with it.
-    ASSERT_EQ(ChordMarks[0].text, "C");
+    const ChordMarkTable &chords = SongOnStage().lyrics().ChordMarks;
+    ASSERT_EQ(chords[0].text, "C");
     tap(Qt::Key_Plus, "+");
     tap(Qt::Key_Plus, "+");
     EXPECT_EQ(KeyShift, 2);
-    EXPECT_EQ(ChordMarks[0].text, "D");
-    EXPECT_EQ(ChordMarks[2].text, "G"); // F + 2
+    EXPECT_EQ(chords[0].text, "D");
+    EXPECT_EQ(chords[2].text, "G"); // F + 2
     play(200);
     EXPECT_EQ(label("LabelTone"), "Key 2");
 

@@ -17,6 +17,7 @@
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/soundbanks/sound_banks.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/screen/karaoke_screen.h"
@@ -207,23 +208,25 @@ TEST_P(MainWindowLyricsFit, LinesStayInsideThePanelWhileTheyScroll)
 {
     start();
     int lines = 0;
-    while (!LineTexts[lines].isEmpty())
+    while (!SongOnStage().lyrics().LineTexts[lines].isEmpty())
         ++lines;
     ASSERT_EQ(lines, 9);
-    int last = CurrentLine;
+    // The line the window's tick follows.
+    auto currentLine = [this] { return window_->mainTimer().lyricCursor().CurrentLine; };
+    int last = currentLine();
     int restFrames = 0;
     bool wrapped = false;
     bool shrunk = false;
-    for (int t = 0; t < 600 && CurrentLine < lines - 1; ++t) {
+    for (int t = 0; t < 600 && currentLine() < lines - 1; ++t) {
         tick();
-        if (CurrentLine == last || CurrentLine >= kKaraokeLastDrawableLine)
+        if (currentLine() == last || currentLine() >= kKaraokeLastDrawableLine)
             continue;
-        last = CurrentLine;
+        last = currentLine();
         const QString name = QStringLiteral("%1x%2-size%3-line%4")
                                  .arg(GetParam().width)
                                  .arg(GetParam().height)
                                  .arg(GetParam().karaokeSize)
-                                 .arg(CurrentLine);
+                                 .arg(currentLine());
         // Halfway through the scroll: lines move in and out at the edges, but
         // never outside the panel.
         now_ += kScrollMs / 2;

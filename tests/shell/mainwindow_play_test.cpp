@@ -15,6 +15,7 @@
 #include "common/player_state.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/transport.h"
 #include "engine/soundbanks/sound_banks.h"
 #include "karaoke/lyric_model.h"
@@ -146,9 +147,10 @@ TEST_F(MainWindowPlay, LyricsStayInStepAtTempo12)
     EXPECT_EQ(TempoGapSec, 0.0);
     // 5 s of output at tempo 1.2 are 6 s of the song.
     EXPECT_NEAR(PlayPositionMs, 6000, 150);
-    QString expected;
-    SungTextAt(static_cast<quint32>(PlayPositionMs), expected);
-    EXPECT_EQ(SungText, expected);
+    LyricCursor at;
+    SungTextAt(SongOnStage().lyrics(), static_cast<quint32>(PlayPositionMs), at);
+    const QString expected = at.SungText;
+    EXPECT_EQ(window_->mainTimer().lyricCursor().SungText, expected);
     // A line too long for the screen's width is wrapped into rows at a
     // space, which no row keeps: compare the sung characters without spaces.
     const QString onScreen = screenSungText();
@@ -171,7 +173,7 @@ TEST_F(MainWindowPlay, ResetInterfaceKeepsOrResetsTheMixer)
     EXPECT_EQ(KeyShift, 2);
     EXPECT_EQ(TempoFactor, 1.2);
     EXPECT_EQ(StartPoint, 1500);
-    EXPECT_TRUE(SungText.isEmpty());
+    EXPECT_TRUE(window_->mainTimer().lyricCursor().SungText.isEmpty());
     EXPECT_TRUE(window_->findChild<QLabel *>("ImageLogo")->isVisible());
     EXPECT_EQ(label("LabelTime"), "00:00");
     EXPECT_EQ(label("LabelDuration"), FormatMinSec(SongSeconds)); // the stopped song's length

@@ -4,6 +4,7 @@
 #include "chords/chord_marks.h"
 #include "common/options.h"
 #include "common/player_state.h"
+#include "engine/player/playing_song.h"
 #include "karaoke/lyric_model.h"
 #include "library/songlist_view.h"
 #include "shell/mainwindow/main_timer.h"
@@ -71,8 +72,7 @@ protected:
     {
         SetDefaultOptions();
         ResetPlayerState();
-        ResetLyricModel();
-        ClearChordMarks();
+        SongOnStage().clearLyrics();
         ResetSongListView();
         StartupDone = true;
         PlayPositionMs = 0;
@@ -82,7 +82,7 @@ protected:
     {
         StartupDone = false;
         ResetPlayerState();
-        ResetLyricModel();
+        SongOnStage().clearLyrics();
     }
     FakeHost host;
     ManualScheduler scheduler;
@@ -296,10 +296,13 @@ TEST_F(TimerTickTest, TheTickThatStartsTheNextSongShowsItsTime)
 TEST_F(TimerTickTest, LyricsAreDrawnAndScrolledOnlyForScreenLyrics)
 {
     CurrentMedia.KarType = ktLyrics;
-    LastDrawnLine = -1;
+    SongOnStage().resetCursor();
     TimerViewState v = timer.tick(flags);
     EXPECT_TRUE(v.drawLyrics);
     EXPECT_TRUE(v.scrollLyrics);
+    // The screens draw the lyrics on stage at the tick's cursor.
+    EXPECT_EQ(v.lyrics, &SongOnStage().lyrics());
+    EXPECT_EQ(v.cursor, &timer.lyricCursor());
     v = timer.tick(flags);
     EXPECT_TRUE(v.drawLyrics);
     EXPECT_FALSE(v.scrollLyrics); // same line
@@ -324,12 +327,12 @@ TEST_F(TimerTickTest, SongBookModeGivesTheBookThePositionAndKeepsTheMonitorsLyri
 {
     CurrentMedia.KarType = ktLyrics;
     host.position = 2.5;
-    LastDrawnLine = -1;
+    SongOnStage().resetCursor();
     TimerViewState v = timer.tick(flags);
     EXPECT_FALSE(v.songBookPosMs.has_value()); // the lyrics screen's mode
     EXPECT_TRUE(v.drawLyrics);
     SONGBOOKMODE_MAINSCREEN = true;
-    LastDrawnLine = -1;
+    SongOnStage().resetCursor();
     v = timer.tick(flags);
     ASSERT_TRUE(v.songBookPosMs.has_value());
     EXPECT_EQ(*v.songBookPosMs, 2500u);
@@ -347,18 +350,19 @@ TEST_F(TimerTickTest, ChordListShowsPreviousCurrentAndNextSeven)
 {
     CurrentMedia.HaveChords = true;
     const char *names[] = {"C", "F", "G", "Am", "Dm", "E7", "C", "G", "F", "C"};
+    LyricModel &lyrics = SongOnStage().editLyrics();
     for (int i = 0; i < 10; ++i)
-        ChordMarks.set(i, AUDIO_MARK{quint32(1000 * (i + 1)), names[i]});
-    ChordMarkCount = 10;
+        lyrics.ChordMarks.set(i, AUDIO_MARK{quint32(1000 * (i + 1)), names[i]});
+    lyrics.ChordMarkCount = 10;
     ShownChordIndex = -1;
     host.position = 2.5;
     TimerViewState v = timer.tick(flags);
     ASSERT_TRUE(v.chordsChanged);
     EXPECT_FALSE(v.chordsSlide); // first fill: no slide
     const int idx = ShownChordIndex;
-    EXPECT_EQ(v.chords[1], ChordMarks[idx].text);
-    EXPECT_EQ(v.chords[0], idx > 0 ? ChordMarks[idx - 1].text : QString());
-    EXPECT_EQ(v.chords[8], ChordMarks[idx + 7].text);
+    EXPECT_EQ(v.chords[1], lyrics.ChordMarks[idx].text);
+    EXPECT_EQ(v.chords[0], idx > 0 ? lyrics.ChordMarks[idx - 1].text : QString());
+    EXPECT_EQ(v.chords[8], lyrics.ChordMarks[idx + 7].text);
     EXPECT_FALSE(timer.tick(flags).chordsChanged); // same chord
     USE_CHORD_ANIMATION = true;
     host.position = 6.5;

@@ -10,8 +10,8 @@
 // the same stream. Everything else runs on the UI thread.
 
 #include "audio/audio_api.h"
+#include "common/audio_types.h"
 #include "engine/mixer/channel_table.h"
-#include "karaoke/midi_lyric_builder.h"
 
 #include <atomic>
 
@@ -42,13 +42,16 @@ void ProgramEventSync(AudioHandle sync, AudioHandle stream, quint32 data, void *
 void TempoEventSync(AudioHandle sync, AudioHandle stream, quint32 data, void *user);
 void AllEventsSync(AudioHandle sync, AudioHandle stream, quint32 data, void *user);
 
-// The song stream's syncs the lyric builder installs: the four event syncs
-// above in SongSyncHandles[2..5] and the time-signature mark sync, whose
-// handler the song start installs (SetTimeSignatureSyncHandler).
-class SongMidiSyncs : public MidiSongSyncs {
+// The MIDI song stream's syncs that the song start keeps in step with the
+// lyrics: removeSongSyncs removes the syncs whose handles were kept from the
+// previous song; installSongSyncs installs the mix-time event syncs above
+// (note, program, tempo and all events) in SongSyncHandles[2..5] and the
+// time-signature mark sync, whose handler the song start installs
+// (SetTimeSignatureSyncHandler).
+class SongMidiSyncs {
 public:
-    void removeSongSyncs(AudioHandle stream) override;
-    void installSongSyncs(AudioHandle stream) override;
+    void removeSongSyncs(AudioHandle stream);
+    void installSongSyncs(AudioHandle stream);
 };
 SongMidiSyncs &TheSongMidiSyncs();
 void SetTimeSignatureSyncHandler(audio::SyncProc handler);

@@ -10,26 +10,31 @@
 QList<AudioLyricSource> AudioLyricSources()
 {
     QList<AudioLyricSource> sources;
-    sources.append({ktCDG, "", false, [](const QString &file, bool) {
-                        return !FindFileBeside(file, QStringLiteral(".cdg")).isEmpty();
+    sources.append({ktCDG, "", false, [](const SongTextFiles &song, LyricModel &) {
+                        return !FindFileBeside(song.playFile, QStringLiteral(".cdg")).isEmpty();
                     }});
-    sources.append({ktLRC, "ktlrc", false, [](const QString &, bool) { return LoadLrcSideFile() == 1; }});
-    sources.append({ktVL5Tag, "vl5tag", false,
-                    [](const QString &, bool isWav) { return LoadSyncTextBlock(isWav) == 1; }});
-    sources.append({krKVANE, "kvane", true, [](const QString &file, bool) {
+    sources.append({ktLRC, "ktlrc", false, [](const SongTextFiles &song, LyricModel &model) {
+                        return LoadLrcSideFile(model, song.songFile) == 1;
+                    }});
+    sources.append({ktVL5Tag, "vl5tag", false, [](const SongTextFiles &song, LyricModel &model) {
+                        return LoadSyncTextBlock(model, song) == 1;
+                    }});
+    sources.append({krKVANE, "kvane", true, [](const SongTextFiles &song, LyricModel &model) {
                         ProtectedLyricsLoader *loader = CurrentProtectedLyricsLoader();
-                        return loader && loader->loadLyrics(file);
+                        return loader && loader->loadLyrics(song.playFile, model);
                     }});
-    sources.append({ktID3v2, "id3v2", true, [](const QString &, bool) { return LoadSyltLyrics() == 1; }});
+    sources.append({ktID3v2, "id3v2", true, [](const SongTextFiles &song, LyricModel &model) {
+                        return LoadSyltLyrics(model, song.songFile) == 1;
+                    }});
     return sources;
 }
 
-TKarType LoadAudioLyrics(const QString &songFile, bool isWav, bool isPackage)
+TKarType LoadAudioLyrics(const SongTextFiles &song, LyricModel &model)
 {
     for (const AudioLyricSource &source : AudioLyricSources()) {
-        if (source.compressedOnly && (isWav || isPackage))
+        if (source.compressedOnly && (song.isWav || song.isPackage))
             continue;
-        if (source.load(songFile, isWav)) {
+        if (source.load(song, model)) {
             if (*source.logText)
                 LogLine(QString::fromLatin1(source.logText));
             return source.kind;
@@ -38,11 +43,11 @@ TKarType LoadAudioLyrics(const QString &songFile, bool isWav, bool isPackage)
     return ktNoKar;
 }
 
-bool LoadAudioChords(const QString &songFile, bool isWav, bool isPackage)
+bool LoadAudioChords(const SongTextFiles &song, LyricModel &model)
 {
-    bool haveChords = LoadSyncChordBlock(isWav) == 1;
-    if (!haveChords && !isWav && !isPackage)
+    bool haveChords = LoadSyncChordBlock(model, song) == 1;
+    if (!haveChords && !song.isWav && !song.isPackage)
         if (ProtectedLyricsLoader *loader = CurrentProtectedLyricsLoader())
-            haveChords = loader->loadChords(songFile);
+            haveChords = loader->loadChords(song.playFile, model);
     return haveChords;
 }

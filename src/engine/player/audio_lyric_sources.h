@@ -5,9 +5,10 @@
 // lyrics frame (the last two not for WAV songs nor multitrack packages);
 // and its chords: the chord block, then protected chords.
 //
-// Thread: UI thread (the loaders fill the lyric model).
+// Thread: any; the loaders fill only the model they are given.
 
 #include "common/player_state.h"
+#include "karaoke/lyric_model.h"
 
 #include <QList>
 #include <QString>
@@ -19,16 +20,16 @@ struct AudioLyricSource {
     const char *logText = "";
     // Not tried for WAV songs and multitrack packages.
     bool compressedOnly = false;
-    // True when the source was found (and loaded into the lyric model).
-    std::function<bool(const QString &songFile, bool isWav)> load;
+    // True when the source was found (and loaded into the model).
+    std::function<bool(const SongTextFiles &song, LyricModel &model)> load;
 };
 
 // The sources in the order they are tried.
 QList<AudioLyricSource> AudioLyricSources();
 
-// Tries the sources in order for the song file to play; the kind of the
-// first that loads, ktNoKar when none does.
-TKarType LoadAudioLyrics(const QString &songFile, bool isWav, bool isPackage);
+// Tries the sources in order for the song; the kind of the first that loads
+// into the model, ktNoKar when none does.
+TKarType LoadAudioLyrics(const SongTextFiles &song, LyricModel &model);
 // The chord block, then (not WAV, not package) protected chords; true when
 // the song has chords.
-bool LoadAudioChords(const QString &songFile, bool isWav, bool isPackage);
+bool LoadAudioChords(const SongTextFiles &song, LyricModel &model);

@@ -90,9 +90,9 @@ std::vector<TChordEvent> DetectStreamChordsWith(AudioHandle stream, const TChord
     return detector.Detect(true);
 }
 
-int DetectSongChords(AudioHandle stream)
+int DetectSongChords(AudioHandle stream, ChordTrack &track)
 {
-    ClearChordMarks();
+    ClearChordMarks(track);
     if (stream == 0)
         return 0;
     std::vector<TChordEvent> chords;
@@ -109,7 +109,7 @@ int DetectSongChords(AudioHandle stream)
     const int count = static_cast<int>(std::min<size_t>(chords.size(), kChordTableSize));
     for (int i = 0; i < count; ++i) {
         const TChordEvent &c = chords[static_cast<size_t>(i)];
-        ChordMarks.set(i, AUDIO_MARK{c.TimeMs, c.ChordName});
+        track.ChordMarks.set(i, AUDIO_MARK{c.TimeMs, c.ChordName});
     }
     return count;
 }

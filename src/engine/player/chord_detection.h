@@ -9,6 +9,7 @@
 // playing.
 
 #include "chords/chord_detector.h"
+#include "chords/chord_marks.h"
 #include "common/audio_types.h"
 
 #include <stdexcept>
@@ -35,10 +36,10 @@ std::vector<TChordEvent> DetectStreamChords(AudioHandle stream);
 std::vector<TChordEvent> DetectStreamChordsChecked(AudioHandle stream, const TChordDetectorOptions &options);
 std::vector<TChordEvent> DetectStreamChordsWith(AudioHandle stream, const TChordDetectorOptions &options);
 
-// Clears ChordMarks and fills it with the stream's chords (at most the
-// table's size); the number written. A stream that cannot be read gives 0.
-// ChordMarkCount is the caller's to set.
-int DetectSongChords(AudioHandle stream);
+// Clears the track's ChordMarks and fills it with the stream's chords (at
+// most the table's size); the number written. A stream that cannot be read
+// gives 0. ChordMarkCount is the caller's to set.
+int DetectSongChords(AudioHandle stream, ChordTrack &track);
 
 // Installs DetectSongChords as the song start's chord detector.
 void InstallChordDetector();

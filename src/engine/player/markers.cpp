@@ -101,9 +101,9 @@ quint32 ParseVtxMarkers(const QString &blockText)
     return n;
 }
 
-quint32 LoadVtxMarkers(bool isWav)
+quint32 LoadVtxMarkers(const SongTextFiles &song)
 {
     ClearMarkers();
-    return ParseVtxMarkers(FindSyncTextBlock(QString::fromLatin1(kSyncMarkersOpenTag),
-                                             QString::fromLatin1(kSyncMarkersCloseTag), isWav));
+    return ParseVtxMarkers(FindSyncTextBlock(song, QString::fromLatin1(kSyncMarkersOpenTag),
+                                             QString::fromLatin1(kSyncMarkersCloseTag)));
 }

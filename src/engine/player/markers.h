@@ -9,6 +9,7 @@
 // and cleared by the metronome's tick callback.
 
 #include "chords/audio_mark.h"
+#include "karaoke/lyric_model.h"
 
 #include <QString>
 
@@ -41,8 +42,8 @@ void ClearMarkers();
 quint32 LoadMidiMarkers(const TMidiFile2 &file);
 // The used marker fields (position above 0) of a package header, in order.
 quint32 LoadHeaderMarkers(const VMK_HEADER &header);
-// The markers block of the current song's synchronised-text data.
-quint32 LoadVtxMarkers(bool isWav);
+// The markers block of the song's synchronised-text data.
+quint32 LoadVtxMarkers(const SongTextFiles &song);
 // Fills the slots from the text between the markers block's tags: pairs of
 // a decimal time and a name, at most 10; pairs with a time of 0 or less (or
 // not a number) are skipped. Returns the count.

@@ -112,7 +112,6 @@ bool MidiSystemEventFilter(AudioHandle stream, int, const audio::MidiEvent &even
 
 void StartMidiPlayback()
 {
-    LineBreakPending = false;
     const AudioHandle stream = activeStream();
     SendGsResetEvent(stream);
     auto startAt = [&](qint32 ms) {

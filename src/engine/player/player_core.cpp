@@ -7,6 +7,7 @@
 #include "engine/mixer/midi_mixer.h"
 #include "engine/player/back_songs.h"
 #include "engine/player/player_view.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/sync_callbacks.h"
 #include "karaoke/lyric_model.h"
 #include "library/play_history.h"
@@ -126,11 +127,8 @@ void PostToPlayer(std::function<void()> step)
 void ResetInterface(bool keep)
 {
     VONLIRA_ASSERT_UI_THREAD();
-    SungText.clear();
-    AudioMarkCount = 0;
-    CurrentLine = 0;
-    LastDrawnLine = -1;
-    LineBreakPending = false;
+    SongOnStage().editLyrics().AudioMarkCount = 0;
+    SongOnStage().resetCursor();
     OriginalTempoBpm = 120;
     PlayerView &view = CurrentPlayerView();
     view.setTempoGapTimerEnabled(false);

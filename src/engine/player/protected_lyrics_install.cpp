@@ -7,11 +7,14 @@ namespace {
 
 class KvaneLyricsLoader final : public ProtectedLyricsLoader {
 public:
-    bool loadLyrics(const QString &songFile) override { return LoadKvaneMp3Lyrics(songFile); }
-    bool loadChords(const QString &songFile) override { return LoadKvaneMp3Chords(songFile); }
-    int midiLyricCount(const QString &songFile, bool build) override
+    bool loadLyrics(const QString &songFile, LyricModel &model) override
     {
-        return LoadKvaneKarLyrics(songFile, build);
+        return LoadKvaneMp3Lyrics(model, songFile);
+    }
+    bool loadChords(const QString &songFile, LyricModel &) override { return LoadKvaneMp3Chords(songFile); }
+    int midiLyricCount(const QString &songFile, LyricModel *model, bool *haveChords) override
+    {
+        return LoadKvaneKarLyrics(songFile, model, haveChords);
     }
 };
 

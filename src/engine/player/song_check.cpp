@@ -58,74 +58,6 @@ QString checkZipSong(const QString &zipFile)
     return mp3;
 }
 
-// Everything a lyric source may write, put back when the check ends.
-class LyricStateSnapshot {
-public:
-    LyricStateSnapshot()
-        : media_(CurrentMedia), marks_(AudioMarks), markCount_(AudioMarkCount), line_(CurrentLine),
-          sung_(SungText), lastDrawn_(LastDrawnLine), lineBreak_(LineBreakPending), syllables_(SyllableTimes),
-          syllableCursor_(SyllableCursor), chordCursor_(ChordCursor), chordCount_(ChordMarkCount),
-          chordUsed_(ChordCount), notation_(ChordNotationMode), mp3Plus_(Mp3PlusLoaded),
-          secondTrack_(SecondTrackChannel)
-    {
-        lines_.assign(LineTexts.begin(), LineTexts.end());
-        chords_.assign(ChordMarks.begin(), ChordMarks.end());
-    }
-    ~LyricStateSnapshot()
-    {
-        CurrentMedia = media_;
-        AudioMarks = marks_;
-        AudioMarkCount = markCount_;
-        CurrentLine = line_;
-        SungText = sung_;
-        LastDrawnLine = lastDrawn_;
-        LineBreakPending = lineBreak_;
-        SyllableTimes = syllables_;
-        SyllableCursor = syllableCursor_;
-        ChordCursor = chordCursor_;
-        // Only the entries a source wrote are put back: a check runs once per
-        // file of an import, and the tables are long.
-        for (int i = 0; i < static_cast<int>(lines_.size()); ++i)
-            if (!sameText(LineTexts[i], lines_[static_cast<size_t>(i)]))
-                LineTexts.set(i, lines_[static_cast<size_t>(i)]);
-        for (int i = 0; i < static_cast<int>(chords_.size()); ++i) {
-            const AUDIO_MARK &saved = chords_[static_cast<size_t>(i)];
-            if (ChordMarks[i].pos != saved.pos || !sameText(ChordMarks[i].text, saved.text))
-                ChordMarks.set(i, saved);
-        }
-        ChordMarkCount = chordCount_;
-        ChordCount = chordUsed_;
-        ChordNotationMode = notation_;
-        Mp3PlusLoaded = mp3Plus_;
-        SecondTrackChannel = secondTrack_;
-    }
-
-private:
-    // The same text held by both (a copy not written since), or two equal texts.
-    static bool sameText(const QString &a, const QString &b)
-    {
-        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-    }
-
-    MEDIA_FILE media_;
-    std::vector<AUDIO_MARK> marks_;
-    int markCount_;
-    int line_;
-    QString sung_;
-    int lastDrawn_;
-    bool lineBreak_;
-    std::vector<quint32> syllables_;
-    int syllableCursor_;
-    int chordCursor_;
-    int chordCount_;
-    int chordUsed_;
-    int notation_;
-    bool mp3Plus_;
-    AudioHandle secondTrack_;
-    std::vector<QString> lines_;
-    std::vector<AUDIO_MARK> chords_;
-};
-
 } // namespace
 
 SongCheckResult CheckSongFile(const QString &requested)
@@ -134,9 +66,6 @@ SongCheckResult CheckSongFile(const QString &requested)
     // check clears while it works.
     const QString path = requested;
     SongCheckResult result;
-    LyricStateSnapshot snapshot;
-    CurrentMedia = MEDIA_FILE();
-    CurrentMedia.filename = path;
     using F = TVonliraSongFormatMime;
     const F format = GetSongFormatMime(path);
     AudioHandle stream = 0;
@@ -144,7 +73,6 @@ SongCheckResult CheckSongFile(const QString &requested)
     case F::MID:
     case F::KAR:
         result.tipo = mftMidi;
-        CurrentMedia.tipo = mftMidi;
         stream = CheckMidiFile(path, result.karType);
         if (stream) {
             // A tempo of 0 cannot be played: it counts as the default 120 bpm.
@@ -157,13 +85,14 @@ SongCheckResult CheckSongFile(const QString &requested)
     case F::CDG:
     case F::ZIP: {
         result.tipo = mftAudio;
-        CurrentMedia.tipo = mftAudio;
         QString file = path;
         if (format == F::ZIP)
             file = checkZipSong(path);
         stream = file.isEmpty() ? 0 : OpenAudioSongStream(file);
-        if (stream)
-            result.karType = LoadAudioLyrics(file, format == F::WAVE, false);
+        if (stream) {
+            LyricModel lyrics;
+            result.karType = LoadAudioLyrics(SongTextFiles{path, file, format == F::WAVE, false, QString()}, lyrics);
+        }
         break;
     }
     case F::VMK: {

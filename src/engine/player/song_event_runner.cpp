@@ -4,6 +4,7 @@
 #include "common/log.h"
 #include "common/options.h"
 #include "engine/player/player_view.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/transport.h"
 #include "library/song_events.h"
 
@@ -49,7 +50,7 @@ void RunEvent(int index)
         SetSongKey(key);
         // The chords follow the change from the key sounding now, so an
         // event that fires again after a seek does not shift them twice.
-        TransposeChordMarks(key - KeyShift);
+        TransposeChordMarks(SongOnStage().editLyrics(), key - KeyShift);
         KeyShift = key;
         break;
     }

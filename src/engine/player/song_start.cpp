@@ -16,6 +16,7 @@
 #include "engine/player/next_song.h"
 #include "engine/player/player_core.h"
 #include "engine/player/player_view.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start_internal.h"
 #include "engine/player/sync_callbacks.h"
 #include "engine/player/transport.h"
@@ -203,7 +204,7 @@ void startVideo(const SongStartContext &ctx)
     const AudioHandle stream = ActiveSongStream();
     if (!LoopSong && stream)
         SongSyncHandles[0] = audio::channelSetSync(stream, audio::SyncEnd, 0, &SongEndSync, nullptr);
-    MarkerCount = LoadVtxMarkers(true);
+    MarkerCount = LoadVtxMarkers(SongTextFiles{CurrentMedia.filename, CurrentMedia.filename, true, false, {}});
     view.setMarkersButtonEnabled(MarkerCount != 0);
     if (loaded) {
         AddCurrentSongToHistory();
@@ -347,28 +348,38 @@ void startCommon(const SongStartContext &ctx)
     }
     announceIfNoPath(ctx);
 
+    PlayingSong &stage = SongOnStage();
     if (CurrentMedia.tipo == mftMidi) {
         if (CurrentMedia.KarType == ktNoKar && g_protected) {
-            const int n = g_protected->midiLyricCount(CurrentMedia.filename, false);
+            const int n = g_protected->midiLyricCount(CurrentMedia.filename, nullptr, nullptr);
             if (n > 10) {
-                g_protected->midiLyricCount(CurrentMedia.filename, true);
+                // Over what the song's own events gave (its chords stay
+                // unless the protected lyrics bring their own).
+                LyricModel lyrics = stage.lyrics();
+                bool haveChords = false;
+                g_protected->midiLyricCount(CurrentMedia.filename, &lyrics, &haveChords);
+                if (haveChords)
+                    CurrentMedia.HaveChords = true;
+                stage.showLyrics(lyrics);
                 CurrentMedia.KarType = ktSysex;
             }
         }
         view.setTempoGapTimerEnabled(true);
-        if (CHORDS_CALCULATION != 0 && (ChordMarkCount < 3 || CHORDS_CALCULATION == 2) && g_chordDetector &&
-            stream) {
-            const int count = g_chordDetector(stream);
-            ChordMarkCount = count;
+        if (CHORDS_CALCULATION != 0 && (stage.lyrics().ChordMarkCount < 3 || CHORDS_CALCULATION == 2) &&
+            g_chordDetector && stream) {
+            LyricModel &lyrics = stage.editLyrics();
+            const int count = g_chordDetector(stream, lyrics);
+            lyrics.ChordMarkCount = count;
             if (count != 0) {
                 CurrentMedia.HaveChords = true;
-                NormalizeChordMarks(count);
+                NormalizeChordMarks(lyrics, count);
             }
+            stage.resetCursor();
         }
     }
     if (CurrentMedia.KarType == ktNoKar)
         view.showEmptyLyricsScreens(static_cast<int>(KAR_MODE_LINES));
-    else if (SONGBOOKMODE_MAINSCREEN && !AudioMarks.empty())
+    else if (SONGBOOKMODE_MAINSCREEN && !stage.lyrics().AudioMarks.empty())
         view.loadSongBook();
 
     if (CurrentMedia.KarType == ktCDG) {
@@ -383,7 +394,7 @@ void startCommon(const SongStartContext &ctx)
     if (!CurrentMedia.HaveChords || EmbeddedMode) {
         view.setChordListVisible(false);
     } else {
-        TransposeChordMarks(KeyShift);
+        TransposeChordMarks(stage.editLyrics(), KeyShift);
         view.setChordListVisible(CHORD_BAR_SIZE != 0);
     }
     view.setMarkersButtonEnabled(MarkerCount != 0);
@@ -450,11 +461,6 @@ void ShowSongStartLabels(const SongStartContext &ctx)
     } else {
         ShowCurrentSongCaption(BareSongName(CurrentMedia.filename));
     }
-}
-
-void ClearLineTexts()
-{
-    LineTexts.clear();
 }
 
 void DetectExtraFileType()
@@ -604,8 +610,7 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
         g_settings->clearSongEvents();
     LogLine(QStringLiteral("START_SONG 1"));
     TempoGapSec = 0;
-    SyllableCursor = 0;
-    ChordCursor = 0;
+    SongOnStage().resetCursor();
     ClearMarkers();
     PendingMarkerJump = 0;
     {
@@ -702,8 +707,7 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
         audio::channelStop(SecondTrackChannel);
         audio::streamFree(SecondTrackChannel);
         SecondTrackChannel = 0;
-        AudioMarks.clear();
-        AudioMarkCount = 0;
+        SongOnStage().clearLyrics();
     }
     LogText(QStringLiteral("Startfile"), CurrentMedia.filename);
     ctx.format = GetSongFormatMime(CurrentMedia.filename);

@@ -9,6 +9,7 @@
 // Thread: UI thread.
 
 #include "common/player_state.h"
+#include "karaoke/lyric_model.h"
 
 #include <QString>
 
@@ -87,8 +88,6 @@ QString SongStartTarget(quint8 mode, const QString &path, TMediaFileType *kind =
 bool SilenceLength(const QString &path, int threshold, qint64 &bytes, double *seconds = nullptr);
 // Sets CurrentMedia.ExtraType from SongExtraFile's extension when it exists.
 void DetectExtraFileType();
-// Empties every display line.
-void ClearLineTexts();
 
 // Per-song settings and timed events, loaded by the library's settings
 // module; installed at start-up. Without one, songs start with the values
@@ -111,20 +110,22 @@ void SetSongSettingsLoader(SongSettingsLoader *loader);
 
 // The lyrics and chords of protected karaoke files: installed by their
 // reader. Without one, those sources are skipped.
+//
+// Thread: any; each call writes only the model it is given.
 class ProtectedLyricsLoader {
 public:
     virtual ~ProtectedLyricsLoader() = default;
-    // Lyrics / chords of an audio song into the lyric model; true when found.
-    virtual bool loadLyrics(const QString &songFile) = 0;
-    virtual bool loadChords(const QString &songFile) = 0;
+    // Lyrics / chords of an audio song into the model; true when found.
+    virtual bool loadLyrics(const QString &songFile, LyricModel &model) = 0;
+    virtual bool loadChords(const QString &songFile, LyricModel &model) = 0;
     // The lyric entries of a MIDI file's protected lyrics (0 when none);
-    // with build, also fills the lyric model.
-    virtual int midiLyricCount(const QString &songFile, bool build) = 0;
+    // with a model, also fills it (haveChords set true when chords came).
+    virtual int midiLyricCount(const QString &songFile, LyricModel *model, bool *haveChords) = 0;
 };
 void SetProtectedLyricsLoader(ProtectedLyricsLoader *loader);
 ProtectedLyricsLoader *CurrentProtectedLyricsLoader();
 
-// Chord detection on the active MIDI stream: the number of chord marks
-// found (into ChordMarks). Installed by the chord detector.
-using ChordDetector = std::function<int(AudioHandle stream)>;
+// Chord detection on a MIDI stream: the number of chord marks found (into
+// the track's ChordMarks). Installed by the chord detector.
+using ChordDetector = std::function<int(AudioHandle stream, ChordTrack &track)>;
 void SetChordDetector(ChordDetector detector);

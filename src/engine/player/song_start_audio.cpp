@@ -12,6 +12,7 @@
 #include "engine/player/midi_player.h"
 #include "engine/player/player_core.h"
 #include "engine/player/player_view.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "engine/player/song_start_internal.h"
 #include "engine/player/sync_callbacks.h"
@@ -157,21 +158,24 @@ bool StartAudioBranch(SongStartContext &ctx)
             SavedKeyShift = 0;
             StartPoint = 0;
         }
-        ClearLineTexts();
     }
     if (stream && skipSeconds > 0) {
         const qint64 bytes = audio::channelSeconds2Bytes(stream, skipSeconds);
         AudioStartOffset = bytes > 0 ? static_cast<quint32>(bytes) : 0;
     }
 
-    CurrentMedia.KarType = LoadAudioLyrics(ctx.playFile, isWav, isPackage);
-    CurrentMedia.HaveChords = LoadAudioChords(ctx.playFile, isWav, isPackage);
+    const SongTextFiles files{CurrentMedia.filename, ctx.playFile, isWav, isPackage,
+                              isPackage ? VmkWorkFolder() : QString()};
+    LyricModel lyrics;
+    CurrentMedia.KarType = LoadAudioLyrics(files, lyrics);
+    CurrentMedia.HaveChords = LoadAudioChords(files, lyrics);
     if (CurrentMedia.KarType != ktNoKar)
-        BuildSyllableTimes();
+        BuildSyllableTimes(lyrics);
+    SongOnStage().showLyrics(lyrics);
     // A package keeps its header's markers unless its text carries its own.
     const std::array<AUDIO_MARK, kMarkerSlotCount> headerSlots = MarkerSlots;
     const quint32 headerCount = MarkerCount;
-    MarkerCount = LoadVtxMarkers(isWav);
+    MarkerCount = LoadVtxMarkers(files);
     if (isPackage && MarkerCount == 0 && headerCount > 0) {
         MarkerSlots = headerSlots;
         MarkerCount = headerCount;

@@ -12,6 +12,7 @@
 #include "engine/player/midi_player.h"
 #include "engine/player/player_core.h"
 #include "engine/player/player_view.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "engine/player/song_start_internal.h"
 #include "engine/player/sync_callbacks.h"
@@ -94,10 +95,18 @@ void StartMidiBranch(SongStartContext &ctx)
     if (AudioRoutingObj)
         AudioRoutingObj->ApplyMasterAudioRouting();
 
-    ClearLineTexts();
     const TMidiFile2 &file = *playerMidiFile();
     const TMidiMarks marks(file);
-    CurrentMedia.KarType = BuildMidiLyrics(marks, stream ? &TheSongMidiSyncs() : nullptr);
+    LyricModel lyrics;
+    bool haveChords = false;
+    CurrentMedia.KarType = BuildMidiLyrics(lyrics, marks, &haveChords);
+    if (haveChords)
+        CurrentMedia.HaveChords = true;
+    if (stream) {
+        TheSongMidiSyncs().removeSongSyncs(stream);
+        TheSongMidiSyncs().installSongSyncs(stream);
+    }
+    SongOnStage().showLyrics(lyrics);
 
     MarkerCount = LoadMidiMarkers(file);
     const quint32 tempo = stream ? GetFirstMidiTempo(stream) : 500000;
@@ -140,10 +149,11 @@ AudioHandle CheckMidiFile(const QString &path, TKarType &karType)
         readMidiSong(path, audio::StreamUnicode | audio::StreamDecode | audio::MidiSilent, file);
     if (!stream)
         return 0;
-    karType = BuildMidiLyrics(TMidiMarks(*file), nullptr);
+    LyricModel lyrics;
+    karType = BuildMidiLyrics(lyrics, TMidiMarks(*file));
     if (karType == ktNoKar)
         if (ProtectedLyricsLoader *loader = CurrentProtectedLyricsLoader())
-            if (loader->midiLyricCount(path, false) > 10)
+            if (loader->midiLyricCount(path, nullptr, nullptr) > 10)
                 karType = ktSysex;
     return stream;
 }

@@ -11,6 +11,7 @@
 #include "engine/player/midi_player.h"
 #include "engine/player/player_core.h"
 #include "engine/player/player_view.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/transport.h"
 #include "karaoke/lyric_model.h"
 
@@ -46,9 +47,7 @@ void markerJumpDone(AudioHandle, AudioHandle channel, quint32 ms, void *)
         if (channel != ActiveSongStream())
             return;
         const qint64 bytes = audio::channelSeconds2Bytes(channel, ms / 1000.0);
-        SyllableCursor = 0;
-        ChordCursor = 0;
-        ShownChordIndex = -1;
+        SongOnStage().resetProgress();
         MidiAfterSeek(bytes, 1, true, true);
         RebuildSungText(bytes);
         CurrentPlayerView().refreshTransportLabels();
@@ -252,9 +251,8 @@ void TimeSignatureSync(AudioHandle, AudioHandle channel, quint32 data, void *)
 void RebuildSungText(qint64 position)
 {
     (void)position;
-    LineBreakPending = false;
-    SungText.clear();
-    CurrentLine = 0;
+    // The tick finds the line again from the position.
+    SongOnStage().resetCursor();
     TempoGapSec = 0;
 }
 

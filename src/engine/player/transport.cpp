@@ -12,6 +12,7 @@
 #include "engine/player/midi_player.h"
 #include "engine/player/player_core.h"
 #include "engine/player/player_view.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "engine/player/sync_callbacks.h"
 #include "karaoke/lyric_model.h"
@@ -76,9 +77,7 @@ void moveSongTo(double seconds, bool scanAlways)
 
 void resetCursorsAndCdg(bool rewindCdg)
 {
-    SyllableCursor = 0;
-    ChordCursor = 0;
-    ShownChordIndex = -1;
+    SongOnStage().resetProgress();
     if (rewindCdg && CurrentMedia.KarType == ktCDG) {
         CdgReset();
         CdgRewind();
@@ -99,8 +98,6 @@ double ActivePositionSeconds()
 
 void StartAudioPlayback()
 {
-    LineBreakPending = false;
-    CurrentLine = 0;
     const AudioHandle main = ActiveSongStream();
     qint64 pos = AudioStartOffset;
     if (CueStartMs > 0) {
@@ -139,8 +136,6 @@ void FadeInSongStream(AudioHandle stream)
 
 void StartVmkPlayback()
 {
-    LineBreakPending = false;
-    CurrentLine = 0;
     const AudioHandle main = ActiveSongStream();
     const double seconds = StartPoint > 0 ? StartPoint / 1000.0 : 0.0;
     setSeconds(main, seconds, audio::PosByte | audio::PosScan);
@@ -187,7 +182,9 @@ int TogglePlayPause()
 void StopSong()
 {
     LogLine(QStringLiteral("procedure stop"));
-    SyllableTimes.clear();
+    // A stopped song shows no melody progress.
+    SongOnStage().editLyrics().SyllableTimes.clear();
+    SongOnStage().resetProgress();
     audio::channelStop(ActiveSongStream());
     if (!USE_VSE)
         if (MidiOutPort *port = CurrentMidiOutPort())

@@ -7,10 +7,12 @@
 // Thread: UI thread.
 
 #include "karaoke/editor/lyrics_save.h"
+#include "karaoke/lyric_model.h"
 
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class EditorPlayerPort {
@@ -54,6 +56,11 @@ public:
     // engine (a tap takes it; the main timer's 100 ms value would round
     // every tap to its tick).
     virtual qint64 positionMs() const = 0;
+
+    // The lyric model of the song that plays, to show; replaceLyrics lets
+    // `fill` rewrite it and has every display start its line again.
+    virtual const LyricModel &lyrics() const = 0;
+    virtual void replaceLyrics(const std::function<void(LyricModel &)> &fill) = 0;
 
     // The packing of a multitrack package for the lyrics save; it gives up
     // when *cancel becomes true. Null when the program cannot pack.

@@ -120,28 +120,22 @@ void EditorMarksForSave(const std::vector<TLyricMark> &lyrics, const std::vector
                                                              chords.size(), kMaxSavedChords)));
 }
 
-void StoreEditorMarksInLyricModel(const std::vector<TLyricMark> &lyrics,
+void StoreEditorMarksInLyricModel(LyricModel &model, const std::vector<TLyricMark> &lyrics,
                                   const std::vector<TLyricMark> &chords)
 {
-    AudioMarks = lyrics;
-    AudioMarkCount = static_cast<int>(AudioMarks.size());
-    LineTexts.clear();
-    CurrentLine = 0;
-    for (AUDIO_MARK &m : AudioMarks)
-        AddMarkToLines(m.text);
-    CurrentLine = 0;
-    SungText.clear();
-    LastDrawnLine = -1;
-    LineBreakPending = false;
-    SyllableCursor = 0;
-    ChordCursor = 0;
-    BuildSyllableTimes();
+    model.AudioMarks = lyrics;
+    model.AudioMarkCount = static_cast<int>(model.AudioMarks.size());
+    model.LineTexts.clear();
+    int line = 0;
+    for (AUDIO_MARK &m : model.AudioMarks)
+        AddMarkToLines(model, line, m.text);
+    BuildSyllableTimes(model);
 
-    ClearChordMarks();
+    ClearChordMarks(model);
     const int count = static_cast<int>(std::min<size_t>(chords.size(), kMaxSavedChords));
     for (int i = 0; i < count; ++i)
-        ChordMarks.set(i, chords[static_cast<size_t>(i)]);
-    ChordMarkCount = count;
+        model.ChordMarks.set(i, chords[static_cast<size_t>(i)]);
+    model.ChordMarkCount = count;
 }
 
 QString BuildVonliraSaveBlock(const std::vector<TLyricMark> &lyrics, const std::vector<TLyricMark> &chords)

@@ -20,10 +20,12 @@
 // written); any other value is the errno of the failing system call.
 //
 // Thread: SaveMidiText and SaveAudioText on the UI thread (SongMidiFile);
-// SaveVmkText on any thread; StoreEditorMarksInLyricModel on the UI thread.
+// SaveVmkText on any thread; StoreEditorMarksInLyricModel on the thread that
+// owns the model.
 
 #include "chords/audio_mark.h"
 #include "common/player_state.h"
+#include "karaoke/lyric_model.h"
 
 #include <QString>
 #include <QStringList>
@@ -62,10 +64,10 @@ struct TLyricsSaveInput {
 void EditorMarksForSave(const std::vector<TLyricMark> &lyrics, const std::vector<TLyricMark> &chords,
                         TLyricsSaveInput &input);
 
-// Replaces the player's lyric model with the saved marks: AudioMarks,
-// AudioMarkCount, LineTexts, SyllableTimes and the cursors, the chord table
-// and ChordMarkCount, so that the playing song shows the edited lyrics.
-void StoreEditorMarksInLyricModel(const std::vector<TLyricMark> &lyrics,
+// Replaces a lyric model with the saved marks: AudioMarks, AudioMarkCount,
+// LineTexts, SyllableTimes, the chord table and ChordMarkCount (the save
+// flow hands the playing song's model, so that it shows the edited lyrics).
+void StoreEditorMarksInLyricModel(LyricModel &model, const std::vector<TLyricMark> &lyrics,
                                   const std::vector<TLyricMark> &chords);
 
 // The program's synchronised-text blocks for a multitrack package (both

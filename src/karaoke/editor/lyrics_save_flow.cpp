@@ -75,7 +75,9 @@ bool TLyricsSaveFlow::start(const TKaraokeEditorDoc &doc, Done done)
     state->input.mp3PlusLoaded = Mp3PlusLoaded.load();
     EditorMarksForSave(lyrics, chords, state->input);
     // The playing song shows the edited lyrics from now on, saved or not.
-    StoreEditorMarksInLyricModel(state->input.lyrics, state->input.chords);
+    port_.replaceLyrics([&](LyricModel &model) {
+        StoreEditorMarksInLyricModel(model, state->input.lyrics, state->input.chords);
+    });
     state_ = std::move(state);
     askTarget();
     return true;

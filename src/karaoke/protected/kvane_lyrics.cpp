@@ -10,6 +10,8 @@
 #include "karaoke/textformats/lrc_reader.h"
 #include "midifile/midi_file.h"
 
+#include <QMutex>
+
 #include <algorithm>
 #include <optional>
 
@@ -38,6 +40,9 @@ constexpr quint8 kRestOfLine = 127;
 // A protected block is logged once for each file, not at every check.
 void logProtectedOnce(const QString &fileName, const char *what)
 {
+    // Songs are built on a worker as well as on the UI thread.
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
     static QString lastFile;
     static QString lastWhat;
     const QString w = QString::fromLatin1(what);
@@ -151,11 +156,6 @@ void CentreLineBreakMarks(std::vector<AUDIO_MARK> &marks)
     }
 }
 
-void CentreLineBreakMarks()
-{
-    CentreLineBreakMarks(AudioMarks);
-}
-
 QByteArray ReadKvaneLyricBlock(const QString &fileName)
 {
     QByteArray block;
@@ -172,7 +172,7 @@ bool IsProtectedKvaneBlock(const QByteArray &block)
     return blockText(block).left(3).contains('(');
 }
 
-bool LoadKvaneMp3Lyrics(const QString &fileName)
+bool LoadKvaneMp3Lyrics(LyricModel &model, const QString &fileName)
 {
     const QByteArray block = ReadKvaneLyricBlock(fileName);
     if (block.size() < kMinLyricBlock)
@@ -183,7 +183,7 @@ bool LoadKvaneMp3Lyrics(const QString &fileName)
     }
     QString text = DecodeUtf8OrAnsi(blockText(block));
     text.remove(QLatin1Char('\0'));
-    return ParseTimedLyricLines(text, false);
+    return ParseTimedLyricLines(model, text, false);
 }
 
 bool LoadKvaneMp3Chords(const QString &fileName)
@@ -258,27 +258,28 @@ bool ReadKvaneKarLyrics(const QString &fileName, TKvaneMidiLyrics &result)
     return true;
 }
 
-int LoadKvaneKarLyrics(const QString &fileName, bool build)
+int LoadKvaneKarLyrics(const QString &fileName, LyricModel *model, bool *haveChords)
 {
     TKvaneMidiLyrics lyrics;
     if (!ReadKvaneKarLyrics(fileName, lyrics))
         return 0;
     const int count = static_cast<int>(lyrics.marks.size());
-    if (!build)
+    if (!model)
         return count;
-    AudioMarks = std::move(lyrics.marks);
-    AudioMarkCount = count;
-    WrapLyricLines();
-    CentreLineBreakMarks();
-    BuildSyllableTimes();
+    model->AudioMarks = std::move(lyrics.marks);
+    model->AudioMarkCount = count;
+    WrapLyricLines(*model);
+    CentreLineBreakMarks(model->AudioMarks);
+    BuildSyllableTimes(*model);
     if (!lyrics.chords.empty()) {
-        ClearChordMarks();
+        ClearChordMarks(*model);
         const int chords = static_cast<int>(std::min<size_t>(lyrics.chords.size(), kChordTableSize));
         for (int i = 0; i < chords; ++i)
-            ChordMarks.set(i, lyrics.chords[static_cast<size_t>(i)]);
-        ChordMarkCount = chords;
-        CurrentMedia.HaveChords = true;
-        NormalizeChordMarks(chords);
+            model->ChordMarks.set(i, lyrics.chords[static_cast<size_t>(i)]);
+        model->ChordMarkCount = chords;
+        if (haveChords)
+            *haveChords = true;
+        NormalizeChordMarks(*model, chords);
     }
     return count;
 }

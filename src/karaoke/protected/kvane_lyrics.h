@@ -14,10 +14,10 @@
 // controller-31 events of the first channel whose value is the number of
 // characters the syllable takes from the current line (127: the rest).
 //
-// Thread: UI thread (the loaders write the lyric model; the count without
-// build touches no shared state).
+// Thread: any; the loaders write only the model they are given.
 
 #include "chords/audio_mark.h"
+#include "karaoke/lyric_model.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,7 +37,6 @@ bool IsKvaneLyricEvent(const MFile2Events &event);
 // Moves each line-break mark ("\n") that lies before the next mark to the
 // midpoint of the two times (rounded down); a last break stays.
 void CentreLineBreakMarks(std::vector<AUDIO_MARK> &marks);
-void CentreLineBreakMarks();
 
 // The bytes of the lyric block of an MP3 file: between the long opening
 // marker and "LYRICS200", or between "LYRICSBEGIN" and "LYRICS200" when that
@@ -46,9 +45,9 @@ QByteArray ReadKvaneLyricBlock(const QString &fileName);
 // A block is protected when "(" is among the first three bytes of its text.
 bool IsProtectedKvaneBlock(const QByteArray &block);
 
-// The timed lines of an MP3 song into AudioMarks and LineTexts. True when
-// lines were found (an unprotected block of at least 41 bytes).
-bool LoadKvaneMp3Lyrics(const QString &fileName);
+// The timed lines of an MP3 song into the model's AudioMarks and LineTexts.
+// True when lines were found (an unprotected block of at least 41 bytes).
+bool LoadKvaneMp3Lyrics(LyricModel &model, const QString &fileName);
 // Chords come only from a protected block, which cannot be decoded here:
 // always false (the protected block is logged).
 bool LoadKvaneMp3Chords(const QString &fileName);
@@ -60,7 +59,7 @@ struct TKvaneMidiLyrics {
 };
 // Reads the file (with a model of its own); false when it cannot be read.
 bool ReadKvaneKarLyrics(const QString &fileName, TKvaneMidiLyrics &result);
-// The number of marks of the file (0 when it cannot be read). With build the
-// marks and chords become the lyric model (wrapped, breaks centred,
-// syllable times built).
-int LoadKvaneKarLyrics(const QString &fileName, bool build);
+// The number of marks of the file (0 when it cannot be read). With a model
+// the marks and chords become its lyrics (wrapped, breaks centred, syllable
+// times built), and haveChords, when given, is set true when chords came.
+int LoadKvaneKarLyrics(const QString &fileName, LyricModel *model = nullptr, bool *haveChords = nullptr);

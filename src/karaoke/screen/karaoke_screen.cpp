@@ -19,10 +19,6 @@ constexpr bool kRowsShown[4][kKaraokeRowCount] = {
     {true, true, true, true, true, true},
 };
 
-const QString &lineText(int index)
-{
-    return LineTexts[index]; // empty outside the table, before line 0 too
-}
 
 // The largest pixel size from `base` down to kKaraokeMinFontSize at which
 // `fits` holds, or the smallest when none does. Text grows with its size, so
@@ -221,7 +217,7 @@ void TKaraokeScreen::FitRow(int row, int line, double &width)
     TKaraokeLine &target = FKaraokeLines[static_cast<size_t>(row)];
     const double w = parentWidth_;
     int size = FontSize();
-    if (CurrentLine < kKaraokeLastDrawableLine) {
+    if (cursor().CurrentLine < kKaraokeLastDrawableLine) {
         // A line wider than twice the width, or taller than the row spacing,
         // does not fit at any stretch: it takes a smaller font.
         const QString &text = lineText(line);
@@ -262,7 +258,7 @@ void TKaraokeScreen::FitLabels(int mode)
 {
     const double w = parentWidth_;
     double width = w; // used while no line is measured
-    const int cl = CurrentLine;
+    const int cl = cursor().CurrentLine;
     if (mode == 1) {
         FitRow(1, cl, width);
         FitRow(2, cl + 1, width);
@@ -299,9 +295,25 @@ void TKaraokeScreen::FitLabels(int mode)
     }
 }
 
-void TKaraokeScreen::DrawKaraoke()
+const QString &TKaraokeScreen::lineText(int index) const
 {
-    const int cl = CurrentLine;
+    static const QString none;
+    // Empty outside the table, before line 0 too.
+    return model_ ? model_->LineTexts[index] : none;
+}
+
+const LyricCursor &TKaraokeScreen::cursor() const
+{
+    static const LyricCursor start;
+    return cursor_ ? *cursor_ : start;
+}
+
+void TKaraokeScreen::DrawKaraoke(const LyricModel &model, const LyricCursor &cursor)
+{
+    model_ = &model;
+    cursor_ = &cursor;
+    const int cl = cursor.CurrentLine;
+    const QString &SungText = cursor.SungText;
     if (cl >= kKaraokeLastDrawableLine)
         return;
     const TKaraokeLines before = FKaraokeLines;

@@ -3,8 +3,9 @@
 // fore label (the sung part), a back label (the whole line) and a shadow label
 // (the line 2 pixels lower and to the right). Modes: 0 no lyrics, 1 two lines,
 // 2 pages of four lines turned two at a time, 3 scrolling, where the rows move
-// up by one row spacing at every line change. The screen keeps no lyric state:
-// every call reads LineTexts, CurrentLine and SungText as they are.
+// up by one row spacing at every line change. The screen keeps no lyric state
+// of its own: it reads LineTexts of the model and CurrentLine and SungText of
+// the cursor that the last DrawKaraoke was given, as they are.
 //
 // Each row owns one row spacing of the height (a fifth of it). A line is
 // fitted into its row: in the two- and four-line modes it is stretched
@@ -22,6 +23,7 @@
 //
 // Thread: UI thread only.
 
+#include "karaoke/lyric_model.h"
 #include "karaoke/screen/karaoke_scroll_animation.h"
 #include "karaoke/screen/karaoke_text_measure.h"
 
@@ -134,9 +136,10 @@ public:
     void Resize();
     // Fits each shown line to the parent's width and its row's height.
     void StretchLabels(int mode);
-    // Puts the current texts and colours into the labels. Nothing happens while
-    // CurrentLine is 8,000 or more.
-    void DrawKaraoke();
+    // Puts the texts of `model` at `cursor` and the colours into the labels.
+    // Nothing happens while CurrentLine is 8,000 or more. Both must outlive
+    // the screen or the next DrawKaraoke: resizes lay out the same lines.
+    void DrawKaraoke(const LyricModel &model, const LyricCursor &cursor);
     // Scrolling mode only: runs the scroll over `durationSec` seconds.
     void ScrollLines(double durationSec);
     // Moves the scroll to the clock's time; true while it is still running.
@@ -179,8 +182,14 @@ private:
     double RowHeight(const TKaraokeLabel &label) const;
     void NotifyIfChanged(const TKaraokeLines &before, double layoutYBefore);
 
+    const QString &lineText(int index) const;
+    const LyricCursor &cursor() const;
+
     const KaraokeTextMeasure &measure_;
     KaraokeClock clock_;
+    // What the last DrawKaraoke showed; none before the first.
+    const LyricModel *model_ = nullptr;
+    const LyricCursor *cursor_ = nullptr;
     std::function<void()> changed_;
     double parentWidth_ = 0.0;
     double parentHeight_ = 0.0;

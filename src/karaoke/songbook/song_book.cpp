@@ -527,11 +527,11 @@ void ApplySongBookOptions(TSongBook &book)
     book.SetFontColorChords(CHORD_BAR_FORECOLOR);
 }
 
-void LoadSongBookFromLyricModel(TSongBook &book)
+void LoadSongBookFromLyricModel(TSongBook &book, const LyricModel &model)
 {
-    const int chordCount = std::clamp(ChordMarkCount, 0, ChordMarkTable::kSize);
-    book.LoadData(std::span<const TLyricMark>(AudioMarks.data(), AudioMarks.size()),
-                  std::span<const TLyricMark>(ChordMarks.begin(), static_cast<size_t>(chordCount)));
+    const int chordCount = std::clamp(model.ChordMarkCount, 0, ChordMarkTable::kSize);
+    book.LoadData(std::span<const TLyricMark>(model.AudioMarks.data(), model.AudioMarks.size()),
+                  std::span<const TLyricMark>(model.ChordMarks.begin(), static_cast<size_t>(chordCount)));
 }
 
 ChordsRefreshHandler SongBookChordsRefreshHandler()

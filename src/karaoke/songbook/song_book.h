@@ -244,7 +244,7 @@ extern TSongBook *SongBookView;
 void ApplySongBookOptions(TSongBook &book);
 // Loads the lyric model's marks (AudioMarks) and its ChordMarkCount chord
 // marks (ChordMarks) into `book`.
-void LoadSongBookFromLyricModel(TSongBook &book);
+void LoadSongBookFromLyricModel(TSongBook &book, const LyricModel &model);
 // A handler for SetChordsRefreshHandler that hands the transposed chords to
 // SongBookView while it exists.
 ChordsRefreshHandler SongBookChordsRefreshHandler();

@@ -237,18 +237,20 @@ QString FindLrcSideFile(const QString &songFile)
     return FindFileInFolder(fi.absolutePath(), fi.fileName());
 }
 
-int LoadLrcSideFile()
+int LoadLrcSideFile(LyricModel &model, const QString &songFile)
 {
-    const QString side = FindLrcSideFile(CurrentMedia.filename);
+    const QString side = FindLrcSideFile(songFile);
     if (side.isEmpty())
         return 0;
-    return ParseTimedLyricLines(side, true) ? 1 : 0;
+    return ParseTimedLyricLines(model, side, true) ? 1 : 0;
 }
 
-bool ParseTimedLyricLines(const QString &source, bool isLrcFile)
+bool ParseTimedLyricLines(LyricModel &model, const QString &source, bool isLrcFile, int *lineCount)
 {
-    CurrentLine = 0;
-    AudioMarks.clear();
+    int CurrentLine = 0;
+    if (lineCount)
+        *lineCount = 0;
+    model.AudioMarks.clear();
     const QString text = isLrcFile ? ReadTextFileAutoEncoding(source) : source;
     if (text.size() < kMinimumTextChars)
         return false;
@@ -298,8 +300,10 @@ bool ParseTimedLyricLines(const QString &source, bool isLrcFile)
             k + 1 < showings.size() ? songPosition(showings[k + 1].time, offset) : quint32(kLastPosition);
         appendShowing(marks, line, showings[k].time, offset, start, limit);
         ++CurrentLine;
-        LineTexts.set(CurrentLine, line.text);
+        model.LineTexts.set(CurrentLine, line.text);
     }
-    AudioMarks = std::move(marks);
+    model.AudioMarks = std::move(marks);
+    if (lineCount)
+        *lineCount = CurrentLine;
     return true;
 }

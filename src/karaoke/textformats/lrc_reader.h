@@ -7,7 +7,9 @@
 // [offset:N] tag moves every line N ms earlier. Lines without a valid time
 // tag (information tags, seconds of 60 or more) are skipped.
 //
-// Thread: UI thread (writes the lyric model).
+// Thread: any; the loaders write only the model they are given.
+
+#include "karaoke/lyric_model.h"
 
 #include <QString>
 
@@ -15,16 +17,17 @@
 // followed by "lrc", found exactly or case-insensitively. "" when none.
 QString FindLrcSideFile(const QString &songFile);
 
-// 1 when the side file of the current song exists and holds at least 41
-// characters of timed text, else 0.
-int LoadLrcSideFile();
+// 1 when the side file of the song exists and holds at least 41 characters
+// of timed text (loaded into the model), else 0.
+int LoadLrcSideFile(LyricModel &model, const QString &songFile);
 
-// Parses timed lines into AudioMarks (their marks only, in time order) and
-// LineTexts; CurrentLine ends at the number of lines made. With isLrcFile
-// `source` is the file name (read with ReadTextFileAutoEncoding), otherwise
-// it is the text itself (the protected-lyrics loader hands its decoded
-// block). True when a text of at least 41 characters was parsed.
-bool ParseTimedLyricLines(const QString &source, bool isLrcFile);
+// Parses timed lines into the model's AudioMarks (their marks only, in time
+// order) and LineTexts; lineCount, when given, gets the number of lines made.
+// With isLrcFile `source` is the file name (read with
+// ReadTextFileAutoEncoding), otherwise it is the text itself (the
+// protected-lyrics loader hands its decoded block). True when a text of at
+// least 41 characters was parsed.
+bool ParseTimedLyricLines(LyricModel &model, const QString &source, bool isLrcFile, int *lineCount = nullptr);
 
 // True when the trimmed text is not empty, has no leading "0" unless it is
 // "0", and every character of the untrimmed text is a decimal digit.

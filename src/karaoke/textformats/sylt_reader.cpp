@@ -229,11 +229,11 @@ bool DecodeSyltFrame(const QByteArray &frame, std::vector<AUDIO_MARK> &entries)
     return decodeId3Entries(data, entries);
 }
 
-int LoadSyltLyrics()
+int LoadSyltLyrics(LyricModel &model, const QString &songFile)
 {
-    CurrentLine = 0;
+    std::vector<AUDIO_MARK> &AudioMarks = model.AudioMarks;
     AudioMarks.clear();
-    const QByteArray frame = FindSyltFrame(CurrentMedia.filename);
+    const QByteArray frame = FindSyltFrame(songFile);
     if (frame.size() < 5)
         return 0;
     std::vector<AUDIO_MARK> entries;
@@ -241,11 +241,11 @@ int LoadSyltLyrics()
         return 0;
     AudioMarks = std::move(entries);
     const int count = int(AudioMarks.size());
-    AudioMarkCount = count;
-    CurrentLine = 0;
+    model.AudioMarkCount = count;
+    int line = 0;
     if (count > 1 && count < kMaxLineEntries) {
         for (AUDIO_MARK &m : AudioMarks)
-            AddMarkToLines(m.text);
+            AddMarkToLines(model, line, m.text);
     }
     return 1;
 }

@@ -11,9 +11,10 @@
 // own layout; any other by the ID3 layout, in its text encoding, and only
 // with millisecond time stamps.
 //
-// Thread: UI thread (LoadSyltLyrics writes the lyric model); the helpers any.
+// Thread: any; LoadSyltLyrics writes only the model it is given.
 
 #include "chords/audio_mark.h"
+#include "karaoke/lyric_model.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,6 +43,6 @@ QByteArray FindSyltFrame(const QString &fileName);
 // milliseconds, too short).
 bool DecodeSyltFrame(const QByteArray &frame, std::vector<AUDIO_MARK> &entries);
 
-// Loads the current song's SYLT frame into AudioMarks, AudioMarkCount and
-// LineTexts. 1 when a frame was found, else 0.
-int LoadSyltLyrics();
+// Loads the song's SYLT frame into the model's AudioMarks, AudioMarkCount
+// and LineTexts. 1 when a frame was found, else 0.
+int LoadSyltLyrics(LyricModel &model, const QString &songFile);

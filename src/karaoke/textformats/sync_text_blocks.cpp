@@ -31,11 +31,11 @@ void appendPair(QString &out, quint32 pos, const QString &text)
 }
 
 // The multitrack working folder's member, without the engine's package code.
-QString workingFolderMember()
+QString packageMember(const QString &packageFolder)
 {
-    if (TempFolder.isEmpty())
+    if (packageFolder.isEmpty())
         return QString();
-    return FindFileInFolder(VmkWorkFolder(), QString::fromLatin1(kVmkSyncTextMember));
+    return FindFileInFolder(packageFolder, QString::fromLatin1(kVmkSyncTextMember));
 }
 
 } // namespace
@@ -62,9 +62,9 @@ QString BuildSyncTextBlocks(const std::vector<AUDIO_MARK> &marks, const ChordMar
     return out;
 }
 
-void BuildSyncTextBlock(QString &text)
+void BuildSyncTextBlock(const LyricModel &model, QString &text)
 {
-    text = BuildSyncTextBlocks(AudioMarks, ChordMarks, ChordMarkCount, false);
+    text = BuildSyncTextBlocks(model.AudioMarks, model.ChordMarks, model.ChordMarkCount, false);
 }
 
 QString SyncTextSideFileName(const QString &songFile)
@@ -84,25 +84,25 @@ bool WriteSyncTextFile(const QString &path, const QString &text, QString *error)
     return WriteFileAtomic(path, QByteArray("\xEF\xBB\xBF") + text.toUtf8(), error);
 }
 
-QString FindSyncTextBlock(const QString &openTag, const QString &closeTag, bool isWav)
+QString FindSyncTextBlock(const SongTextFiles &song, const QString &openTag, const QString &closeTag)
 {
     QString text;
-    if (isWav) {
-        const QString side = FindSyncTextSideFile(CurrentMedia.filename);
+    if (song.isWav) {
+        const QString side = FindSyncTextSideFile(song.songFile);
         if (!side.isEmpty())
             ReadTextBetweenMarkers(side, openTag, closeTag, text, 0, kMinimumBlockChars, 0);
     }
     if (text.size() < kPresentChars) {
         text.clear();
-        if (CurrentMedia.tipo == mftVMK) {
-            const QString member = workingFolderMember();
+        if (song.isPackage) {
+            const QString member = packageMember(song.packageFolder);
             if (!member.isEmpty())
                 ReadTextBetweenMarkers(member, openTag, closeTag, text, 0, kMinimumBlockChars, 0);
-            if (text.size() < kPresentChars && !VmkTrackPaths[0].isEmpty())
-                ReadTextBetweenMarkers(VmkTrackPaths[0], openTag, closeTag, text, 0, kMinimumBlockChars,
+            if (text.size() < kPresentChars && !song.playFile.isEmpty())
+                ReadTextBetweenMarkers(song.playFile, openTag, closeTag, text, 0, kMinimumBlockChars,
                                        kTailWindowKb);
-        } else if (!CurrentMedia.filename.isEmpty()) {
-            ReadTextBetweenMarkers(CurrentMedia.filename, openTag, closeTag, text, 0, kMinimumBlockChars,
+        } else if (!song.songFile.isEmpty()) {
+            ReadTextBetweenMarkers(song.songFile, openTag, closeTag, text, 0, kMinimumBlockChars,
                                    kTailWindowKb);
         }
     }
@@ -130,7 +130,7 @@ quint32 SyncTextTime(const QString &field)
     return ok ? v : 0;
 }
 
-void AddMarkToLines(QString &text)
+void AddMarkToLines(LyricModel &model, int &line, QString &text)
 {
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (text.indexOf(QLatin1Char('\n'), 1) >= 0) {
@@ -138,16 +138,17 @@ void AddMarkToLines(QString &text)
         text.prepend(QLatin1Char('\n'));
     }
     if (text.contains(QLatin1Char('\n')))
-        ++CurrentLine;
+        ++line;
     QString plain = text;
     plain.remove(QLatin1Char('\n'));
-    LineTexts.update(CurrentLine, [&](QString &line) { line += plain; });
+    model.LineTexts.update(line, [&](QString &lineText) { lineText += plain; });
 }
 
-int LoadSyncTextBlock(bool isWav)
+int LoadSyncTextBlock(LyricModel &model, const SongTextFiles &song)
 {
-    const QString text = FindSyncTextBlock(QString::fromLatin1(kSyncTextOpenTag),
-                                           QString::fromLatin1(kSyncTextCloseTag), isWav);
+    std::vector<AUDIO_MARK> &AudioMarks = model.AudioMarks;
+    const QString text = FindSyncTextBlock(song, QString::fromLatin1(kSyncTextOpenTag),
+                                           QString::fromLatin1(kSyncTextCloseTag));
     if (text.isEmpty())
         return 0;
     const QStringList fields = SplitSyncTextFields(text);
@@ -161,17 +162,17 @@ int LoadSyncTextBlock(bool isWav)
             ++entry;
         }
     }
-    CurrentLine = 0;
+    int line = 0;
     for (AUDIO_MARK &m : AudioMarks)
-        AddMarkToLines(m.text);
+        AddMarkToLines(model, line, m.text);
     return 1;
 }
 
-int LoadSyncChordBlock(bool isWav)
+int LoadSyncChordBlock(ChordTrack &chords, const SongTextFiles &song)
 {
-    ClearChordMarks();
-    const QString text = FindSyncTextBlock(QString::fromLatin1(kSyncChordOpenTag),
-                                           QString::fromLatin1(kSyncChordCloseTag), isWav);
+    ClearChordMarks(chords);
+    const QString text = FindSyncTextBlock(song, QString::fromLatin1(kSyncChordOpenTag),
+                                           QString::fromLatin1(kSyncChordCloseTag));
     if (text.isEmpty())
         return 0;
     const QStringList fields = SplitSyncTextFields(text);
@@ -180,14 +181,14 @@ int LoadSyncChordBlock(bool isWav)
     for (qsizetype f = 0; f < fields.size(); ++f) {
         if (f % 2 == 0) {
             const quint32 pos = SyncTextTime(fields[f]);
-            ChordMarks.update(i, [pos](AUDIO_MARK &m) { m.pos = pos; });
+            chords.ChordMarks.update(i, [pos](AUDIO_MARK &m) { m.pos = pos; });
         } else {
-            ChordMarks.update(i, [&](AUDIO_MARK &m) { m.text = fields[f]; });
+            chords.ChordMarks.update(i, [&](AUDIO_MARK &m) { m.text = fields[f]; });
             if (i < kLastEntry)
                 ++i;
         }
     }
-    ChordMarkCount = i;
-    NormalizeChordMarks(i);
+    chords.ChordMarkCount = i;
+    NormalizeChordMarks(chords, i);
     return 1;
 }

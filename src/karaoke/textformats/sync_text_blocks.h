@@ -6,10 +6,11 @@
 // folder for WAV songs too large to rewrite, and as the member "vmk_syn.vtx"
 // of a multitrack package (both as UTF-8 with a byte-order mark).
 //
-// Thread: UI thread (the loaders write the lyric model).
+// Thread: any; the loaders write only the model they are given.
 
 #include "chords/audio_mark.h"
 #include "chords/chord_marks.h"
+#include "karaoke/lyric_model.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,9 +31,9 @@ inline constexpr char kSyncMarkersCloseTag[] = "/<VL5LOCAT>";
 QString BuildSyncTextBlocks(const std::vector<AUDIO_MARK> &marks, const ChordMarkTable &chords,
                             int chordCount, bool bothAlways);
 
-// The blocks of the current song (AudioMarks, ChordMarks, ChordMarkCount)
-// for an audio file or a side file.
-void BuildSyncTextBlock(QString &text);
+// The blocks of a model (AudioMarks, ChordMarks, ChordMarkCount) for an
+// audio file or a side file.
+void BuildSyncTextBlock(const LyricModel &model, QString &text);
 
 // STORE folder + the song file's name (extension included) + ".vtx".
 QString SyncTextSideFileName(const QString &songFile);
@@ -43,13 +44,13 @@ QString FindSyncTextSideFile(const QString &songFile);
 // through a temporary file renamed over the target.
 bool WriteSyncTextFile(const QString &path, const QString &text, QString *error = nullptr);
 
-// The text of one block of the current song (CurrentMedia), from the first
-// place that holds it: for WAV songs the STORE side file, then for a
-// multitrack song the member "vmk_syn.vtx" of the working folder and then
-// the last 256 KB of its main track (VmkTrackPaths[0]), for any other song
-// the last 256 KB of the song file. Shorter than 10 characters counts as
-// absent. The text ends before the block's final "|".
-QString FindSyncTextBlock(const QString &openTag, const QString &closeTag, bool isWav);
+// The text of one block of the song, from the first place that holds it:
+// for WAV songs the STORE side file, then for a multitrack song the member
+// "vmk_syn.vtx" of its unpacked folder and then the last 256 KB of its main
+// track (playFile), for any other song the last 256 KB of the song file.
+// Shorter than 10 characters counts as absent. The text ends before the
+// block's final "|".
+QString FindSyncTextBlock(const SongTextFiles &song, const QString &openTag, const QString &closeTag);
 
 // The block text as fields: each double quote becomes two apostrophes, then
 // the text is split at every "|" (no trimming, empty fields kept).
@@ -58,14 +59,15 @@ QStringList SplitSyncTextFields(const QString &blockText);
 // A time field: a decimal number of milliseconds; anything else gives 0.
 quint32 SyncTextTime(const QString &field);
 
-// Loads the lyric block into AudioMarks and LineTexts. 1 when found, else 0.
-int LoadSyncTextBlock(bool isWav);
-// Loads the chord block into ChordMarks (ClearChordMarks first in every
-// case). 1 when found, else 0.
-int LoadSyncChordBlock(bool isWav);
+// Loads the lyric block into the model's AudioMarks and LineTexts. 1 when
+// found, else 0.
+int LoadSyncTextBlock(LyricModel &model, const SongTextFiles &song);
+// Loads the chord block into the track's ChordMarks (ClearChordMarks first
+// in every case). 1 when found, else 0.
+int LoadSyncChordBlock(ChordTrack &chords, const SongTextFiles &song);
 
 // The line rule of the timed-text loaders: carriage returns become line
 // feeds, a line feed anywhere but in front moves to the front (one only); a
-// text holding a line feed starts the next line of LineTexts (CurrentLine
-// += 1); the text without line feeds is appended to LineTexts[CurrentLine].
-void AddMarkToLines(QString &text);
+// text holding a line feed starts the next line of LineTexts (line += 1);
+// the text without line feeds is appended to LineTexts[line].
+void AddMarkToLines(LyricModel &model, int &line, QString &text);

@@ -456,9 +456,10 @@ void TFormKaraokeEditor::setLeftButtonHeld(std::function<bool()> held)
 
 void TFormKaraokeEditor::LoadData()
 {
-    const std::span<const TLyricMark> marks(AudioMarks.data(), AudioMarks.size());
-    const int chordCount = std::clamp(ChordCount, 0, kChordTableSize);
-    const std::span<const TLyricMark> chords(ChordMarks.begin(), static_cast<size_t>(chordCount));
+    const LyricModel &model = port_.lyrics();
+    const std::span<const TLyricMark> marks(model.AudioMarks.data(), model.AudioMarks.size());
+    const int chordCount = std::clamp(model.ChordCount, 0, kChordTableSize);
+    const std::span<const TLyricMark> chords(model.ChordMarks.begin(), static_cast<size_t>(chordCount));
     doc_.LoadData(marks, chords, SongSeconds);
     pointer_.Reset();
 
@@ -561,7 +562,7 @@ void TFormKaraokeEditor::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     setFocus(Qt::ActiveWindowFocusReason);
-    if (ChordCount > 0 && KeyShift != 0 && !FPitchWarningShown) {
+    if (port_.lyrics().ChordCount > 0 && KeyShift != 0 && !FPitchWarningShown) {
         FPitchWarningShown = true;
         QPointer<TFormKaraokeEditor> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -584,7 +585,7 @@ void TFormKaraokeEditor::showPitchWarning()
             if (!self || !yes)
                 return;
             // The chords back to the song's own key, then the song.
-            TransposeChordMarks(-KeyShift);
+            self->port_.replaceLyrics([](LyricModel &model) { TransposeChordMarks(model, -KeyShift); });
             KeyShift = 0;
             self->port_.setSongKey(0);
             self->LoadData();

@@ -280,13 +280,13 @@ void TFormKaraokeMonitor::applyTick(const KaraokeMonitorTick &tick)
         return;
     if (tick.melodyProgress)
         setProgressMelody(*tick.melodyProgress);
-    if (tick.drawLyrics) {
+    if (tick.drawLyrics && tick.lyrics && tick.cursor) {
         TKaraokeScreen &screen = MonitorKaraokeScreen();
         if (tick.scrollLyrics) {
             screen.ScrollLines(KARMONITOR_SCROLL_TIME / 1000.0);
             screen.StretchLabels(static_cast<int>(KARMONITOR_MODE_LINES));
         }
-        screen.DrawKaraoke();
+        screen.DrawKaraoke(*tick.lyrics, *tick.cursor);
     }
 }
 

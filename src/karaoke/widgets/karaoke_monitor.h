@@ -85,6 +85,9 @@ struct KaraokeMonitorTick {
     std::optional<quint32> melodyProgress; // ms to the next syllable; 0 hides the bar
     bool drawLyrics = false;
     bool scrollLyrics = false; // a new line: scroll and stretch first
+    // What the lyrics show (set with drawLyrics); they outlive the tick.
+    const LyricModel *lyrics = nullptr;
+    const LyricCursor *cursor = nullptr;
 };
 
 // What the monitor asks of the layers above it; empty ones are skipped.

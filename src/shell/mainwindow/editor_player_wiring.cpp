@@ -2,6 +2,7 @@
 
 #include "common/player_state.h"
 #include "engine/multitrack/vmk_lyrics_packer.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "shell/mainwindow/main_timer.h"
 #include "shell/mainwindow/player_hooks.h"
@@ -96,6 +97,12 @@ public:
         return std::make_unique<VmkLyricsPacker>(cancel);
     }
     void holdSongStarts(bool held) override { HoldSongStarts(held); }
+    const LyricModel &lyrics() const override { return SongOnStage().lyrics(); }
+    void replaceLyrics(const std::function<void(LyricModel &)> &fill) override
+    {
+        fill(SongOnStage().editLyrics());
+        SongOnStage().resetCursor();
+    }
 };
 
 } // namespace

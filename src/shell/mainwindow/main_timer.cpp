@@ -4,6 +4,7 @@
 #include "common/helpers.h"
 #include "common/options.h"
 #include "common/ui_thread.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/preview_player.h"
 #include "karaoke/lyric_model.h"
 #include "library/songlist_view.h"
@@ -172,27 +173,30 @@ std::optional<double> MainTimerTick::showTime(const TimerWindowFlags &flags, Tim
 void MainTimerTick::followPosition(TimerViewState &v)
 {
     const quint32 pos = lyricPosition();
-    if (USE_PROGRESS_MELODY && SyllableTimes.size() > 1) {
-        const quint32 t = MelodyProgressTime(pos);
+    const LyricModel &lyrics = SongOnStage().lyrics();
+    LyricCursor &cursor = cursor_.get();
+    if (USE_PROGRESS_MELODY && lyrics.SyllableTimes.size() > 1) {
+        const quint32 t = MelodyProgressTime(lyrics, pos, cursor);
         if (t == 1)
             v.melodyProgress = 0;
         else if (t >= 1000 && t <= 120000)
             v.melodyProgress = t;
     }
     if (USE_PROGRESS_CHORDS) {
-        const quint32 t = ChordProgressTime(pos);
+        const quint32 t = ChordProgressTime(lyrics, pos, cursor);
         if (t == 1)
             v.chordProgress = 0;
         else if (t >= 1000 && t <= 120000)
             v.chordProgress = t;
     }
     if (CurrentMedia.HaveChords) {
-        const int idx = ChordIndexAt(pos);
+        const int idx = ChordIndexAt(lyrics, pos);
         if (idx != ShownChordIndex || ShownChordIndex < 0) {
-            chords_[0] = idx > 0 ? ChordMarks[idx - 1].text.trimmed() : QString();
-            chords_[1] = ChordMarks[idx].text.trimmed();
+            const ChordMarkTable &marks = lyrics.ChordMarks;
+            chords_[0] = idx > 0 ? marks[idx - 1].text.trimmed() : QString();
+            chords_[1] = marks[idx].text.trimmed();
             for (int k = 1; k <= 7; ++k)
-                chords_[1 + k] = idx + k < kChordLookahead ? ChordMarks[idx + k].text.trimmed() : QString();
+                chords_[1 + k] = idx + k < kChordLookahead ? marks[idx + k].text.trimmed() : QString();
             v.chordsChanged = true;
             v.chordsSlide = USE_CHORD_ANIMATION && ShownChordIndex >= 0;
             v.chords = chords_;
@@ -230,13 +234,16 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
         if (v.positionRead)
             followPosition(v);
         if (hasScreenLyrics()) {
-            SungTextAt(lyricPosition(), SungText);
-            if (CurrentLine < 8000) {
-                if (CurrentLine != LastDrawnLine) {
-                    LastDrawnLine = CurrentLine;
+            LyricCursor &cursor = cursor_.get();
+            SungTextAt(SongOnStage().lyrics(), lyricPosition(), cursor);
+            if (cursor.CurrentLine < 8000) {
+                if (cursor.CurrentLine != cursor.LastDrawnLine) {
+                    cursor.LastDrawnLine = cursor.CurrentLine;
                     v.scrollLyrics = true;
                 }
                 v.drawLyrics = true;
+                v.lyrics = &SongOnStage().lyrics();
+                v.cursor = &cursor;
                 if (SONGBOOKMODE_MAINSCREEN)
                     v.songBookPosMs = lyricPosition();
             }

@@ -10,6 +10,8 @@
 // Thread: UI thread.
 
 #include "common/player_state.h"
+#include "engine/player/playing_song.h"
+#include "karaoke/lyric_model.h"
 
 #include <QString>
 
@@ -99,6 +101,10 @@ struct TimerViewState {
     std::array<QString, 9> chords;
     bool drawLyrics = false;
     bool scrollLyrics = false; // a new line: scroll and stretch first
+    // What the lyrics screens draw (set with drawLyrics): the song on
+    // stage's lyrics at the tick's cursor; both outlive the tick.
+    const LyricModel *lyrics = nullptr;
+    const LyricCursor *cursor = nullptr;
     // Song-book mode (SONGBOOKMODE_MAINSCREEN): the song time in ms the main
     // screen's song book shows, in place of drawing the lyrics screen. The
     // karaoke monitor still follows drawLyrics and scrollLyrics.
@@ -168,6 +174,8 @@ public:
     void songStarted();
 
     EndOfSongCountdown &countdown() { return countdown_; }
+    // Where the singing is in the song on stage's lyrics.
+    const LyricCursor &lyricCursor() { return cursor_.get(); }
     int tag() const { return tag_; }
     void resetChords();
     const std::array<QString, 9> &chords() const { return chords_; }
@@ -185,4 +193,5 @@ private:
     int listsTag_ = 0;
     int fnTag_ = 0;
     std::array<QString, 9> chords_;
+    StageLyricCursor cursor_;
 };

@@ -7,6 +7,7 @@
 #include "common/player_state.h"
 #include "common/texts.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/routing/audio_routing.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/monitor/karaoke_monitor_logic.h"
@@ -423,8 +424,8 @@ void MainWindowMenus::MenuSongbookClick()
         PrepareSongScreen();
     else
         w_.showSongBookMode();
-    if (SONGBOOKMODE_MAINSCREEN && SongBookView && !AudioMarks.empty())
-        LoadSongBookFromLyricModel(*SongBookView);
+    if (SONGBOOKMODE_MAINSCREEN && SongBookView && !SongOnStage().lyrics().AudioMarks.empty())
+        LoadSongBookFromLyricModel(*SongBookView, SongOnStage().lyrics());
 }
 
 void MainWindowMenus::MenuSongbookLyricSizeClick(int tag)

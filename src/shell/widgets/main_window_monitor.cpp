@@ -100,5 +100,5 @@ void TwMainW::applyTickMonitor(const TimerViewState &v)
     if (ButtonKarMon->isChecked() != KaraokeMonitorVisible)
         ButtonKarMon->setChecked(KaraokeMonitorVisible);
     if (KaraokeMonitorVisible && FormKaraokeMonitor)
-        FormKaraokeMonitor->applyTick({v.melodyProgress, v.drawLyrics, v.scrollLyrics});
+        FormKaraokeMonitor->applyTick({v.melodyProgress, v.drawLyrics, v.scrollLyrics, v.lyrics, v.cursor});
 }

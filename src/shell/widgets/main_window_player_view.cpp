@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 #include "common/options.h"
+#include "engine/player/playing_song.h"
 #include "karaoke/monitor/karaoke_monitor_logic.h"
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/songbook/song_book.h"
@@ -159,7 +160,7 @@ void MainWindowPlayerView::showEmptyLyricsScreens(int lines)
 void MainWindowPlayerView::loadSongBook()
 {
     if (SongBookView)
-        LoadSongBookFromLyricModel(*SongBookView);
+        LoadSongBookFromLyricModel(*SongBookView, SongOnStage().lyrics());
 }
 
 void MainWindowPlayerView::setTempoGapTimerEnabled(bool enabled)

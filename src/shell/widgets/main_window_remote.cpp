@@ -5,6 +5,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "engine/mixer/midi_mixer.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "shell/mainwindow/main_timer.h"
 #include "shell/mainwindow/player_hooks.h"
@@ -159,7 +160,7 @@ void MainWindowRemotePlayer::setSongKey(int key)
 
 void MainWindowRemotePlayer::transposeChords(int semitones)
 {
-    TransposeChordMarks(semitones);
+    TransposeChordMarks(SongOnStage().editLyrics(), semitones);
     ShownChordIndex = -1; // the chord list shows the new names at the next tick
 }
 

@@ -8,6 +8,7 @@
 #include "common/player_state.h"
 #include "common/widgets/stepped_bar_animation.h"
 #include "engine/cdg/cdg_graphics.h"
+#include "engine/player/playing_song.h"
 #include "karaoke/monitor/karaoke_monitor_logic.h"
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/songbook/song_book.h"
@@ -112,8 +113,8 @@ void TwMainW::applyTick(const TimerViewState &v)
         }
         // Song-book mode: the song book follows the song in place of the
         // lyrics screen.
-        if (!(v.songBookPosMs && SongBookView))
-            KaraokeScreen->DrawKaraoke();
+        if (!(v.songBookPosMs && SongBookView) && v.lyrics && v.cursor)
+            KaraokeScreen->DrawKaraoke(*v.lyrics, *v.cursor);
     }
     if (v.songBookPosMs && SongBookView)
         SongBookView->SetCurrentPos(*v.songBookPosMs);
@@ -189,9 +190,10 @@ void TwMainW::UpdateChordLabels(const std::array<QString, 9> &chords)
 {
     for (size_t i = 0; i < chords.size(); ++i) {
         QString text = chords[i];
-        if (CHANGE_CHORD_NOTATION == -1 && ChordNotationMode == 1)
+        const int notation = SongOnStage().lyrics().ChordNotationMode;
+        if (CHANGE_CHORD_NOTATION == -1 && notation == 1)
             text = ChordToLetters(text);
-        else if (CHANGE_CHORD_NOTATION == 1 && ChordNotationMode == -1)
+        else if (CHANGE_CHORD_NOTATION == 1 && notation == -1)
             text = ChordToSolfege(text);
         setLabelText(chordLabels_[i], text);
     }

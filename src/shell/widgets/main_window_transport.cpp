@@ -9,6 +9,7 @@
 #include "common/player_state.h"
 #include "common/texts.h"
 #include "engine/mixer/midi_mixer.h"
+#include "engine/player/playing_song.h"
 #include "library/songlist_view.h"
 #include "shell/mainwindow/channel_switching.h"
 #include "shell/mainwindow/key_map.h"
@@ -341,7 +342,7 @@ void stepSongKey(int step)
         KeyShift = next;
         if (GlobalPlayerHooks().setSongKey)
             GlobalPlayerHooks().setSongKey(KeyShift);
-        TransposeChordMarks(step);
+        TransposeChordMarks(SongOnStage().editLyrics(), step);
         ShownChordIndex = -1; // the chord list shows the new names at the next tick
         break;
     case mftYTB:

@@ -1,8 +1,8 @@
 #pragma once
 // What the karaoke editor's window tests share: a player port that records
-// what the editor asks of it, a prompter that answers the three-way
-// question as told, and a window on a small song loaded from the lyric
-// model.
+// what the editor asks of it and holds the playing song's lyric model, a
+// prompter that answers the three-way question as told, and a window on a
+// small song loaded from that model.
 
 #include "chords/chord_marks.h"
 #include "common/notifier.h"
@@ -57,6 +57,12 @@ public:
         startHolds += held ? 1 : -1;
         holdCalls.push_back(held);
     }
+    const LyricModel &lyrics() const override { return model; }
+    void replaceLyrics(const std::function<void(LyricModel &)> &fill) override
+    {
+        fill(model);
+        ++lyricsReplaced;
+    }
 
     int state = 0;
     std::vector<bool> playPauses;
@@ -76,6 +82,9 @@ public:
     const std::atomic<bool> *packerCancel = nullptr;
     int startHolds = 0;
     std::vector<bool> holdCalls;
+    // The playing song's lyrics, and how often the editor rewrote them.
+    LyricModel model;
+    int lyricsReplaced = 0;
 };
 
 // Answers from queues, in order, and records every question as
@@ -126,20 +135,19 @@ private:
 };
 
 // A 60 s MIDI song (its file does not exist: no notes) with two lines of
-// syllables and two chords.
-inline void loadSmallSong()
+// syllables and two chords, as the playing song's lyric model.
+inline void loadSmallSong(LyricModel &model)
 {
-    ResetLyricModel();
-    ClearChordMarks();
-    AudioMarks = {{1000, QStringLiteral("Twin")}, {1500, QStringLiteral("kle ")},
-                  {2000, QStringLiteral("twin")}, {2500, QStringLiteral("kle")},
-                  {3000, QStringLiteral("\n")},   {3500, QStringLiteral("lit")},
-                  {4000, QStringLiteral("tle ")}, {4500, QStringLiteral("star")}};
-    AudioMarkCount = static_cast<int>(AudioMarks.size());
-    ChordMarks.set(0, AUDIO_MARK{1000, QStringLiteral("C")});
-    ChordMarks.set(1, AUDIO_MARK{3500, QStringLiteral("G")});
-    ChordMarkCount = 2;
-    NormalizeChordMarks(2);
+    model = LyricModel();
+    model.AudioMarks = {{1000, QStringLiteral("Twin")}, {1500, QStringLiteral("kle ")},
+                        {2000, QStringLiteral("twin")}, {2500, QStringLiteral("kle")},
+                        {3000, QStringLiteral("\n")},   {3500, QStringLiteral("lit")},
+                        {4000, QStringLiteral("tle ")}, {4500, QStringLiteral("star")}};
+    model.AudioMarkCount = static_cast<int>(model.AudioMarks.size());
+    model.ChordMarks.set(0, AUDIO_MARK{1000, QStringLiteral("C")});
+    model.ChordMarks.set(1, AUDIO_MARK{3500, QStringLiteral("G")});
+    model.ChordMarkCount = 2;
+    NormalizeChordMarks(model, 2);
     SongSeconds = 60;
     CurrentMedia = MEDIA_FILE();
     CurrentMedia.tipo = mftMidi;
@@ -152,7 +160,8 @@ protected:
     void SetUp() override
     {
         SetDefaultOptions();
-        loadSmallSong();
+        loadSmallSong(port.model);
+        port.lyricsReplaced = 0;
         SetPrompter(&prompter);
         editor = std::make_unique<TFormKaraokeEditor>(port);
         editor->setLeftButtonHeld([this] { return leftHeld; });
@@ -162,9 +171,7 @@ protected:
     {
         editor.reset();
         SetPrompter(nullptr);
-        ResetLyricModel();
-        ClearChordMarks();
-        ChordCount = 0;
+        port.model = LyricModel();
         SongSeconds = 0;
         CurrentMedia = MEDIA_FILE();
         SetDefaultOptions();

@@ -131,7 +131,7 @@ TEST_F(EditorSave, TheAnswersDecideWhatIsWrittenAndWhatIsSaid)
         TearDown();
         SetUp();
         if (c.nonAnsi) {
-            AudioMarks[0].text = QStringLiteral("\u03A9");
+            port.model.AudioMarks[0].text = QStringLiteral("\u03A9");
             editor->LoadData();
         }
         const QByteArray before = readFile(song);
@@ -139,9 +139,10 @@ TEST_F(EditorSave, TheAnswersDecideWhatIsWrittenAndWhatIsSaid)
         script.yesNo.assign(c.yesNo.begin(), c.yesNo.end());
         for (const QString &f : c.files)
             script.files.push_back(f.isEmpty() ? f : QDir(ExportedSongsFolder).filePath(f));
-        AudioMarks.clear();
-        AudioMarkCount = 0;
-        LineTexts.clear();
+        LyricModel &lyrics = port.model;
+        lyrics.AudioMarks.clear();
+        lyrics.AudioMarkCount = 0;
+        lyrics.LineTexts.clear();
 
         press();
 
@@ -164,14 +165,16 @@ TEST_F(EditorSave, TheAnswersDecideWhatIsWrittenAndWhatIsSaid)
         EXPECT_TRUE(saveButton()->isEnabled());
         EXPECT_FALSE(editor->saveFlow().busy());
 
-        // Saved or not, the player's lyric model holds the edited marks, whole.
-        ASSERT_EQ(AudioMarks.size(), 8u);
-        EXPECT_EQ(AudioMarkCount, 8);
-        EXPECT_EQ(AudioMarks[0].text, first);
-        EXPECT_EQ(AudioMarks[4].text, "\n");
-        EXPECT_EQ(LineTexts[0], first + "kle twinkle");
-        EXPECT_EQ(LineTexts[1], "little star");
-        EXPECT_EQ(ChordMarkCount, 2);
+        // Saved or not, the player's lyric model holds the edited marks,
+        // whole, given through the port once.
+        EXPECT_EQ(port.lyricsReplaced, 1);
+        ASSERT_EQ(lyrics.AudioMarks.size(), 8u);
+        EXPECT_EQ(lyrics.AudioMarkCount, 8);
+        EXPECT_EQ(lyrics.AudioMarks[0].text, first);
+        EXPECT_EQ(lyrics.AudioMarks[4].text, "\n");
+        EXPECT_EQ(lyrics.LineTexts[0], first + "kle twinkle");
+        EXPECT_EQ(lyrics.LineTexts[1], "little star");
+        EXPECT_EQ(lyrics.ChordMarkCount, 2);
     }
 }
 

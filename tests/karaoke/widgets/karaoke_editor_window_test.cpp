@@ -366,7 +366,8 @@ TEST_F(EditorWindowTest, PitchWarningOnceAndResetOnYes)
     ASSERT_EQ(prompter.questions.size(), 1);
     EXPECT_EQ(KeyShift, 0);
     EXPECT_EQ(port.keys, (std::vector<int>{0}));
-    EXPECT_NE(ChordMarks[0].text, "C"); // back by two semitones
+    EXPECT_NE(port.model.ChordMarks[0].text, "C"); // back by two semitones
+    EXPECT_EQ(port.lyricsReplaced, 1);
     editor->hide();
     showEditor();
     QCoreApplication::processEvents();
