@@ -2,6 +2,7 @@
 
 #include "common/ansi_codec.h"
 #include "common/atomic_write.h"
+#include "common/bounded_read.h"
 #include "common/helpers.h"
 #include "common/log.h"
 #include "common/notifier.h"
@@ -9,6 +10,7 @@
 #include "common/texts.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -108,6 +110,10 @@ QString WSYNCROPATH;
 bool EmbeddedMode = false;
 
 namespace {
+
+// The file holds 86 options and a few paths, some kilobytes: a file over
+// 1 MiB is no options file, and is neither read nor written over.
+constexpr qint64 kMaxOptionsFileBytes = 1024 * 1024;
 
 enum OptType { OptBool, OptUInt, OptInt, OptInt16, OptByte, OptReal, OptString, OptOutputs };
 enum DefaultKind { DefaultValue, NoDefault, DefaultTouch, DefaultImported };
@@ -463,12 +469,14 @@ void LOAD_OPTIONS()
     SetDefaultOptions();
     bool failed = false;
     bool invalidContent = false;
-    QFile file(OptionsFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString readError;
+    const BoundedRead read = ReadWholeFileBounded(OptionsFile, kMaxOptionsFileBytes, bytes, &readError);
+    if (read == BoundedRead::TooLarge)
+        LogText(QStringLiteral("LOAD_OPTIONS"), OptionsFile + QStringLiteral(": ") + readError);
+    if (read != BoundedRead::Ok) {
         failed = true;
     } else {
-        QByteArray bytes = file.readAll();
-        file.close();
         if (bytes.startsWith("\xEF\xBB\xBF"))
             bytes.remove(0, 3);
         QJsonParseError err{};
@@ -499,7 +507,8 @@ void LOAD_OPTIONS()
         SetDefaultOptions();
     }
     FULLSCREEN_SONGLIST = false;
-    if (failed)
+    // A file refused as too large stays as it is: the defaults live in memory.
+    if (failed && read != BoundedRead::TooLarge)
         SAVE_OPTIONS();
 }
 
@@ -507,7 +516,11 @@ bool SAVE_OPTIONS()
 {
     QByteArray bytes = "\xEF\xBB\xBF" + serialise();
     QString error;
-    if (OptionsFile.isEmpty() || !WriteFileAtomic(OptionsFile, bytes, &error)) {
+    // Whatever holds the name when it is that large, the program did not write it.
+    const bool foreign = QFileInfo(OptionsFile).size() > kMaxOptionsFileBytes;
+    if (foreign)
+        error = OptionsFile + QStringLiteral(": too large for an options file, kept as it is");
+    if (OptionsFile.isEmpty() || foreign || !WriteFileAtomic(OptionsFile, bytes, &error)) {
         LogText(QStringLiteral("SAVE_OPTIONS"), error);
         ShowInfoMessage(QStringLiteral("ERROR :Cannot save Options"));
         return false;

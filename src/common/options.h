@@ -123,8 +123,11 @@ inline constexpr char kProgramVersion[] = "1.0.0";
 // Assigns every default (all but SHOW_BANK).
 void SetDefaultOptions();
 // Loads OptionsFile; a missing or invalid file is replaced by the defaults.
+// A file far larger than any options file is not read and stays as it is;
+// the defaults are then used in memory only.
 void LOAD_OPTIONS();
-// Writes every option to OptionsFile; false (and a message) on failure.
+// Writes every option to OptionsFile; false (and a message) on failure, and
+// when the file there is far larger than any options file.
 bool SAVE_OPTIONS();
 
 // "1.2.10" gives 1210: first and third parts with at least two digits.

@@ -2,10 +2,12 @@
 
 #include "common/options.h"
 #include "common/paths.h"
+#include "sparse_file.h"
 #include "test_env.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -340,6 +342,31 @@ TEST_F(OptionsTest, SaveIntoMissingFolderReports)
     EXPECT_FALSE(SAVE_OPTIONS());
     OptionsFile = keep;
     EXPECT_EQ(testenv::notifier().infos.value(0), "ERROR :Cannot save Options");
+}
+
+// A file far larger than any options file (options first, then a hole) is
+// not read and is never set aside or written over: the defaults hold in
+// memory, and a later save leaves the file alone too.
+TEST_F(OptionsTest, FileFarLargerThanAnyOptionsFileIsKept)
+{
+    constexpr qint64 kHuge = qint64(3) << 30;
+    ASSERT_TRUE(testenv::writeSparseFile(OptionsFile, R"({"MAIN_VOLUME":55})", kHuge));
+    LOAD_OPTIONS();
+    EXPECT_EQ(MAIN_VOLUME, 80u);
+    EXPECT_EQ(testenv::notifier().infos,
+              QStringList({"FIRST START - No Option files found!Default options will be used."}));
+    EXPECT_EQ(QFileInfo(OptionsFile).size(), kHuge);
+    EXPECT_FALSE(QFile::exists(OptionsFile + ".bad"));
+
+    testenv::notifier().clear();
+    EXPECT_FALSE(SAVE_OPTIONS());
+    EXPECT_EQ(testenv::notifier().infos, QStringList({"ERROR :Cannot save Options"}));
+    EXPECT_EQ(QFileInfo(OptionsFile).size(), kHuge);
+    QFile f(OptionsFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(18), R"({"MAIN_VOLUME":55})");
+    f.close();
+    QFile::remove(OptionsFile);
 }
 
 TEST(VersionToSchema, Table)

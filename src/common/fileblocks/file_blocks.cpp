@@ -2,6 +2,7 @@
 
 #include "common/ansi_codec.h"
 #include "common/atomic_write.h"
+#include "common/bounded_read.h"
 #include "common/notifier.h"
 
 #include <QDir>
@@ -20,23 +21,18 @@ void SetFileBlockStatus(FileBlockStatus *status, FileBlockStatus value)
 
 bool ReadWholeSongFile(const QString &fileName, QByteArray &data, FileBlockStatus *status)
 {
-    data.clear();
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        SetFileBlockStatus(status, FileBlockStatus::ReadFailed);
-        return false;
-    }
-    if (f.size() > kMaxFileBlockBytes) {
+    switch (ReadWholeFileBounded(fileName, kMaxFileBlockBytes, data)) {
+    case BoundedRead::Ok:
+        return true;
+    case BoundedRead::TooLarge:
         SetFileBlockStatus(status, FileBlockStatus::TooLarge);
         return false;
+    case BoundedRead::Missing:
+    case BoundedRead::Unreadable:
+        break;
     }
-    data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        data.clear();
-        SetFileBlockStatus(status, FileBlockStatus::ReadFailed);
-        return false;
-    }
-    return true;
+    SetFileBlockStatus(status, FileBlockStatus::ReadFailed);
+    return false;
 }
 
 bool WriteWholeSongFile(const QString &fileName, const QByteArray &data, FileBlockStatus *status)

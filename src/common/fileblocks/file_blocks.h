@@ -17,7 +17,8 @@
 
 #include <functional>
 
-// The largest file these routines read whole or rewrite (1 GiB).
+// The largest file these routines read whole or rewrite (1 GiB): they edit
+// songs in memory, and a long video song is a few hundred MB.
 inline constexpr qint64 kMaxFileBlockBytes = qint64(1) << 30;
 
 // Why a file routine did not do its work.
