@@ -1,6 +1,6 @@
 #include "midifile/midi_file.h"
 
-#include <QFile>
+#include "common/bounded_read.h"
 
 #include <algorithm>
 #include <array>
@@ -34,14 +34,15 @@ void TMidiFile2::setDivision(quint16 division)
 
 bool TMidiFile2::ReadFromFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray data;
+    QString error;
+    if (ReadWholeFileBounded(fileName, kMaxMidiFileBytes, data, &error) != BoundedRead::Ok) {
         FEvents.clear();
         ClearList();
-        fail(file.errorString() + QStringLiteral("\r\n\r\n => ") + fileName);
+        fail(error + QStringLiteral("\r\n\r\n => ") + fileName);
         return false;
     }
-    return ReadFromData(file.readAll(), fileName);
+    return ReadFromData(data, fileName);
 }
 
 const TTempoData *TMidiFile2::GetTempo(int index) const

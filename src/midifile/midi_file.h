@@ -21,6 +21,10 @@
 #include <memory>
 #include <vector>
 
+// The largest file read as a MIDI file (64 MiB). Real MIDI and KAR songs are
+// under a few MB; a larger file is no song, and is refused before it is read.
+inline constexpr qint64 kMaxMidiFileBytes = 64 * 1024 * 1024;
+
 // One track chunk of a read file. The events themselves go to the owner's
 // table, so a track's own list stays empty after a read.
 class TMidiTrack {
@@ -63,7 +67,8 @@ public:
     // read before, its first chunk identifier too; then isValid() tells
     // whether it has tracks and a length, and isDamaged() whether the read
     // stopped at a fault after the tracks it kept. On failure the model is
-    // empty and invalid and lastError() says why.
+    // empty and invalid and lastError() says why. A file over
+    // kMaxMidiFileBytes fails unread.
     bool ReadFromFile(const QString &fileName);
     // The same from bytes in memory; `name` only goes into the error text.
     bool ReadFromData(const QByteArray &data, const QString &name = QString());

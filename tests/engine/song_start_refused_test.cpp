@@ -1,5 +1,5 @@
 // A song that cannot be opened never disturbs the song that plays: a broken,
-// empty or unknown file, a folder and a missing path, asked for through each
+// huge, empty or unknown file, a folder and a missing path, asked for through each
 // way a song starts (a path, the song list, START, NEXT with a fade), leave
 // the playing song as it was and give one message naming the file and what
 // is wrong with it. With nothing playing, the same message and no other.
@@ -16,6 +16,8 @@
 #include "engine/player/transport.h"
 #include "karaoke/lyric_model.h"
 #include "library/songlist_view.h"
+#include "smf_builder.h"
+#include "sparse_file.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -38,6 +40,15 @@ const BadFile kBadFiles[] = {
     {"broken.mp3", [](const QString &p) { writeFile(p, QByteArray(4000, 'x')); },
      "It is not a song this player can open.", true},
     {"broken.kar", [](const QString &p) { writeFile(p, QByteArray("MThd junk that is no MIDI file")); },
+     "It is not a song this player can open.", true},
+    // A sound song, then a hole up to 3 GiB: far larger than any MIDI file, so
+    // refused before it is read.
+    {"huge.kar",
+     [](const QString &p) {
+         const QByteArray song =
+             smf::file(0, 480, {smf::Track().noteOn(0, 0, 60, 100).noteOff(960, 0, 60).end()});
+         EXPECT_TRUE(testenv::writeSparseFile(p, song, qint64(3) << 30));
+     },
      "It is not a song this player can open.", true},
     {"empty.wav", [](const QString &p) { writeFile(p, QByteArray()); }, "The file is empty.", false},
     {"folder.mp3", [](const QString &p) { QDir().mkpath(p); }, "It is a folder, not a song file.", false},

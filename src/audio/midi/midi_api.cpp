@@ -7,10 +7,9 @@
 #include "audio/midi/midi_fonts.h"
 #include "audio/midi/midi_source.h"
 #include "audio/midi/synth_pool.h"
+#include "common/bounded_read.h"
 #include "common/log.h"
 #include "midifile/midi_file.h"
-
-#include <QFile>
 
 #include <cmath>
 
@@ -81,13 +80,20 @@ AudioHandle midiStreamCreateFile(const QString &path, quint32 flags, quint32 fre
 
 std::shared_ptr<const TMidiFile2> midiFileRead(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray data;
+    QString why;
+    switch (ReadWholeFileBounded(path, kMaxMidiFileBytes, data, &why)) {
+    case BoundedRead::Ok:
+        break;
+    case BoundedRead::TooLarge:
+        LogText(QStringLiteral("MIDI stream"), path + QStringLiteral(": ") + why);
+        setError(ErrFileForm);
+        return nullptr;
+    case BoundedRead::Missing:
+    case BoundedRead::Unreadable:
         setError(ErrFileOpen);
         return nullptr;
     }
-    const QByteArray data = f.readAll();
-    f.close();
     auto file = std::make_shared<TMidiFile2>();
     file->ReadFromData(data, path);
     setError(ErrOk);
@@ -283,12 +289,21 @@ bool midiStreamGetLoudness(AudioHandle stream, bool wait, MidiLoudness &out)
 quint32 midiFontInit(const QString &path, quint32 flags)
 {
     (void)flags;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        setError(ErrFileOpen);
+    QByteArray bytes;
+    QString why;
+    switch (ReadWholeFileBounded(path, kMaxSoundFontBytes, bytes, &why)) {
+    case BoundedRead::Ok:
+        return midiFontInitMemory(bytes);
+    case BoundedRead::TooLarge:
+        LogText(QStringLiteral("MIDI font"), path + QStringLiteral(": ") + why);
+        setError(ErrFileForm);
         return 0;
+    case BoundedRead::Missing:
+    case BoundedRead::Unreadable:
+        break;
     }
-    return midiFontInitMemory(f.readAll());
+    setError(ErrFileOpen);
+    return 0;
 }
 
 quint32 midiFontInitMemory(const QByteArray &bytes)

@@ -112,16 +112,17 @@ using MidiFilterProc = bool (*)(AudioHandle stream, int track, const MidiEvent &
                                 void *user);
 
 // A stream from a Standard MIDI File; 0 with ErrFileOpen (not readable) or
-// ErrFileForm (not a MIDI file). freq 0 or 1: 44,100 Hz. The same as
-// midiFileRead followed by midiStreamCreateModel.
+// ErrFileForm (not a MIDI file, or over kMaxMidiFileBytes). freq 0 or 1:
+// 44,100 Hz. The same as midiFileRead followed by midiStreamCreateModel.
 AudioHandle midiStreamCreateFile(const QString &path, quint32 flags, quint32 freq);
 
 // Reads a MIDI file into a model of its own, for a caller that needs the
 // file's events besides its sound (the song start builds the lyrics and
 // markers from the same read as the stream). Null with ErrFileOpen when the
-// file cannot be read. A file that is no playable MIDI file still gives its
-// model (maybe empty, or without tracks or length, lastError() saying why):
-// midiStreamCreateModel refuses it. Nothing changes the model afterwards, so
+// file cannot be read, with ErrFileForm when it is over kMaxMidiFileBytes
+// (refused before it is read). A file that is no playable MIDI file still
+// gives its model (maybe empty, or without tracks or length, lastError()
+// saying why): midiStreamCreateModel refuses it. Nothing changes the model afterwards, so
 // it may be kept and read from any thread.
 std::shared_ptr<const TMidiFile2> midiFileRead(const QString &path);
 // A stream from a model that midiFileRead gave: 0 with ErrFileForm when the
@@ -178,8 +179,12 @@ struct MidiLoudness {
 bool midiStreamGetLoudness(AudioHandle stream, bool wait, MidiLoudness &out);
 
 // --- Sound fonts ---------------------------------------------------------
+// The largest SoundFont file read (1 GiB): the largest General MIDI banks are
+// a few hundred MB, and a bank is held whole in memory while it is loaded.
+inline constexpr qint64 kMaxSoundFontBytes = qint64(1) << 30;
+
 // A font from a SoundFont 2 file, or (MidiFontMemory) from the bytes given;
-// 0 with ErrFileOpen or ErrFileForm.
+// 0 with ErrFileOpen or ErrFileForm (also for a file over kMaxSoundFontBytes).
 quint32 midiFontInit(const QString &path, quint32 flags);
 quint32 midiFontInitMemory(const QByteArray &bytes);
 bool midiFontFree(quint32 font);

@@ -1,5 +1,6 @@
 #include "engine/soundbanks/sound_banks.h"
 
+#include "common/bounded_read.h"
 #include "common/log.h"
 #include "common/notifier.h"
 #include "common/options.h"
@@ -8,7 +9,6 @@
 #include "common/ui_thread.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -81,12 +81,11 @@ QString GmSoundFontPath()
 
 bool ReadBankFile(const QString &path, QByteArray &bytes)
 {
-    bytes.clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError || bytes.size() < 12 || !bytes.startsWith("RIFF") ||
+    QString why;
+    const BoundedRead read = ReadWholeFileBounded(path, audio::kMaxSoundFontBytes, bytes, &why);
+    if (read == BoundedRead::TooLarge)
+        LogText(QStringLiteral("sound bank not read"), path + QStringLiteral(": ") + why);
+    if (read != BoundedRead::Ok || bytes.size() < 12 || !bytes.startsWith("RIFF") ||
         bytes.mid(8, 4) != "sfbk") {
         bytes.clear();
         return false;

@@ -33,8 +33,9 @@ extern std::array<audio::MidiFont, 4> SoundBankFonts;
 bool LoadSoundBanks();
 // Frees the fonts and sets the four handles to 0.
 void UnloadSoundBanks();
-// Reads a bank file; an empty array on any failure or when it is not a
-// SoundFont 2 bank. (Our banks are plain SoundFont 2 files.)
+// Reads a bank file; an empty array on any failure, when it is not a
+// SoundFont 2 bank or is over audio::kMaxSoundFontBytes (then not read).
+// (Our banks are plain SoundFont 2 files.)
 bool ReadBankFile(const QString &path, QByteArray &bytes);
 // Offers the download of the optional bank pack (a yes/no question that
 // does not wait).

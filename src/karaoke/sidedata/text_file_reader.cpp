@@ -1,9 +1,9 @@
 #include "karaoke/sidedata/text_file_reader.h"
 
 #include "common/ansi_codec.h"
+#include "common/bounded_read.h"
 #include "common/fileblocks/file_blocks.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 bool IsWellFormedUtf8(const QByteArray &bytes)
@@ -13,11 +13,8 @@ bool IsWellFormedUtf8(const QByteArray &bytes)
 
 QString ReadTextFileAutoEncoding(const QString &fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileBlockBytes)
-        return QString();
-    const QByteArray data = f.readAll();
-    if (data.isEmpty())
+    QByteArray data;
+    if (ReadWholeFileBounded(fileName, kMaxFileBlockBytes, data) != BoundedRead::Ok || data.isEmpty())
         return QString();
     if (data.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(data.constData() + 3, data.size() - 3);
