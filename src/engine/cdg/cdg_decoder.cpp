@@ -1,6 +1,6 @@
 #include "engine/cdg/cdg_decoder.h"
 
-#include <QFile>
+#include "common/bounded_read.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,18 +25,9 @@ CdgDecoder::CdgDecoder()
 bool CdgDecoder::open(const QString &fileName, QString *error)
 {
     close();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    QByteArray bytes;
+    if (ReadWholeFileBounded(fileName, kMaxFileBytes, bytes, error) != BoundedRead::Ok)
         return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     openBytes(bytes);
     return true;
 }

@@ -30,6 +30,9 @@ public:
     static constexpr int kPacketsPer10Ms = 3;
     // Bitmap index of a pixel nothing has drawn since the last reset: transparent.
     static constexpr quint8 kUndrawn = 16;
+    // The largest file open() reads (64 MiB). CD+G is 7,200 bytes a second of
+    // song, about 26 MB an hour: 64 MiB is over two and a half hours.
+    static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
 
     // Instruction values (instruction byte & 0x3F).
     enum Instruction : quint8 {
@@ -47,7 +50,7 @@ public:
     CdgDecoder();
 
     // Resets, then reads the whole file. False with the reason when it cannot
-    // be read; the decoder is then closed.
+    // be read or is over kMaxFileBytes; the decoder is then closed.
     bool open(const QString &fileName, QString *error = nullptr);
     // Resets and decodes from a stream held in memory.
     void openBytes(const QByteArray &stream);

@@ -1,8 +1,8 @@
 #include "engine/player/back_songs_file.h"
 
 #include "common/atomic_write.h"
+#include "common/bounded_read.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -115,16 +115,9 @@ bool SaveBackSongs(const QString &file, const TABackSongs &list, QString *error)
 bool LoadBackSongs(const QString &file, TABackSongs &list, QString *error)
 {
     list.clear();
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        setError(error, f.errorString());
+    QByteArray bytes;
+    if (ReadWholeFileBounded(file, kMaxBackSongsFileBytes, bytes, error) != BoundedRead::Ok)
         return false;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        setError(error, f.errorString());
-        return false;
-    }
     return DecodeBackSongs(bytes, list, error);
 }
 

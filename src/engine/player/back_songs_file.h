@@ -30,6 +30,9 @@ inline constexpr int kBackSongRecordSize = 4104;
 inline constexpr int kBackSongTextBytes = 2050;
 // The longest name or path a record holds, in UTF-16 units.
 inline constexpr int kBackSongMaxChars = 1024;
+// The largest list file read (256 MiB): over 65,000 songs, more than four
+// months of background music without a repeat.
+inline constexpr qint64 kMaxBackSongsFileBytes = 256 * 1024 * 1024;
 
 // The entry for a file: its name and full path, flag 0.
 TBackSongs MakeBackSong(const QString &path);
@@ -48,8 +51,9 @@ bool DecodeBackSongs(const QByteArray &bytes, TABackSongs &list, QString *error 
 // Writes the list atomically; the real result (the old file stays whole on
 // failure).
 bool SaveBackSongs(const QString &file, const TABackSongs &list, QString *error = nullptr);
-// Reads the list; false with `error` when the file is missing, unreadable or
-// fails the checks. The file itself is left alone.
+// Reads the list; false with `error` when the file is missing, unreadable,
+// over kMaxBackSongsFileBytes (then not read) or fails the checks. The file
+// itself is left alone.
 bool LoadBackSongs(const QString &file, TABackSongs &list, QString *error = nullptr);
 
 // Removes entry `index` (later entries move up); an index outside the list
