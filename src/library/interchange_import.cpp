@@ -5,6 +5,7 @@
 #include "library/interchange_file.h"
 
 #include "common/ansi_codec.h"
+#include "common/bounded_read.h"
 #include "common/helpers.h"
 #include "common/log.h"
 #include "common/notifier.h"
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,9 +30,10 @@ using namespace dbex;
 
 namespace {
 
-// The file comes from the network: a catalogue of a million songs is far
-// below this, and nothing larger is loaded into memory.
-constexpr qint64 kMaxDbexBytes = 256LL * 1024 * 1024;
+// The file comes from the network, about 300 bytes a song: the largest
+// catalogues (300,000 songs) are some 90 MB and a million songs still fit;
+// nothing larger is loaded into memory.
+constexpr qint64 kMaxDbexBytes = 512LL * 1024 * 1024;
 constexpr qint64 kProgressIntervalMs = 100;
 
 struct ImportState {
@@ -238,14 +239,14 @@ DbexImportOutcome ImportDbExFile(bool Silent, const QString &basePath)
     };
 
     const QString path = QDir(DataFolder).filePath(QString::fromLatin1(kDbexFileName));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDbexBytes) {
+    QByteArray bytes;
+    QString why;
+    if (ReadWholeFileBounded(path, kMaxDbexBytes, bytes, &why) != BoundedRead::Ok) {
+        LogLine(QStringLiteral("ImportDbExFile: ") + why);
         fail(QStringLiteral("0"), LngText("LngDbexCannotRead", "The database file cannot be read: %1")
                                       .arg(QDir::toNativeSeparators(path)));
         return outcome;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
     keepAlive(LngText("LngDbexInitImport", "Init Import"));
 
     QString base = basePath;

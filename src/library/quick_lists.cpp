@@ -2,6 +2,7 @@
 
 #include "common/ansi_codec.h"
 #include "common/atomic_write.h"
+#include "common/bounded_read.h"
 #include "common/log.h"
 #include "common/notifier.h"
 #include "common/options.h"
@@ -9,7 +10,6 @@
 #include "common/texts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QtEndian>
@@ -124,18 +124,16 @@ bool WriteF10ListFile(const QString &Path)
 
 bool ReadF10ListFile(const QString &Path, bool OldFormat)
 {
-    QFile f(Path);
-    const bool opened = f.open(QIODevice::ReadOnly);
-    LogBool(QStringLiteral("Created : "), opened);
-    if (!opened)
-        return false;
     // A quick list of thousands of songs is a few hundred kilobytes.
     constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
-    if (f.size() > kMaxBytes) {
-        LogText(QStringLiteral("ReadF10ListFile"), QStringLiteral("file too large: ") + Path);
+    QByteArray bytes;
+    QString why;
+    const BoundedRead read = ReadWholeFileBounded(Path, kMaxBytes, bytes, &why);
+    LogBool(QStringLiteral("Created : "), read != BoundedRead::Missing && read != BoundedRead::Unreadable);
+    if (read == BoundedRead::TooLarge)
+        LogText(QStringLiteral("ReadF10ListFile"), Path + QStringLiteral(": ") + why);
+    if (read != BoundedRead::Ok)
         return false;
-    }
-    const QByteArray bytes = f.readAll();
     Tf10ListArray list;
     const bool ok = DecodeF10List(bytes, OldFormat, list);
     F10List = list;

@@ -2,12 +2,12 @@
 
 #include "common/ansi_codec.h"
 #include "common/atomic_write.h"
+#include "common/bounded_read.h"
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "common/texts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -17,6 +17,10 @@ SongEventList SongEvents;
 bool EventsFormOpen = false;
 
 namespace {
+
+// The largest events file read (16 MiB): some 60,000 events, one every
+// 5 ms of a five-minute song; real songs have a few dozen.
+constexpr qint64 kMaxEventsFileBytes = 16 * 1024 * 1024;
 
 // Offsets inside one record.
 constexpr int kType = 0;
@@ -126,14 +130,14 @@ SongEventList::LoadResult SongEventList::load(const QString &path, QString *erro
             *error = why;
         return LoadResult::Failed;
     };
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(f.errorString());
-    const qint64 size = f.size();
-    const QByteArray head = f.read(4);
-    if (head.size() != 4)
+    QByteArray bytes;
+    QString why;
+    if (ReadWholeFileBounded(path, kMaxEventsFileBytes, bytes, &why) != BoundedRead::Ok)
+        return fail(why);
+    const qint64 size = bytes.size();
+    if (size < 4)
         return fail(QStringLiteral("no event count"));
-    const qint64 count = intAt(head, 0);
+    const qint64 count = intAt(bytes, 0);
     if (count < 0)
         return fail(QStringLiteral("negative event count"));
     if (count == 0)
@@ -144,9 +148,7 @@ SongEventList::LoadResult SongEventList::load(const QString &path, QString *erro
     QList<TVonliraEvent> loaded;
     loaded.reserve(count);
     for (qint64 i = 0; i < count; ++i) {
-        const QByteArray r = f.read(kEventRecordSize);
-        if (r.size() != kEventRecordSize)
-            return fail(QStringLiteral("read error"));
+        const QByteArray r = bytes.mid(4 + i * kEventRecordSize, kEventRecordSize);
         TVonliraEvent e;
         e.mType = intAt(r, kType);
         e.time = static_cast<quint32>(intAt(r, kTime));

@@ -60,8 +60,9 @@ public:
 
     // Reads an events file. Loaded replaces the table and resets both
     // indexes; Empty: the file reads cleanly and holds no event; Failed: it
-    // cannot be opened, its count is negative or larger than the file holds,
-    // or a record is damaged. The table is unchanged unless Loaded.
+    // cannot be opened, is far larger than any events file (then not read),
+    // its count is negative or larger than the file holds, or a record is
+    // damaged. The table is unchanged unless Loaded.
     LoadResult load(const QString &path, QString *error = nullptr);
     // Writes the count and every record atomically; false with *error.
     bool write(const QString &path, QString *error = nullptr) const;

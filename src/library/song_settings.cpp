@@ -1,6 +1,7 @@
 #include "library/song_settings.h"
 
 #include "common/atomic_write.h"
+#include "common/bounded_read.h"
 #include "common/log.h"
 #include "common/notifier.h"
 #include "common/paths.h"
@@ -44,6 +45,10 @@ constexpr int kMaxOutput = 4;
 constexpr int kLinkedRestMax = 255;
 
 const QString kLinkedPrefix = QStringLiteral("%linked_file%\\");
+
+// The largest file a settings-folder copy reads (64 MiB): the folder holds
+// 6 KB settings records, quick lists and synced texts, all far smaller.
+constexpr qint64 kMaxStoreFileBytes = 64 * 1024 * 1024;
 
 quint8 byteAt(const QByteArray &r, int offset)
 {
@@ -505,14 +510,15 @@ int CopySettingsFolder(const QString &from, const QString &to, QString *error)
                 *error = QStringLiteral("cannot create the folder of ") + target;
             return -1;
         }
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly)) {
+        QByteArray bytes;
+        QString readError;
+        if (ReadWholeFileBounded(file, kMaxStoreFileBytes, bytes, &readError) != BoundedRead::Ok) {
             if (error)
-                *error = file + QStringLiteral(": ") + in.errorString();
+                *error = file + QStringLiteral(": ") + readError;
             return -1;
         }
         QString writeError;
-        if (!WriteFileAtomic(target, in.readAll(), &writeError)) {
+        if (!WriteFileAtomic(target, bytes, &writeError)) {
             if (error)
                 *error = target + QStringLiteral(": ") + writeError;
             return -1;

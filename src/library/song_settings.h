@@ -137,8 +137,9 @@ MEDIA_FILE FillMediaFileFromDB(const MEDIA_FILE &media);
 // basePath is dropped first).
 QString VlsExchangeFolder(const QString &basePath);
 // Copies every file of `from` (with its sub-folders) into `to`, each written
-// atomically. Returns the number of files copied, -1 when one failed
-// (*error names it; the files copied before stay).
+// atomically. Returns the number of files copied, -1 when one failed or is
+// far larger than any settings file (*error names it; the files copied
+// before stay).
 int CopySettingsFolder(const QString &from, const QString &to, QString *error = nullptr);
 // Copies the STORE folder to (export) or from (import) basePath's
 // "VONLIRA.VLS". An existing target is replaced only after the user says Yes
