@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -431,6 +432,85 @@ TEST_F(VmkPackage, CreatorDestroyedWhilePackingCleansUp)
         EXPECT_TRUE(ReadVmkHeader(target, h));
     }
     EXPECT_EQ(QDir(TempFolder).entryList({"vmkbuild-*"}, QDir::Dirs), QStringList());
+}
+
+// An unpack that is refused or fails leaves nothing behind: no member, no
+// temporary file and no folder it made; a file already in the folder keeps
+// its bytes even when a member has its name. A member whose claim is far
+// beyond a track, or claims that together pass the free space, are refused
+// before anything is written; a member whose bytes are not what its header
+// claims fails while it is written, after a sound member before it.
+TEST_F(VmkPackage, RefusedUnpackLeavesNothingBehind)
+{
+    const auto lying = [&](const QString &name, quint32 claim) {
+        const QString target = package(name, header("a.wav"), {track("a.wav"), track("b.wav", 3000)});
+        QByteArray bytes = ziptest::readFile(target);
+        EXPECT_TRUE(ziptest::claimSize(bytes, "b.wav", claim));
+        EXPECT_TRUE(ziptest::writeFile(target, bytes));
+        return target;
+    };
+    // Members that each claim 1 GiB, one more than the disk has room for.
+    const qint64 oneGiB = qint64(1) << 30;
+    const qint64 free = QStorageInfo(root_.path()).bytesAvailable();
+    ASSERT_GT(free, 0);
+    const qint64 count = free / oneGiB + 2;
+    QString crowded;
+    if (count < 60'000) { // no zip64 in the fixture
+        std::vector<ziptest::Member> members;
+        for (qint64 i = 0; i < count; ++i)
+            members.push_back({QByteArray("t") + QByteArray::number(i) + ".wav", "x"});
+        crowded = root_.filePath("crowded.vmk");
+        ASSERT_TRUE(ziptest::writeZip(crowded, members));
+        QByteArray bytes = ziptest::readFile(crowded);
+        for (const ziptest::Member &m : members)
+            ASSERT_TRUE(ziptest::claimSize(bytes, m.name, quint32(oneGiB)));
+        ASSERT_TRUE(ziptest::writeFile(crowded, bytes));
+    }
+
+    struct Case {
+        const char *name;
+        QString package;
+        QString password;
+        const char *why; // in the reason given
+    };
+    const Case cases[] = {
+        {"a member claims 2 GiB", lying("over.vmk", 2u << 30), kVmkPassword, "more than a track holds"},
+        {"a member holds more than it claims", lying("more.vmk", 100), kVmkPassword,
+         "more than the 100 bytes"},
+        {"a member holds less than it claims", lying("less.vmk", 5000), kVmkPassword, "b.wav: "},
+        {"the claims pass the free space", crowded, QString(), "free in"},
+    };
+    const QString prepared = root_.filePath("prepared");
+    QDir().mkpath(prepared);
+    writeFile(prepared + "/a.wav", "old bytes");
+    writeFile(prepared + "/keep.txt", "kept");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.package.isEmpty()) {
+            GTEST_LOG_(INFO) << "skipped: the disk has too much room to fill with claims";
+            continue;
+        }
+        QString error;
+        EXPECT_FALSE(UnzipPackage(c.package, c.password, root_.filePath("fresh/deep"), &error));
+        EXPECT_TRUE(error.contains(c.why)) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(root_.filePath("fresh")));
+
+        error.clear();
+        EXPECT_FALSE(UnzipPackage(c.package, c.password, prepared, &error));
+        EXPECT_TRUE(error.contains(c.why)) << error.toStdString();
+        EXPECT_EQ(
+            QDir(prepared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            QStringList({"a.wav", "keep.txt"}));
+        EXPECT_EQ(readAll(prepared + "/a.wav"), "old bytes");
+    }
+
+    // A sound package replaces the file of its name, and nothing else is left.
+    const QString sound = package("sound.vmk", header("a.wav"), {track("a.wav"), track("b.wav")});
+    QString error;
+    ASSERT_TRUE(UnzipPackage(sound, kVmkPassword, prepared, &error)) << error.toStdString();
+    EXPECT_EQ(QDir(prepared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"_vmkheader.h", "a.wav", "b.wav", "keep.txt"}));
+    EXPECT_EQ(readAll(prepared + "/a.wav"), readAll(tracks_ + "/a.wav"));
 }
 
 // A member whose encryption libzip cannot read is skipped by every reader

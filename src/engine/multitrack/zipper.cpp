@@ -9,9 +9,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStorageInfo>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -97,6 +99,54 @@ QString temporaryPathBeside(const QString &target)
     }
 }
 
+// A multitrack member is one audio track: ten minutes of CD-quality WAV are
+// about 100 MB, so a member over 1 GiB is no track.
+constexpr qint64 kMaxPackageMemberBytes = qint64(1) << 30;
+// Left free on the disk past what an unpack writes: the program goes on
+// writing its database, log and options there.
+constexpr qint64 kUnpackSpareBytes = 64 * 1024 * 1024;
+
+// A member the readers take out of an archive.
+struct TakeableMember {
+    zip_uint64_t index = 0;
+    QString raw;  // its name as stored
+    QString base; // its safe base name
+};
+
+// The members with a safe base name and an encryption we can read, in
+// archive order; the others are logged and left out. Base names may repeat.
+std::vector<TakeableMember> takeableMembers(zip_t *za)
+{
+    std::vector<TakeableMember> members;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const QString raw = decodedMemberName(za, zip_uint64_t(i));
+        const QString base = raw.endsWith(QLatin1Char('/')) ? QString() : SafeMemberName(raw);
+        if (base.isEmpty()) {
+            LogText(QStringLiteral("zip member skipped"), raw + QStringLiteral(": no file name"));
+            continue;
+        }
+        if (ZipMemberReadable(za, zip_uint64_t(i)))
+            members.push_back({zip_uint64_t(i), raw, base});
+    }
+    return members;
+}
+
+// The folders mkpath would make for `folder`, deepest first.
+QStringList missingFolders(const QString &folder)
+{
+    QStringList missing;
+    QString path = QFileInfo(folder).absoluteFilePath();
+    while (!path.isEmpty() && !QFileInfo::exists(path)) {
+        missing << path;
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return missing;
+}
+
 } // namespace
 
 QString SafeMemberName(const QString &memberName)
@@ -116,51 +166,93 @@ bool UnzipPackage(const QString &fileName, const QString &password, const QStrin
     Archive za = openForReading(fileName, error);
     if (!za)
         return false;
+
+    // What will be written, and its claimed size, is known and checked
+    // before the first byte goes to disk.
+    std::vector<TakeableMember> members;
+    QSet<QString> names;
+    for (TakeableMember &m : takeableMembers(za.get())) {
+        if (names.contains(m.base)) {
+            LogText(QStringLiteral("unzip skipped duplicate"), m.raw);
+            continue;
+        }
+        names.insert(m.base);
+        members.push_back(std::move(m));
+    }
+    quint64 total = 0;
+    for (const TakeableMember &m : members) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za.get(), m.index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+            setError(error, m.raw + QStringLiteral(": the member's size is unknown"));
+            return false;
+        }
+        if (st.size > quint64(kMaxPackageMemberBytes)) {
+            setError(
+                error,
+                m.raw + QStringLiteral(": the member claims %1 bytes, more than a track holds").arg(st.size));
+            return false;
+        }
+        total += st.size;
+    }
+
+    const QStringList madeFolders = missingFolders(destFolder);
+    const auto removeMadeFolders = [&madeFolders] {
+        for (const QString &folder : madeFolders)
+            QDir().rmdir(folder);
+    };
     if (!QDir().mkpath(destFolder)) {
+        removeMadeFolders();
         setError(error, QStringLiteral("cannot create ") + destFolder);
         return false;
     }
-    ZipMemberRead how;
-    how.password = password.toUtf8();
-
-    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-    quint64 total = 0;
-    std::vector<zip_stat_t> stats(size_t(std::max<zip_int64_t>(count, 0)));
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_init(&stats[size_t(i)]);
-        if (zip_stat_index(za.get(), zip_uint64_t(i), 0, &stats[size_t(i)]) == 0 &&
-            (stats[size_t(i)].valid & ZIP_STAT_SIZE))
-            total += stats[size_t(i)].size;
+    const QStorageInfo volume(destFolder);
+    if (volume.isValid() && volume.isReady() && volume.bytesAvailable() >= 0 &&
+        quint64(volume.bytesAvailable()) < total + quint64(kUnpackSpareBytes)) {
+        removeMadeFolders();
+        setError(error, QStringLiteral("%1 bytes to unpack, %2 free in %3")
+                            .arg(total)
+                            .arg(volume.bytesAvailable())
+                            .arg(destFolder));
+        return false;
     }
 
+    // Each member goes to a temporary file beside its target; the targets
+    // appear only once every member was read whole.
+    ZipMemberRead how;
+    how.password = password.toUtf8();
+    how.maxBytes = kMaxPackageMemberBytes;
     const QDir dest(destFolder);
-    QSet<QString> written;
+    QStringList temporaries;
+    QStringList placed;
+    const auto fail = [&](const QString &text) {
+        for (const QString &path : std::as_const(temporaries))
+            QFile::remove(path);
+        for (const QString &path : std::as_const(placed))
+            QFile::remove(path);
+        removeMadeFolders();
+        setError(error, text);
+        return false;
+    };
     quint64 done = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const QString raw = decodedMemberName(za.get(), zip_uint64_t(i));
-        const QString base = raw.endsWith(QLatin1Char('/')) ? QString() : SafeMemberName(raw);
-        if (base.isEmpty()) {
-            LogText(QStringLiteral("unzip skipped"), raw);
-            continue;
-        }
-        if (written.contains(base)) {
-            LogText(QStringLiteral("unzip skipped duplicate"), raw);
-            continue;
-        }
-        if (!ZipMemberReadable(za.get(), zip_uint64_t(i)))
-            continue;
+    for (const TakeableMember &m : members) {
+        const QString temporary = temporaryPathBeside(dest.filePath(m.base));
+        temporaries << temporary;
         const quint64 before = done;
         QString failure;
-        if (!ExtractZipMember(za.get(), zip_uint64_t(i), how, dest.filePath(base), &failure,
-                              [&](qint64 written) {
-                                  done = before + quint64(written);
-                                  if (total > 0)
-                                      storeProgress(int(done * 100 / total));
-                              })) {
-            setError(error, raw + QStringLiteral(": ") + failure);
-            return false;
-        }
-        written.insert(base);
+        if (!ExtractZipMember(za.get(), m.index, how, temporary, &failure, [&](qint64 written) {
+                done = before + quint64(written);
+                if (total > 0)
+                    storeProgress(int(std::min(done, total) * 100 / total));
+            }))
+            return fail(m.raw + QStringLiteral(": ") + failure);
+    }
+    for (qsizetype i = 0; i < temporaries.size(); ++i) {
+        const QString target = dest.filePath(members[size_t(i)].base);
+        if (std::rename(QFile::encodeName(temporaries[i]).constData(),
+                        QFile::encodeName(target).constData()) != 0)
+            return fail(target + QStringLiteral(": cannot replace the file"));
+        placed << target;
     }
     storeProgress(100);
     return true;
@@ -245,13 +337,8 @@ bool ListZipMembers(const QString &fileName, QStringList &names, QString *error)
     Archive za = openForReading(fileName, error);
     if (!za)
         return false;
-    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const QString raw = decodedMemberName(za.get(), zip_uint64_t(i));
-        const QString base = raw.endsWith(QLatin1Char('/')) ? QString() : SafeMemberName(raw);
-        if (!base.isEmpty() && ZipMemberReadable(za.get(), zip_uint64_t(i)))
-            names << base;
-    }
+    for (const TakeableMember &m : takeableMembers(za.get()))
+        names << m.base;
     return true;
 }
 

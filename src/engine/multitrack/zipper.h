@@ -31,10 +31,18 @@ QString SafeMemberName(const QString &memberName);
 // Unpacks every member of the archive into destFolder (created when missing)
 // under its safe base name; members without one, and later members whose
 // base name repeats an earlier one, or whose encryption cannot be read, are
-// skipped and logged. False with the reason on any failure (not an archive,
-// wrong password, damaged member, a member that ends before or after the size
-// its header claims, write error); members already written then stay in the
-// folder.
+// skipped and logged. Before anything is written, every member's claimed size
+// is checked against the largest track a package holds and their sum against
+// the free space of the folder's disk. Members are written to temporary files
+// and take their names only when all were read whole. False with the reason
+// on any failure (not an archive, wrong password, damaged member, a member
+// whose size is unknown, too large for a track or not what its header claims,
+// not enough room, write error); the call then leaves nothing behind: no
+// member, no temporary file and no folder it made. A file already in
+// destFolder is replaced only after every member was read whole.
+//
+// Thread: any, a worker included: it touches no widget and writes no shared
+// state but ZipProgress. Only one call at a time may unpack into a folder.
 bool UnzipPackage(const QString &fileName, const QString &password, const QString &destFolder,
                   QString *error = nullptr);
 
