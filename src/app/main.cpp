@@ -107,6 +107,14 @@ void WireSubsystems()
     InstallShutdown();
 }
 
+// The multitrack tool asks the song start's check-only open about its main
+// track.
+VmkTrackCheck CheckVmkMainTrack(const QString &path)
+{
+    const SongCheckResult check = CheckSongFile(path);
+    return {check.streamCreated, check.karType};
+}
+
 // Closes the main window as its close box does, without the exit question
 // (nobody is there to answer it), and ends the message loop: also before the
 // main window exists, and when another top-level window is still shown.
@@ -266,8 +274,11 @@ int main(int argc, char **argv)
                                  [&]() -> QWidget * { return CreateSongSettingsWindows(mainWindow); });
         loading.setWindowFactory(LoadingWindow::BackgroundSongs, [] { return new TFormBackSongs; });
         loading.setWindowFactory(LoadingWindow::Video, []() -> QWidget * { return CreateVideoWindow(); });
-        loading.setWindowFactory(LoadingWindow::Multitrack,
-                                 [&]() -> QWidget * { return CreateMultitrackTool(mainWindow); });
+        loading.setWindowFactory(LoadingWindow::Multitrack, [&]() -> QWidget * {
+            TFormVmk *tool = CreateMultitrackTool(mainWindow);
+            tool->tool().setTrackProbe(CheckVmkMainTrack);
+            return tool;
+        });
         loading.setWindowFactory(LoadingWindow::OnlineVideo,
                                  [&onlineVideos]() -> QWidget * { return onlineVideos.window(); });
         QObject::connect(&loading, &TFormLoading::failed, &app,

@@ -251,6 +251,47 @@ TEST_F(VmkToolTest, SaveWritesThePackageUnderTheVmkName)
     VmkNotTransposed[1] = false;
 }
 
+// The header's lyrics flag comes from the owner's probe of the main track:
+// set only when the track opens and lyrics were found with it; a tool
+// without a probe says none.
+TEST_F(VmkToolTest, LyricsFlagFollowsTheProbeOfTheMainTrack)
+{
+    const QString dir = folder(QStringLiteral("probed"), 2);
+    const struct {
+        bool probe;
+        VmkTrackCheck answer;
+        bool flag;
+    } cases[] = {
+        {true, {true, ktLRC}, true},
+        {true, {true, ktLyrics}, true},
+        {true, {true, ktNoKar}, false},
+        {true, {false, ktLRC}, false},
+        {false, {}, false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(n);
+        VmkTool tool;
+        ASSERT_TRUE(tool.ScanTrackFolder(dir + "/t02.mp3").accepted);
+        QStringList asked;
+        if (c.probe) {
+            tool.setTrackProbe([&asked, &c](const QString &path) {
+                asked << path;
+                return c.answer;
+            });
+        }
+        prompter_.saveAs = root_.filePath(QStringLiteral("probed%1.vmk").arg(n++));
+        QSignalSpy finished(&tool, &VmkTool::saveFinished);
+        tool.ButtonSaveClick({QStringLiteral("T"), {}, {}, {}, {}});
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(30'000));
+        ASSERT_TRUE(finished.at(0).at(0).toBool());
+        VMK_HEADER header;
+        ASSERT_TRUE(ReadVmkHeader(tool.LastCreatedVmk, header));
+        EXPECT_EQ(header.HasSyncLyrics, c.flag);
+        EXPECT_EQ(asked, c.probe ? QStringList(dir + "/t02.mp3") : QStringList());
+    }
+}
+
 TEST_F(VmkToolTest, FailedPackKeepsTheOldTarget)
 {
     VmkTool tool;

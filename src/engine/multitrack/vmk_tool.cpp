@@ -7,7 +7,6 @@
 #include "common/paths.h"
 #include "common/texts.h"
 #include "engine/multitrack/vmk_file_creator.h"
-#include "engine/player/song_start.h"
 #include "library/file_searches.h"
 
 #include <QDir>
@@ -129,7 +128,7 @@ void VmkTool::ButtonSaveClick(const VmkToolTexts &texts)
 {
     if (!hasTracks() || saving())
         return;
-    const VMK_HEADER header = buildHeader(texts, MainTrackHasSyncLyrics(VmkTrackPaths[0]));
+    const VMK_HEADER header = buildHeader(texts, mainTrackHasSyncLyrics());
     Prompter *prompter = CurrentPrompter();
     if (!prompter)
         return;
@@ -264,8 +263,10 @@ QStringList VmkUnstorableTexts(const VMK_HEADER &header)
     return out;
 }
 
-bool MainTrackHasSyncLyrics(const QString &mainTrack)
+bool VmkTool::mainTrackHasSyncLyrics() const
 {
-    const SongCheckResult check = CheckSongFile(mainTrack);
-    return check.streamCreated && check.karType != ktNoKar;
+    if (!probe_)
+        return false;
+    const VmkTrackCheck check = probe_(VmkTrackPaths[0]);
+    return check.opens && check.karType != ktNoKar;
 }

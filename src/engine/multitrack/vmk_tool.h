@@ -9,6 +9,7 @@
 //
 // Thread: UI thread; the packing runs on VmkFileCreator's worker.
 
+#include "common/player_state.h"
 #include "common/worker_stop_list.h"
 #include "engine/multitrack/vmk_header.h"
 
@@ -17,6 +18,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 inline constexpr int kVmkToolMaxTracks = 16;
@@ -30,6 +32,16 @@ struct VmkScanResult {
     // Audio files found in the folder.
     int found = 0;
 };
+
+// What the tool needs to know of its main track: whether it opens as a song
+// and the kind of lyrics found with it.
+struct VmkTrackCheck {
+    bool opens = false;
+    TKarType karType = ktNoKar;
+};
+// Opens a file on the side, without touching the song that plays. The
+// tool's owner installs the player's check-only open.
+using VmkTrackProbe = std::function<VmkTrackCheck(const QString &path)>;
 
 // The five texts of the tool's edits.
 struct VmkToolTexts {
@@ -51,6 +63,10 @@ public:
     VmkScanResult ScanTrackFolder(const QString &mainTrack);
     // Forgets the package made last (the "..." button).
     void reset();
+
+    // Without a probe no main track counts as carrying lyrics.
+    void setTrackProbe(VmkTrackProbe probe) { probe_ = std::move(probe); }
+    bool hasTrackProbe() const { return static_cast<bool>(probe_); }
 
     void setNotTransposed(int track, bool on);
     quint32 notTransposedMask() const;
@@ -89,8 +105,11 @@ signals:
     void saveFinished(bool ok);
 
 private:
+    // The main track opens as a song and carries lyrics of any kind.
+    bool mainTrackHasSyncLyrics() const;
     void packFinished(const QString &resultPath, const QString &error);
 
+    VmkTrackProbe probe_;
     struct Job;
     std::shared_ptr<Job> job_;
     WorkerStopRegistration registration_;
@@ -103,5 +122,3 @@ QString VmkProposedFileName(const QString &title);
 // For each header text the package cannot hold whole, its name and what it
 // cannot hold ("Title: ♫ ж", "Key: too long"); empty when all fit.
 QStringList VmkUnstorableTexts(const VMK_HEADER &header);
-// True when the file opens as a song and carries lyrics of any kind.
-bool MainTrackHasSyncLyrics(const QString &mainTrack);
