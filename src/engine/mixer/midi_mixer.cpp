@@ -38,7 +38,6 @@ namespace {
 std::atomic<quint16 (*)(int, int, bool)> gRemap{nullptr};
 std::atomic<void (*)(AudioHandle, int)> gAutoMfx{nullptr};
 std::atomic<SyncProc> gTimeSigHandler{nullptr};
-void (*gVmkToolReset)() = nullptr;
 
 // Read by the metronome on the sync thread as well.
 std::atomic<MidiOutPort *> gPort{nullptr};
@@ -155,10 +154,6 @@ void SetAutoMfxHandler(void (*handler)(AudioHandle, int))
 void SetTimeSignatureSyncHandler(SyncProc handler)
 {
     gTimeSigHandler = handler;
-}
-void SetVmkToolResetHook(void (*hook)())
-{
-    gVmkToolReset = hook;
 }
 
 quint32 MakeNoteParam(int key, int velocity)
@@ -599,8 +594,6 @@ void ResetVmkTrackMixer()
     ChannelPan.fill(64);
     ChannelPanLocked.fill(false);
     ChannelOutput.fill(0);
-    if (gVmkToolReset)
-        gVmkToolReset();
 }
 
 // --- Key and tempo --------------------------------------------------------------------

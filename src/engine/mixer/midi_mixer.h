@@ -86,8 +86,6 @@ void Set_Global_MidiReverbAndCho(AudioHandle stream);
 void DrumChannelFxOff(AudioHandle stream);
 void ResetMixerChannels();
 void ResetVmkTrackMixer();
-// Resets the multitrack tool's own per-track bytes (the tool installs it).
-void SetVmkToolResetHook(void (*hook)());
 
 // The MIDI side of a key change: the transpose event (semitones + 100) on
 // every channel but 9 (and ExtraDrumChannel when skipExtraDrum), and the

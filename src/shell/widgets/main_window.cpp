@@ -152,13 +152,9 @@ void TwMainW::FormCreate()
         hooks.buildMenu(*this);
     LogText(QStringLiteral("SysInfo"), sysInfo_);
     SetSongListPosition();
-    if (hooks.setupSongListGrid)
-        hooks.setupSongListGrid(*this);
 
     FStartupFileDone = false;
     TimerEvent.start();
-    if (hooks.startTimers)
-        hooks.startTimers(*this);
 
     if (EmbeddedMode && hooks.connectRemote) {
         try {

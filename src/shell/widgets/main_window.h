@@ -54,10 +54,6 @@ public:
         std::function<void(TwMainW &)> createWebBrowser;
         // Main menu and the language texts of its items and hints.
         std::function<void(TwMainW &)> buildMenu;
-        // Song-list grid: scrolling, key and mouse events, default font.
-        std::function<void(TwMainW &)> setupSongListGrid;
-        // The main timer and the window's other timers are started.
-        std::function<void(TwMainW &)> startTimers;
         // Embedded mode: opens the host connection and its reader; false
         // (or an exception) when it cannot.
         std::function<bool(TwMainW &)> connectRemote;
