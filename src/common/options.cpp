@@ -438,6 +438,11 @@ void SetTouchScreenProbe(std::function<bool()> probe)
     touchProbe() = std::move(probe);
 }
 
+bool TouchScreenProbeInstalled()
+{
+    return static_cast<bool>(touchProbe());
+}
+
 QStringList OptionKeys()
 {
     QStringList keys;

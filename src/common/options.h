@@ -135,6 +135,7 @@ qint64 VersionToSchema(const QString &version);
 
 // The touch-screen test used by the touch defaults (false unless installed).
 void SetTouchScreenProbe(std::function<bool()> probe);
+bool TouchScreenProbeInstalled();
 
 // Whether the program runs as another program's karaoke screen (no first-start
 // notice, no database); set by the program start.

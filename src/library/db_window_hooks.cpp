@@ -1,5 +1,7 @@
 #include "library/db_window_hooks.h"
 
+#include "common/hook_check.h"
+
 bool DbWindowOpen = false;
 bool DbWindowNeedsReinit = false;
 
@@ -28,4 +30,12 @@ DbWindowServices &DatabaseWindowServices()
 {
     static DbWindowServices services;
     return services;
+}
+
+QStringList DbWindowServices::missingHooks() const
+{
+    static_assert(HoldsHooks<DbWindowServices>(8), "every entry is in the list below");
+    return MissingHooks({VONLIRA_HOOK(upload), VONLIRA_HOOK(exportRunning), VONLIRA_HOOK(exportStatus),
+                         VONLIRA_HOOK(requestExportAbort), VONLIRA_HOOK(webSyncId),
+                         VONLIRA_HOOK(uploadOptions), VONLIRA_HOOK(download), VONLIRA_HOOK(openBrowser)});
 }

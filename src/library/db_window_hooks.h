@@ -7,6 +7,7 @@
 //
 // Thread: UI thread.
 
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -41,5 +42,8 @@ struct DbWindowServices {
     // The file browser for a purpose (0 import songs, 7 a media file, 9 a
     // folder); `picked` receives the file or folder ("" when none).
     std::function<void(int purpose, std::function<void(const QString &picked)> picked)> openBrowser;
+
+    // The names of the empty entries.
+    QStringList missingHooks() const;
 };
 DbWindowServices &DatabaseWindowServices();

@@ -97,6 +97,11 @@ void SetCatalogueSource(std::function<QList<CatalogueEntry>()> source)
     catalogueSource() = std::move(source);
 }
 
+bool CatalogueSourceInstalled()
+{
+    return static_cast<bool>(catalogueSource());
+}
+
 void SetSongListHost(SongListHost *host)
 {
     g_host = host;

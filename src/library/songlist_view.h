@@ -64,6 +64,7 @@ struct CatalogueEntry {
 // The online module installs the catalogue it downloaded; without one the
 // catalogue list is empty.
 void SetCatalogueSource(std::function<QList<CatalogueEntry>()> source);
+bool CatalogueSourceInstalled();
 
 // What the main window shows when a list opens.
 struct SongListViewInfo {

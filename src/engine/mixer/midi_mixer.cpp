@@ -147,13 +147,25 @@ void SetSoundRemapLookup(quint16 (*lookup)(int, int, bool))
 {
     gRemap = lookup;
 }
+bool SoundRemapLookupInstalled()
+{
+    return gRemap.load() != nullptr;
+}
 void SetAutoMfxHandler(void (*handler)(AudioHandle, int))
 {
     gAutoMfx = handler;
 }
+bool AutoMfxHandlerInstalled()
+{
+    return gAutoMfx.load() != nullptr;
+}
 void SetTimeSignatureSyncHandler(SyncProc handler)
 {
     gTimeSigHandler = handler;
+}
+bool TimeSignatureSyncHandlerInstalled()
+{
+    return gTimeSigHandler.load() != nullptr;
 }
 
 quint32 MakeNoteParam(int key, int velocity)

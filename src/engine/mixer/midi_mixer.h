@@ -55,13 +55,16 @@ public:
 };
 SongMidiSyncs &TheSongMidiSyncs();
 void SetTimeSignatureSyncHandler(audio::SyncProc handler);
+bool TimeSignatureSyncHandlerInstalled();
 extern AudioHandle TimeSignatureSyncHandle;
 
 // Later modules plug in here; null: no remap, no automatic channel effect.
 // The remap gives program | bank << 8 (it may run at mix time).
 void SetSoundRemapLookup(quint16 (*lookup)(int program, int bank, bool drum));
+bool SoundRemapLookupInstalled();
 // Sets ChannelMfx of the channel from its instrument and applies the effect.
 void SetAutoMfxHandler(void (*handler)(AudioHandle stream, int channel));
+bool AutoMfxHandlerInstalled();
 
 // The parameter of the last event of a type on a channel at or before a
 // byte position (all tracks), or -1.

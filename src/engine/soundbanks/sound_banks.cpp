@@ -207,9 +207,19 @@ void SetSoundBanksLoadedHook(std::function<void()> hook)
     loadedHook() = std::move(hook);
 }
 
+bool SoundBanksLoadedHookInstalled()
+{
+    return static_cast<bool>(loadedHook());
+}
+
 void SetSoundPackDownloadHook(std::function<void()> hook)
 {
     downloadHook() = std::move(hook);
+}
+
+bool SoundPackDownloadHookInstalled()
+{
+    return static_cast<bool>(downloadHook());
 }
 
 void SetSoundBankSearchForTests(const QStringList &folders, const QString &gmFont)

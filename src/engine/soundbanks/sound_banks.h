@@ -47,8 +47,10 @@ QString GmSoundFontPath();
 
 // Run after the banks loaded (the instrument-name tables are built there).
 void SetSoundBanksLoadedHook(std::function<void()> hook);
+bool SoundBanksLoadedHookInstalled();
 // Run when the user accepts the bank-pack download (the download window).
 void SetSoundPackDownloadHook(std::function<void()> hook);
+bool SoundPackDownloadHookInstalled();
 
 // Test hook: search these folders instead of the data folder and the
 // program's folder, and use this GM font path ("" none); empty restores.

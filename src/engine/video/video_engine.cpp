@@ -179,6 +179,11 @@ void SetVideoOutputsProvider(VideoOutputsProvider provider)
     front().outputs = std::move(provider);
 }
 
+bool VideoOutputsProviderInstalled()
+{
+    return static_cast<bool>(front().outputs);
+}
+
 void SetVideoSoundHooks(VideoSoundHooks hooks)
 {
     front().sound = std::move(hooks);

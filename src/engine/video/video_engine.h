@@ -28,6 +28,7 @@ extern quint8 VideoState;
 // may create them on its first call.
 using VideoOutputsProvider = std::function<QList<VideoFrameSink *>()>;
 void SetVideoOutputsProvider(VideoOutputsProvider provider);
+bool VideoOutputsProviderInstalled();
 
 // Starts the FFmpeg engine when it is not running (logs "FFEngine Init OK"
 // or "FFEngine Init FAILED ..."), registers the outputs again with the frame

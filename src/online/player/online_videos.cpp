@@ -1,5 +1,6 @@
 #include "online/player/online_videos.h"
 
+#include "common/hook_check.h"
 #include "common/log.h"
 #include "common/notifier.h"
 #include "common/options.h"
@@ -301,4 +302,10 @@ void OnlineVideos::setVolume(int volume)
 void OnlineVideos::setKey(int semitones)
 {
     page_.ToneSet(semitones);
+}
+
+QStringList OnlineVideos::Hooks::missingHooks() const
+{
+    static_assert(HoldsHooks<OnlineVideos::Hooks>(3), "every entry is in the list below");
+    return MissingHooks({VONLIRA_HOOK(openUrl), VONLIRA_HOOK(endProgram), VONLIRA_HOOK(applySongVolume)});
 }

@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -57,6 +58,9 @@ public:
         std::function<void()> endProgram;
         // The ready page gets the song's volume (SetSongVolume).
         std::function<void()> applySongVolume;
+
+        // The names of the empty entries.
+        QStringList missingHooks() const;
     };
 
     // `window` returns the online-video window, creating it when needed.

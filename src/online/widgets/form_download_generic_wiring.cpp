@@ -1,5 +1,6 @@
 #include "online/widgets/form_download_generic_wiring.h"
 
+#include "common/hook_check.h"
 #include "common/notifier.h"
 #include "common/options.h"
 #include "common/paths.h"
@@ -151,4 +152,10 @@ void InstallWebSyncServices(WebSyncWiringHooks hooks)
     // The identifier known so far: the UI thread never waits for the service.
     s.webSyncId = [] { return GlobalWebExportState().syncId(); };
     s.download = [hooks](std::function<void()> done) { StartDownload(hooks, std::move(done)); };
+}
+
+QStringList WebSyncWiringHooks::missingHooks() const
+{
+    static_assert(HoldsHooks<WebSyncWiringHooks>(2), "every entry is in the list below");
+    return MissingHooks({VONLIRA_HOOK(importDbex), VONLIRA_HOOK(ownerWindow)});
 }

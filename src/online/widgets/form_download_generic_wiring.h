@@ -8,6 +8,7 @@
 // Thread: UI thread.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,6 +20,9 @@ struct WebSyncWiringHooks {
     std::function<void(const QString &baseFolder)> importDbex;
     // The window the download window is centred over (may give null).
     std::function<QWidget *()> ownerWindow;
+
+    // The names of the empty entries.
+    QStringList missingHooks() const;
 };
 
 void InstallWebSyncServices(WebSyncWiringHooks hooks);

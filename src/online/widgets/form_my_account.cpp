@@ -1,5 +1,6 @@
 #include "online/widgets/form_my_account.h"
 
+#include "common/hook_check.h"
 #include "common/notifier.h"
 #include "common/paths.h"
 #include "common/texts.h"
@@ -413,4 +414,10 @@ void FreeAccountWindow()
 {
     delete holder().window.data();
     holder().window = nullptr;
+}
+
+QStringList AccountWindowWiring::missingHooks() const
+{
+    static_assert(HoldsHooks<AccountWindowWiring>(2), "every entry is in the list below");
+    return MissingHooks({VONLIRA_HOOK(startListDownload), VONLIRA_HOOK(ownerWindow)});
 }

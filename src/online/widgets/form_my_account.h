@@ -10,6 +10,7 @@
 #include "online/account/account_session.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QFrame;
 class QLabel;
@@ -108,6 +109,9 @@ struct AccountWindowWiring {
         startListDownload;
     // The window the account window is shown over (may give null).
     std::function<QWidget *()> ownerWindow;
+
+    // The names of the empty entries.
+    QStringList missingHooks() const;
 };
 
 // Installs the account window (created on first use, then kept) behind

@@ -1,5 +1,6 @@
 #include "online/widgets/form_youtube.h"
 
+#include "common/hook_check.h"
 #include "common/log.h"
 #include "common/options.h"
 #include "common/player_state.h"
@@ -545,4 +546,10 @@ bool TFormYoutube::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QStringList FormYoutubeHooks::missingHooks() const
+{
+    static_assert(HoldsHooks<FormYoutubeHooks>(3), "every entry is in the list below");
+    return MissingHooks({VONLIRA_HOOK(startNext), VONLIRA_HOOK(openSongLists), VONLIRA_HOOK(openUrl)});
 }

@@ -16,6 +16,7 @@
 
 #include <QPixmap>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWebEngineView>
 #include <QWidget>
@@ -40,6 +41,9 @@ struct FormYoutubeHooks {
     std::function<void(bool current)> openSongLists;
     // Opens a page in the user's browser (the terms page).
     std::function<void(const QUrl &)> openUrl;
+
+    // The names of the empty entries.
+    QStringList missingHooks() const;
 };
 
 class TFormYoutube : public QWidget, public OnlineVideoWindow {

@@ -2,8 +2,8 @@
 // Builds the online-video player, its searches and its window, and plugs
 // them into the engine (SetOnlineVideoPlayer), the main window's command
 // table (the onlineVideo* entries) and the song list -2 (the catalogue).
-// The program's entry owns one; the addresses of the web services are read
-// when the window is made at start-up, after the data folder is known.
+// The program's composition owns one; the addresses of the web services are
+// read when the window is made at start-up, after the data folder is known.
 //
 // Thread: UI thread.
 

@@ -1,5 +1,6 @@
 #include "shell/mainwindow/editor_player_wiring.h"
 
+#include "common/hook_check.h"
 #include "common/player_state.h"
 #include "engine/multitrack/vmk_lyrics_packer.h"
 #include "engine/player/playing_song.h"
@@ -141,4 +142,10 @@ void ResetEditorPlayerWiring()
     mirror() = Mirror();
     heldTempo() = EditorHeldTempo();
     GlobalEditorWindowCalls() = EditorWindowCalls();
+}
+
+QStringList EditorWindowCalls::missingHooks() const
+{
+    static_assert(HoldsHooks<EditorWindowCalls>(3), "every entry is in the list below");
+    return MissingHooks({VONLIRA_HOOK(playPause), VONLIRA_HOOK(stop), VONLIRA_HOOK(clearNextSong)});
 }

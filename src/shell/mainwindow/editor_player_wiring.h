@@ -11,6 +11,8 @@
 
 #include "karaoke/editor/editor_player_port.h"
 
+#include <QStringList>
+
 #include <functional>
 
 struct TimerViewState;
@@ -21,6 +23,9 @@ struct EditorWindowCalls {
     std::function<void(bool justPlay)> playPause; // TwMainW::PlayPause
     std::function<void()> stop;                   // TwMainW::ButtonStopClick
     std::function<void()> clearNextSong;          // TwMainW::RectangleNextClick
+
+    // The names of the empty entries.
+    QStringList missingHooks() const;
 };
 EditorWindowCalls &GlobalEditorWindowCalls();
 

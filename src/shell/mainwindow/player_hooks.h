@@ -9,6 +9,7 @@
 #include "chords/audio_mark.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -75,6 +76,9 @@ struct MainWindowPlayerHooks {
     // The looping song plays to its end: the loop is switched off and the
     // end-of-song sync set again.
     std::function<void()> endSongLoop;
+
+    // The names of the empty entries.
+    QStringList missingHooks() const;
 };
 
 MainWindowPlayerHooks &GlobalPlayerHooks();

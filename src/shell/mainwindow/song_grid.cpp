@@ -1,5 +1,6 @@
 #include "shell/mainwindow/song_grid.h"
 
+#include "common/hook_check.h"
 #include "common/log.h"
 #include "common/notifier.h"
 #include "common/options.h"
@@ -537,4 +538,10 @@ SongLetterFinder &GlobalSongLetterFinder()
 {
     static SongLetterFinder finder;
     return finder;
+}
+
+QStringList SongListOrderHooks::missingHooks() const
+{
+    static_assert(HoldsHooks<SongListOrderHooks>(2), "every entry is in the list below");
+    return MissingHooks({VONLIRA_HOOK(needsCustomOrder), VONLIRA_HOOK(setCustomOrder)});
 }

@@ -11,6 +11,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -174,6 +175,9 @@ std::optional<SongMove> MoveDownFor(int index, int count);
 struct SongListOrderHooks {
     std::function<bool(int list)> needsCustomOrder;
     std::function<void(int list)> setCustomOrder;
+
+    // The names of the empty entries.
+    QStringList missingHooks() const;
 };
 SongListOrderHooks &GlobalSongListOrderHooks();
 

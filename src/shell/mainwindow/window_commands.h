@@ -9,6 +9,7 @@
 // Thread: UI thread.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -113,6 +114,9 @@ struct WindowCommands {
     std::function<void()> showOnlineVideoSearch;
     std::function<void(const QString &filter, std::function<void()> done)> fetchOnlineVideoList;
     std::function<QString()> sitePagesAddress;
+
+    // The names of the empty entries.
+    QStringList missingHooks() const;
 };
 
 WindowCommands &GlobalWindowCommands();

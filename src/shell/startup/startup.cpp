@@ -1,6 +1,7 @@
 #include "shell/startup/startup.h"
 
 #include "audio/audio_api.h"
+#include "common/hook_check.h"
 #include "common/log.h"
 #include "common/notifier.h"
 #include "common/options.h"
@@ -57,6 +58,24 @@ SongOpenHooks &GlobalSongOpenHooks()
 {
     static SongOpenHooks hooks;
     return hooks;
+}
+
+QStringList StartupHooks::missingHooks() const
+{
+    static_assert(HoldsHooks<StartupHooks>(15), "every hook is in the list below");
+    return MissingHooks(
+        {VONLIRA_HOOK(showNoSong), VONLIRA_HOOK(showOutputDevices), VONLIRA_HOOK(loadSoundBanks),
+         VONLIRA_HOOK(fillChannelEffects), VONLIRA_HOOK(loadSoundRemap), VONLIRA_HOOK(listMidiOutPorts),
+         VONLIRA_HOOK(openMidiOut), VONLIRA_HOOK(initGenericTrackNames), VONLIRA_HOOK(setControlsRef),
+         VONLIRA_HOOK(createKaraokeScreen), VONLIRA_HOOK(createSongBook), VONLIRA_HOOK(initVideoEngine),
+         VONLIRA_HOOK(setSeekMode), VONLIRA_HOOK(applyVisualOptions), VONLIRA_HOOK(resetInterface)});
+}
+
+QStringList SongOpenHooks::missingHooks() const
+{
+    static_assert(HoldsHooks<SongOpenHooks>(3), "every hook is in the list below");
+    return MissingHooks(
+        {VONLIRA_HOOK(stopSong), VONLIRA_HOOK(resetInterface), VONLIRA_HOOK(startSongByPath)});
 }
 
 void InitializeAll(const StartupHooks &hooks)

@@ -83,6 +83,9 @@ struct StartupHooks {
     std::function<void()> applyVisualOptions;
     // The player view back to idle (Keep false also resets the song's mixer).
     std::function<void(bool keep)> resetInterface;
+
+    // The names of the empty hooks.
+    QStringList missingHooks() const;
 };
 
 // The engine-side hooks wired by the program's entry; the main window adds
@@ -104,6 +107,8 @@ struct SongOpenHooks {
     std::function<void()> stopSong;
     std::function<void(bool keep)> resetInterface;
     std::function<void(int mode, const QString &path)> startSongByPath;
+
+    QStringList missingHooks() const;
 };
 SongOpenHooks &GlobalSongOpenHooks();
 

@@ -1,5 +1,6 @@
 #include "shell/widgets/form_video.h"
 
+#include "common/hook_check.h"
 #include "common/log.h"
 #include "common/options.h"
 #include "common/player_state.h"
@@ -278,4 +279,11 @@ bool TFormVideo::eventFilter(QObject *watched, QEvent *event)
             LabelNextClick();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QStringList TFormVideo::Hooks::missingHooks() const
+{
+    static_assert(HoldsHooks<TFormVideo::Hooks>(5), "every entry is in the list below");
+    return MissingHooks({VONLIRA_HOOK(showMainWindow), VONLIRA_HOOK(hideMainWindow), VONLIRA_HOOK(pressStart),
+                         VONLIRA_HOOK(clearNextSong), VONLIRA_HOOK(showSongSettings)});
 }

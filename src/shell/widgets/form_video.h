@@ -9,6 +9,7 @@
 //
 // Thread: UI thread.
 
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,12 +32,16 @@ public:
         std::function<void()> clearNextSong;
         // The song-settings window.
         std::function<void()> showSongSettings;
+
+        // The names of the empty entries.
+        QStringList missingHooks() const;
     };
 
     explicit TFormVideo(QWidget *parent = nullptr);
     ~TFormVideo() override;
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    const Hooks &hooks() const { return hooks_; }
     VideoSurfaceWidget *surface() const { return Rectangle1; }
 
     void ButtonPlayClick();

@@ -3,6 +3,7 @@
 #include "shell/widgets/main_window_player_view.h"
 
 #include "chords/chord_marks.h"
+#include "common/hook_check.h"
 #include "common/log.h"
 #include "common/options.h"
 #include "karaoke/songbook/song_book.h"
@@ -44,6 +45,18 @@ TwMainW::CreationHooks &TwMainW::creationHooks()
 void TwMainW::setKaraokeScreenFactory(KaraokeScreenFactory factory)
 {
     karaokeFactory() = std::move(factory);
+}
+
+bool TwMainW::karaokeScreenFactoryInstalled()
+{
+    return static_cast<bool>(karaokeFactory());
+}
+
+QStringList TwMainW::CreationHooks::missingHooks() const
+{
+    static_assert(HoldsHooks<CreationHooks>(5), "every hook is in the list below");
+    return MissingHooks({VONLIRA_HOOK(setInKaraokeScreenMode), VONLIRA_HOOK(createWebBrowser),
+                         VONLIRA_HOOK(buildMenu), VONLIRA_HOOK(connectRemote), VONLIRA_HOOK(closeQuery)});
 }
 
 TwMainW::TwMainW(QWidget *parent) : QMainWindow(parent)

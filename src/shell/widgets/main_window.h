@@ -60,6 +60,9 @@ public:
         // Closing: true allows the close (the exit confirmation decides and
         // saves); unset, the options and song-list settings are saved.
         std::function<bool(TwMainW &)> closeQuery;
+
+        // The names of the empty hooks.
+        QStringList missingHooks() const;
     };
     static CreationHooks &creationHooks();
 
@@ -67,10 +70,15 @@ public:
     // window's karaoke panel; called by the start-up initialisation.
     using KaraokeScreenFactory = std::function<QWidget *(QWidget *parent)>;
     static void setKaraokeScreenFactory(KaraokeScreenFactory factory);
+    static bool karaokeScreenFactoryInstalled();
 
     // The window's creation. Throws StartupError when start-up cannot go on.
     explicit TwMainW(QWidget *parent = nullptr);
     ~TwMainW() override;
+
+    // The start-up steps this window hands to InitializeAll: the global ones
+    // with the window's own filled in.
+    StartupHooks startupHooks();
 
     // Hand-overs of a second start reach this window once it is first shown.
     void setSingleInstance(SingleInstance *instance);
@@ -315,7 +323,6 @@ private:
     void FormShow();
     // Before the first show: the bars may shrink and the window fits the screen.
     void fitToScreen();
-    StartupHooks startupHooks();
     void buildContent();
     // Each group of controls builds its widgets into the window's bars.
     void buildTransportControls();
