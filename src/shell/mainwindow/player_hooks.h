@@ -1,7 +1,7 @@
 #pragma once
 // The engine calls the main window makes: the song start, transport, marker
-// jumps and the active channel's state. The program's entry wires them to
-// the engine; tests install fakes. An unset call does nothing (and reads
+// jumps and the active channel's state. The program's composition wires them
+// to the engine; tests install fakes. An unset call does nothing (and reads
 // as 0, false or empty).
 //
 // Thread: UI thread.

@@ -106,9 +106,9 @@ struct WindowCommands {
     std::function<void()> showOptionsDialog;
     // The multitrack (VMK) tool; it hides the main window while shown.
     std::function<void()> showMultitrackTool;
-    // Filled by the online layer (installed in main): the account window,
-    // the online-video search, the online-video catalogue download and the
-    // site's pages address. The catalogue is shown as a song list filtered
+    // Filled by the online layer (installed by the program's composition):
+    // the account window, the online-video search, the online-video
+    // catalogue download and the site's pages address. The catalogue is shown as a song list filtered
     // by `filter`; `done` runs once the download has ended either way.
     std::function<void()> showAccountWindow;
     std::function<void()> showOnlineVideoSearch;

@@ -88,8 +88,8 @@ struct StartupHooks {
     QStringList missingHooks() const;
 };
 
-// The engine-side hooks wired by the program's entry; the main window adds
-// its own and passes the whole set to InitializeAll.
+// The engine-side hooks wired by the program's composition; the main window
+// adds its own and passes the whole set to InitializeAll.
 StartupHooks &GlobalStartupHooks();
 
 // Runs every start-up step in order. Throws StartupError when a step cannot
