@@ -43,8 +43,9 @@ inline bool haveGmFont()
            QFileInfo::exists(QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2"));
 }
 
-// Before the window is made.
-inline void prepare(TwMainW::KaraokeScreenFactory factory)
+// Before anything of the program is made: an empty documents folder, the
+// manual clock and the plain command line.
+inline void prepareWorld()
 {
     testenv::emptyHomeFolder(QStringLiteral("Documents"));
     audio::setManualClock(true);
@@ -53,6 +54,12 @@ inline void prepare(TwMainW::KaraokeScreenFactory factory)
     // runs (the tests' own one included).
     audio::setSimulatedDevices({QStringLiteral("Test output")});
     ApplyCommandLine(CommandLine());
+}
+
+// Before the window is made.
+inline void prepare(TwMainW::KaraokeScreenFactory factory)
+{
+    prepareWorld();
     WireMainWindowToEngine();
     GlobalStartupHooks().loadSoundBanks = [] { LoadSoundBanks(); };
     TwMainW::setKaraokeScreenFactory(std::move(factory));

@@ -1,0 +1,176 @@
+// The program's composition as main() makes it, offscreen in a private HOME
+// on the manual clock: once the loading form has made the windows, every
+// hook table the composition fills has every entry set, in the normal and
+// in the embedded mode, except the entries listed here with the reason they
+// stay empty; and the multitrack tool's probe is the song start's check.
+//
+// Not checked, for want of a query: the song start's settings loader and
+// chord detector and the CD+G reader's closer (their slots sit in the song
+// start and the lyric loaders, which are being reworked).
+
+#include "../shell/engine_window_world.h"
+#include "../shell/loading_form_run.h"
+
+#include "app/program_composition.h"
+#include "audio/pcm_files.h"
+#include "engine/multitrack/vmk_package.h"
+#include "library/db_window_hooks.h"
+#include "scripted_prompter.h"
+#include "shell/mainwindow/editor_player_wiring.h"
+#include "shell/mainwindow/song_grid.h"
+#include "shell/mainwindow/window_commands.h"
+#include "shell/startup/single_instance.h"
+#include "shell/widgets/form_vmk.h"
+#include "test_sound.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <span>
+
+namespace {
+
+// A hook the composition leaves empty on purpose, and why.
+struct Unset {
+    const char *hook;
+    const char *reason;
+};
+
+// Empty in every mode.
+constexpr Unset kUnsetInEveryMode[] = {
+    {"WindowCommands.hideWebSearch",
+     "the hardware Back key would hide the main window's web-search panel, which is not built: the "
+     "online-video search has a window of its own"},
+};
+
+// The embedded karaoke-screen mode makes only the main window, the options
+// dialog and the file browser: what the other windows fill stays empty.
+constexpr Unset kUnsetInEmbeddedMode[] = {
+    {"MainWindowPlayerHooks.enableBackSongsTimer", "no background songs window"},
+    {"WindowCommands.stopBackSongs", "no background songs window"},
+    {"WindowCommands.showBackSongsWindow", "no background songs window"},
+    {"WindowCommands.showSongSettings", "no song settings window"},
+    {"WindowCommands.quickSave", "no song settings window"},
+    {"WindowCommands.showSongEvents", "no song settings window"},
+    {"WindowCommands.showMetronome", "no metronome window"},
+    {"WindowCommands.showMultitrackTool", "no multitrack tool"},
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+class ProgramCompositionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        enginewindow::prepareWorld();
+        previousPrompter_ = CurrentPrompter();
+    }
+    void TearDown() override
+    {
+        program_.reset();
+        SetPrompter(previousPrompter_);
+        instance_.reset();
+        // The tables outlive the composition: the next test starts empty.
+        GlobalWindowCommands() = WindowCommands();
+        DatabaseWindowServices() = DbWindowServices();
+        TwMainW::creationHooks() = TwMainW::CreationHooks();
+        GlobalSongListOrderHooks() = SongListOrderHooks();
+        GlobalSongTitleFinder() = nullptr;
+        GlobalSongLetterFinder() = nullptr;
+        ResetEditorPlayerWiring();
+        RemoteConnectFailed = false;
+        enginewindow::tearDown();
+    }
+
+    // Makes the composition as main() does and runs its loading form.
+    void start(bool embedded)
+    {
+        if (!embedded) {
+            instance_ = std::make_unique<SingleInstance>(testenv::emptyHomeFolder(QStringLiteral("run")));
+            ASSERT_EQ(instance_->claim(), SingleInstance::Role::First);
+        }
+        program_ = std::make_unique<ProgramComposition>(embedded, instance_.get(), nullptr);
+        ASSERT_TRUE(RunLoadingForm(program_->loading()));
+        ASSERT_NE(program_->mainWindow(), nullptr);
+        ASSERT_TRUE(StartupDone);
+    }
+
+    // The composition's empty hooks are the listed ones, no more, no fewer.
+    void expectEmptyExactly(std::initializer_list<std::span<const Unset>> lists)
+    {
+        QStringList left = program_->missingHooks();
+        for (const std::span<const Unset> &list : lists) {
+            for (const Unset &u : list) {
+                EXPECT_EQ(left.removeAll(QString::fromLatin1(u.hook)), 1)
+                    << u.hook << " is filled now: take it off the list (" << u.reason << ")";
+            }
+        }
+        EXPECT_TRUE(left.isEmpty()) << "hooks the composition leaves empty:\n  "
+                                    << qPrintable(left.join(QStringLiteral("\n  ")));
+    }
+
+    // The embedded mode's host, kept until the program is gone.
+    QTcpServer host_;
+    ScriptedPrompter prompter_;
+    Prompter *previousPrompter_ = nullptr;
+    std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<ProgramComposition> program_;
+};
+
+TEST_F(ProgramCompositionTest, NormalModeFillsEveryHook)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    expectEmptyExactly({kUnsetInEveryMode});
+}
+
+TEST_F(ProgramCompositionTest, EmbeddedModeLeavesOnlyTheHooksOfTheWindowsItDoesNotMake)
+{
+    ASSERT_TRUE(host_.listen(QHostAddress::LocalHost, 0));
+    ApplyCommandLine(ParseCommandLine({"-refvldjai", QString::number(host_.serverPort())}));
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    EXPECT_FALSE(RemoteConnectFailed);
+    expectEmptyExactly({kUnsetInEveryMode, kUnsetInEmbeddedMode});
+}
+
+// The header of a package made by the composition's multitrack tool says it
+// carries lyrics exactly when the song start finds some with its main
+// track: here an LRC file beside it.
+TEST_F(ProgramCompositionTest, MultitrackToolAsksTheSongStartAboutItsMainTrack)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    auto *form = dynamic_cast<TFormVmk *>(program_->loading().window(LoadingWindow::Multitrack));
+    ASSERT_NE(form, nullptr);
+    SetPrompter(&prompter_);
+
+    const QString folder = testenv::emptyHomeFolder(QStringLiteral("Tracks"));
+    const QByteArray wav = audio::wavFile(testsound::sine(440.0, 8000, 1, 8000), 8000, 1);
+    ASSERT_NO_FATAL_FAILURE(writeFile(folder + QStringLiteral("/main.wav"), wav));
+    ASSERT_NO_FATAL_FAILURE(writeFile(folder + QStringLiteral("/band.wav"), wav));
+    for (const bool lrc : {false, true}) {
+        SCOPED_TRACE(lrc ? "with lyrics" : "without lyrics");
+        if (lrc) {
+            ASSERT_NO_FATAL_FAILURE(writeFile(folder + QStringLiteral("/main.lrc"),
+                                              "[00:00.20]First line of the song\r\n"
+                                              "[00:00.60]Second line of the song\r\n"));
+        }
+        form->mainTrackPicked(folder + QStringLiteral("/main.wav"));
+        prompter_.saveAs = folder + (lrc ? QStringLiteral("/with.vmk") : QStringLiteral("/without.vmk"));
+        QSignalSpy finished(&form->tool(), &VmkTool::saveFinished);
+        form->ButtonSaveClick();
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(30'000));
+        ASSERT_TRUE(finished.at(0).at(0).toBool());
+        VMK_HEADER header;
+        ASSERT_TRUE(ReadVmkHeader(form->tool().LastCreatedVmk, header));
+        EXPECT_EQ(header.HasSyncLyrics, lrc);
+    }
+}
+
+} // namespace
