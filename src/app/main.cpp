@@ -7,6 +7,7 @@
 
 #include "app/program_composition.h"
 #include "common/notifier.h"
+#include "engine/player/song_replace.h"
 #include "library/play_history.h"
 #include "shell/startup/command_line.h"
 #include "shell/startup/signal_close.h"
@@ -59,6 +60,10 @@ int main(int argc, char **argv)
     SetNotifier(&notifier);
     MessageBoxPrompter prompter(notifier);
     SetPrompter(&prompter);
+
+    // A song that would replace the playing one is built on a worker, so a
+    // large or slow file never stops the window.
+    SetSongBuildMode(SongBuildMode::Worker);
 
     int status = 0;
     {

@@ -33,7 +33,7 @@ public:
     void setFullScreenNextLabel(const QString &text) override { fullScreenNext = text; }
     void colourSongLabels(bool) override {}
     void setPlayButtonImage(int image) override { playImage = image; }
-    void setEventsButtonImage(int image) override { eventsImage = image; }
+    void setEventsPresent(bool present) override { eventsPresent = present ? 1 : 0; }
     void setLoopImageVisible(bool visible) override { loopVisible = visible; }
     void setMarkersButtonEnabled(bool enabled) override { markersEnabled = enabled; }
     void setPreListenButtonEnabled(bool enabled) override { preListenEnabled = enabled; }
@@ -68,7 +68,7 @@ public:
 
     QString currentLabel, singerLabel, fullScreenName, nextLabel, nextSingerLabel, fullScreenNext;
     QString textFile, pdfFile, background;
-    int playImage = -1, eventsImage = -1, pdfClosed = 0, prepared = 0, emptyScreens = 0;
+    int playImage = -1, eventsPresent = -1, pdfClosed = 0, prepared = 0, emptyScreens = 0;
     int labelRefreshes = 0, hostFinished = 0;
     bool loopVisible = false, markersEnabled = false, preListenEnabled = false;
     bool chordListVisible = false, textPanelVisible = false, cdgVisible = false, tempoGapTimer = false;

@@ -84,7 +84,7 @@ TEST_F(SongSettingsEndToEnd, StoredKeyThenEventsInOrderAndAgainAfterASeekBack)
     EXPECT_EQ(SavedKeyShift, -1);
     EXPECT_EQ(transposeOf(h), -1);
     EXPECT_TRUE(EventsFileLoaded);
-    EXPECT_EQ(view_.eventsImage, 10);
+    EXPECT_EQ(view_.eventsPresent, 1);
     ASSERT_EQ(SongEvents.count(), 2);
     ASSERT_LT(positionMs(h), 1000);
 
@@ -129,7 +129,7 @@ TEST_F(SongSettingsEndToEnd, AnUnreadableEventsFileIsKeptAndReported)
     EXPECT_EQ(SongEvents.count(), 0);
     EXPECT_TRUE(QFileInfo::exists(song + QStringLiteral(".vgev")));
     EXPECT_EQ(testenv::notifier().warnings.size(), 1);
-    EXPECT_EQ(view_.eventsImage, 8);
+    EXPECT_EQ(view_.eventsPresent, 0);
 }
 
 TEST_F(SongSettingsEndToEnd, ADamagedSettingsFileKeepsTheDefaultsAndTheSongPlays)

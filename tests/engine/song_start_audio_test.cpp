@@ -228,20 +228,20 @@ TEST_F(SongStartAudio, EventsFilesAreKeptUnlessTheyReadCleanlyEmpty)
     struct Case {
         SongSettingsLoader::EventsResult result;
         bool loaded;
-        int image;
+        int shown; // the events shown as present (1) or absent (0)
         bool fileKept;
         int warnings;
     };
     using R = SongSettingsLoader::EventsResult;
-    for (const Case &c : {Case{R::Loaded, true, 10, true, 0}, Case{R::Failed, false, 8, true, 1},
-                          Case{R::Empty, false, 8, false, 0}}) {
+    for (const Case &c : {Case{R::Loaded, true, 1, true, 0}, Case{R::Failed, false, 0, true, 1},
+                          Case{R::Empty, false, 0, false, 0}}) {
         testenv::notifier().clear();
         writeFile(events, "events");
         settings.result = c.result;
         StartSongByPath(0, path);
         EXPECT_EQ(settings.loadedFile, events);
         EXPECT_EQ(EventsFileLoaded.load(), c.loaded);
-        EXPECT_EQ(view_.eventsImage, c.image);
+        EXPECT_EQ(view_.eventsPresent, c.shown);
         EXPECT_EQ(QFileInfo::exists(events), c.fileKept);
         EXPECT_EQ(testenv::notifier().warnings.size(), c.warnings);
     }
@@ -261,18 +261,17 @@ TEST_F(SongStartAudio, ACheckOnlyStartLeavesThePlayingSongAlone)
     const QString mp3 = songPath(QStringLiteral("karaoke.mp3"));
     writeFile(mp3, wavBytes(tone(0.5))); // any decodable sound
     writeFile(songPath(QStringLiteral("karaoke.cdg")), QByteArray(2400, '\0'));
-    START_SONG(0, mp3, false, false, true);
+    const SongCheckResult check = CheckSongFile(mp3);
 
-    EXPECT_TRUE(LastSongCheck.streamCreated);
-    EXPECT_EQ(LastSongCheck.tipo, mftAudio);
-    EXPECT_EQ(LastSongCheck.karType, ktCDG);
+    EXPECT_TRUE(check.streamCreated);
+    EXPECT_EQ(check.tipo, mftAudio);
+    EXPECT_EQ(check.karType, ktCDG);
     EXPECT_EQ(SongChannelIndex, slot);
     EXPECT_EQ(ActiveSongStream(), playing);
     EXPECT_EQ(CurrentMedia, media);
     EXPECT_EQ(audio::channelIsActive(playing), audio::StatePlaying);
 
-    START_SONG(0, songPath(QStringLiteral("nothing.mp3")), false, false, true);
-    EXPECT_FALSE(LastSongCheck.streamCreated);
+    EXPECT_FALSE(CheckSongFile(songPath(QStringLiteral("nothing.mp3"))).streamCreated);
     EXPECT_EQ(ActiveSongStream(), playing);
 }
 

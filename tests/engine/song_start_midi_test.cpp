@@ -2,6 +2,7 @@
 // key and tempo mid-song, a long stretch at a changed tempo, the metronome's
 // bars and beats, marker jumps on the bar and the time signature.
 
+#include "open_counter.h"
 #include "player_fixture.h"
 
 #include "audio/midi/midi_api.h"
@@ -21,9 +22,6 @@
 #include "smf_builder.h"
 
 #include <QFile>
-
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <array>
 #include <mutex>
@@ -216,62 +214,19 @@ TEST_F(SongStartMidi, RestartKeepsTheKeyAndCheckOnlyLeavesThePlayingSong)
     const QString song = kar(QStringLiteral("song.kar"), 12);
     StartSongByPath(0, song);
     KeyShift = -2;
-    START_SONG(0, song, true, false, false);
+    START_SONG(0, song, true, false);
     EXPECT_EQ(KeyShift, -2);
     EXPECT_EQ(audio::midiStreamGetEvent(ActiveSongStream(), 0, audio::MidiEventTranspose), 98);
 
     const AudioHandle playing = ActiveSongStream();
     const MEDIA_FILE media = CurrentMedia;
     const QString other = kar(QStringLiteral("other.kar"), 12);
-    START_SONG(0, other, false, false, true);
-    EXPECT_TRUE(LastSongCheck.streamCreated);
-    EXPECT_EQ(LastSongCheck.karType, ktLyrics);
+    const SongCheckResult check = CheckSongFile(other);
+    EXPECT_TRUE(check.streamCreated);
+    EXPECT_EQ(check.karType, ktLyrics);
     EXPECT_EQ(ActiveSongStream(), playing);
     EXPECT_EQ(CurrentMedia, media);
 }
-
-// Counts the opens of one file (inotify), so a test sees how often the
-// program reads it.
-class OpenCounter {
-public:
-    explicit OpenCounter(const QString &path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        if (fd_ >= 0)
-            // Closes watched too: the kernel merges an event into an unread
-            // one just like it, so two opens in a row would count as one.
-            watch_ = inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE);
-    }
-    ~OpenCounter()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    OpenCounter(const OpenCounter &) = delete;
-    OpenCounter &operator=(const OpenCounter &) = delete;
-
-    bool ok() const { return fd_ >= 0 && watch_ >= 0; }
-    // The opens since the last call (the kernel queued them as they happened).
-    int takeOpens()
-    {
-        int opens = 0;
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-            if (got <= 0)
-                return opens;
-            for (ssize_t at = 0; at < got;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                if (event->mask & IN_OPEN)
-                    ++opens;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-    }
-
-private:
-    int fd_ = -1;
-    int watch_ = -1;
-};
 
 // The stream, the lyrics and the markers come from one read of the file.
 TEST_F(SongStartMidi, TheSongFileIsReadOnceForItsSoundLyricsAndMarkers)

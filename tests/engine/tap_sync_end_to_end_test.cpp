@@ -7,6 +7,7 @@
 #include "common/player_state.h"
 #include "engine/player/player_core.h"
 #include "engine/player/playing_song.h"
+#include "engine/player/song_replace.h"
 #include "engine/player/song_start.h"
 #include "karaoke/editor/editor_document.h"
 #include "karaoke/editor/lyrics_save.h"
@@ -105,14 +106,17 @@ TEST_F(TapSyncEndToEnd, SongStartsWaitWhileHeld)
     EXPECT_TRUE(SongStartsHeld());
     StartSongByPath(0, second);
     EXPECT_EQ(CurrentMedia.filename, first);
-    EXPECT_FALSE(SongStartMayReplacePlaying(second));
+    bool started = false;
+    ReplacePlayingSong(second, mftnone, [&] { started = true; });
+    EXPECT_FALSE(started);
     HoldSongStarts(false);
     StartSongByPath(0, second);
     EXPECT_EQ(CurrentMedia.filename, first);
     HoldSongStarts(false);
     HoldSongStarts(false); // one release too many changes nothing
     EXPECT_FALSE(SongStartsHeld());
-    EXPECT_TRUE(SongStartMayReplacePlaying(second));
+    ReplacePlayingSong(second, mftnone, [&] { started = true; });
+    EXPECT_TRUE(started);
     StartSongByPath(0, second);
     EXPECT_EQ(CurrentMedia.filename, second);
 }

@@ -211,7 +211,7 @@ TEST_F(KaraokeMonitorWindow, HidingAndShowingKeepsItsPlace)
 TEST_F(KaraokeMonitorWindow, VisibleFlagAndHooksFollowShowAndHide)
 {
     int reinits = 0;
-    TFormKaraokeMonitor &m = monitor({[&reinits] { ++reinits; }, {}, {}});
+    TFormKaraokeMonitor &m = monitor({[&reinits] { ++reinits; }, {}, {}, {}, {}});
     EXPECT_FALSE(KaraokeMonitorVisible);
     m.Show(true, false);
     EXPECT_TRUE(KaraokeMonitorVisible);
@@ -248,6 +248,23 @@ TEST_F(KaraokeMonitorWindow, RowsStayHiddenWithoutASong)
         EXPECT_TRUE(rows[1].LabelBack.Visible) << state;
         EXPECT_TRUE(rows[2].LabelBack.Visible) << state;
     }
+}
+
+// Opened mid-song, the monitor lays its rows out for the line sung now, before
+// the next tick draws it: a line wider than the screen is fitted, not shown
+// at the widest stretch of an empty line.
+TEST_F(KaraokeMonitorWindow, OpenedMidSongItFitsTheLineSungNow)
+{
+    fillSong();
+    lyrics_.LineTexts.set(0, QString(200, QLatin1Char('x')));
+    MainChannelState = 1;
+    KARMONITOR_MODE_LINES = 1;
+    KaraokeMonitorHooks hooks;
+    hooks.lyrics = [this] { return &lyrics_; };
+    hooks.cursor = [this] { return &cursor_; };
+    TFormKaraokeMonitor &m = monitor(std::move(hooks));
+    m.Show(false, false);
+    EXPECT_LT(m.MonitorKaraokeScreen().FKaraokeLines[1].LabelBack.ScaleX, 1.0);
 }
 
 TEST_F(KaraokeMonitorWindow, TickDrawsItsOwnModeNextToTheMainScreen)
@@ -309,7 +326,7 @@ TEST_F(KaraokeMonitorWindow, PicturesOfTheEngineLayers)
 {
     int requests = 0;
     bool playing = true;
-    TFormKaraokeMonitor &m = monitor({{}, [&playing] { return playing; }, [&requests] { ++requests; }});
+    TFormKaraokeMonitor &m = monitor({{}, [&playing] { return playing; }, [&requests] { ++requests; }, {}, {}});
     m.Show(true, false);
 
     QImage cdg(300, 216, QImage::Format_ARGB32);
@@ -379,7 +396,7 @@ TEST(KaraokeMonitorControllerTest, CreatesOnceTogglesAndGivesTheFocusBack)
 
     // Hooks given before or after the window exists reach it.
     int reinits = 0;
-    controller.setHooks({[&reinits] { ++reinits; }, {}, {}});
+    controller.setHooks({[&reinits] { ++reinits; }, {}, {}, {}, {}});
     controller.ButtonKarMonClick(false, false);
     controller.ButtonKarMonClick(false, false);
     EXPECT_EQ(reinits, 1);

@@ -65,7 +65,7 @@ TEST_F(MainWindowPdf, RoutinesDoNothingBeforeTheFirstDocument)
 
 TEST_F(MainWindowPdf, PdfSongPagedByKeysAndEvents)
 {
-    START_SONG(0, pdf_, false, false, false);
+    START_SONG(0, pdf_, false, false);
     QCoreApplication::processEvents();
     ASSERT_TRUE(FormPdf);
     EXPECT_TRUE(FormPdf->isVisible());

@@ -34,8 +34,10 @@ inline QByteArray LongKar()
 }
 
 // Starts the built program with `arguments`, its HOME, runtime and XDG
-// folders inside `home`, its windows offscreen and its output dropped.
-inline bool StartProgramInHome(QProcess &process, const QTemporaryDir &home, const QStringList &arguments)
+// folders inside `home`, its windows offscreen and its output dropped; its
+// standard error goes to the test's, or with keepErrors to `process`.
+inline bool StartProgramInHome(QProcess &process, const QTemporaryDir &home, const QStringList &arguments,
+                               bool keepErrors = false)
 {
     if (!home.isValid() || !QDir(home.path()).mkpath("run"))
         return false;
@@ -48,7 +50,7 @@ inline bool StartProgramInHome(QProcess &process, const QTemporaryDir &home, con
     env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(QStringLiteral(VONLIRA_PROGRAM), arguments);
     return process.waitForStarted(10000);

@@ -10,6 +10,7 @@
 #include "audio/pcm_files.h"
 #include "common/player_state.h"
 #include "engine/player/player_core.h"
+#include "engine/player/song_replace.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"
 #include "library/songlist_view.h"
 #include "shell/startup/startup.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 
@@ -76,6 +78,18 @@ protected:
         QDir().mkpath(songs_);
     }
 
+
+    // This process's resident memory in KiB.
+    static qint64 residentKib()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return 0;
+    }
 
     qint64 positionMs(AudioHandle h) const
     {
@@ -169,6 +183,55 @@ TEST_F(HandOverWhilePlaying, ADoubleClickOnABrokenSongLeavesTheSongPlaying)
     EXPECT_GE(positionMs(stream), before + 250);
     EXPECT_EQ(label("LabelCurrent"), title);
     EXPECT_EQ(label("LabelNext"), next);
+}
+
+// The program builds a handed-over song on its worker: a 3 GiB file named
+// .kar is refused within 2 s with the usual message, the window's thread and
+// the song go on meanwhile, and the file is never read whole.
+TEST_F(HandOverWhilePlaying, AHugeFileIsRefusedOnTheWorkerWhileTheSongPlaysOn)
+{
+    const QString good = songs_ + QStringLiteral("Singing Now.wav");
+    writeBytes(good, audio::wavFile(testsound::sine(440.0, kRate, 2, kRate * 20), kRate, 2));
+    window_->handOver(good);
+    const AudioHandle stream = ActiveSongStream();
+    ASSERT_NE(stream, 0u);
+    play(500);
+    const QString title = label("LabelCurrent");
+    const QString huge = songs_ + QStringLiteral("huge.kar");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("MThd");
+        ASSERT_TRUE(f.resize(qint64(3) << 30)); // sparse
+    }
+    SetSongBuildMode(SongBuildMode::Worker);
+    testenv::notifier().clear();
+    const qint64 before = positionMs(stream);
+    const qint64 memoryBefore = residentKib();
+
+    QElapsedTimer refused;
+    refused.start();
+    window_->handOver(huge);
+    // The hand-over came back at once; the song plays on while it is built.
+    play(100);
+    while (testenv::notifier().infos.isEmpty() && refused.elapsed() < 2000) {
+        play(20);
+        QCoreApplication::processEvents();
+    }
+    SetSongBuildMode(SongBuildMode::Inline);
+
+    ASSERT_EQ(testenv::notifier().infos.size(), 1) << "not refused within 2 s";
+    EXPECT_LT(refused.elapsed(), 2000);
+    EXPECT_TRUE(testenv::notifier().infos.first().contains(huge));
+    EXPECT_TRUE(testenv::notifier().infos.first().contains(QStringLiteral("It is not a song this player can open.")));
+    EXPECT_FALSE(SongReplacementPending());
+    EXPECT_LT(residentKib() - memoryBefore, 50 * 1024);
+    EXPECT_EQ(ActiveSongStream(), stream);
+    EXPECT_EQ(CurrentMedia.filename, good);
+    EXPECT_EQ(label("LabelCurrent"), title);
+    play(300);
+    EXPECT_EQ(audio::channelIsActive(stream), audio::StatePlaying);
+    EXPECT_GE(positionMs(stream), before + 350);
 }
 
 } // namespace

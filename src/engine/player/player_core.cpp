@@ -150,9 +150,7 @@ void ResetInterface(bool keep)
     } else if (BackSongsEnabled) {
         BackSongsRestartPending = true;
     }
-    LogLine(QStringLiteral("before showpicture"));
     view.showBackgroundPicture(QString(), 1.0);
-    LogLine(QStringLiteral("after showpicture"));
     view.resetView(keep);
     CloseHistoryPending();
 }

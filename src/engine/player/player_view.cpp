@@ -16,7 +16,7 @@ public:
     void setFullScreenNextLabel(const QString &) override {}
     void colourSongLabels(bool) override {}
     void setPlayButtonImage(int) override {}
-    void setEventsButtonImage(int) override {}
+    void setEventsPresent(bool) override {}
     void setLoopImageVisible(bool) override {}
     void setMarkersButtonEnabled(bool) override {}
     void setPreListenButtonEnabled(bool) override {}

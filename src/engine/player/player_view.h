@@ -31,9 +31,9 @@ public:
     virtual void colourSongLabels(bool withKindLabels) = 0;
 
     // Buttons and small images. Play button: 0 shows "play", 1 "pause".
-    // Events button: 8 no events, 10 events loaded.
     virtual void setPlayButtonImage(int image) = 0;
-    virtual void setEventsButtonImage(int image) = 0;
+    // Whether the song that starts has timed events loaded.
+    virtual void setEventsPresent(bool present) = 0;
     virtual void setLoopImageVisible(bool visible) = 0;
     virtual void setMarkersButtonEnabled(bool enabled) = 0;
     virtual void setPreListenButtonEnabled(bool enabled) = 0;

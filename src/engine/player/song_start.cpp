@@ -33,8 +33,6 @@
 #include <cmath>
 #include <utility>
 
-SongCheckResult LastSongCheck;
-
 namespace {
 
 SongSettingsLoader *g_settings = nullptr;
@@ -42,9 +40,10 @@ ProtectedLyricsLoader *g_protected = nullptr;
 ChordDetector g_chordDetector;
 bool g_running = false;
 int g_startHolds = 0;
-// The file SongStartMayReplacePlaying has just opened and found playable:
-// the start that follows does not open it once more. Every start clears it.
-QString g_checkedFile;
+// A song built for the start that follows (a start that replaced the
+// playing song had it built first): that start takes it rather than read
+// the file again. Every start takes or drops it.
+std::unique_ptr<SongBuild> g_built;
 
 // Keeps a second start from running inside the first.
 class StartGuard {
@@ -92,26 +91,26 @@ void loadEventsFile()
     const QString eventsFile = CurrentMedia.filename + QStringLiteral(".vgev");
     if (CurrentMedia.filename.isEmpty() || !QFileInfo::exists(eventsFile) || !g_settings) {
         EventsFileLoaded = false;
-        view.setEventsButtonImage(8);
+        view.setEventsPresent(false);
         return;
     }
     switch (g_settings->loadSongEvents(eventsFile)) {
     case SongSettingsLoader::EventsResult::Loaded:
         LogLine(QStringLiteral("Events loaded"));
         EventsFileLoaded = true;
-        view.setEventsButtonImage(10);
+        view.setEventsPresent(true);
         break;
     case SongSettingsLoader::EventsResult::Empty:
         // Read cleanly and holds nothing: it may go.
         EventsFileLoaded = false;
-        view.setEventsButtonImage(8);
+        view.setEventsPresent(false);
         g_settings->clearSongEvents();
         QFile::remove(eventsFile);
         break;
     case SongSettingsLoader::EventsResult::Failed:
         // An unreadable file is kept: it may hold the user's work.
         EventsFileLoaded = false;
-        view.setEventsButtonImage(8);
+        view.setEventsPresent(false);
         g_settings->clearSongEvents();
         ShowWarning(LngText("LngEventsFileNotRead", "The song events file could not be read: ") + eventsFile);
         break;
@@ -350,20 +349,6 @@ void startCommon(const SongStartContext &ctx)
 
     PlayingSong &stage = SongOnStage();
     if (CurrentMedia.tipo == mftMidi) {
-        if (CurrentMedia.KarType == ktNoKar && g_protected) {
-            const int n = g_protected->midiLyricCount(CurrentMedia.filename, nullptr, nullptr);
-            if (n > 10) {
-                // Over what the song's own events gave (its chords stay
-                // unless the protected lyrics bring their own).
-                LyricModel lyrics = stage.lyrics();
-                bool haveChords = false;
-                g_protected->midiLyricCount(CurrentMedia.filename, &lyrics, &haveChords);
-                if (haveChords)
-                    CurrentMedia.HaveChords = true;
-                stage.showLyrics(lyrics);
-                CurrentMedia.KarType = ktSysex;
-            }
-        }
         view.setTempoGapTimerEnabled(true);
         if (CHORDS_CALCULATION != 0 && (stage.lyrics().ChordMarkCount < 3 || CHORDS_CALCULATION == 2) &&
             g_chordDetector && stream) {
@@ -514,45 +499,24 @@ QString SongStartTarget(quint8 mode, const QString &path, TMediaFileType *kind)
     return file;
 }
 
-bool SongStartMayReplacePlaying(const QString &path, TMediaFileType kind)
+void OfferBuiltSong(std::unique_ptr<SongBuild> build)
 {
-    VONLIRA_ASSERT_UI_THREAD();
-    if (g_startHolds > 0) {
-        ShowWarning(LngText("LngSongStartHeldSaving",
-                            "The karaoke editor is saving the song: start it when the save has ended."));
-        return false;
-    }
-    if (!songIsSounding())
-        return true;
-    const SongFileVerdict verdict = InspectSongFile(path, kind);
-    if (verdict.ok()) {
-        g_checkedFile = path;
-        return true;
-    }
-    LogText(QStringLiteral("Song start refused"), path);
-    ShowInfoMessage(SongFileProblemText(path, verdict));
-    return false;
+    g_built = std::move(build);
+}
+
+int NextSongSlot()
+{
+    return 1 - (SongChannelIndex & 1);
 }
 
 void StartSongByPath(quint8 mode, const QString &path)
 {
-    START_SONG(mode, path, false, false, false);
+    START_SONG(mode, path, false, false);
 }
 
-void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, bool checkOnly)
+void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn)
 {
-    if (checkOnly) {
-        QString file = path;
-        if (file.isEmpty() && mode == 0) {
-            const int index = selectedSongIndex();
-            if (index >= 0 && index < SongListSongs.size())
-                file = NativePath(SongListSongs.at(index).Filename);
-        } else if (file.isEmpty()) {
-            file = CurrentMedia.filename;
-        }
-        LastSongCheck = CheckSongFile(file);
-        return;
-    }
+    std::unique_ptr<SongBuild> built = std::move(g_built);
     if (g_running) {
         LogLine(QStringLiteral("START_SONG ignored: a start is running"));
         return;
@@ -562,7 +526,6 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
         return;
     }
     StartGuard guard;
-    const QString checkedFile = std::exchange(g_checkedFile, QString());
     InitPlayerEvents();
     PlayerView &view = CurrentPlayerView();
 
@@ -573,31 +536,36 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
     ctx.fadeIn = fadeIn;
     ctx.noPath = path.isEmpty();
 
-    // A new file is looked at before anything of the song that plays is
-    // touched. While a song plays, a file that cannot be opened (its stream
-    // included) leaves it playing as it was. With nothing playing the start
-    // goes on as before: the file is only looked at on disk here, and a
-    // stream that does not open is reported where the start opens it, so the
-    // file is read once. Either way the user gets one message. A restart
-    // plays the song that was loaded.
+    // The new song is built whole before anything of the song that plays is
+    // touched: a song that does not build leaves it playing as it was. With
+    // nothing playing the start goes on and shows what it can (the song's
+    // name, an empty screen). Either way the user gets one message. A
+    // restart plays the song that was loaded, built again.
     if (!restart) {
         TMediaFileType kind = mftnone;
         const QString target = SongStartTarget(mode, path, &kind);
+        const int slot = NextSongSlot();
+        if (built && built->request.file == target && built->request.slot == slot)
+            ctx.build = std::move(built);
+        else
+            ctx.build = BuildSong(PlayBuildRequest(target, kind, slot));
+        const SongBuild &song = *ctx.build;
+        // With nothing playing, a file that is there but does not open is
+        // reported where the start opens it (a zip or a package with its own
+        // message); anything else is said here.
         const bool sounding = songIsSounding();
-        const bool checkedNow = !target.isEmpty() && target == checkedFile;
-        const SongFileVerdict verdict = InspectSongFile(target, kind, sounding && !checkedNow);
-        if (!verdict.ok()) {
+        if (!song.ok() && (sounding || !InspectSongFileOnDisk(song.request).ok())) {
             LogText(QStringLiteral("Song file cannot be opened"), target);
-            ShowInfoMessage(SongFileProblemText(target, verdict));
+            ShowInfoMessage(SongFileProblemText(target, song.verdict));
             if (sounding)
                 return;
             ctx.fileReported = true;
-            // Zips and packages end their start with a message of their own.
-            const TVonliraSongFormatMime format = GetSongFormatMime(target);
-            if (format == TVonliraSongFormatMime::ZIP || format == TVonliraSongFormatMime::VMK)
+            // Zips and packages end their start there.
+            if (song.format == TVonliraSongFormatMime::ZIP || song.format == TVonliraSongFormatMime::VMK)
                 return;
         }
     }
+    built.reset();
 
     // A clean slate: the song state cleared, the old song's syncs removed and
     // the other song slot made the active one.
@@ -608,7 +576,6 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
     view.closePdf();
     if (g_settings)
         g_settings->clearSongEvents();
-    LogLine(QStringLiteral("START_SONG 1"));
     TempoGapSec = 0;
     SongOnStage().resetCursor();
     ClearMarkers();
@@ -651,7 +618,6 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
         StartPaused = NO_AUTOSTART;
         SongExtraFile.clear();
     }
-    LogText(QStringLiteral("START_SONG 2"), path);
     if (mode == 0 && !ctx.noPath) {
         CurrentMedia.OvTone = 255;
         CurrentMedia.OvTempo = 0;
@@ -677,7 +643,6 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
             }
         }
     }
-    LogText(QStringLiteral("START_SONG 3"), CurrentMedia.filename);
     LoopSong = ListLoop.get(CurrentSongList);
     RandomNext = ListRandomNext.get(CurrentSongList);
     view.setLoopImageVisible(LoopSong);
@@ -712,6 +677,8 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, boo
     LogText(QStringLiteral("Startfile"), CurrentMedia.filename);
     ctx.format = GetSongFormatMime(CurrentMedia.filename);
     ctx.playFile = CurrentMedia.filename;
+    if (!ctx.build)
+        ctx.build = BuildSong(PlayBuildRequest(CurrentMedia.filename, CurrentMedia.tipo, SongChannelIndex));
 
     using F = TVonliraSongFormatMime;
     switch (ctx.format) {

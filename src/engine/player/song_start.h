@@ -1,10 +1,11 @@
 #pragma once
 // The song start: picks the song (from the song list, from CurrentMedia or
-// from a path), opens the stream of its kind on the other song slot, has the
-// lyric and chord loaders fill the timed-text model, applies key, tempo and
+// from a path), builds it (song_build.h: its file read, its stream opened on
+// the other song slot, its lyrics and chords loaded) before anything of the
+// song that plays is touched, puts it on stage, applies key, tempo and
 // volume, starts it (optionally fading in), sets the end and slide syncs,
-// shows side files and announces the next song. A check-only start opens a
-// file and detects its lyric source without touching the song that plays.
+// shows side files and announces the next song. A check builds a song of
+// its own and throws it away, touching nothing of the song that plays.
 //
 // Thread: UI thread.
 
@@ -17,20 +18,20 @@
 
 // mode 0: the path, or (empty path) the selected entry of the song list;
 // mode 1: CurrentMedia as it stands. restart keeps the song's key, start
-// point and mixer state; fadeIn slides the volume up from 0; checkOnly only
-// opens the file and detects its lyric source (see CheckSongFile).
-// A start asked for while another start runs is ignored.
-void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn, bool checkOnly);
+// point and mixer state; fadeIn slides the volume up from 0. A song built
+// for this start (by ReplacePlayingSong) is taken, not read again. A start
+// asked for while another start runs is ignored.
+void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn);
 void StartSongByPath(quint8 mode, const QString &path);
 bool SongStartRunning();
-// While held, no song starts: START_SONG ignores the call (a check-only
-// start still runs) and SongStartMayReplacePlaying refuses with a banner.
+// While held, no song starts: START_SONG ignores the call and
+// ReplacePlayingSong refuses with a banner (a check still runs).
 // Holds count: each HoldSongStarts(true) is ended by one (false). The
 // karaoke editor holds starts while it packs the loaded multitrack song.
 void HoldSongStarts(bool held);
 bool SongStartsHeld();
 
-// What a check-only start found.
+// What a check found.
 struct SongCheckResult {
     bool streamCreated = false;
     int errorCode = 0;
@@ -44,14 +45,13 @@ struct SongCheckResult {
     QString vmkArtist;
     QString vmkAuthor;
 };
-// Opens `path` on a stream of its own and detects its lyric source; the
-// playing song, its streams, CurrentMedia and the lyric model stay as they
-// were. START_SONG with checkOnly stores its result here.
+// Builds `path` apart (a silent stream of its own) and detects its lyric
+// source; the playing song, its streams, CurrentMedia and the lyrics on
+// stage stay as they were. Any thread.
 SongCheckResult CheckSongFile(const QString &path);
 // CheckSongFile as the library's media import asks for it (its song probe).
 struct SongProbeResult;
 SongProbeResult ProbeSongForImport(const QString &path);
-extern SongCheckResult LastSongCheck;
 
 // What is wrong with a song file that a start was asked to open.
 enum class SongFileProblem { None, Missing, Folder, Unreadable, Empty, NotPlayable };
@@ -71,12 +71,6 @@ SongFileVerdict InspectSongFile(const QString &path, TMediaFileType kind = mftno
 // The message for a file that cannot be opened: its name, what is wrong and
 // the audio error code when there is one.
 QString SongFileProblemText(const QString &path, const SongFileVerdict &verdict);
-// Whether a start of `path` may stop or fade the song that plays. While a
-// song plays (or is paused) a file that cannot be opened is refused with one
-// message and nothing of the playing song is touched; with nothing playing
-// the start goes on and reports the file itself. Every entry that stops or
-// fades the playing song before START_SONG asks here first.
-bool SongStartMayReplacePlaying(const QString &path, TMediaFileType kind = mftnone);
 // The file and kind START_SONG(mode, path, ...) would open: the path, the
 // selected song-list entry (mode 0 without a path) or CurrentMedia (mode 1).
 QString SongStartTarget(quint8 mode, const QString &path, TMediaFileType *kind = nullptr);

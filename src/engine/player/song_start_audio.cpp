@@ -73,21 +73,6 @@ bool openPackage(SongStartContext &ctx)
 
 } // namespace
 
-bool UnpackZipSong(SongStartContext &ctx)
-{
-    audio::channelStop(ActiveSongStream());
-    QString error;
-    const int found = checkCdgZipFile(CurrentMedia.filename, &error);
-    if (found < 1) {
-        if (found < 0)
-            LogText(QStringLiteral("checkCdgZipFile"), error);
-        ShowInfoMessage(QStringLiteral("File Error!! ZIP Files are allowed only for Mp3 or Mp3+CDG files"));
-        return false;
-    }
-    ctx.playFile = CdgZipMp3Target(SongChannelIndex);
-    return true;
-}
-
 void LoadSecondTrack(const QString &file)
 {
     LoadMp3PlusTrack(file);
@@ -108,51 +93,59 @@ AudioHandle OpenAudioSongStream(const QString &file)
 bool StartAudioBranch(SongStartContext &ctx)
 {
     using F = TVonliraSongFormatMime;
+    SongBuild &song = *ctx.build;
     CurrentMedia.tipo = mftAudio;
     AudioStartOffset = 0;
     const bool isWav = ctx.format == F::WAVE;
     if (ctx.format == F::ZIP) {
-        if (!UnpackZipSong(ctx))
+        audio::channelStop(ActiveSongStream());
+        if (song.zipWithoutMp3) {
+            if (!ctx.fileReported)
+                ShowInfoMessage(QStringLiteral("File Error!! ZIP Files are allowed only for Mp3 or Mp3+CDG files"));
             return false;
+        }
+        ctx.playFile = song.playFile;
     } else if (ctx.format == F::VMK) {
         if (!openPackage(ctx))
             return false;
     }
     const bool isPackage = CurrentMedia.tipo == mftVMK;
 
-    // Leading silence, measured on a decoder of its own: kept in seconds and
-    // turned into bytes of the song stream once it exists.
-    double skipSeconds = 0;
-    if (FAST_AUDIO) {
-        qint64 n = 0;
-        double bytesPerSecond = 0;
-        if (SilenceLength(ctx.playFile, kSilenceThreshold, n, &bytesPerSecond) && n > kSilenceThreshold &&
-            bytesPerSecond > 0)
-            skipSeconds = (n - kSilenceThreshold) / bytesPerSecond;
-    }
-
-    LogLine(QStringLiteral("Audio pass1"));
-    const AudioHandle decoded =
-        audio::streamCreateFile(ctx.playFile, 0, 0, audio::StreamUnicode | audio::StreamDecode);
-    LogLine(QStringLiteral("Audio pass2"));
     AudioHandle stream = 0;
-    if (!decoded)
-        ctx.streamError = audio::errorCode();
-    if (decoded) {
-        LogLine(QStringLiteral("Audio pass3"));
-        stream = audio::tempoCreate(decoded, audio::TempoFreeSource);
-        if (!stream) {
-            ctx.streamError = audio::errorCode();
-            audio::streamFree(decoded);
+    double skipSeconds = song.skipSeconds;
+    LyricModel packageLyrics;
+    LyricModel &lyrics = isPackage ? packageLyrics : song.lyrics;
+    const SongTextFiles files{CurrentMedia.filename, ctx.playFile, isWav, isPackage,
+                              isPackage ? VmkWorkFolder() : QString()};
+    if (isPackage) {
+        // The package's first track, unpacked by the start: opened and read here.
+        if (FAST_AUDIO) {
+            qint64 n = 0;
+            double bytesPerSecond = 0;
+            if (SilenceLength(ctx.playFile, kSilenceThreshold, n, &bytesPerSecond) && n > kSilenceThreshold &&
+                bytesPerSecond > 0)
+                skipSeconds = (n - kSilenceThreshold) / bytesPerSecond;
         }
+        stream = OpenAudioSongStream(ctx.playFile);
+        if (!stream)
+            ctx.streamError = audio::errorCode();
+        CurrentMedia.KarType = LoadAudioLyrics(files, lyrics);
+        CurrentMedia.HaveChords = LoadAudioChords(files, lyrics);
+        if (CurrentMedia.KarType != ktNoKar)
+            BuildSyllableTimes(lyrics);
+    } else {
+        stream = song.takeStream();
+        if (!stream)
+            ctx.streamError = song.verdict.errorCode;
+        CurrentMedia.KarType = song.karType;
+        CurrentMedia.HaveChords = song.haveChords;
+    }
+    if (stream) {
         SetActiveSongStream(stream);
-        LogLine(QStringLiteral("Audio pass4"));
         if (ctx.format == F::MP3 || ctx.format == F::CDG || ctx.format == F::ZIP)
             LoadSecondTrack(ctx.playFile);
-        LogLine(QStringLiteral("Audio pass5"));
         if (AudioRoutingObj)
             AudioRoutingObj->ApplyMasterAudioRouting();
-        LogLine(QStringLiteral("Audio pass6"));
         if (!ctx.restart) {
             KeyShift = 0;
             SavedKeyShift = 0;
@@ -163,14 +156,6 @@ bool StartAudioBranch(SongStartContext &ctx)
         const qint64 bytes = audio::channelSeconds2Bytes(stream, skipSeconds);
         AudioStartOffset = bytes > 0 ? static_cast<quint32>(bytes) : 0;
     }
-
-    const SongTextFiles files{CurrentMedia.filename, ctx.playFile, isWav, isPackage,
-                              isPackage ? VmkWorkFolder() : QString()};
-    LyricModel lyrics;
-    CurrentMedia.KarType = LoadAudioLyrics(files, lyrics);
-    CurrentMedia.HaveChords = LoadAudioChords(files, lyrics);
-    if (CurrentMedia.KarType != ktNoKar)
-        BuildSyllableTimes(lyrics);
     SongOnStage().showLyrics(lyrics);
     // A package keeps its header's markers unless its text carries its own.
     const std::array<AUDIO_MARK, kMarkerSlotCount> headerSlots = MarkerSlots;

@@ -2,10 +2,13 @@
 // Shared between the parts of the song start (not for other modules).
 
 #include "common/player_state.h"
+#include "engine/player/song_build.h"
 #include "engine/player/song_start.h"
 #include "library/song_format.h"
 
 #include <QString>
+
+#include <memory>
 
 struct SongStartContext {
     quint8 mode = 0;
@@ -25,6 +28,8 @@ struct SongStartContext {
     // Set when the file was found unusable before the start and the user was
     // told then: the steps that would report it again stay quiet.
     bool fileReported = false;
+    // The song built for this start: its stream, lyrics and chords.
+    std::unique_ptr<SongBuild> build;
 };
 
 // The audio branch (MP3, WAVE, CDG, ZIP, VMK). False when the start ends
@@ -41,16 +46,16 @@ void StartMidiStream(bool fadeIn);
 // decoding stream; 0 when it does not open.
 AudioHandle OpenAudioSongStream(const QString &file);
 
-// A ZIP song: its MP3 and CD+G unpacked for the new slot; ctx.playFile the
-// MP3. False (with the message shown) when the zip holds no MP3.
-bool UnpackZipSong(SongStartContext &ctx);
 // The second track of an MP3 song (SecondTrackChannel, Mp3PlusLoaded).
 void LoadSecondTrack(const QString &file);
 // The multitrack mixer's tables back to their defaults.
 void ResetMultitrackMixer();
-// A MIDI file opened for a check: the stream (0 when it does not open) and
-// the lyric source found.
-AudioHandle CheckMidiFile(const QString &path, TKarType &karType);
+// Hands the song the next start will take (it was built for that start).
+void OfferBuiltSong(std::unique_ptr<SongBuild> build);
+// The song slot the next start plays on.
+int NextSongSlot();
+// The MIDI song stream's flags as the options stand.
+quint32 PlayerMidiStreamFlags();
 
 // Whether the per-song settings loader is installed, and its calls.
 void LoadSongSettingsNow();

@@ -29,36 +29,24 @@
 
 namespace {
 
-// The file model of the song that plays: read once per start, its stream is
-// made from it and the lyric builder and the markers read it. A model of its
-// own, apart from the editor's SongMidiFile; never changed once read.
+// The file model of the song that plays: read once per start by its build,
+// whose stream and lyrics were made from it; the markers read it here. A
+// model of its own, apart from the editor's SongMidiFile; never changed
+// once read.
 std::shared_ptr<const TMidiFile2> &playerMidiFile()
 {
     static std::shared_ptr<const TMidiFile2> file;
     return file;
 }
 
-// The model of `path` and a stream made from it (0 with the layer's error
-// set when it does not open). A file that cannot be read gives an empty
-// model: no lyrics and no markers.
-AudioHandle readMidiSong(const QString &path, quint32 flags, std::shared_ptr<const TMidiFile2> &file)
-{
-    file = audio::midiFileRead(path);
-    if (!file) {
-        file = std::make_shared<const TMidiFile2>();
-        return 0;
-    }
-    return audio::midiStreamCreateModel(*file, path, flags, 0);
-}
+} // namespace
 
-quint32 midiStreamFlags()
+quint32 PlayerMidiStreamFlags()
 {
     if (!USE_VSE)
         return audio::StreamUnicode | audio::MidiSilent;
     return audio::StreamUnicode | audio::StreamAutoFree | (MIDI_FX ? audio::MidiDecayEnd : audio::MidiNoFx);
 }
-
-} // namespace
 
 void StartMidiBranch(SongStartContext &ctx)
 {
@@ -79,10 +67,11 @@ void StartMidiBranch(SongStartContext &ctx)
             for (int ch = 0; ch < 16; ++ch)
                 port->shortMsg(static_cast<quint8>(0xB0 | ch), 121, 0);
         }
-    const AudioHandle stream = readMidiSong(ctx.playFile, midiStreamFlags(), playerMidiFile());
-    // Kept now: the calls below set the layer's error code again.
+    SongBuild &song = *ctx.build;
+    playerMidiFile() = song.midiFile ? song.midiFile : std::make_shared<const TMidiFile2>();
+    const AudioHandle stream = song.takeStream();
     if (!stream)
-        ctx.streamError = audio::errorCode();
+        ctx.streamError = song.verdict.errorCode;
     SetActiveSongStream(stream);
     if (!USE_VSE && stream)
         if (MidiOutPort *port = CurrentMidiOutPort())
@@ -96,20 +85,17 @@ void StartMidiBranch(SongStartContext &ctx)
         AudioRoutingObj->ApplyMasterAudioRouting();
 
     const TMidiFile2 &file = *playerMidiFile();
-    const TMidiMarks marks(file);
-    LyricModel lyrics;
-    bool haveChords = false;
-    CurrentMedia.KarType = BuildMidiLyrics(lyrics, marks, &haveChords);
-    if (haveChords)
+    CurrentMedia.KarType = song.karType;
+    if (song.haveChords)
         CurrentMedia.HaveChords = true;
     if (stream) {
         TheSongMidiSyncs().removeSongSyncs(stream);
         TheSongMidiSyncs().installSongSyncs(stream);
     }
-    SongOnStage().showLyrics(lyrics);
+    SongOnStage().showLyrics(song.lyrics);
 
     MarkerCount = LoadMidiMarkers(file);
-    const quint32 tempo = stream ? GetFirstMidiTempo(stream) : 500000;
+    const quint32 tempo = stream ? song.firstMidiTempo : 500000;
     CurrentTempoBpm = static_cast<qint32>(std::nearbyint(60000000.0 / (tempo > 0 ? tempo : 500000)));
     OriginalTempoBpm = CurrentTempoBpm;
     audio::MidiMark first;
@@ -138,24 +124,6 @@ void StartMidiStream(bool fadeIn)
     }
     audio::midiStreamSetFilter(stream, true, &MidiSystemEventFilter, nullptr);
     StartMidiPlayback();
-}
-
-AudioHandle CheckMidiFile(const QString &path, TKarType &karType)
-{
-    // Nothing of a check is heard: no synthesiser (and no SoundFont loaded)
-    // for it, so a folder of thousands of files is checked quickly.
-    std::shared_ptr<const TMidiFile2> file;
-    const AudioHandle stream =
-        readMidiSong(path, audio::StreamUnicode | audio::StreamDecode | audio::MidiSilent, file);
-    if (!stream)
-        return 0;
-    LyricModel lyrics;
-    karType = BuildMidiLyrics(lyrics, TMidiMarks(*file));
-    if (karType == ktNoKar)
-        if (ProtectedLyricsLoader *loader = CurrentProtectedLyricsLoader())
-            if (loader->midiLyricCount(path, nullptr, nullptr) > 10)
-                karType = ktSysex;
-    return stream;
 }
 
 void ResetMultitrackMixer()

@@ -13,6 +13,7 @@
 #include "engine/player/player_core.h"
 #include "engine/player/player_view.h"
 #include "engine/player/playing_song.h"
+#include "engine/player/song_replace.h"
 #include "engine/player/song_start.h"
 #include "engine/player/sync_callbacks.h"
 #include "karaoke/lyric_model.h"
@@ -156,7 +157,7 @@ int TogglePlayPause()
     const AudioHandle main = ActiveSongStream();
     switch (audio::channelIsActive(main)) {
     case audio::StateStopped:
-        START_SONG(0, CurrentMedia.filename, true, false, false);
+        START_SONG(0, CurrentMedia.filename, true, false);
         break;
     case audio::StatePlaying:
         audio::channelPause(main);
@@ -407,20 +408,64 @@ void SetPlaybackSpeed(double factor)
     }
 }
 
-void NextSongWithFade()
+namespace {
+
+// The song StartSelectedSong starts: the selected entry while the song grid
+// shows more than one row, else the next song (or the current one again
+// when none follows). False when the grid shows no song to start.
+bool selectedSongTarget(QString &file, TMediaFileType &kind, bool &fromGrid)
 {
-    // A next song that cannot be opened leaves the playing one alone.
-    if (!NextIsStop && !SongStartMayReplacePlaying(NextMedia.filename, NextMedia.tipo))
-        return;
+    PlayerView &view = CurrentPlayerView();
+    fromGrid = view.songGridShown();
+    if (fromGrid) {
+        const SongGridCell cell = view.songGridCell();
+        const int index = GetSelectedSongIndex(cell.row, cell.column, cell.firstColumn);
+        if (index >= SongListSongs.size() || view.songGridRowCount() <= 1)
+            return false;
+        file = SongStartTarget(0, QString(), &kind);
+        return true;
+    }
+    const MEDIA_FILE &next = NextIsStop ? CurrentMedia : NextMedia;
+    file = next.filename;
+    kind = next.tipo;
+    return true;
+}
+
+void startSelectedSongNow(bool fromGrid)
+{
+    ResetInterface(false);
+    StopSong();
+    if (fromGrid) {
+        StartSongByPath(0, QString());
+    } else if (NextIsStop) {
+        StartSongByPath(0, CurrentMedia.filename);
+    } else {
+        CurrentMedia = NextMedia;
+        StartSongByPath(1, QString());
+    }
+}
+
+// A start the fade does not apply to: the song built for it starts at once.
+void startSelectedSongWithoutFade()
+{
+    QString file;
+    TMediaFileType kind = mftnone;
+    bool fromGrid = false;
+    if (selectedSongTarget(file, kind, fromGrid))
+        startSelectedSongNow(fromGrid);
+}
+
+void nextSongWithFadeNow()
+{
     StopAfterFade = false;
     const TMediaFileType cur = CurrentMedia.tipo;
     if (!USE_VSE && (cur == mftMidi || NextMedia.tipo == mftMidi)) {
-        StartSelectedSong();
+        startSelectedSongWithoutFade();
         return;
     }
     if (cur == mftPdf || cur == mftImg || isOnlineVideo(cur) || cur == mftnone || cur == mftVMK ||
         NextMedia.tipo == mftVMK) {
-        StartSelectedSong();
+        startSelectedSongWithoutFade();
         return;
     }
     const int mode = PLAYNEXT_MODE;
@@ -447,40 +492,32 @@ void NextSongWithFade()
     CurrentMedia = NextMedia;
     if (mode != 1) {
         SongEnded = true;
-        START_SONG(1, QString(), false, true, false);
+        START_SONG(1, QString(), false, true);
     } else if (!sliding) {
         // Nothing will report the end of the fade: hand over at once.
         HandleFadeOutEnd(main);
     }
 }
 
+} // namespace
+
+void NextSongWithFade()
+{
+    // A next song that cannot be opened leaves the playing one alone.
+    if (NextIsStop) {
+        nextSongWithFadeNow();
+        return;
+    }
+    ReplacePlayingSong(NextMedia.filename, NextMedia.tipo, [] { nextSongWithFadeNow(); });
+}
+
 void StartSelectedSong()
 {
     LogLine(QStringLiteral("NormalStart"));
-    PlayerView &view = CurrentPlayerView();
-    if (view.songGridShown()) {
-        const SongGridCell cell = view.songGridCell();
-        const int index = GetSelectedSongIndex(cell.row, cell.column, cell.firstColumn);
-        if (index < SongListSongs.size() && view.songGridRowCount() > 1) {
-            TMediaFileType kind = mftnone;
-            const QString file = SongStartTarget(0, QString(), &kind);
-            if (!SongStartMayReplacePlaying(file, kind))
-                return;
-            ResetInterface(false);
-            StopSong();
-            StartSongByPath(0, QString());
-        }
+    QString file;
+    TMediaFileType kind = mftnone;
+    bool fromGrid = false;
+    if (!selectedSongTarget(file, kind, fromGrid))
         return;
-    }
-    const MEDIA_FILE &next = NextIsStop ? CurrentMedia : NextMedia;
-    if (!SongStartMayReplacePlaying(next.filename, next.tipo))
-        return;
-    ResetInterface(false);
-    StopSong();
-    if (NextIsStop) {
-        StartSongByPath(0, CurrentMedia.filename);
-    } else {
-        CurrentMedia = NextMedia;
-        StartSongByPath(1, QString());
-    }
+    ReplacePlayingSong(file, kind, [fromGrid] { startSelectedSongNow(fromGrid); });
 }

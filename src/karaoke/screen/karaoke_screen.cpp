@@ -308,10 +308,15 @@ const LyricCursor &TKaraokeScreen::cursor() const
     return cursor_ ? *cursor_ : start;
 }
 
-void TKaraokeScreen::DrawKaraoke(const LyricModel &model, const LyricCursor &cursor)
+void TKaraokeScreen::SetLyrics(const LyricModel &model, const LyricCursor &cursor)
 {
     model_ = &model;
     cursor_ = &cursor;
+}
+
+void TKaraokeScreen::DrawKaraoke(const LyricModel &model, const LyricCursor &cursor)
+{
+    SetLyrics(model, cursor);
     const int cl = cursor.CurrentLine;
     const QString &SungText = cursor.SungText;
     if (cl >= kKaraokeLastDrawableLine)

@@ -136,9 +136,12 @@ public:
     void Resize();
     // Fits each shown line to the parent's width and its row's height.
     void StretchLabels(int mode);
-    // Puts the texts of `model` at `cursor` and the colours into the labels.
-    // Nothing happens while CurrentLine is 8,000 or more. Both must outlive
-    // the screen or the next DrawKaraoke: resizes lay out the same lines.
+    // The lyrics the screen shows: the lines of `model` at `cursor`. Both
+    // must outlive the screen or the next call; a screen without them lays
+    // out empty lines.
+    void SetLyrics(const LyricModel &model, const LyricCursor &cursor);
+    // SetLyrics, then puts the texts and the colours into the labels.
+    // Nothing happens while CurrentLine is 8,000 or more.
     void DrawKaraoke(const LyricModel &model, const LyricCursor &cursor);
     // Scrolling mode only: runs the scroll over `durationSec` seconds.
     void ScrollLines(double durationSec);

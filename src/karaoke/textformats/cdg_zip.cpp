@@ -75,8 +75,11 @@ int checkCdgZipFile(const QString &zipFileName, QString *error)
 {
     if (cdgCloser())
         cdgCloser()();
-    const QString mp3Target = CdgZipMp3Target(SongChannelIndex);
-    const QString cdgTarget = CdgZipCdgTarget(SongChannelIndex);
+    return ExtractCdgZip(zipFileName, CdgZipMp3Target(SongChannelIndex), CdgZipCdgTarget(SongChannelIndex), error);
+}
+
+int ExtractCdgZip(const QString &zipFileName, const QString &mp3Target, const QString &cdgTarget, QString *error)
+{
     LogText(QStringLiteral("checkCdgZipFile"), mp3Target + QStringLiteral(" | ") + cdgTarget);
     if (TempFolderSlash.isEmpty()) {
         setError(error, QStringLiteral("no temp folder"));

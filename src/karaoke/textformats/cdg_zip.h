@@ -3,7 +3,8 @@
 // fixed names ("temp_" + the song channel slot + ".mp3" / ".cdg"); the
 // names stored in the zip are never used as paths.
 //
-// Thread: UI thread.
+// Thread: checkCdgZipFile on the UI thread (it closes the CD+G reader);
+// ExtractCdgZip on any.
 
 #include <QString>
 
@@ -23,3 +24,6 @@ QString CdgZipCdgTarget(int slot);
 // MP3 member (nothing extracted); -1 when the zip cannot be opened or a
 // member cannot be extracted whole (the reason in *error).
 int checkCdgZipFile(const QString &zipFileName, QString *error = nullptr);
+// The same into the given files, with nothing else touched (any thread).
+int ExtractCdgZip(const QString &zipFileName, const QString &mp3Target, const QString &cdgTarget,
+                  QString *error = nullptr);

@@ -204,6 +204,7 @@ TFormKaraokeMonitor::TFormKaraokeMonitor(KaraokeMonitorHooks hooks, KaraokeClock
 
     Apply_Visual_Option();
     FormKaraokeMonitor = this;
+    bindLyrics();
 }
 
 TFormKaraokeMonitor::~TFormKaraokeMonitor()
@@ -213,6 +214,21 @@ TFormKaraokeMonitor::~TFormKaraokeMonitor()
     // A monitor destroyed while shown gets no hide event.
     if (isVisible())
         KaraokeMonitorVisible = false;
+}
+
+void TFormKaraokeMonitor::setHooks(KaraokeMonitorHooks hooks)
+{
+    hooks_ = std::move(hooks);
+    bindLyrics();
+}
+
+void TFormKaraokeMonitor::bindLyrics()
+{
+    // A monitor opened mid-song lays its rows out for the line sung now.
+    if (hooks_.lyrics && hooks_.cursor)
+        if (const LyricModel *model = hooks_.lyrics())
+            if (const LyricCursor *cursor = hooks_.cursor())
+                MonitorKaraokeScreen().SetLyrics(*model, *cursor);
 }
 
 TKaraokeScreen &TFormKaraokeMonitor::MonitorKaraokeScreen()

@@ -99,6 +99,10 @@ struct KaraokeMonitorHooks {
     // a new frame, which comes back through setYtbPicture.
     std::function<bool()> onlineVideoPlaying;
     std::function<void()> requestOnlineVideoFrame;
+    // What the lyrics show before the first tick draws them (the song on
+    // stage's lyrics and the main timer's cursor; both outlive the monitor).
+    std::function<const LyricModel *()> lyrics;
+    std::function<const LyricCursor *()> cursor;
 };
 
 class TFormKaraokeMonitor : public QWidget {
@@ -115,7 +119,7 @@ public:
     explicit TFormKaraokeMonitor(KaraokeMonitorHooks hooks = {}, KaraokeClock clock = {});
     ~TFormKaraokeMonitor() override;
 
-    void setHooks(KaraokeMonitorHooks hooks) { hooks_ = std::move(hooks); }
+    void setHooks(KaraokeMonitorHooks hooks);
 
     // Shows the window, the logo and the CD+G picture as given, the melody
     // bar hidden; a window hidden before comes back at its place.
@@ -166,6 +170,8 @@ protected:
 private:
     void FormShow();
     void FormHide();
+    // Hands the screen the lyrics the hooks name.
+    void bindLyrics();
     void restorePlace();
     QRect normalPlace() const;
 

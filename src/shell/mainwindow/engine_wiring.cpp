@@ -9,6 +9,7 @@
 #include "engine/player/media_players.h"
 #include "engine/player/next_song.h"
 #include "engine/player/player_core.h"
+#include "engine/player/song_replace.h"
 #include "engine/player/song_start.h"
 #include "engine/player/sync_callbacks.h"
 #include "engine/player/transport.h"
@@ -54,7 +55,7 @@ void WireMainWindowToEngine()
     h.pendingMarkerJump = [] { return static_cast<int>(PendingMarkerJump.load()); };
     h.setSongKey = [](int semitones) { SetSongKey(semitones); };
     h.seekPercent = [](double percent) { SeekPercent(1, static_cast<float>(percent)); };
-    h.startSong = [](const QString &path) { START_SONG(0, path, true, false, false); };
+    h.startSong = [](const QString &path) { START_SONG(0, path, true, false); };
     h.restartPlayback = [] {
         switch (CurrentMedia.tipo) {
         case mftMidi:
@@ -110,11 +111,11 @@ void WireMainWindowToEngine()
         return NextSongCaption;
     };
     h.startDroppedSong = [](const QString &path) {
-        if (!SongStartMayReplacePlaying(path))
-            return;
-        StopSong();
-        ResetInterface(false);
-        StartSongByPath(0, path);
+        ReplacePlayingSong(path, mftnone, [path] {
+            StopSong();
+            ResetInterface(false);
+            StartSongByPath(0, path);
+        });
     };
     h.endSongLoop = [] {
         LoopSong = false;

@@ -11,6 +11,7 @@
 #include "common/worker_stop_list.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/player/player_core.h"
+#include "engine/player/song_replace.h"
 #include "engine/player/song_start.h"
 #include "engine/routing/audio_routing.h"
 #include "engine/video/ffmpeg_binding.h"
@@ -182,11 +183,12 @@ bool OpenSongFile(const QString &path, const SongOpenHooks &hooks)
         ShowInfoMessage(SongFileProblemText(path, InspectSongFile(path)));
         return false;
     }
-    // A file that cannot be opened never stops the song that plays.
-    if (!SongStartMayReplacePlaying(path, GetMediaFileType(path)))
-        return false;
-    runHook("StopSong", hooks.stopSong);
-    runHook("ResetInterface", hooks.resetInterface, false);
-    runHook("StartSongByPath", hooks.startSongByPath, 0, path);
+    // A file that cannot be opened never stops the song that plays: it is
+    // built first, and the song that plays goes only when it built.
+    ReplacePlayingSong(path, GetMediaFileType(path), [hooks, path] {
+        runHook("StopSong", hooks.stopSong);
+        runHook("ResetInterface", hooks.resetInterface, false);
+        runHook("StartSongByPath", hooks.startSongByPath, 0, path);
+    });
     return true;
 }

@@ -114,5 +114,6 @@ SongOpenHooks &GlobalSongOpenHooks();
 
 // Plays `path` through the hooks when it names an existing file; false
 // (nothing done) otherwise. A missing path or a folder is reported; while a
-// song plays, a file that cannot be opened is reported and the song plays on.
+// song plays, the file is built first (ReplacePlayingSong): one that cannot
+// be opened is reported and the song plays on.
 bool OpenSongFile(const QString &path, const SongOpenHooks &hooks);

@@ -1,4 +1,5 @@
 #include "shell/widgets/main_window.h"
+#include "engine/player/playing_song.h"
 #include "shell/widgets/main_window_hosts.h"
 #include "shell/widgets/main_window_player_view.h"
 
@@ -95,6 +96,9 @@ StartupHooks TwMainW::startupHooks()
             karaokeScreen_ = karaokeFactory()(PanelKaraoke);
             if (karaokeScreen_)
                 karaokeLayout_->addWidget(karaokeScreen_, 1);
+            // Laid out for the song on stage before the first tick draws it.
+            if (KaraokeScreen)
+                KaraokeScreen->SetLyrics(SongOnStage().lyrics(), mainTimer().lyricCursor());
         };
     }
     if (!hooks.createSongBook) {

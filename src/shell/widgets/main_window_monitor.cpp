@@ -6,6 +6,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "common/texts.h"
+#include "engine/player/playing_song.h"
 #include "karaoke/monitor/karaoke_monitor_logic.h"
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/songbook/song_book.h"
@@ -42,6 +43,8 @@ void TwMainW::buildSongBookAndMonitor()
             return active && active();
         },
         {},
+        [] { return &SongOnStage().lyrics(); },
+        [this] { return &mainTimer().lyricCursor(); },
     });
 
     ButtonKarMon = new QPushButton(LngText("LngKaraokeMonitor", "Karaoke Monitor"), PanelTop);

@@ -63,7 +63,7 @@ void MainWindowPlayerView::setPlayButtonImage(int image)
     w_.setPlayButtonImage(image);
 }
 
-void MainWindowPlayerView::setEventsButtonImage(int) {}
+void MainWindowPlayerView::setEventsPresent(bool) {}
 
 void MainWindowPlayerView::setLoopImageVisible(bool visible)
 {

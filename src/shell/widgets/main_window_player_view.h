@@ -20,7 +20,7 @@ public:
     void setFullScreenNextLabel(const QString &text) override;
     void colourSongLabels(bool withKindLabels) override;
     void setPlayButtonImage(int image) override;
-    void setEventsButtonImage(int image) override;
+    void setEventsPresent(bool present) override;
     void setLoopImageVisible(bool visible) override;
     void setMarkersButtonEnabled(bool enabled) override;
     void setPreListenButtonEnabled(bool enabled) override;
