@@ -88,7 +88,8 @@ bool syncTextOf(const QString &kar, QString &text, QString &error)
         error = QStringLiteral("no lyrics in ") + kar;
         return false;
     }
-    const std::vector<AUDIO_MARK> lyrics(model.AudioMarks.begin(), model.AudioMarks.begin() + model.AudioMarkCount);
+    const std::vector<AUDIO_MARK> lyrics(model.AudioMarks.begin(),
+                                         model.AudioMarks.begin() + model.AudioMarkCount);
     text = BuildSyncTextBlocks(lyrics, model.ChordMarks, model.ChordMarkCount, false);
     return true;
 }

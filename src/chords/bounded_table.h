@@ -20,7 +20,10 @@ public:
 
     // Copies hold their own entries; a table moved from is left empty, never
     // without entries.
-    BoundedTable(const BoundedTable &other) : empty_(other.empty_), items_(std::make_unique<Items>(*other.items_)) {}
+    BoundedTable(const BoundedTable &other)
+        : empty_(other.empty_), items_(std::make_unique<Items>(*other.items_))
+    {
+    }
     BoundedTable &operator=(const BoundedTable &other)
     {
         if (this != &other) {

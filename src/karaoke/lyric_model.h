@@ -88,4 +88,3 @@ void RemoveLineBreaks(LineTextTable &lines, int count);
 
 // Puts the whole model, chords included, back to its empty state.
 void ResetLyricModel(LyricModel &model);
-

@@ -138,7 +138,8 @@ std::vector<QString> eventTexts(const TMidiMarks &marks, TMidiMarkType type, int
 
 void addChord(LyricModel &model, quint32 pos, const QString &text)
 {
-    if (model.ChordMarkCount < kMaxChords && model.ChordMarks.set(model.ChordMarkCount, AUDIO_MARK{pos, text}))
+    if (model.ChordMarkCount < kMaxChords &&
+        model.ChordMarks.set(model.ChordMarkCount, AUDIO_MARK{pos, text}))
         ++model.ChordMarkCount;
 }
 
@@ -241,7 +242,8 @@ void buildFromMarks(LyricLineBuilder &build, const TMidiMarks &marks, TMidiMarkT
         if (!syllable.isEmpty())
             appendMark(model, t, syllable);
         endedAfterSyllable = build.LineBreakPending && !syllable.isEmpty();
-        if (newLine != line && !newLine.isEmpty() && !isBreakText(newLine) && k + 1 < model.SyllableTimes.size())
+        if (newLine != line && !newLine.isEmpty() && !isBreakText(newLine) &&
+            k + 1 < model.SyllableTimes.size())
             model.SyllableTimes[++k] = t;
         line = newLine;
     }

@@ -11,7 +11,6 @@
 #include "test_env.h"
 
 #include <QFileInfo>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -19,15 +18,7 @@
 
 namespace {
 
-// Larger than every bound, as the file that grew the program to 3 GB.
-constexpr qint64 kHuge = qint64(3) << 30;
-
-QByteArray soundFontHead()
-{
-    char size[4];
-    qToLittleEndian<quint32>(quint32(kHuge - 8), size);
-    return QByteArray("RIFF") + QByteArray(size, 4) + "sfbkLIST";
-}
+constexpr qint64 kHuge = testenv::kHugeFileSize;
 
 TEST(AudioBoundedReaders, FarTooLargeFilesAreRefusedUnread)
 {
@@ -42,7 +33,8 @@ TEST(AudioBoundedReaders, FarTooLargeFilesAreRefusedUnread)
         {"song.kar, model", song, [](const QString &p) { return audio::midiFileRead(p) == nullptr; }},
         {"song.kar, stream", song,
          [](const QString &p) { return audio::midiStreamCreateFile(p, audio::StreamDecode, 0) == 0; }},
-        {"bank.sf2", soundFontHead(), [](const QString &p) { return audio::midiFontInit(p, 0) == 0; }},
+        {"bank.sf2", testenv::soundFontHead(kHuge),
+         [](const QString &p) { return audio::midiFontInit(p, 0) == 0; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

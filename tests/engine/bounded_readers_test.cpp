@@ -11,7 +11,6 @@
 #include "test_env.h"
 
 #include <QFileInfo>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -19,21 +18,13 @@
 
 namespace {
 
-// Larger than every bound, as the file that grew the program to 3 GB.
-constexpr qint64 kHuge = qint64(3) << 30;
+constexpr qint64 kHuge = testenv::kHugeFileSize;
 
 QByteArray backSongList()
 {
     QByteArray bytes;
     EXPECT_TRUE(EncodeBackSongs({MakeBackSong("/songs/a.mp3")}, bytes));
     return bytes;
-}
-
-QByteArray soundFontHead()
-{
-    char size[4];
-    qToLittleEndian<quint32>(quint32(kHuge - 8), size);
-    return QByteArray("RIFF") + QByteArray(size, 4) + "sfbkLIST";
 }
 
 TEST(EngineBoundedReaders, FarTooLargeFilesAreRefusedUnread)
@@ -61,7 +52,7 @@ TEST(EngineBoundedReaders, FarTooLargeFilesAreRefusedUnread)
              EXPECT_FALSE(error.isEmpty());
              EXPECT_TRUE(list.isEmpty());
          }},
-        {"bank.sf2", soundFontHead(),
+        {"bank.sf2", testenv::soundFontHead(kHuge),
          [](const QString &path) {
              QByteArray bytes = "earlier";
              EXPECT_FALSE(ReadBankFile(path, bytes));

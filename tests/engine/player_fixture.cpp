@@ -10,10 +10,10 @@
 #include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "engine/player/sync_callbacks.h"
-#include "smf_builder.h"
 #include "karaoke/lyric_model.h"
 #include "library/play_history.h"
 #include "library/songlist_view.h"
+#include "smf_builder.h"
 #include "test_env.h"
 
 #include <QCoreApplication>

@@ -326,7 +326,8 @@ TEST_F(KaraokeMonitorWindow, PicturesOfTheEngineLayers)
 {
     int requests = 0;
     bool playing = true;
-    TFormKaraokeMonitor &m = monitor({{}, [&playing] { return playing; }, [&requests] { ++requests; }, {}, {}});
+    TFormKaraokeMonitor &m =
+        monitor({{}, [&playing] { return playing; }, [&requests] { ++requests; }, {}, {}});
     m.Show(true, false);
 
     QImage cdg(300, 216, QImage::Format_ARGB32);

@@ -14,10 +14,10 @@
 #include "karaoke/lyric_model.h"
 #include "karaoke/widgets/karaoke_editor.h"
 #include "karaoke/widgets/karaoke_editor_opener.h"
+#include "scripted_prompter.h"
 #include "shell/mainwindow/editor_player_wiring.h"
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/karaoke_editor_wiring.h"
-#include "scripted_prompter.h"
 #include "test_env.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // real window in tests/shell/startup_open_refused_test.cpp.)
 
 #include "program_process.h"
+#include "sparse_file.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,36 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 #ifdef VONLIRA_PROGRAM
 
 namespace {
 
 using programtest::LongKar;
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-// The program's resident memory in KiB, from /proc (0 when unreadable).
-qint64 residentKib(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
+using programtest::ResidentKib;
+using programtest::WaitFor;
 
 } // namespace
 
@@ -59,14 +37,12 @@ TEST(ProgramHandOver, AHugeFileHandedOverDoesNotGrowThePlayingProgram)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(LongKar());
     }
-    // Sparse: three GiB that take no disk.
     const QString huge = songs.filePath("huge.kar");
-    {
-        QFile f(huge);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("MThd");
-        ASSERT_TRUE(f.resize(qint64(3) << 30));
-    }
+    ASSERT_TRUE(testenv::writeSparseFile(huge, "MThd", testenv::kHugeFileSize));
+    // A small file that is no song either: what a refusal costs by itself
+    // (its message box, the sanitizer's bookkeeping).
+    const QString broken = songs.filePath("broken.kar");
+    ASSERT_TRUE(testenv::writeSparseFile(broken, "MThd", 4000));
 
     QTemporaryDir home;
     QProcess first;
@@ -75,22 +51,26 @@ TEST(ProgramHandOver, AHugeFileHandedOverDoesNotGrowThePlayingProgram)
     // song starts as the main window first shows, right after. Start-up
     // under the sanitizers on a busy machine can take a minute or more.
     const QString readme = home.filePath("Documents/Vonlira Gold/History/_README_LEGGIMI.txt");
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(readme); }, 180000)) << "no start-up in time";
-    QThread::msleep(2000);
-    const qint64 before = residentKib(first.processId());
-    ASSERT_GT(before, 0);
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(readme); }, 180000)) << "no start-up in time";
 
-    QProcess second;
-    ASSERT_TRUE(programtest::StartProgramInHome(second, home, {huge}));
-    ASSERT_TRUE(second.waitForFinished(60000)) << "the second start did not hand over";
+    // The most the program holds in the 3 s after a second start hands it `file`.
+    const auto handOver = [&](const QString &file) {
+        QProcess second;
+        EXPECT_TRUE(programtest::StartProgramInHome(second, home, {file}));
+        EXPECT_TRUE(second.waitForFinished(60000)) << "the second start did not hand over";
+        qint64 most = 0;
+        QElapsedTimer watched;
+        watched.start();
+        while (watched.elapsed() < 3000 && first.state() == QProcess::Running) {
+            most = std::max(most, ResidentKib(first.processId()));
+            QThread::msleep(50);
+        }
+        return most;
+    };
+    const qint64 before = handOver(broken);
+    ASSERT_GT(before, 0);
     // Reading the file whole would take seconds and gigabytes.
-    qint64 most = before;
-    QElapsedTimer watched;
-    watched.start();
-    while (watched.elapsed() < 3000 && first.state() == QProcess::Running) {
-        most = std::max(most, residentKib(first.processId()));
-        QThread::msleep(50);
-    }
+    const qint64 most = handOver(huge);
     EXPECT_LT(most - before, 50 * 1024) << before << " KiB before, at most " << most << " KiB after";
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();

@@ -30,16 +30,7 @@ struct SignalRun {
     bool start() { return programtest::StartProgramInHome(process, home, {}); }
 };
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
+using programtest::WaitFor;
 
 } // namespace
 
@@ -54,7 +45,7 @@ TEST(ShutdownProgram, TermAndHangUpSaveTheOptionsAndEndCleanly)
     for (auto &run : runs) {
         // The History folder's read-me is the last file start-up writes.
         ASSERT_TRUE(
-            waitFor([&] { return QFile::exists(run->dataFolder() + "/History/_README_LEGGIMI.txt"); }, 60000))
+            WaitFor([&] { return QFile::exists(run->dataFolder() + "/History/_README_LEGGIMI.txt"); }, 60000))
             << "no start-up in time";
         ASSERT_EQ(run->process.state(), QProcess::Running);
         // Whatever start-up wrote goes: only the end can write it again.

@@ -5,6 +5,8 @@
 // song playing with its title, and gives one message naming the file.
 
 #include "engine_window_world.h"
+#include "program_process.h"
+#include "sparse_file.h"
 
 #include "audio/audio_api.h"
 #include "audio/pcm_files.h"
@@ -78,18 +80,6 @@ protected:
         QDir().mkpath(songs_);
     }
 
-
-    // This process's resident memory in KiB.
-    static qint64 residentKib()
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        return 0;
-    }
 
     qint64 positionMs(AudioHandle h) const
     {
@@ -198,16 +188,11 @@ TEST_F(HandOverWhilePlaying, AHugeFileIsRefusedOnTheWorkerWhileTheSongPlaysOn)
     play(500);
     const QString title = label("LabelCurrent");
     const QString huge = songs_ + QStringLiteral("huge.kar");
-    {
-        QFile f(huge);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("MThd");
-        ASSERT_TRUE(f.resize(qint64(3) << 30)); // sparse
-    }
+    ASSERT_TRUE(testenv::writeSparseFile(huge, "MThd", testenv::kHugeFileSize));
     SetSongBuildMode(SongBuildMode::Worker);
     testenv::notifier().clear();
     const qint64 before = positionMs(stream);
-    const qint64 memoryBefore = residentKib();
+    const qint64 memoryBefore = programtest::ResidentKib(QCoreApplication::applicationPid());
 
     QElapsedTimer refused;
     refused.start();
@@ -223,9 +208,10 @@ TEST_F(HandOverWhilePlaying, AHugeFileIsRefusedOnTheWorkerWhileTheSongPlaysOn)
     ASSERT_EQ(testenv::notifier().infos.size(), 1) << "not refused within 2 s";
     EXPECT_LT(refused.elapsed(), 2000);
     EXPECT_TRUE(testenv::notifier().infos.first().contains(huge));
-    EXPECT_TRUE(testenv::notifier().infos.first().contains(QStringLiteral("It is not a song this player can open.")));
+    EXPECT_TRUE(
+        testenv::notifier().infos.first().contains(QStringLiteral("It is not a song this player can open.")));
     EXPECT_FALSE(SongReplacementPending());
-    EXPECT_LT(residentKib() - memoryBefore, 50 * 1024);
+    EXPECT_LT(programtest::ResidentKib(QCoreApplication::applicationPid()) - memoryBefore, 50 * 1024);
     EXPECT_EQ(ActiveSongStream(), stream);
     EXPECT_EQ(CurrentMedia.filename, good);
     EXPECT_EQ(label("LabelCurrent"), title);

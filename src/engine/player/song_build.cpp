@@ -85,8 +85,8 @@ void buildMidi(SongBuild &build)
     const bool play = build.request.purpose == SongBuildPurpose::Play;
     // Nothing of a check is heard: no synthesiser (and no SoundFont loaded)
     // for it, so a folder of thousands of files is checked quickly.
-    const quint32 flags = play ? build.request.midiStreamFlags
-                               : audio::StreamUnicode | audio::StreamDecode | audio::MidiSilent;
+    const quint32 flags =
+        play ? build.request.midiStreamFlags : audio::StreamUnicode | audio::StreamDecode | audio::MidiSilent;
     const AudioHandle stream = audio::midiStreamCreateModel(*build.midiFile, path, flags, 0);
     if (!stream) {
         notPlayable(build, audio::errorCode());
@@ -128,7 +128,8 @@ bool unpackZip(SongBuild &build, QString &cdgFile)
     QFile::remove(mp3);
     QFile::remove(cdgFile);
     QString error;
-    const int found = TempFolderSlash.isEmpty() ? -1 : ExtractCdgZip(build.request.file, mp3, cdgFile, &error);
+    const int found =
+        TempFolderSlash.isEmpty() ? -1 : ExtractCdgZip(build.request.file, mp3, cdgFile, &error);
     if (found < 0)
         LogText(QStringLiteral("checkCdgZipFile"), error);
     if (found < 1) {

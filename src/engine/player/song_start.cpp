@@ -203,7 +203,8 @@ void startVideo(const SongStartContext &ctx)
     const AudioHandle stream = ActiveSongStream();
     if (!LoopSong && stream)
         SongSyncHandles[0] = audio::channelSetSync(stream, audio::SyncEnd, 0, &SongEndSync, nullptr);
-    MarkerCount = LoadVtxMarkers(SongTextFiles{CurrentMedia.filename, CurrentMedia.filename, true, false, {}});
+    MarkerCount =
+        LoadVtxMarkers(SongTextFiles{CurrentMedia.filename, CurrentMedia.filename, true, false, {}});
     view.setMarkersButtonEnabled(MarkerCount != 0);
     if (loaded) {
         AddCurrentSongToHistory();

@@ -101,7 +101,8 @@ bool StartAudioBranch(SongStartContext &ctx)
         audio::channelStop(ActiveSongStream());
         if (song.zipWithoutMp3) {
             if (!ctx.fileReported)
-                ShowInfoMessage(QStringLiteral("File Error!! ZIP Files are allowed only for Mp3 or Mp3+CDG files"));
+                ShowInfoMessage(
+                    QStringLiteral("File Error!! ZIP Files are allowed only for Mp3 or Mp3+CDG files"));
             return false;
         }
         ctx.playFile = song.playFile;

@@ -19,7 +19,6 @@ constexpr bool kRowsShown[4][kKaraokeRowCount] = {
     {true, true, true, true, true, true},
 };
 
-
 // The largest pixel size from `base` down to kKaraokeMinFontSize at which
 // `fits` holds, or the smallest when none does. Text grows with its size, so
 // the sizes are searched by halving.

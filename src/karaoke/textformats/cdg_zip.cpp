@@ -75,10 +75,12 @@ int checkCdgZipFile(const QString &zipFileName, QString *error)
 {
     if (cdgCloser())
         cdgCloser()();
-    return ExtractCdgZip(zipFileName, CdgZipMp3Target(SongChannelIndex), CdgZipCdgTarget(SongChannelIndex), error);
+    return ExtractCdgZip(zipFileName, CdgZipMp3Target(SongChannelIndex), CdgZipCdgTarget(SongChannelIndex),
+                         error);
 }
 
-int ExtractCdgZip(const QString &zipFileName, const QString &mp3Target, const QString &cdgTarget, QString *error)
+int ExtractCdgZip(const QString &zipFileName, const QString &mp3Target, const QString &cdgTarget,
+                  QString *error)
 {
     LogText(QStringLiteral("checkCdgZipFile"), mp3Target + QStringLiteral(" | ") + cdgTarget);
     if (TempFolderSlash.isEmpty()) {
