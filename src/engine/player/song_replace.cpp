@@ -11,11 +11,13 @@
 #include "engine/player/song_start.h"
 #include "engine/player/song_start_internal.h"
 
-#include <QThreadPool>
-
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,17 +27,37 @@ SongBuildMode g_mode = SongBuildMode::Inline;
 quint64 g_requests = 0;
 quint64 g_pending = 0;
 
-QThreadPool &worker()
+// The builds asked for on the worker. A build waits for the one before it
+// to end, and one that is no longer the last asked for does not run: a
+// played ZIP song unpacks into the files of its slot, which two builds
+// must never write at once.
+std::mutex g_buildTurn;
+std::atomic<quint64> g_lastAsked{0};
+struct BuildThread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+};
+// Joined as the program ends, at the latest.
+struct BuildThreads : std::vector<BuildThread> {
+    ~BuildThreads()
+    {
+        for (BuildThread &t : *this)
+            t.thread.join();
+    }
+};
+BuildThreads g_threads;
+
+// Joins the build threads that have ended (all of them with `all`).
+void joinBuildThreads(bool all)
 {
-    // One thread: builds run in the order asked, never two at once (a
-    // played ZIP song unpacks into the files of its slot).
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
-    return *pool;
+    for (auto it = g_threads.begin(); it != g_threads.end();) {
+        if (all || it->done->load()) {
+            it->thread.join();
+            it = g_threads.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 // The song that plays or is paused on the song stream.
@@ -85,24 +107,38 @@ void ReplacePlayingSong(const QString &path, TMediaFileType kind, std::function<
         return;
     }
     g_pending = request;
+    g_lastAsked = request;
     InitPlayerEvents();
-    worker().start([build, request, start = std::move(start)]() mutable {
+    joinBuildThreads(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([build, request, done, start = std::move(start)]() mutable {
         // A build cannot be interrupted; the program's end waits for it.
-        const WorkerStopRegistration registration(StoppableWorker{
-            QStringLiteral("song build"), [] {},
-            [](std::chrono::milliseconds limit) { return worker().waitForDone(int(limit.count())); }});
-        // Held by the posted step; freed with it when a later request
-        // replaced this one.
-        auto built = std::make_shared<std::unique_ptr<SongBuild>>(BuildSong(build));
-        PostToPlayer([built, request, start = std::move(start)] {
-            if (request != g_pending) {
-                LogText(QStringLiteral("Song start replaced"), (*built)->request.file);
-                return;
+        const WorkerStopRegistration registration(
+            StoppableWorker{QStringLiteral("song build"), [] {}, [done](std::chrono::milliseconds limit) {
+                                const auto until = std::chrono::steady_clock::now() + limit;
+                                while (!done->load() && std::chrono::steady_clock::now() < until)
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                return done->load();
+                            }});
+        {
+            const std::lock_guard turn(g_buildTurn);
+            if (request == g_lastAsked.load()) {
+                // Held by the posted step; freed with it when a later
+                // request replaced this one.
+                auto built = std::make_shared<std::unique_ptr<SongBuild>>(BuildSong(build));
+                PostToPlayer([built, request, start = std::move(start)] {
+                    if (request != g_pending) {
+                        LogText(QStringLiteral("Song start replaced"), (*built)->request.file);
+                        return;
+                    }
+                    g_pending = 0;
+                    finish(std::move(*built), start);
+                });
             }
-            g_pending = 0;
-            finish(std::move(*built), start);
-        });
+        }
+        done->store(true);
     });
+    g_threads.push_back(BuildThread{std::move(thread), std::move(done)});
 }
 
 bool SongReplacementPending()
@@ -117,5 +153,6 @@ void CancelSongReplacement()
 
 void WaitForSongBuildWorker()
 {
-    worker().waitForDone();
+    VONLIRA_ASSERT_UI_THREAD();
+    joinBuildThreads(true);
 }
