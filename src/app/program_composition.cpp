@@ -65,7 +65,7 @@
 
 namespace {
 
-// The multitrack tool asks the song start's check-only open about its main
+// The multitrack tool asks the song start's check about its main
 // track.
 VmkTrackCheck CheckVmkMainTrack(const QString &path)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Media import: a file becomes a song row of the library. Its kind comes
 // from its name; MIDI, audio, ZIP and multitrack files are opened once by
-// the engine's check-only start (reached through the song probe installed
+// the engine's song check (reached through the song probe installed
 // at program start) to learn whether they play and carry karaoke text; the
 // title, singer, author and original tempo come from the file where it can
 // give them. Rows go through the song cache's bulk import (StartImport ...
@@ -20,7 +20,7 @@
 
 class TMidiFile2;
 
-// What the engine's check-only start found in a file.
+// What the engine's song check found in a file.
 struct SongProbeResult {
     bool streamCreated = false; // the file opened (a package: its header was read)
     TKarType karType = ktNoKar;

@@ -40,7 +40,7 @@ struct VmkTrackCheck {
     TKarType karType = ktNoKar;
 };
 // Opens a file on the side, without touching the song that plays. The
-// tool's owner installs the player's check-only open.
+// tool's owner installs the player's song check.
 using VmkTrackProbe = std::function<VmkTrackCheck(const QString &path)>;
 
 // The five texts of the tool's edits.

@@ -4,8 +4,7 @@
 
 namespace {
 
-// Used until the main window installs itself (and in check-only starts
-// made before it exists): shows nothing.
+// Used until the main window installs itself: shows nothing.
 class NullPlayerView final : public PlayerView {
 public:
     void setCurrentSongLabel(const QString &) override {}

@@ -1,5 +1,5 @@
-// The MIDI branch of the song start (MID and KAR files) and the MIDI part of
-// a check-only start.
+// The MIDI branch of the song start (MID and KAR files): the song built for
+// it goes on stage with its metronome, its syncs and the MIDI output port.
 
 #include "audio/audio_api.h"
 #include "audio/midi/midi_api.h"
