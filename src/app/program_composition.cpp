@@ -69,7 +69,7 @@ namespace {
 // track.
 VmkTrackCheck CheckVmkMainTrack(const QString &path)
 {
-    const SongCheckResult check = CheckSongFile(path);
+    const SongProbeResult check = CheckSongFile(path);
     return {check.streamCreated, check.karType};
 }
 

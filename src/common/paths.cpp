@@ -1,5 +1,7 @@
 #include "common/paths.h"
 
+#include "common/player_state.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
@@ -82,9 +84,14 @@ void ResetDataPaths()
         s->clear();
 }
 
-QString VmkWorkFolder()
+QString VmkWorkFolder(int slot)
 {
-    return TempFolder.isEmpty() ? QString() : TempFolder + QStringLiteral("/vmkmp");
+    return TempFolder.isEmpty() ? QString() : TempFolder + QStringLiteral("/vmkmp") + QString::number(slot & 1);
+}
+
+QString LoadedVmkFolder()
+{
+    return VmkWorkFolder(SongChannelIndex);
 }
 
 void PathBesideExe(const QString &name, QString &path)

@@ -23,10 +23,13 @@ extern QString YtbCatalogFile;
 extern QString SoundRemapIniFile;
 extern QString DatabaseFile;
 
-// The working folder a multitrack song is unpacked into (TempFolder +
-// "/vmkmp"; empty while the data folders are not set up), and the package's
-// lyrics member.
-QString VmkWorkFolder();
+// The working folder a multitrack song on song slot `slot` (0 or 1) is
+// unpacked into (TempFolder + "/vmkmp" and the slot; empty while the data
+// folders are not set up): the next song unpacks into the other slot's
+// folder while the song on stage plays from its own. LoadedVmkFolder is the
+// folder of the song on the active slot. Then the package's lyrics member.
+QString VmkWorkFolder(int slot);
+QString LoadedVmkFolder();
 inline constexpr char kVmkSyncTextMember[] = "vmk_syn.vtx";
 
 // The data folder's name inside the documents folder.

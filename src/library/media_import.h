@@ -24,11 +24,16 @@ class TMidiFile2;
 struct SongProbeResult {
     bool streamCreated = false; // the file opened (a package: its header was read)
     TKarType karType = ktNoKar;
-    quint32 firstMidiTempo = 0; // microseconds per quarter of a MIDI song's first tempo
+    // A MIDI song's first tempo in microseconds per quarter note (500,000
+    // without a tempo event, and for a tempo of 0); 0 for other kinds.
+    quint32 firstMidiTempo = 0;
     // A multitrack package's header texts.
     QString headerTitle;
     QString headerArtist;
     QString headerAuthor;
+    TMediaFileType tipo = mftnone;
+    // The audio layer's error when the stream was not created.
+    int errorCode = 0;
 };
 
 // Opens a file without touching the song that plays. Installed at program

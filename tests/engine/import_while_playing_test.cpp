@@ -62,7 +62,7 @@ protected:
         ASSERT_TRUE(init_database(true));
         InitGenericTrackNames();
         // What the program installs at start.
-        SetSongProbe(ProbeSongForImport);
+        SetSongProbe(CheckSongFile);
     }
     void TearDown() override
     {

@@ -261,7 +261,7 @@ TEST_F(SongStartAudio, ACheckOnlyStartLeavesThePlayingSongAlone)
     const QString mp3 = songPath(QStringLiteral("karaoke.mp3"));
     writeFile(mp3, wavBytes(tone(0.5))); // any decodable sound
     writeFile(songPath(QStringLiteral("karaoke.cdg")), QByteArray(2400, '\0'));
-    const SongCheckResult check = CheckSongFile(mp3);
+    const SongProbeResult check = CheckSongFile(mp3);
 
     EXPECT_TRUE(check.streamCreated);
     EXPECT_EQ(check.tipo, mftAudio);

@@ -221,7 +221,7 @@ TEST_F(SongStartMidi, RestartKeepsTheKeyAndCheckOnlyLeavesThePlayingSong)
     const AudioHandle playing = ActiveSongStream();
     const MEDIA_FILE media = CurrentMedia;
     const QString other = kar(QStringLiteral("other.kar"), 12);
-    const SongCheckResult check = CheckSongFile(other);
+    const SongProbeResult check = CheckSongFile(other);
     EXPECT_TRUE(check.streamCreated);
     EXPECT_EQ(check.karType, ktLyrics);
     EXPECT_EQ(ActiveSongStream(), playing);
@@ -244,7 +244,7 @@ TEST_F(SongStartMidi, TheSongFileIsReadOnceForItsSoundLyricsAndMarkers)
     ASSERT_EQ(MarkerCount, 1u);
     EXPECT_EQ(MarkerSlots[0].text, QStringLiteral("Verse"));
 
-    const SongCheckResult check = CheckSongFile(song);
+    const SongProbeResult check = CheckSongFile(song);
     EXPECT_TRUE(check.streamCreated);
     EXPECT_EQ(check.karType, ktLyrics);
     EXPECT_EQ(counter.takeOpens(), 1);

@@ -1,5 +1,6 @@
 // Multitrack packages: every track plays together, keys spare the tracks the
-// header marks, the header's markers, and packages that do not open.
+// header marks, the header's markers, packages that do not open, and the
+// next package unpacked on the worker beside the one that plays.
 
 #include "player_fixture.h"
 
@@ -8,7 +9,9 @@
 #include "engine/multitrack/vmk_package.h"
 #include "engine/multitrack/zipper.h"
 #include "engine/player/markers.h"
+#include "common/paths.h"
 #include "engine/player/player_core.h"
+#include "engine/player/song_replace.h"
 #include "engine/player/song_start.h"
 #include "engine/player/transport.h"
 #include "test_env.h"
@@ -119,6 +122,75 @@ TEST_F(SongStartPackage, AnInvalidPackageEndsTheStart)
     EXPECT_TRUE(testenv::notifier().infos.contains(QStringLiteral("File Error!! Invalid VMK FILE")));
     EXPECT_EQ(ActiveSongStream(), 0u);
     EXPECT_EQ(SongsPlayedCount, 0);
+}
+
+TEST_F(SongStartPackage, TheNextPackageUnpacksOnTheWorkerBesideThePlayingOne)
+{
+    struct OnTheWorker {
+        OnTheWorker() { SetSongBuildMode(SongBuildMode::Worker); }
+        ~OnTheWorker()
+        {
+            WaitForSongBuildWorker();
+            SetSongBuildMode(SongBuildMode::Inline);
+        }
+    } worker;
+    const auto settle = [this] {
+        WaitForSongBuildWorker();
+        runPosted();
+    };
+    const auto startOnStage = [](const QString &path) {
+        return [path] {
+            StopSong();
+            StartSongByPath(0, path);
+        };
+    };
+    VMK_HEADER header;
+    header.MainTrack = QStringLiteral("main.wav");
+    const QString first =
+        package(QStringLiteral("first.vmk"), header, {QStringLiteral("main.wav"), QStringLiteral("keys.wav")});
+    header.MainTrack = QStringLiteral("lead.wav");
+    const QString second =
+        package(QStringLiteral("second.vmk"), header, {QStringLiteral("lead.wav"), QStringLiteral("bass.wav")});
+
+    // With nothing playing too, the call returns before the package is
+    // unpacked: the window goes on painting.
+    ReplacePlayingSong(first, mftnone, startOnStage(first));
+    EXPECT_TRUE(SongReplacementPending());
+    settle();
+    ASSERT_EQ(CurrentMedia.filename, first);
+    const QString firstFolder = LoadedVmkFolder();
+    const QStringList firstFiles = QDir(firstFolder).entryList(QDir::Files);
+    ASSERT_TRUE(firstFiles.contains(QStringLiteral("main.wav")));
+    play(300);
+
+    // A package that cannot be unpacked is refused; the one on stage plays
+    // on, its tracks where they were.
+    const QString broken = songPath(QStringLiteral("broken.vmk"));
+    writeFile(broken, QByteArray("not a zip"));
+    const AudioHandle main = ActiveSongStream();
+    const AudioHandle keys = VmkChannels[0];
+    testenv::notifier().clear();
+    ReplacePlayingSong(broken, mftnone, startOnStage(broken));
+    settle();
+    ASSERT_EQ(testenv::notifier().infos.size(), 1);
+    EXPECT_TRUE(testenv::notifier().infos.first().contains(broken));
+    EXPECT_EQ(CurrentMedia.filename, first);
+    EXPECT_EQ(QDir(firstFolder).entryList(QDir::Files), firstFiles);
+    play(300);
+    for (const AudioHandle h : {main, keys}) {
+        EXPECT_EQ(audio::channelIsActive(h), audio::StatePlaying);
+        EXPECT_NEAR(positionMs(h), 600, 2);
+    }
+
+    // The next one is unpacked into the other slot's folder while the first
+    // plays from its own.
+    ReplacePlayingSong(second, mftnone, startOnStage(second));
+    settle();
+    ASSERT_EQ(CurrentMedia.filename, second);
+    EXPECT_NE(LoadedVmkFolder(), firstFolder);
+    EXPECT_EQ(VmkTrackPaths[0], QDir(LoadedVmkFolder()).filePath(QStringLiteral("lead.wav")));
+    EXPECT_EQ(VmkTrackCount, 2);
+    EXPECT_EQ(audio::channelIsActive(ActiveSongStream()), audio::StatePlaying);
 }
 
 } // namespace

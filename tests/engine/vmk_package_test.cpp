@@ -163,8 +163,8 @@ TEST_F(VmkPackage, PackagesMadeByInfoZipOpen)
     EXPECT_EQ(h.MainTrack, "Lead.WAV");
     EXPECT_EQ(h.NotTransposedMask, 4u);
     QStringList paths;
-    ASSERT_TRUE(LoadVmkPackage(target, h, paths));
-    const QString folder = VmkWorkFolder();
+    ASSERT_TRUE(LoadVmkPackage(target, VmkWorkFolder(0), h, paths));
+    const QString folder = VmkWorkFolder(0);
     EXPECT_EQ(paths, QStringList({folder + "/Lead.WAV", folder + "/bass.mp3", folder + "/drums.wav"}));
     EXPECT_EQ(readAll(paths[2]), readAll(tracks_ + "/drums.wav"));
 }
@@ -252,7 +252,7 @@ TEST_F(VmkPackage, MoreThanSixteenTracks)
 TEST_F(VmkPackage, HeaderIsReadWithoutUnpacking)
 {
     // The loaded song's tracks sit in the working folder.
-    const QString work = VmkWorkFolder();
+    const QString work = VmkWorkFolder(0);
     QDir().mkpath(work);
     writeFile(work + "/playing.wav", "loaded song");
 
@@ -287,26 +287,26 @@ TEST_F(VmkPackage, InvalidPackagesAreRefused)
         VMK_HEADER h;
         QStringList tracks;
         EXPECT_FALSE(ReadVmkHeader(path, h)) << path.toStdString();
-        EXPECT_FALSE(LoadVmkPackage(path, h, tracks)) << path.toStdString();
+        EXPECT_FALSE(LoadVmkPackage(path, VmkWorkFolder(0), h, tracks)) << path.toStdString();
         EXPECT_TRUE(tracks.isEmpty());
     }
     SetLogSink(nullptr);
     LOG_ON = false;
     EXPECT_EQ(logged.filter("readVmk exception").size(), 10);
     // A package that cannot be unpacked leaves no working folder behind.
-    EXPECT_FALSE(QFileInfo::exists(VmkWorkFolder()));
+    EXPECT_FALSE(QFileInfo::exists(VmkWorkFolder(0)));
 }
 
 TEST_F(VmkPackage, UnpackingClearsEarlierFilesOnly)
 {
-    const QString work = VmkWorkFolder();
+    const QString work = VmkWorkFolder(0);
     QDir().mkpath(work + "/keep");
     writeFile(work + "/old.wav", "old");
     writeFile(work + "/keep/inside.txt", "kept");
     const QString target = package("d.vmk", header("new.wav"), {track("new.wav"), track("two.mp3")});
     VMK_HEADER h;
     QStringList tracks;
-    ASSERT_TRUE(LoadVmkPackage(target, h, tracks));
+    ASSERT_TRUE(LoadVmkPackage(target, VmkWorkFolder(0), h, tracks));
     EXPECT_EQ(QDir(work).entryList(QDir::Files, QDir::Name),
               QStringList({"_vmkheader.h", "new.wav", "two.mp3"}));
     EXPECT_TRUE(QFile::exists(work + "/keep/inside.txt"));
@@ -346,7 +346,7 @@ TEST_F(VmkPackage, FailedPackLeavesTheOldPackageWhole)
 
 TEST_F(VmkPackage, CreatorPacksOnAWorkerThread)
 {
-    const QString work = VmkWorkFolder();
+    const QString work = VmkWorkFolder(0);
     QDir().mkpath(work);
     writeFile(work + "/playing.wav", "loaded song");
     const QString target = root_.filePath("made.vmk");
@@ -550,14 +550,14 @@ TEST_F(VmkPackage, LockedAndLyingMembers)
         ziptest::LargestAllocation watch;
         VMK_HEADER h;
         QStringList tracks;
-        EXPECT_FALSE(LoadVmkPackage(liar, h, tracks, &error));
+        EXPECT_FALSE(LoadVmkPackage(liar, VmkWorkFolder(0), h, tracks, &error));
         EXPECT_FALSE(error.isEmpty());
         EXPECT_TRUE(tracks.isEmpty());
         if (watch.measured()) {
             EXPECT_LT(watch.bytes(), kSmall);
         }
     }
-    EXPECT_FALSE(QFileInfo::exists(VmkWorkFolder()));
+    EXPECT_FALSE(QFileInfo::exists(VmkWorkFolder(0)));
     {
         ziptest::LargestAllocation watch;
         ASSERT_TRUE(ReadZipMember(liar, kVmkPassword, "b.wav", std::numeric_limits<qint32>::max(), data));

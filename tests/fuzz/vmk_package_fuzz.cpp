@@ -39,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     QStringList tracks;
     VMK_HEADER loaded;
-    if (LoadVmkPackage(package, loaded, tracks)) {
+    if (LoadVmkPackage(package, VmkWorkFolder(0), loaded, tracks)) {
         fuzz::require(!tracks.isEmpty() && tracks.size() <= kVmkMaxTracks,
                       "a package loads with no track or more than 16");
         for (const QString &t : tracks)
-            fuzz::require(QFileInfo(t).absolutePath() == QDir(VmkWorkFolder()).absolutePath() &&
+            fuzz::require(QFileInfo(t).absolutePath() == QDir(VmkWorkFolder(0)).absolutePath() &&
                               QFileInfo::exists(t),
                           "a track lies outside the working folder or is missing");
         (void)VmkHeaderMarkers(loaded);

@@ -123,9 +123,8 @@ bool ReadVmkHeaderFile(const QString &headerPath, VMK_HEADER &header, QString *e
     return true;
 }
 
-QString ExtractVmkHeader(const QString &packagePath, QString *error)
+QString ExtractVmkHeader(const QString &packagePath, const QString &folder, QString *error)
 {
-    const QString folder = VmkWorkFolder();
     if (folder.isEmpty()) {
         setError(error, QStringLiteral("the temporary folder is not set up"));
         return QString();
@@ -161,14 +160,15 @@ QString WriteVmkHeader(const VMK_HEADER &header, const QString &folder, QStringL
     return path;
 }
 
-bool LoadVmkPackage(const QString &packagePath, VMK_HEADER &header, QStringList &trackPaths, QString *error)
+bool LoadVmkPackage(const QString &packagePath, const QString &folder, VMK_HEADER &header,
+                    QStringList &trackPaths, QString *error)
 {
     trackPaths.clear();
     QString reason;
-    const QString headerPath = ExtractVmkHeader(packagePath, &reason);
+    const QString headerPath = ExtractVmkHeader(packagePath, folder, &reason);
     if (headerPath.isEmpty())
         return failRead(reason, error);
-    QDir dir(VmkWorkFolder());
+    QDir dir(folder);
     VMK_HEADER read;
     VmkTrackSelection tracks;
     if (!ReadVmkHeaderFile(headerPath, read, &reason)) {

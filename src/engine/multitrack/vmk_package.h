@@ -3,14 +3,14 @@
 // the header record "_vmkheader.h" and optionally the synchronised text
 // "vmk_syn.vtx", every member stored and encrypted with one fixed password.
 //
-// Only the song start unpacks a package, into the one working folder
-// TempFolder/vmkmp (LoadVmkPackage). Reading a header for an import or the
-// multitrack tool reads it straight from the archive (ReadVmkHeader), and
-// building a package uses a folder of its own, so neither touches the tracks
-// of the loaded song.
+// Only a song built to play unpacks a package, into the working folder of the
+// song slot it will play on (LoadVmkPackage). Reading a header for an import
+// or the multitrack tool reads it straight from the archive (ReadVmkHeader),
+// and building a package uses a folder of its own, so neither touches the
+// tracks of the loaded song.
 //
-// Thread: any, except that the working folder is shared and not locked (the
-// UI thread uses it).
+// Thread: any; a working folder belongs to one build at a time (the song
+// start's builds take turns).
 
 #include "engine/multitrack/vmk_header.h"
 
@@ -50,10 +50,10 @@ bool ReadVmkHeader(const QString &packagePath, VMK_HEADER &header, QString *erro
 // Reads a header record file (6,597 bytes at least).
 bool ReadVmkHeaderFile(const QString &headerPath, VMK_HEADER &header, QString *error = nullptr);
 
-// Empties the working folder of files (sub-folders stay) or creates it, and
-// unpacks the package into it. Gives the header member's path, or "" after a
-// failure, which also removes the working folder with its content.
-QString ExtractVmkHeader(const QString &packagePath, QString *error = nullptr);
+// Empties `folder` of files (sub-folders stay) or creates it, and unpacks the
+// package into it. Gives the header member's path, or "" after a failure,
+// which also removes the folder with its content.
+QString ExtractVmkHeader(const QString &packagePath, const QString &folder, QString *error = nullptr);
 
 // Writes the record as "_vmkheader.h" into folder (created when missing,
 // nothing else in it touched) and gives its path, or "" when it fails. Fields
@@ -61,9 +61,9 @@ QString ExtractVmkHeader(const QString &packagePath, QString *error = nullptr);
 QString WriteVmkHeader(const VMK_HEADER &header, const QString &folder, QStringList *changedFields = nullptr,
                        QString *error = nullptr);
 
-// The song start's unpacking: ExtractVmkHeader, the header read from the
-// working folder and the tracks selected from its files; trackPaths holds full
+// A played build's unpacking: ExtractVmkHeader into `folder`, the header read
+// from there and the tracks selected from its files; trackPaths holds full
 // paths, the main track first. On failure logs "readVmk exception" with the
 // reason and returns false.
-bool LoadVmkPackage(const QString &packagePath, VMK_HEADER &header, QStringList &trackPaths,
-                    QString *error = nullptr);
+bool LoadVmkPackage(const QString &packagePath, const QString &folder, VMK_HEADER &header,
+                    QStringList &trackPaths, QString *error = nullptr);

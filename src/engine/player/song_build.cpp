@@ -2,6 +2,7 @@
 
 #include "audio/audio_api.h"
 #include "common/log.h"
+#include "common/notifier.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "engine/mixer/midi_mixer.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -141,12 +143,32 @@ bool unpackZip(SongBuild &build, QString &cdgFile)
     return true;
 }
 
+// A played package unpacked into the working folder of its slot (a check
+// reads only the header, straight from the archive), its other tracks
+// opened. False when it cannot be played.
+bool unpackPackage(SongBuild &build)
+{
+    const QString &file = build.request.file;
+    if (build.request.purpose == SongBuildPurpose::Check)
+        return ReadVmkHeader(file, build.vmkHeader);
+    QStringList tracks;
+    if (!LoadVmkPackage(file, VmkWorkFolder(build.request.slot), build.vmkHeader, tracks) || tracks.isEmpty())
+        return false;
+    // The selection holds at most 16 tracks; the player's tables hold no more.
+    build.packageTracks = tracks.mid(0, kMaxVmkTracks);
+    build.playFile = build.packageTracks.first();
+    for (qsizetype k = 1; k < build.packageTracks.size(); ++k)
+        build.addTrackStream(OpenAudioSongStream(build.packageTracks.at(k)));
+    return true;
+}
+
 void buildAudio(SongBuild &build)
 {
     using F = TVonliraSongFormatMime;
-    build.tipo = mftAudio;
     const bool play = build.request.purpose == SongBuildPurpose::Play;
     const bool isWav = build.format == F::WAVE;
+    const bool isPackage = build.format == F::VMK;
+    build.tipo = isPackage ? mftVMK : mftAudio;
     if (build.format == F::ZIP) {
         QString cdgFile;
         if (!unpackZip(build, cdgFile)) {
@@ -157,6 +179,15 @@ void buildAudio(SongBuild &build)
         }
         if (!play)
             build.checkFiles = {build.playFile, cdgFile};
+    } else if (isPackage) {
+        if (!unpackPackage(build)) {
+            notPlayable(build, 0);
+            return;
+        }
+        if (!play) {
+            build.karType = build.vmkHeader.HasSyncLyrics ? ktVL5Tag : ktNoKar;
+            return;
+        }
     }
     if (play && build.request.skipSilence) {
         // Leading silence, measured on a decoder of its own.
@@ -167,13 +198,16 @@ void buildAudio(SongBuild &build)
             build.skipSeconds = (n - kSilenceThreshold) / bytesPerSecond;
     }
     const AudioHandle stream = OpenAudioSongStream(build.playFile);
-    // A zip's stream opens a file of ours: the layer's code would mislead.
-    if (!stream)
+    // A zip's stream, and a package's, opens a file of ours: the layer's code
+    // would mislead. A package's main track that does not open still plays
+    // its other tracks, as it always did.
+    if (!stream && !isPackage)
         notPlayable(build, build.format == F::ZIP ? 0 : audio::errorCode());
     build.setStream(stream);
     if (!stream && !play)
         return;
-    const SongTextFiles files{build.request.file, build.playFile, isWav, false, QString()};
+    const SongTextFiles files{build.request.file, build.playFile, isWav, isPackage,
+                              isPackage ? VmkWorkFolder(build.request.slot) : QString()};
     build.karType = LoadAudioLyrics(files, build.lyrics);
     if (!play)
         return;
@@ -182,27 +216,13 @@ void buildAudio(SongBuild &build)
         BuildSyllableTimes(build.lyrics);
 }
 
-void buildPackage(SongBuild &build)
-{
-    // Read from the archive: the working folder belongs to the song that
-    // plays. The start unpacks it.
-    build.tipo = mftVMK;
-    VMK_HEADER header;
-    if (!ReadVmkHeader(build.request.file, header)) {
-        notPlayable(build, 0);
-        return;
-    }
-    build.karType = header.HasSyncLyrics ? ktVL5Tag : ktNoKar;
-    build.vmkTitle = header.Title;
-    build.vmkArtist = header.Artist;
-    build.vmkAuthor = header.Author;
-}
-
 } // namespace
 
 SongBuild::~SongBuild()
 {
     audio::streamFree(stream_);
+    for (const AudioHandle track : trackStreams_)
+        audio::streamFree(track);
     for (const QString &file : checkFiles)
         QFile::remove(file);
 }
@@ -212,6 +232,11 @@ AudioHandle SongBuild::takeStream()
     const AudioHandle stream = stream_;
     stream_ = 0;
     return stream;
+}
+
+std::vector<AudioHandle> SongBuild::takeTrackStreams()
+{
+    return std::exchange(trackStreams_, {});
 }
 
 SongFileVerdict InspectSongFileOnDisk(const SongBuildRequest &request)
@@ -229,6 +254,12 @@ SongBuildRequest PlayBuildRequest(const QString &file, TMediaFileType kind, int 
     request.midiStreamFlags = PlayerMidiStreamFlags();
     request.skipSilence = FAST_AUDIO;
     return request;
+}
+
+void AnnounceSongBuild(const SongBuildRequest &request)
+{
+    if (request.purpose == SongBuildPurpose::Play && GetSongFormatMime(request.file) == TVonliraSongFormatMime::VMK)
+        ShowWarning(QStringLiteral("Loading VMK file"));
 }
 
 std::unique_ptr<SongBuild> BuildSong(const SongBuildRequest &request)
@@ -251,10 +282,8 @@ std::unique_ptr<SongBuild> BuildSong(const SongBuildRequest &request)
     case F::WAVE:
     case F::CDG:
     case F::ZIP:
-        buildAudio(*build);
-        break;
     case F::VMK:
-        buildPackage(*build);
+        buildAudio(*build);
         break;
     default:
         // Documents, pictures and videos open in their own viewers.
@@ -265,15 +294,15 @@ std::unique_ptr<SongBuild> BuildSong(const SongBuildRequest &request)
     return build;
 }
 
-SongCheckResult SongCheckOf(const SongBuild &build)
+SongProbeResult SongCheckOf(const SongBuild &build)
 {
-    SongCheckResult result;
+    SongProbeResult result;
     result.tipo = build.tipo;
     result.karType = build.karType;
     result.firstMidiTempo = build.firstMidiTempo;
-    result.vmkTitle = build.vmkTitle;
-    result.vmkArtist = build.vmkArtist;
-    result.vmkAuthor = build.vmkAuthor;
+    result.headerTitle = build.vmkHeader.Title;
+    result.headerArtist = build.vmkHeader.Artist;
+    result.headerAuthor = build.vmkHeader.Author;
     result.streamCreated = build.format == TVonliraSongFormatMime::VMK ? build.ok() : build.stream() != 0;
     result.errorCode = build.verdict.errorCode;
     return result;

@@ -17,14 +17,17 @@
 
 #include "audio/midi/midi_api.h"
 #include "common/player_state.h"
+#include "engine/multitrack/vmk_header.h"
 #include "engine/player/song_start.h"
 #include "karaoke/lyric_model.h"
+#include "library/media_import.h"
 #include "library/song_format.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 enum class SongBuildPurpose {
     // Only what the file holds: a silent stream, the lyric source.
@@ -40,7 +43,8 @@ struct SongBuildRequest {
     TMediaFileType kind = mftnone;
     SongBuildPurpose purpose = SongBuildPurpose::Check;
     // The song slot a played build will take (a ZIP song unpacks its MP3
-    // and CD+G into that slot's files).
+    // and CD+G into that slot's files, a package its tracks into that slot's
+    // working folder).
     int slot = 0;
     // A played build: the MIDI stream's flags and whether an audio song's
     // leading silence is skipped, as the options said when it was asked for.
@@ -64,7 +68,8 @@ public:
     // What is wrong with the file; ok() when it can be played.
     SongFileVerdict verdict;
     TMediaFileType tipo = mftnone;
-    // The file the stream plays: the MP3 unpacked from a ZIP, else the file.
+    // The file the stream plays: the MP3 unpacked from a ZIP, a package's
+    // main track, else the file.
     QString playFile;
     // The lyric source found and what the loaders filled (a played build).
     TKarType karType = ktNoKar;
@@ -81,20 +86,28 @@ public:
     bool zipWithoutMp3 = false;
     // Files unpacked for a check, removed with the build.
     QStringList checkFiles;
-    // A multitrack package's header texts, as read.
-    QString vmkTitle;
-    QString vmkArtist;
-    QString vmkAuthor;
+    // A multitrack package: its header as read; a played build unpacked it
+    // and holds its tracks (full paths, the main track first).
+    VMK_HEADER vmkHeader;
+    QStringList packageTracks;
 
     bool ok() const { return verdict.ok(); }
     AudioHandle stream() const { return stream_; }
     // Hands the stream over to the caller; the build no longer frees it.
     AudioHandle takeStream();
     void setStream(AudioHandle stream) { stream_ = stream; }
+    // A played package's other tracks, opened: taken whole by the start.
+    std::vector<AudioHandle> takeTrackStreams();
+    void addTrackStream(AudioHandle stream) { trackStreams_.push_back(stream); }
 
 private:
     AudioHandle stream_ = 0;
+    std::vector<AudioHandle> trackStreams_;
 };
+
+// Tells the user of a build that takes a while (a package unpacks its
+// tracks) before it runs. UI thread.
+void AnnounceSongBuild(const SongBuildRequest &request);
 
 // Builds the song of the request. Never null; a file that cannot be played
 // gives a build whose verdict says why.
@@ -105,4 +118,4 @@ std::unique_ptr<SongBuild> BuildSong(const SongBuildRequest &request);
 SongFileVerdict InspectSongFileOnDisk(const SongBuildRequest &request);
 
 // What a check tells of a build.
-SongCheckResult SongCheckOf(const SongBuild &build);
+SongProbeResult SongCheckOf(const SongBuild &build);

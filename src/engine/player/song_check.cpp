@@ -11,7 +11,7 @@
 
 #include <QDir>
 
-SongCheckResult CheckSongFile(const QString &path)
+SongProbeResult CheckSongFile(const QString &path)
 {
     SongBuildRequest request;
     request.file = path;
@@ -56,17 +56,4 @@ QString SongFileProblemText(const QString &path, const SongFileVerdict &verdict)
         text += QLatin1Char('\n') + LngText("LngAudioErrorCode", "Audio error code:") + QLatin1Char(' ') +
                 QString::number(verdict.errorCode);
     return text;
-}
-
-SongProbeResult ProbeSongForImport(const QString &path)
-{
-    const SongCheckResult check = CheckSongFile(path);
-    SongProbeResult r;
-    r.streamCreated = check.streamCreated;
-    r.karType = check.karType;
-    r.firstMidiTempo = check.firstMidiTempo;
-    r.headerTitle = check.vmkTitle;
-    r.headerArtist = check.vmkArtist;
-    r.headerAuthor = check.vmkAuthor;
-    return r;
 }

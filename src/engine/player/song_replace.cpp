@@ -67,9 +67,11 @@ bool songIsSounding()
     return stream && audio::channelIsActive(stream) != audio::StateStopped;
 }
 
+// With a song sounding, one that did not build is refused; with none, the
+// start takes the build and reports the file itself, as a start does.
 void finish(std::unique_ptr<SongBuild> build, const std::function<void()> &start)
 {
-    if (!build->ok()) {
+    if (!build->ok() && songIsSounding()) {
         const QString &path = build->request.file;
         LogText(QStringLiteral("Song start refused"), path);
         ShowInfoMessage(SongFileProblemText(path, build->verdict));
@@ -95,17 +97,18 @@ void ReplacePlayingSong(const QString &path, TMediaFileType kind, std::function<
         return;
     }
     const quint64 request = ++g_requests;
-    if (!songIsSounding()) {
-        g_pending = 0;
-        start();
-        return;
-    }
-    const SongBuildRequest build = PlayBuildRequest(path, kind, NextSongSlot());
     if (g_mode == SongBuildMode::Inline) {
         g_pending = 0;
-        finish(BuildSong(build), start);
+        if (songIsSounding())
+            finish(BuildSong(PlayBuildRequest(path, kind, NextSongSlot())), start);
+        else
+            start();
         return;
     }
+    // Built on the worker even with nothing sounding: a package unpacks its
+    // tracks there, which takes seconds the window must not freeze for.
+    const SongBuildRequest build = PlayBuildRequest(path, kind, NextSongSlot());
+    AnnounceSongBuild(build);
     g_pending = request;
     g_lastAsked = request;
     InitPlayerEvents();

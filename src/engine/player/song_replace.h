@@ -27,8 +27,8 @@ enum class SongBuildMode {
 void SetSongBuildMode(SongBuildMode mode);
 
 // Asks for `start` to run once `path` (of `kind`; mftnone: by its name) is
-// built and can be played. With nothing sounding, `start` runs at once and
-// the song start reports the file itself. While starts are held the request
+// built and can be played. With nothing sounding, a file that did not build
+// still starts and the song start reports it itself. While starts are held the request
 // is refused with a banner. A new request replaces one still being built:
 // only the last one asked for starts.
 void ReplacePlayingSong(const QString &path, TMediaFileType kind, std::function<void()> start);

@@ -546,10 +546,13 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn)
         TMediaFileType kind = mftnone;
         const QString target = SongStartTarget(mode, path, &kind);
         const int slot = NextSongSlot();
-        if (built && built->request.file == target && built->request.slot == slot)
+        if (built && built->request.file == target && built->request.slot == slot) {
             ctx.build = std::move(built);
-        else
-            ctx.build = BuildSong(PlayBuildRequest(target, kind, slot));
+        } else {
+            const SongBuildRequest request = PlayBuildRequest(target, kind, slot);
+            AnnounceSongBuild(request);
+            ctx.build = BuildSong(request);
+        }
         const SongBuild &song = *ctx.build;
         // With nothing playing, a file that is there but does not open is
         // reported where the start opens it (a zip or a package with its own
@@ -678,8 +681,11 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn)
     LogText(QStringLiteral("Startfile"), CurrentMedia.filename);
     ctx.format = GetSongFormatMime(CurrentMedia.filename);
     ctx.playFile = CurrentMedia.filename;
-    if (!ctx.build)
-        ctx.build = BuildSong(PlayBuildRequest(CurrentMedia.filename, CurrentMedia.tipo, SongChannelIndex));
+    if (!ctx.build) {
+        const SongBuildRequest request = PlayBuildRequest(CurrentMedia.filename, CurrentMedia.tipo, SongChannelIndex);
+        AnnounceSongBuild(request);
+        ctx.build = BuildSong(request);
+    }
 
     using F = TVonliraSongFormatMime;
     switch (ctx.format) {

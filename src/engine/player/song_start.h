@@ -11,6 +11,7 @@
 
 #include "common/player_state.h"
 #include "karaoke/lyric_model.h"
+#include "library/media_import.h"
 
 #include <QString>
 
@@ -31,27 +32,11 @@ bool SongStartRunning();
 void HoldSongStarts(bool held);
 bool SongStartsHeld();
 
-// What a check found.
-struct SongCheckResult {
-    bool streamCreated = false;
-    int errorCode = 0;
-    TMediaFileType tipo = mftnone;
-    TKarType karType = ktNoKar;
-    // A MIDI song's first tempo in microseconds per quarter note (500,000
-    // without a tempo event, and for a tempo of 0); 0 for other kinds.
-    quint32 firstMidiTempo = 0;
-    // A multitrack package's header texts (title, artist, author), as read.
-    QString vmkTitle;
-    QString vmkArtist;
-    QString vmkAuthor;
-};
 // Builds `path` apart (a silent stream of its own) and detects its lyric
 // source; the playing song, its streams, CurrentMedia and the lyrics on
-// stage stay as they were. Any thread.
-SongCheckResult CheckSongFile(const QString &path);
-// CheckSongFile as the library's media import asks for it (its song probe).
-struct SongProbeResult;
-SongProbeResult ProbeSongForImport(const QString &path);
+// stage stay as they were. Any thread. The library's media import asks
+// this as its song probe.
+SongProbeResult CheckSongFile(const QString &path);
 
 // What is wrong with a song file that a start was asked to open.
 enum class SongFileProblem { None, Missing, Folder, Unreadable, Empty, NotPlayable };

@@ -29,11 +29,11 @@
 
 namespace {
 
-constexpr int kSilenceThreshold = 200;
-
-// The package: its tracks on the active slot and VmkChannels.
+// The package the build unpacked: its main track goes on the active slot,
+// the others on VmkChannels.
 bool openPackage(SongStartContext &ctx)
 {
+    SongBuild &song = *ctx.build;
     CurrentMedia.tipo = mftVMK;
     for (AudioHandle &h : SongChannels) {
         ForgetFadingOut(h);
@@ -45,29 +45,24 @@ bool openPackage(SongStartContext &ctx)
         h = 0;
     }
     PublishActiveStream();
-    ShowWarning(QStringLiteral("Loading VMK file"));
-    VMK_HEADER header;
-    QStringList tracks;
-    QString error;
-    if (!LoadVmkPackage(CurrentMedia.filename, header, tracks, &error) || tracks.isEmpty()) {
+    if (!song.ok()) {
         ShowInfoMessage(QStringLiteral("File Error!! Invalid VMK FILE"));
         return false;
     }
-    ctx.playFile = tracks.first();
+    ctx.playFile = song.playFile;
     ResetMultitrackMixer();
-    // The selection holds at most 16 tracks; the tables hold no more.
-    VmkTrackCount = std::min<int>(static_cast<int>(tracks.size()), kMaxVmkTracks);
+    VmkTrackCount = static_cast<int>(song.packageTracks.size());
     VmkTrackPaths.fill(QString());
     VmkTrackNames.fill(QString());
     for (int i = 0; i < VmkTrackCount; ++i) {
-        VmkTrackPaths[static_cast<size_t>(i)] = tracks.at(i);
-        VmkTrackNames[static_cast<size_t>(i)] = QFileInfo(tracks.at(i)).fileName();
+        VmkTrackPaths[static_cast<size_t>(i)] = song.packageTracks.at(i);
+        VmkTrackNames[static_cast<size_t>(i)] = QFileInfo(song.packageTracks.at(i)).fileName();
     }
-    for (int k = 1; k < VmkTrackCount; ++k)
-        VmkChannels[static_cast<size_t>(k - 1)] = OpenAudioSongStream(tracks.at(k));
-    MarkerCount = LoadHeaderMarkers(header);
+    const std::vector<AudioHandle> others = song.takeTrackStreams();
+    std::copy(others.begin(), others.end(), VmkChannels.begin());
+    MarkerCount = LoadHeaderMarkers(song.vmkHeader);
     VmkNotTransposed.fill(false);
-    MaskToFlags(header.NotTransposedMask, VmkNotTransposed.data(), kMaxVmkTracks, true);
+    MaskToFlags(song.vmkHeader.NotTransposedMask, VmkNotTransposed.data(), kMaxVmkTracks, true);
     return true;
 }
 
@@ -111,36 +106,14 @@ bool StartAudioBranch(SongStartContext &ctx)
             return false;
     }
     const bool isPackage = CurrentMedia.tipo == mftVMK;
-
-    AudioHandle stream = 0;
-    double skipSeconds = song.skipSeconds;
-    LyricModel packageLyrics;
-    LyricModel &lyrics = isPackage ? packageLyrics : song.lyrics;
     const SongTextFiles files{CurrentMedia.filename, ctx.playFile, isWav, isPackage,
-                              isPackage ? VmkWorkFolder() : QString()};
-    if (isPackage) {
-        // The package's first track, unpacked by the start: opened and read here.
-        if (FAST_AUDIO) {
-            qint64 n = 0;
-            double bytesPerSecond = 0;
-            if (SilenceLength(ctx.playFile, kSilenceThreshold, n, &bytesPerSecond) && n > kSilenceThreshold &&
-                bytesPerSecond > 0)
-                skipSeconds = (n - kSilenceThreshold) / bytesPerSecond;
-        }
-        stream = OpenAudioSongStream(ctx.playFile);
-        if (!stream)
-            ctx.streamError = audio::errorCode();
-        CurrentMedia.KarType = LoadAudioLyrics(files, lyrics);
-        CurrentMedia.HaveChords = LoadAudioChords(files, lyrics);
-        if (CurrentMedia.KarType != ktNoKar)
-            BuildSyllableTimes(lyrics);
-    } else {
-        stream = song.takeStream();
-        if (!stream)
-            ctx.streamError = song.verdict.errorCode;
-        CurrentMedia.KarType = song.karType;
-        CurrentMedia.HaveChords = song.haveChords;
-    }
+                              isPackage ? LoadedVmkFolder() : QString()};
+
+    const AudioHandle stream = song.takeStream();
+    if (!stream)
+        ctx.streamError = song.verdict.errorCode;
+    CurrentMedia.KarType = song.karType;
+    CurrentMedia.HaveChords = song.haveChords;
     if (stream) {
         SetActiveSongStream(stream);
         if (ctx.format == F::MP3 || ctx.format == F::CDG || ctx.format == F::ZIP)
@@ -153,11 +126,11 @@ bool StartAudioBranch(SongStartContext &ctx)
             StartPoint = 0;
         }
     }
-    if (stream && skipSeconds > 0) {
-        const qint64 bytes = audio::channelSeconds2Bytes(stream, skipSeconds);
+    if (stream && song.skipSeconds > 0) {
+        const qint64 bytes = audio::channelSeconds2Bytes(stream, song.skipSeconds);
         AudioStartOffset = bytes > 0 ? static_cast<quint32>(bytes) : 0;
     }
-    SongOnStage().showLyrics(lyrics);
+    SongOnStage().showLyrics(song.lyrics);
     // A package keeps its header's markers unless its text carries its own.
     const std::array<AUDIO_MARK, kMarkerSlotCount> headerSlots = MarkerSlots;
     const quint32 headerCount = MarkerCount;

@@ -216,7 +216,7 @@ void TLyricsSaveFlow::startPacking(const QString &target)
         progress_(0);
 
     QObject *context = context_.get();
-    worker_ = std::thread([this, job, context, target, workFolder = VmkWorkFolder(), input = state_->input,
+    worker_ = std::thread([this, job, context, target, workFolder = LoadedVmkFolder(), input = state_->input,
                            packer = std::move(packer)]() mutable {
         // Reports run on the UI thread through the context, which the flow
         // deletes (dropping what is still queued) only after the worker ended.

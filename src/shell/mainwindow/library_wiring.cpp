@@ -10,7 +10,7 @@
 void WireLibraryImportAndSearches(StartupHooks &hooks)
 {
     hooks.initGenericTrackNames = [] { InitGenericTrackNames(); };
-    SetSongProbe(ProbeSongForImport);
+    SetSongProbe(CheckSongFile);
     GlobalSongLetterFinder() = [](QChar letter, int start) { return SelectSongByLetter(letter, start); };
     GlobalSongTitleFinder() = [](const QString &text, int start) { return FindSongByTitle(text, start); };
 }
