@@ -86,7 +86,8 @@ void ResetDataPaths()
 
 QString VmkWorkFolder(int slot)
 {
-    return TempFolder.isEmpty() ? QString() : TempFolder + QStringLiteral("/vmkmp") + QString::number(slot & 1);
+    return TempFolder.isEmpty() ? QString()
+                                : TempFolder + QStringLiteral("/vmkmp") + QString::number(slot & 1);
 }
 
 QString LoadedVmkFolder()

@@ -5,11 +5,11 @@
 #include "player_fixture.h"
 
 #include "common/options.h"
+#include "common/paths.h"
 #include "common/player_state.h"
 #include "engine/multitrack/vmk_package.h"
 #include "engine/multitrack/zipper.h"
 #include "engine/player/markers.h"
-#include "common/paths.h"
 #include "engine/player/player_core.h"
 #include "engine/player/song_replace.h"
 #include "engine/player/song_start.h"
@@ -146,11 +146,11 @@ TEST_F(SongStartPackage, TheNextPackageUnpacksOnTheWorkerBesideThePlayingOne)
     };
     VMK_HEADER header;
     header.MainTrack = QStringLiteral("main.wav");
-    const QString first =
-        package(QStringLiteral("first.vmk"), header, {QStringLiteral("main.wav"), QStringLiteral("keys.wav")});
+    const QString first = package(QStringLiteral("first.vmk"), header,
+                                  {QStringLiteral("main.wav"), QStringLiteral("keys.wav")});
     header.MainTrack = QStringLiteral("lead.wav");
-    const QString second =
-        package(QStringLiteral("second.vmk"), header, {QStringLiteral("lead.wav"), QStringLiteral("bass.wav")});
+    const QString second = package(QStringLiteral("second.vmk"), header,
+                                   {QStringLiteral("lead.wav"), QStringLiteral("bass.wav")});
 
     // With nothing playing too, the call returns before the package is
     // unpacked: the window goes on painting.

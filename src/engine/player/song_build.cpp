@@ -258,7 +258,8 @@ SongBuildRequest PlayBuildRequest(const QString &file, TMediaFileType kind, int 
 
 void AnnounceSongBuild(const SongBuildRequest &request)
 {
-    if (request.purpose == SongBuildPurpose::Play && GetSongFormatMime(request.file) == TVonliraSongFormatMime::VMK)
+    if (request.purpose == SongBuildPurpose::Play &&
+        GetSongFormatMime(request.file) == TVonliraSongFormatMime::VMK)
         ShowWarning(QStringLiteral("Loading VMK file"));
 }
 

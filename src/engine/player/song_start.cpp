@@ -682,7 +682,8 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn)
     ctx.format = GetSongFormatMime(CurrentMedia.filename);
     ctx.playFile = CurrentMedia.filename;
     if (!ctx.build) {
-        const SongBuildRequest request = PlayBuildRequest(CurrentMedia.filename, CurrentMedia.tipo, SongChannelIndex);
+        const SongBuildRequest request =
+            PlayBuildRequest(CurrentMedia.filename, CurrentMedia.tipo, SongChannelIndex);
         AnnounceSongBuild(request);
         ctx.build = BuildSong(request);
     }
