@@ -31,8 +31,8 @@ public:
     void setNextSongLabel(const QString &text) override { nextLabel = text; }
     void setNextSingerLabel(const QString &text) override { nextSingerLabel = text; }
     void setFullScreenNextLabel(const QString &text) override { fullScreenNext = text; }
-    void colourSongLabels(bool) override {}
-    void setPlayButtonImage(int image) override { playImage = image; }
+    void showSongKinds(const MEDIA_FILE &, const MEDIA_FILE &) override {}
+    void setPlayButtonPlaying(bool playing) override { playImage = playing ? 1 : 0; }
     void setEventsPresent(bool present) override { eventsPresent = present ? 1 : 0; }
     void setLoopImageVisible(bool visible) override { loopVisible = visible; }
     void setMarkersButtonEnabled(bool enabled) override { markersEnabled = enabled; }

@@ -99,7 +99,7 @@ bool SetNextSong(int index, const QString &path, QString &caption)
         view.setPreListenButtonEnabled(NextMedia.tipo == mftMidi && USE_VSE);
     CueStartMs = 0;
     view.closePreListenPanel();
-    view.colourSongLabels(true);
+    view.showSongKinds(CurrentMedia, NextMedia);
     return follows;
 }
 
@@ -148,7 +148,7 @@ void SelectFollowingSong()
     SongGridRemembered.row = cell.row;
     SongGridRemembered.firstColumn = cell.firstColumn;
     view.setFullScreenNextLabel(NextIsStop ? QString() : QStringLiteral(">>NEXT: ") + NextSongCaption);
-    view.colourSongLabels(false);
+    view.showSongKinds(CurrentMedia, NextMedia);
 }
 
 void SetAacExtractor(AacExtractor extractor)

@@ -13,8 +13,8 @@ public:
     void setNextSongLabel(const QString &) override {}
     void setNextSingerLabel(const QString &) override {}
     void setFullScreenNextLabel(const QString &) override {}
-    void colourSongLabels(bool) override {}
-    void setPlayButtonImage(int) override {}
+    void showSongKinds(const MEDIA_FILE &, const MEDIA_FILE &) override {}
+    void setPlayButtonPlaying(bool) override {}
     void setEventsPresent(bool) override {}
     void setLoopImageVisible(bool) override {}
     void setMarkersButtonEnabled(bool) override {}

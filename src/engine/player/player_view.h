@@ -6,6 +6,8 @@
 //
 // Thread: UI thread only. Audio callbacks post to the UI thread first.
 
+#include "common/player_state.h"
+
 #include <QString>
 
 // A cell of the song grid: its row and column as shown and the first shown
@@ -27,11 +29,13 @@ public:
     virtual void setNextSongLabel(const QString &text) = 0;
     virtual void setNextSingerLabel(const QString &text) = 0;
     virtual void setFullScreenNextLabel(const QString &text) = 0;
-    // Colours of the current and next labels, and their kind labels too.
-    virtual void colourSongLabels(bool withKindLabels) = 0;
+    // The kinds of the song loaded and of the one that follows (MIDI, audio,
+    // CD+G, video, ...): the colours of their labels and their kind captions.
+    virtual void showSongKinds(const MEDIA_FILE &current, const MEDIA_FILE &next) = 0;
 
-    // Buttons and small images. Play button: 0 shows "play", 1 "pause".
-    virtual void setPlayButtonImage(int image) = 0;
+    // Buttons and small images. The play button offers "pause" while the
+    // song plays and "play" otherwise.
+    virtual void setPlayButtonPlaying(bool playing) = 0;
     // Whether the song that starts has timed events loaded.
     virtual void setEventsPresent(bool present) = 0;
     virtual void setLoopImageVisible(bool visible) = 0;

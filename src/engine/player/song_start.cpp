@@ -120,7 +120,7 @@ void loadEventsFile()
 void finishDocument(const SongStartContext &ctx)
 {
     PlayerView &view = CurrentPlayerView();
-    view.setPlayButtonImage(0);
+    view.setPlayButtonPlaying(false);
     ShowSongStartLabels(ctx);
     view.setChordListVisible(false);
     SongSeconds = 0;
@@ -185,7 +185,7 @@ void startVideo(const SongStartContext &ctx)
     VideoSongPlayer *video = CurrentVideoSongPlayer();
     const bool loaded = video && video->load(CurrentMedia.filename);
     if (loaded && !StartPaused) {
-        view.setPlayButtonImage(1);
+        view.setPlayButtonPlaying(true);
         video->showVideoRectangles();
         if (CueStartMs > 0) {
             SeekToMs(CueStartMs, 1);
@@ -239,7 +239,7 @@ void startMissingFile(const SongStartContext &ctx)
             online->play(CurrentMedia.filename);
         PrepareSongScreen();
         announceIfNoPath(ctx);
-        view.setPlayButtonImage(0);
+        view.setPlayButtonPlaying(false);
         ShowCurrentSongCaption(YtbCurrentId);
         view.setSingerLabel(QString());
         view.setTextPanelVisible(false);
@@ -332,7 +332,7 @@ void startCommon(const SongStartContext &ctx)
         }
         if (StartPaused) {
             RebuildSungText(0);
-            view.setPlayButtonImage(0);
+            view.setPlayButtonPlaying(false);
         }
     }
     showSideFile();

@@ -140,7 +140,7 @@ bool StartAudioBranch(SongStartContext &ctx)
         MarkerCount = headerCount;
     }
     if (!StartPaused && stream)
-        CurrentPlayerView().setPlayButtonImage(1);
+        CurrentPlayerView().setPlayButtonPlaying(true);
     return true;
 }
 

@@ -112,7 +112,7 @@ void StartMidiBranch(SongStartContext &ctx)
     if (TR4_OFF || ListMelodyOff.get(CurrentSongList))
         ChannelLevel.set(TR4_NUMT, 0);
     if (!StartPaused && stream)
-        view.setPlayButtonImage(1);
+        view.setPlayButtonPlaying(true);
 }
 
 void StartMidiStream(bool fadeIn)

@@ -45,11 +45,11 @@ public:
     virtual void clearNextSong() = 0;
 
     // What the editor mirrors of the main window's transport: the time
-    // text, the bar:beat text, the play button's image (0 play, 1 pause)
-    // and the seek bar's value in percent.
+    // text, the bar:beat text, whether the play button offers "pause" (the
+    // song plays) and the seek bar's value in percent.
     virtual QString timeText() const = 0;
     virtual QString barBeatText() const = 0;
-    virtual int playButtonImage() const = 0;
+    virtual bool playButtonPlaying() const = 0;
     virtual double seekBarPercent() const = 0;
 
     // The song position in milliseconds at this moment, read from the

@@ -539,7 +539,7 @@ void TFormKaraokeEditor::TimerKaraokeEditorTimer()
 {
     if (!isVisible())
         return;
-    ButtonPlay->setText(port_.playButtonImage() == 1 ? QStringLiteral("||") : QStringLiteral(">"));
+    ButtonPlay->setText(port_.playButtonPlaying() ? QStringLiteral("||") : QStringLiteral(">"));
     LabelTime->setText(port_.timeText());
     LabelMet->setText(port_.barBeatText());
     if (!FFocusOnProgress)

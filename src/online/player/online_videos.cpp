@@ -196,7 +196,7 @@ void OnlineVideos::StopYoutube()
     } else {
         page_.stopVideo();
     }
-    CurrentPlayerView().setPlayButtonImage(0);
+    CurrentPlayerView().setPlayButtonPlaying(false);
     page_.markStopped();
     if (w)
         w->setPollRunning(false);
@@ -259,7 +259,7 @@ void OnlineVideos::pageReady()
 
 void OnlineVideos::playerStateShown(YtbPlayerState state)
 {
-    CurrentPlayerView().setPlayButtonImage(state == YtbPlayerState::Playing ? 1 : 0);
+    CurrentPlayerView().setPlayButtonPlaying(state == YtbPlayerState::Playing);
     if (OnlineVideoWindow *w = existingWindow())
         w->playerStateShown(state);
 }

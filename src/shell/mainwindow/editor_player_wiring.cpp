@@ -86,7 +86,7 @@ public:
     QString timeText() const override { return mirror().timeText; }
     QString barBeatText() const override { return mirror().barBeatText; }
     // The main window shows pause while the song plays, play otherwise.
-    int playButtonImage() const override { return channelState() == 1 ? 1 : 0; }
+    bool playButtonPlaying() const override { return channelState() == 1; }
     double seekBarPercent() const override { return mirror().seekPercent; }
     qint64 positionMs() const override
     {

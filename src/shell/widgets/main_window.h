@@ -236,7 +236,9 @@ public:
     // ---- player view
     void setNextSongText(const QString &caption);
     void setCurrentSongText(const QString &caption);
-    // Colours of the current and next song labels by their kinds.
+    // Colours and kind captions of the current and next song labels by
+    // their kinds; SetSongLabelColors shows those of the songs loaded.
+    void showSongKinds(const MEDIA_FILE &current, const MEDIA_FILE &next);
     void SetSongLabelColors();
     // The widget halves of the view reset and of the song start.
     void resetView(bool keep);
@@ -247,7 +249,7 @@ public:
     void setTextPanelVisible(bool visible);
     void setCdgImageVisible(bool visible);
     void setChordListVisible(bool visible);
-    void setPlayButtonImage(int image);
+    void setPlayButtonPlaying(bool playing);
     void setTempoGapTimerEnabled(bool enabled);
     void DRAWCDG();
     // Tempo, key, bar and beat labels after the engine moved them.

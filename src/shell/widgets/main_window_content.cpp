@@ -231,7 +231,7 @@ void TwMainW::resetView(bool keep)
     Memo1->hide();
     if (!(SongEnded && !NextIsStop && !WAIT_ALWAYS))
         ImageLogo->show();
-    setPlayButtonImage(0);
+    setPlayButtonPlaying(false);
     if (KaraokeScreen)
         KaraokeScreen->ClearScreen();
     if (SongBookView)
@@ -336,9 +336,9 @@ void TwMainW::setChordListVisible(bool visible)
     ListChords->setVisible(visible);
 }
 
-void TwMainW::setPlayButtonImage(int image)
+void TwMainW::setPlayButtonPlaying(bool playing)
 {
-    ButtonPlay->setText(image == 1 ? QStringLiteral("||") : QStringLiteral(">"));
+    ButtonPlay->setText(playing ? QStringLiteral("||") : QStringLiteral(">"));
 }
 
 void TwMainW::setTempoGapTimerEnabled(bool enabled)

@@ -52,15 +52,14 @@ void MainWindowPlayerView::setFullScreenNextLabel(const QString &text)
     w_.setLabelText(w_.LabelNextFullScreen, text);
 }
 
-void MainWindowPlayerView::colourSongLabels(bool)
+void MainWindowPlayerView::showSongKinds(const MEDIA_FILE &current, const MEDIA_FILE &next)
 {
-    // The kind labels are always written: the boxes show them.
-    w_.SetSongLabelColors();
+    w_.showSongKinds(current, next);
 }
 
-void MainWindowPlayerView::setPlayButtonImage(int image)
+void MainWindowPlayerView::setPlayButtonPlaying(bool playing)
 {
-    w_.setPlayButtonImage(image);
+    w_.setPlayButtonPlaying(playing);
 }
 
 void MainWindowPlayerView::setEventsPresent(bool) {}

@@ -18,8 +18,8 @@ public:
     void setNextSongLabel(const QString &text) override;
     void setNextSingerLabel(const QString &text) override;
     void setFullScreenNextLabel(const QString &text) override;
-    void colourSongLabels(bool withKindLabels) override;
-    void setPlayButtonImage(int image) override;
+    void showSongKinds(const MEDIA_FILE &current, const MEDIA_FILE &next) override;
+    void setPlayButtonPlaying(bool playing) override;
     void setEventsPresent(bool present) override;
     void setLoopImageVisible(bool visible) override;
     void setMarkersButtonEnabled(bool enabled) override;

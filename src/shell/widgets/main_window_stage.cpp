@@ -249,15 +249,20 @@ void TwMainW::setCurrentSongText(const QString &caption)
 
 void TwMainW::SetSongLabelColors()
 {
+    showSongKinds(CurrentMedia, NextMedia);
+}
+
+void TwMainW::showSongKinds(const MEDIA_FILE &current, const MEDIA_FILE &next)
+{
     const auto colour = [](QLabel *l, quint32 argb) {
         const QString style = QStringLiteral("color: %1;").arg(QColor::fromRgba(argb).name(QColor::HexArgb));
         if (l->styleSheet() != style)
             l->setStyleSheet(style);
     };
-    colour(LabelCurrent, SongKindColour(CurrentMedia));
-    colour(LabelNext, SongKindColour(NextMedia));
-    setLabelText(LabelCurrentMime, SongKindCaption(CurrentMedia.tipo));
-    setLabelText(LabelNextMime, SongKindCaption(NextMedia.tipo));
+    colour(LabelCurrent, SongKindColour(current));
+    colour(LabelNext, SongKindColour(next));
+    setLabelText(LabelCurrentMime, SongKindCaption(current.tipo));
+    setLabelText(LabelNextMime, SongKindCaption(next.tipo));
 }
 
 void TwMainW::RectangleNextClick()

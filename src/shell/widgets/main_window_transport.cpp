@@ -68,7 +68,7 @@ void TwMainW::buildTransportControls()
 {
     ButtonPlay = new QPushButton(StatusBar1);
     ButtonPlay->setObjectName(QStringLiteral("ButtonPlay"));
-    setPlayButtonImage(0);
+    setPlayButtonPlaying(false);
     auto *start = new QPushButton(QStringLiteral("START / NEXT"), StatusBar1);
     start->setObjectName(QStringLiteral("ButtonStartPlay"));
     auto *stop = new QPushButton(QStringLiteral("STOP"), StatusBar1);
@@ -220,16 +220,16 @@ void TwMainW::togglePlayback(bool JustPlay)
         // The song starts again from its start point.
         if (h.restartPlayback)
             h.restartPlayback();
-        setPlayButtonImage(StartPaused ? 0 : 1);
+        setPlayButtonPlaying(!StartPaused);
         return;
     }
     if (!h.togglePlayPause)
         return;
     const int state = h.togglePlayPause();
     if (state == 0 || state == 1)
-        setPlayButtonImage(1);
+        setPlayButtonPlaying(true);
     else if (state == 3)
-        setPlayButtonImage(0);
+        setPlayButtonPlaying(false);
 }
 
 void TwMainW::PlayPause(bool JustPlay)
@@ -247,7 +247,7 @@ void TwMainW::PlayPause(bool JustPlay)
         if (state == 1 && !JustPlay) {
             if (h.pauseVideo)
                 h.pauseVideo();
-            setPlayButtonImage(0);
+            setPlayButtonPlaying(false);
             return;
         }
         if (state == 3 || state == 0) {
@@ -266,7 +266,7 @@ void TwMainW::PlayPause(bool JustPlay)
             }
             if (h.showVideoRectangles)
                 h.showVideoRectangles();
-            setPlayButtonImage(1);
+            setPlayButtonPlaying(true);
             return;
         }
         if (JustPlay) {

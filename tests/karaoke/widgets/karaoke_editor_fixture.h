@@ -44,7 +44,7 @@ public:
     void clearNextSong() override { ++nextCleared; }
     QString timeText() const override { return time; }
     QString barBeatText() const override { return barBeat; }
-    int playButtonImage() const override { return state == 1 ? 1 : 0; }
+    bool playButtonPlaying() const override { return state == 1; }
     double seekBarPercent() const override { return seekBar; }
     qint64 positionMs() const override { return position; }
     std::unique_ptr<TLyricsPackagePort> makeLyricsPacker(const std::atomic<bool> *cancel) override
