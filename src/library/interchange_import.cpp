@@ -183,6 +183,150 @@ QString sqlErrorCode(const QSqlError &error)
     return QString::number(ok ? code : 0);
 }
 
+// A failed import is told three ways: the outcome carries the message, the
+// log keeps it and, unless the import is silent, the user sees it with its
+// code.
+struct ImportFailure {
+    DbexImportOutcome &outcome;
+    bool silent;
+    bool failed = false;
+
+    void report(const QString &code, const QString &message)
+    {
+        failed = true;
+        outcome.error = message;
+        LogLine(QStringLiteral("ImportDbExFile: ") + message);
+        if (!silent)
+            ShowInfoMessage(LngText("LngErrorNumber", "Error %1").arg(code) + QStringLiteral("\r\n") +
+                            message);
+    }
+};
+
+bool readDbexFile(QByteArray &bytes, ImportFailure &failure)
+{
+    const QString path = QDir(DataFolder).filePath(QString::fromLatin1(kDbexFileName));
+    QString why;
+    if (ReadWholeFileBounded(path, kMaxDbexBytes, bytes, &why) == BoundedRead::Ok)
+        return true;
+    LogLine(QStringLiteral("ImportDbExFile: ") + why);
+    failure.report(QStringLiteral("0"), LngText("LngDbexCannotRead", "The database file cannot be read: %1")
+                                            .arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
+// A song's path joins the base and its relative path with a separator of
+// its own.
+QString withoutTrailingSeparators(const QString &basePath)
+{
+    QString base = basePath;
+    while (base.size() > 1 && (base.endsWith('/') || base.endsWith('\\')))
+        base.chop(1);
+    return base;
+}
+
+// The songs of the file; the first bad line fails the import and ends the
+// reading.
+std::vector<ParsedSong> readSongs(const QStringList &lines, const QString &base, DbexImportOutcome &outcome,
+                                  ImportFailure &failure)
+{
+    const int total = static_cast<int>(lines.size());
+    std::vector<ParsedSong> songs;
+    songs.reserve(lines.size());
+    for (int i = 0; i < total && !failure.failed; ++i) {
+        if (TrimControls(lines[i]).isEmpty()) {
+            ++outcome.skipped;
+            continue;
+        }
+        ParsedSong parsed{i + 1, TVonliraSong()};
+        const int bad = readLine(lines[i], base, parsed.song);
+        if (bad < 0)
+            failure.report(
+                QStringLiteral("0"),
+                LngText("LngDbexLineTooShort", "Line %1 of the database file has fewer than 18 fields.")
+                    .arg(i + 1));
+        else if (bad > 0)
+            failure.report(QStringLiteral("0"),
+                           LngText("LngDbexBadField", "Line %1 of the database file: field %2 is not valid.")
+                               .arg(i + 1)
+                               .arg(bad));
+        else if (parsed.song.Mime == TVonliraSongFormatMime::NONE)
+            ++outcome.skipped; // a kind the player does not open
+        else
+            songs.push_back(std::move(parsed));
+    }
+    return songs;
+}
+
+// Writes the songs into the cache's open transaction; now and then the
+// window shows the progress and handles its events, Cancel among them.
+// True when Cancel stopped it.
+bool writeSongs(TVonliraSongs &cache, const std::vector<ParsedSong> &songs, int total,
+                DbexImportOutcome &outcome, ImportFailure &failure)
+{
+    bool cancelled = false;
+    qint64 lastReport = nowMs();
+    for (size_t k = 0; k < songs.size() && !failure.failed && !cancelled; ++k) {
+        if (!cache.ImportSong(songs[k].song)) {
+            failure.report(QStringLiteral("0"), cache.lastError());
+            break;
+        }
+        ++outcome.imported;
+        const qint64 now = nowMs();
+        if (now - lastReport >= kProgressIntervalMs || k + 1 == songs.size()) {
+            lastReport = now;
+            keepAlive(LngText("LngDbexImportSong", "Import song %1/%2").arg(songs[k].line).arg(total));
+        }
+        cancelled = importState().cancelled;
+    }
+    return cancelled;
+}
+
+// SONGS is emptied and refilled in one transaction, so a failure or Cancel
+// leaves the catalogue as it was. True when Cancel stopped it.
+bool replaceCatalogue(const std::vector<ParsedSong> &songs, int total, DbexImportOutcome &outcome,
+                      ImportFailure &failure)
+{
+    TVonliraSongs cache;
+    if (cache.StartImport(false) < 0) {
+        failure.report(QStringLiteral("0"), cache.lastError());
+        return false;
+    }
+    QSqlQuery clear(SongDb());
+    if (!clear.exec(QStringLiteral("DELETE FROM SONGS")))
+        failure.report(sqlErrorCode(clear.lastError()), clear.lastError().text());
+    clear.finish();
+    const bool cancelled = writeSongs(cache, songs, total, outcome, failure);
+    if (failure.failed || cancelled) {
+        cache.AbortImport();
+    } else if (!cache.EndImport(true, true)) {
+        failure.report(QStringLiteral("0"), cache.lastError());
+        cache.AbortImport();
+    }
+    return cancelled;
+}
+
+// A failed or cancelled import rolled its transaction back: it wrote nothing.
+void settleResult(DbexImportOutcome &outcome, bool failed, bool cancelled)
+{
+    if (failed || cancelled) {
+        outcome.imported = 0;
+        outcome.result = failed ? DbexImportResult::Failed : DbexImportResult::Cancelled;
+    } else {
+        outcome.result = DbexImportResult::Completed;
+    }
+}
+
+// The song lists, the list records and the database window show the
+// catalogue as it now is.
+void reloadCatalogueViews(const DbexImportOutcome &outcome)
+{
+    if (outcome.result == DbexImportResult::Completed && SongCache)
+        SongCache->InvalidateAll(false);
+    LOAD_SONGLISTS(-1);
+    if (importState().done)
+        importState().done();
+}
+
 } // namespace
 
 void CancelDbExImport()
@@ -228,105 +372,20 @@ DbexImportOutcome ImportDbExFile(bool Silent, const QString &basePath)
         }
     } finish;
 
-    bool failed = false;
-    auto fail = [&](const QString &code, const QString &message) {
-        failed = true;
-        outcome.error = message;
-        LogLine(QStringLiteral("ImportDbExFile: ") + message);
-        if (!Silent)
-            ShowInfoMessage(LngText("LngErrorNumber", "Error %1").arg(code) + QStringLiteral("\r\n") +
-                            message);
-    };
-
-    const QString path = QDir(DataFolder).filePath(QString::fromLatin1(kDbexFileName));
+    ImportFailure failure{outcome, Silent};
     QByteArray bytes;
-    QString why;
-    if (ReadWholeFileBounded(path, kMaxDbexBytes, bytes, &why) != BoundedRead::Ok) {
-        LogLine(QStringLiteral("ImportDbExFile: ") + why);
-        fail(QStringLiteral("0"), LngText("LngDbexCannotRead", "The database file cannot be read: %1")
-                                      .arg(QDir::toNativeSeparators(path)));
+    if (!readDbexFile(bytes, failure))
         return outcome;
-    }
     keepAlive(LngText("LngDbexInitImport", "Init Import"));
-
-    QString base = basePath;
-    while (base.size() > 1 && (base.endsWith('/') || base.endsWith('\\')))
-        base.chop(1);
 
     // Every line is read and checked before anything changes.
     const QStringList lines = splitLines(DecodeAnsi(bytes));
-    const int total = static_cast<int>(lines.size());
-    std::vector<ParsedSong> songs;
-    songs.reserve(lines.size());
-    for (int i = 0; i < total && !failed; ++i) {
-        if (TrimControls(lines[i]).isEmpty()) {
-            ++outcome.skipped;
-            continue;
-        }
-        ParsedSong parsed{i + 1, TVonliraSong()};
-        const int bad = readLine(lines[i], base, parsed.song);
-        if (bad < 0)
-            fail(QStringLiteral("0"),
-                 LngText("LngDbexLineTooShort", "Line %1 of the database file has fewer than 18 fields.")
-                     .arg(i + 1));
-        else if (bad > 0)
-            fail(QStringLiteral("0"),
-                 LngText("LngDbexBadField", "Line %1 of the database file: field %2 is not valid.")
-                     .arg(i + 1)
-                     .arg(bad));
-        else if (parsed.song.Mime == TVonliraSongFormatMime::NONE)
-            ++outcome.skipped; // a kind the player does not open
-        else
-            songs.push_back(std::move(parsed));
-    }
-
-    bool cancelled = false;
-    if (!failed) {
-        TVonliraSongs cache;
-        if (cache.StartImport(false) < 0) {
-            fail(QStringLiteral("0"), cache.lastError());
-        } else {
-            QSqlQuery clear(SongDb());
-            if (!clear.exec(QStringLiteral("DELETE FROM SONGS")))
-                fail(sqlErrorCode(clear.lastError()), clear.lastError().text());
-            clear.finish();
-            qint64 lastReport = nowMs();
-            for (size_t k = 0; k < songs.size() && !failed && !cancelled; ++k) {
-                if (!cache.ImportSong(songs[k].song)) {
-                    fail(QStringLiteral("0"), cache.lastError());
-                    break;
-                }
-                ++outcome.imported;
-                const qint64 now = nowMs();
-                if (now - lastReport >= kProgressIntervalMs || k + 1 == songs.size()) {
-                    lastReport = now;
-                    keepAlive(
-                        LngText("LngDbexImportSong", "Import song %1/%2").arg(songs[k].line).arg(total));
-                }
-                cancelled = st.cancelled;
-            }
-            if (failed || cancelled) {
-                cache.AbortImport();
-            } else if (!cache.EndImport(true, true)) {
-                fail(QStringLiteral("0"), cache.lastError());
-                cache.AbortImport();
-            }
-        }
-    }
-    if (failed || cancelled) {
-        outcome.imported = 0;
-        outcome.result = failed ? DbexImportResult::Failed : DbexImportResult::Cancelled;
-    } else {
-        outcome.result = DbexImportResult::Completed;
-    }
-
-    // The song lists, the list records and the database window show the
-    // catalogue as it now is.
-    if (outcome.result == DbexImportResult::Completed && SongCache)
-        SongCache->InvalidateAll(false);
-    LOAD_SONGLISTS(-1);
-    if (st.done)
-        st.done();
+    const std::vector<ParsedSong> songs =
+        readSongs(lines, withoutTrailingSeparators(basePath), outcome, failure);
+    const bool cancelled =
+        !failure.failed && replaceCatalogue(songs, static_cast<int>(lines.size()), outcome, failure);
+    settleResult(outcome, failure.failed, cancelled);
+    reloadCatalogueViews(outcome);
 
     if (!Silent)
         ShowInfoMessage(outcome.result == DbexImportResult::Completed

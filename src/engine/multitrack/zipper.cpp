@@ -147,6 +147,126 @@ QStringList missingFolders(const QString &folder)
     return missing;
 }
 
+// Unpacked under their base names, a later member of an earlier one's name
+// would overwrite it.
+std::vector<TakeableMember> membersToUnpack(zip_t *za)
+{
+    std::vector<TakeableMember> members;
+    QSet<QString> names;
+    for (TakeableMember &m : takeableMembers(za)) {
+        if (names.contains(m.base)) {
+            LogText(QStringLiteral("unzip skipped duplicate"), m.raw);
+            continue;
+        }
+        names.insert(m.base);
+        members.push_back(std::move(m));
+    }
+    return members;
+}
+
+// Adds up the sizes the members claim; a member whose size is unknown or
+// more than a track holds refuses the package.
+bool sumClaimedSizes(zip_t *za, const std::vector<TakeableMember> &members, quint64 &total, QString *error)
+{
+    for (const TakeableMember &m : members) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, m.index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+            setError(error, m.raw + QStringLiteral(": the member's size is unknown"));
+            return false;
+        }
+        if (st.size > quint64(kMaxPackageMemberBytes)) {
+            setError(
+                error,
+                m.raw + QStringLiteral(": the member claims %1 bytes, more than a track holds").arg(st.size));
+            return false;
+        }
+        total += st.size;
+    }
+    return true;
+}
+
+// What an unpack has put on disk, so that a refusal takes it all back.
+struct UnpackTraces {
+    QStringList madeFolders; // deepest first: a folder goes once it is empty
+    QStringList temporaries;
+    QStringList placed;
+
+    void removeAll() const
+    {
+        for (const QString &path : temporaries)
+            QFile::remove(path);
+        for (const QString &path : placed)
+            QFile::remove(path);
+        for (const QString &folder : madeFolders)
+            QDir().rmdir(folder);
+    }
+};
+
+bool prepareDestination(const QString &destFolder, quint64 total, QString &failure)
+{
+    if (!QDir().mkpath(destFolder)) {
+        failure = QStringLiteral("cannot create ") + destFolder;
+        return false;
+    }
+    const QStorageInfo volume(destFolder);
+    if (volume.isValid() && volume.isReady() && volume.bytesAvailable() >= 0 &&
+        quint64(volume.bytesAvailable()) < total + quint64(kUnpackSpareBytes)) {
+        failure = QStringLiteral("%1 bytes to unpack, %2 free in %3")
+                      .arg(total)
+                      .arg(volume.bytesAvailable())
+                      .arg(destFolder);
+        return false;
+    }
+    return true;
+}
+
+// Each temporary file is listed before it is written, so a member that
+// fails halfway leaves no part of it behind either.
+bool extractToTemporaries(zip_t *za, const std::vector<TakeableMember> &members, const QString &password,
+                          const QString &destFolder, quint64 total, QStringList &temporaries,
+                          QString &failure)
+{
+    ZipMemberRead how;
+    how.password = password.toUtf8();
+    how.maxBytes = kMaxPackageMemberBytes;
+    const QDir dest(destFolder);
+    quint64 done = 0;
+    for (const TakeableMember &m : members) {
+        const QString temporary = temporaryPathBeside(dest.filePath(m.base));
+        temporaries << temporary;
+        const quint64 before = done;
+        QString why;
+        if (!ExtractZipMember(za, m.index, how, temporary, &why, [&](qint64 written) {
+                done = before + quint64(written);
+                if (total > 0)
+                    storeProgress(int(std::min(done, total) * 100 / total));
+            })) {
+            failure = m.raw + QStringLiteral(": ") + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The temporary files take their members' names, replacing files of those
+// names.
+bool placeMembers(const std::vector<TakeableMember> &members, const QString &destFolder, UnpackTraces &traces,
+                  QString &failure)
+{
+    const QDir dest(destFolder);
+    for (qsizetype i = 0; i < traces.temporaries.size(); ++i) {
+        const QString target = dest.filePath(members[size_t(i)].base);
+        if (std::rename(QFile::encodeName(traces.temporaries[i]).constData(),
+                        QFile::encodeName(target).constData()) != 0) {
+            failure = target + QStringLiteral(": cannot replace the file");
+            return false;
+        }
+        traces.placed << target;
+    }
+    return true;
+}
+
 } // namespace
 
 QString SafeMemberName(const QString &memberName)
@@ -169,90 +289,21 @@ bool UnzipPackage(const QString &fileName, const QString &password, const QStrin
 
     // What will be written, and its claimed size, is known and checked
     // before the first byte goes to disk.
-    std::vector<TakeableMember> members;
-    QSet<QString> names;
-    for (TakeableMember &m : takeableMembers(za.get())) {
-        if (names.contains(m.base)) {
-            LogText(QStringLiteral("unzip skipped duplicate"), m.raw);
-            continue;
-        }
-        names.insert(m.base);
-        members.push_back(std::move(m));
-    }
+    const std::vector<TakeableMember> members = membersToUnpack(za.get());
     quint64 total = 0;
-    for (const TakeableMember &m : members) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za.get(), m.index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-            setError(error, m.raw + QStringLiteral(": the member's size is unknown"));
-            return false;
-        }
-        if (st.size > quint64(kMaxPackageMemberBytes)) {
-            setError(
-                error,
-                m.raw + QStringLiteral(": the member claims %1 bytes, more than a track holds").arg(st.size));
-            return false;
-        }
-        total += st.size;
-    }
-
-    const QStringList madeFolders = missingFolders(destFolder);
-    const auto removeMadeFolders = [&madeFolders] {
-        for (const QString &folder : madeFolders)
-            QDir().rmdir(folder);
-    };
-    if (!QDir().mkpath(destFolder)) {
-        removeMadeFolders();
-        setError(error, QStringLiteral("cannot create ") + destFolder);
+    if (!sumClaimedSizes(za.get(), members, total, error))
         return false;
-    }
-    const QStorageInfo volume(destFolder);
-    if (volume.isValid() && volume.isReady() && volume.bytesAvailable() >= 0 &&
-        quint64(volume.bytesAvailable()) < total + quint64(kUnpackSpareBytes)) {
-        removeMadeFolders();
-        setError(error, QStringLiteral("%1 bytes to unpack, %2 free in %3")
-                            .arg(total)
-                            .arg(volume.bytesAvailable())
-                            .arg(destFolder));
-        return false;
-    }
 
     // Each member goes to a temporary file beside its target; the targets
     // appear only once every member was read whole.
-    ZipMemberRead how;
-    how.password = password.toUtf8();
-    how.maxBytes = kMaxPackageMemberBytes;
-    const QDir dest(destFolder);
-    QStringList temporaries;
-    QStringList placed;
-    const auto fail = [&](const QString &text) {
-        for (const QString &path : std::as_const(temporaries))
-            QFile::remove(path);
-        for (const QString &path : std::as_const(placed))
-            QFile::remove(path);
-        removeMadeFolders();
-        setError(error, text);
+    UnpackTraces traces{missingFolders(destFolder), {}, {}};
+    QString failure;
+    if (!prepareDestination(destFolder, total, failure) ||
+        !extractToTemporaries(za.get(), members, password, destFolder, total, traces.temporaries, failure) ||
+        !placeMembers(members, destFolder, traces, failure)) {
+        traces.removeAll();
+        setError(error, failure);
         return false;
-    };
-    quint64 done = 0;
-    for (const TakeableMember &m : members) {
-        const QString temporary = temporaryPathBeside(dest.filePath(m.base));
-        temporaries << temporary;
-        const quint64 before = done;
-        QString failure;
-        if (!ExtractZipMember(za.get(), m.index, how, temporary, &failure, [&](qint64 written) {
-                done = before + quint64(written);
-                if (total > 0)
-                    storeProgress(int(std::min(done, total) * 100 / total));
-            }))
-            return fail(m.raw + QStringLiteral(": ") + failure);
-    }
-    for (qsizetype i = 0; i < temporaries.size(); ++i) {
-        const QString target = dest.filePath(members[size_t(i)].base);
-        if (std::rename(QFile::encodeName(temporaries[i]).constData(),
-                        QFile::encodeName(target).constData()) != 0)
-            return fail(target + QStringLiteral(": cannot replace the file"));
-        placed << target;
     }
     storeProgress(100);
     return true;

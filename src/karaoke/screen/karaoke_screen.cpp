@@ -47,6 +47,18 @@ void setRowFont(TKaraokeLine &line, int size)
         label->FontSize = size;
 }
 
+// Wrapped rows paint their sung part themselves, from the count in the tag:
+// the two rows above the sung line were sung whole, the rows below it not yet.
+void setWrappedSungCounts(TKaraokeLines &lines, const QString &SungText)
+{
+    auto back = [&lines](int row) -> TKaraokeLabel & { return lines[static_cast<size_t>(row)].LabelBack; };
+    back(0).Tag = static_cast<int>(back(0).Text.size());
+    back(1).Tag = static_cast<int>(back(1).Text.size());
+    back(2).Tag = SungCharCount(back(2).Text, SungText);
+    for (int row = 3; row < kKaraokeRowCount; ++row)
+        back(row).Tag = 0;
+}
+
 } // namespace
 
 KaraokeClock SteadyKaraokeClock()
@@ -321,78 +333,85 @@ void TKaraokeScreen::DrawKaraoke(const LyricModel &model, const LyricCursor &cur
     if (cl >= kKaraokeLastDrawableLine)
         return;
     const TKaraokeLines before = FKaraokeLines;
-    auto row = [this](int i) -> TKaraokeLine & { return FKaraokeLines[static_cast<size_t>(i)]; };
-    auto copyShadows = [&](int count) {
-        if (!FKaraokeShadow)
-            return;
-        for (int i = 0; i < count; ++i)
-            row(i).LabelShadow.Text = row(i).LabelBack.Text;
-    };
+    if (FModeLines == 1)
+        DrawTwoLines(cl, SungText);
+    else if (FModeLines == 2)
+        DrawFourLines(cl, SungText);
+    else if (FModeLines == 3)
+        DrawScrollingLines(cl, SungText, before);
+    NotifyIfChanged(before, LayoutY());
+}
 
-    if (FModeLines == 1) {
-        SetLineColors(0);
-        row(1).LabelFore.Text = SungText;
-        row(1).LabelBack.Text = lineText(cl);
-        row(2).LabelBack.Text = lineText(cl + 1);
-        if (FKaraokeShadow) {
-            row(1).LabelShadow.Text = row(1).LabelBack.Text;
-            row(2).LabelShadow.Text = row(2).LabelBack.Text;
-        }
-    } else if (FModeLines == 2) {
-        const int f = cl % 4;
-        const int b = cl - f;
+void TKaraokeScreen::DrawTwoLines(int cl, const QString &SungText)
+{
+    SetLineColors(0);
+    Row(1).LabelFore.Text = SungText;
+    Row(1).LabelBack.Text = lineText(cl);
+    Row(2).LabelBack.Text = lineText(cl + 1);
+    CopyShadowTexts(1, 3);
+}
+
+void TKaraokeScreen::DrawFourLines(int cl, const QString &SungText)
+{
+    const int f = cl % 4;
+    const int b = cl - f;
+    for (int i = 0; i < 4; ++i)
+        Row(i).LabelFore.Text.clear();
+    if (f <= 1) {
+        SetLineColors(1);
         for (int i = 0; i < 4; ++i)
-            row(i).LabelFore.Text.clear();
-        if (f <= 1) {
-            SetLineColors(1);
-            for (int i = 0; i < 4; ++i)
-                row(i).LabelBack.Text = lineText(b + i);
-            if (f == 0) {
-                row(0).LabelFore.Text = SungText;
-            } else {
-                row(0).LabelFore.Text = lineText(b);
-                row(1).LabelFore.Text = SungText;
-            }
+            Row(i).LabelBack.Text = lineText(b + i);
+        if (f == 0) {
+            Row(0).LabelFore.Text = SungText;
         } else {
-            SetLineColors(2);
-            // The upper pair already shows the next two lines.
-            row(0).LabelBack.Text = lineText(b + 4);
-            row(1).LabelBack.Text = lineText(b + 5);
-            row(2).LabelBack.Text = lineText(b + 2);
-            row(3).LabelBack.Text = lineText(b + 3);
-            if (f == 2) {
-                row(2).LabelFore.Text = SungText;
-            } else {
-                row(2).LabelFore.Text = lineText(b + 2);
-                row(3).LabelFore.Text = SungText;
-            }
+            Row(0).LabelFore.Text = lineText(b);
+            Row(1).LabelFore.Text = SungText;
         }
-        copyShadows(4);
-    } else if (FModeLines == 3) {
-        SetLineColors(3);
-        // Lines before line 0 are empty (the table gives "" for them), so a
-        // seek back to the first lines leaves no earlier text above them.
-        for (int i = 0; i < kKaraokeRowCount; ++i)
-            row(i).LabelBack.Text = lineText(cl - 2 + i);
-        if (FMultiLine) {
-            row(0).LabelBack.Tag = static_cast<int>(row(0).LabelBack.Text.size());
-            row(1).LabelBack.Tag = static_cast<int>(row(1).LabelBack.Text.size());
-            row(2).LabelBack.Tag = SungCharCount(row(2).LabelBack.Text, SungText);
-            for (int i = 3; i < kKaraokeRowCount; ++i)
-                row(i).LabelBack.Tag = 0;
-            // A row that took another line takes the font that line fits in.
-            for (int i = 0; i < kKaraokeRowCount; ++i) {
-                if (row(i).LabelBack.Text != before[static_cast<size_t>(i)].LabelBack.Text)
-                    FitScrollingRow(i);
-            }
+    } else {
+        SetLineColors(2);
+        // The upper pair already shows the next two lines.
+        Row(0).LabelBack.Text = lineText(b + 4);
+        Row(1).LabelBack.Text = lineText(b + 5);
+        Row(2).LabelBack.Text = lineText(b + 2);
+        Row(3).LabelBack.Text = lineText(b + 3);
+        if (f == 2) {
+            Row(2).LabelFore.Text = SungText;
         } else {
-            row(0).LabelFore.Text = row(0).LabelBack.Text;
-            row(1).LabelFore.Text = row(1).LabelBack.Text;
-            row(2).LabelFore.Text = SungText;
-            copyShadows(kKaraokeRowCount);
+            Row(2).LabelFore.Text = lineText(b + 2);
+            Row(3).LabelFore.Text = SungText;
         }
     }
-    NotifyIfChanged(before, LayoutY());
+    CopyShadowTexts(0, 4);
+}
+
+void TKaraokeScreen::DrawScrollingLines(int cl, const QString &SungText, const TKaraokeLines &before)
+{
+    SetLineColors(3);
+    // Lines before line 0 are empty (the table gives "" for them), so a
+    // seek back to the first lines leaves no earlier text above them.
+    for (int i = 0; i < kKaraokeRowCount; ++i)
+        Row(i).LabelBack.Text = lineText(cl - 2 + i);
+    if (FMultiLine) {
+        setWrappedSungCounts(FKaraokeLines, SungText);
+        // A row that took another line takes the font that line fits in.
+        for (int i = 0; i < kKaraokeRowCount; ++i) {
+            if (Row(i).LabelBack.Text != before[static_cast<size_t>(i)].LabelBack.Text)
+                FitScrollingRow(i);
+        }
+    } else {
+        Row(0).LabelFore.Text = Row(0).LabelBack.Text;
+        Row(1).LabelFore.Text = Row(1).LabelBack.Text;
+        Row(2).LabelFore.Text = SungText;
+        CopyShadowTexts(0, kKaraokeRowCount);
+    }
+}
+
+void TKaraokeScreen::CopyShadowTexts(int first, int end)
+{
+    if (!FKaraokeShadow)
+        return;
+    for (int i = first; i < end; ++i)
+        Row(i).LabelShadow.Text = Row(i).LabelBack.Text;
 }
 
 void TKaraokeScreen::ScrollLines(double durationSec)

@@ -171,6 +171,14 @@ private:
     void LayoutLines();
     void FitLabels(int mode);
     void SetLineColors(int kind);
+    TKaraokeLine &Row(int row) { return FKaraokeLines[static_cast<size_t>(row)]; }
+    // DrawKaraoke's texts per mode, for line `cl` sung as far as `SungText`;
+    // `before` is what the rows showed until now.
+    void DrawTwoLines(int cl, const QString &SungText);
+    void DrawFourLines(int cl, const QString &SungText);
+    void DrawScrollingLines(int cl, const QString &SungText, const TKaraokeLines &before);
+    // The shadows of rows `first` to `end` - 1, when shown, take their back texts.
+    void CopyShadowTexts(int first, int end);
     void DrawSungText(std::vector<KaraokeTextRun> &runs, const QString &rowText, int sungCount, int offset,
                       double y, double x) const;
     // Fits row `row` to line `line`; `width` carries the last measured width.

@@ -16,10 +16,10 @@
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/startup/startup.h"
 
-void WireMainWindowToEngine()
+namespace {
+
+void wirePlaybackStateHooks(MainWindowPlayerHooks &h)
 {
-    VONLIRA_ASSERT_UI_THREAD();
-    MainWindowPlayerHooks &h = GlobalPlayerHooks();
     h.channelState = [] {
         const AudioHandle stream = ActiveSongStream();
         return stream ? audio::channelIsActive(stream) : 0;
@@ -29,6 +29,10 @@ void WireMainWindowToEngine()
     h.setPlaybackSpeed = [](double f) { SetPlaybackSpeed(f); };
     h.alignMetronome = [] { AlignMetronome(); };
     h.melodyChannelOff = [] { return ChannelLevel.get(TR4_NUMT) == 0; };
+}
+
+void wireSongStartAndStopHooks(MainWindowPlayerHooks &h)
+{
     h.stopVideo = [] {
         if (VideoSongPlayer *video = CurrentVideoSongPlayer())
             video->stop();
@@ -47,34 +51,49 @@ void WireMainWindowToEngine()
         ShowNextSongCaption(caption, !follows);
         return NextSongCaption;
     };
+}
+
+void wireMarkerHooks(MainWindowPlayerHooks &h)
+{
     h.markerSlots = [] { return MarkerSlots; };
     h.markerJumpOnBar = [] { return MarkerJumpOnBar; };
     h.setMarkerJumpOnBar = [](bool onBar) { MarkerJumpOnBar = onBar; };
     h.seekToMs = [](qint64 ms) { SeekToMs(ms, 1); };
     h.setPendingMarkerJump = [](int slot1Based) { SetPendingMarkerJump(slot1Based - 1); };
     h.pendingMarkerJump = [] { return static_cast<int>(PendingMarkerJump.load()); };
+}
+
+void restartCurrentMedia()
+{
+    switch (CurrentMedia.tipo) {
+    case mftMidi:
+        StartMidiPlayback();
+        break;
+    case mftAudio:
+        StartAudioPlayback();
+        if (CurrentMedia.KarType == ktCDG) {
+            CdgReset();
+            CdgRewind();
+        }
+        break;
+    case mftVMK:
+        StartVmkPlayback();
+        break;
+    default:
+        break;
+    }
+}
+
+void wireKeySeekAndRestartHooks(MainWindowPlayerHooks &h)
+{
     h.setSongKey = [](int semitones) { SetSongKey(semitones); };
     h.seekPercent = [](double percent) { SeekPercent(1, static_cast<float>(percent)); };
     h.startSong = [](const QString &path) { START_SONG(0, path, true, false); };
-    h.restartPlayback = [] {
-        switch (CurrentMedia.tipo) {
-        case mftMidi:
-            StartMidiPlayback();
-            break;
-        case mftAudio:
-            StartAudioPlayback();
-            if (CurrentMedia.KarType == ktCDG) {
-                CdgReset();
-                CdgRewind();
-            }
-            break;
-        case mftVMK:
-            StartVmkPlayback();
-            break;
-        default:
-            break;
-        }
-    };
+    h.restartPlayback = [] { restartCurrentMedia(); };
+}
+
+void wireVideoHooks(MainWindowPlayerHooks &h)
+{
     h.videoLoaded = [] { return CurrentVideoSongPlayer() != nullptr && ActiveSongStream() != 0; };
     // The video player has no pause of its own yet: the sound stream, which
     // paces the video, is paused and resumed.
@@ -89,8 +108,10 @@ void WireMainWindowToEngine()
         if (VideoSongPlayer *video = CurrentVideoSongPlayer())
             video->showVideoRectangles();
     };
-    h.addCurrentSongToHistory = [] { AddCurrentSongToHistory(); };
+}
 
+void wireStartupAndSongOpenHooks()
+{
     GlobalStartupHooks().resetInterface = [](bool keep) { ResetInterface(keep); };
     SongOpenHooks &open = GlobalSongOpenHooks();
     open.stopSong = [] { StopSong(); };
@@ -98,8 +119,27 @@ void WireMainWindowToEngine()
     open.startSongByPath = [](int mode, const QString &path) {
         StartSongByPath(static_cast<quint8>(mode), path);
     };
+}
 
-    // Stage.
+// From here the song ends as any other: a looping song was started without
+// the end sync, and with its streams looping.
+void endLoopOfActiveSong()
+{
+    LoopSong = false;
+    const AudioHandle stream = ActiveSongStream();
+    if (!stream)
+        return;
+    audio::channelRemoveSync(stream, SongSyncHandles[0]);
+    SongSyncHandles[0] = audio::channelSetSync(stream, audio::SyncEnd, 0, &SongEndSync, nullptr);
+    audio::channelFlags(stream, 0, audio::StreamLoop);
+    if (SecondTrackChannel)
+        audio::channelFlags(SecondTrackChannel, 0, audio::StreamLoop);
+    for (int k = 0; k + 1 < VmkTrackCount && k < static_cast<int>(VmkChannels.size()); ++k)
+        audio::channelFlags(VmkChannels[static_cast<size_t>(k)], 0, audio::StreamLoop);
+}
+
+void wireStageHooks(MainWindowPlayerHooks &h)
+{
     h.clearNextSong = [] {
         NextMedia.filename.clear();
         ShowNextSongCaption(QString(), true);
@@ -117,17 +157,21 @@ void WireMainWindowToEngine()
             StartSongByPath(0, path);
         });
     };
-    h.endSongLoop = [] {
-        LoopSong = false;
-        const AudioHandle stream = ActiveSongStream();
-        if (!stream)
-            return;
-        audio::channelRemoveSync(stream, SongSyncHandles[0]);
-        SongSyncHandles[0] = audio::channelSetSync(stream, audio::SyncEnd, 0, &SongEndSync, nullptr);
-        audio::channelFlags(stream, 0, audio::StreamLoop);
-        if (SecondTrackChannel)
-            audio::channelFlags(SecondTrackChannel, 0, audio::StreamLoop);
-        for (int k = 0; k + 1 < VmkTrackCount && k < static_cast<int>(VmkChannels.size()); ++k)
-            audio::channelFlags(VmkChannels[static_cast<size_t>(k)], 0, audio::StreamLoop);
-    };
+    h.endSongLoop = [] { endLoopOfActiveSong(); };
+}
+
+} // namespace
+
+void WireMainWindowToEngine()
+{
+    VONLIRA_ASSERT_UI_THREAD();
+    MainWindowPlayerHooks &h = GlobalPlayerHooks();
+    wirePlaybackStateHooks(h);
+    wireSongStartAndStopHooks(h);
+    wireMarkerHooks(h);
+    wireKeySeekAndRestartHooks(h);
+    wireVideoHooks(h);
+    h.addCurrentSongToHistory = [] { AddCurrentSongToHistory(); };
+    wireStartupAndSongOpenHooks();
+    wireStageHooks(h);
 }
