@@ -1,7 +1,5 @@
 #include "common/paths.h"
 
-#include "common/player_state.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
@@ -88,11 +86,6 @@ QString VmkWorkFolder(int slot)
 {
     return TempFolder.isEmpty() ? QString()
                                 : TempFolder + QStringLiteral("/vmkmp") + QString::number(slot & 1);
-}
-
-QString LoadedVmkFolder()
-{
-    return VmkWorkFolder(SongChannelIndex);
 }
 
 void PathBesideExe(const QString &name, QString &path)

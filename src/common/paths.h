@@ -27,9 +27,9 @@ extern QString DatabaseFile;
 // unpacked into (TempFolder + "/vmkmp" and the slot; empty while the data
 // folders are not set up): the next song unpacks into the other slot's
 // folder while the song on stage plays from its own. LoadedVmkFolder is the
-// folder of the song on the active slot. Then the package's lyrics member.
+// folder of the song on the active slot (engine/player/playing_song.h).
+// Then the package's lyrics member.
 QString VmkWorkFolder(int slot);
-QString LoadedVmkFolder();
 inline constexpr char kVmkSyncTextMember[] = "vmk_syn.vtx";
 
 // The data folder's name inside the documents folder.

@@ -5,15 +5,7 @@
 MEDIA_FILE CurrentMedia;
 MEDIA_FILE NextMedia;
 
-std::array<AudioHandle, 2> SongChannels{};
-int SongChannelIndex = 0;
 AudioHandle MetronomeChannel = 0;
-std::array<AudioHandle, kMaxVmkTracks - 1> VmkChannels{};
-int VmkTrackCount = 0;
-std::array<QString, kMaxVmkTracks> VmkTrackPaths;
-std::array<QString, kMaxVmkTracks> VmkTrackNames;
-std::array<bool, kMaxVmkTracks> VmkNotTransposed{};
-AudioHandle SecondTrackChannel = 0;
 AudioHandle BackSongChannel = 0;
 AudioHandle PreviewChannel = 0;
 std::array<AudioHandle, 8> SongSyncHandles{};
@@ -156,15 +148,8 @@ void ResetPlayerState()
 {
     ClearMediaFile(CurrentMedia);
     ClearMediaFile(NextMedia);
-    SongChannels.fill(0);
-    SongChannelIndex = 0;
     MetronomeChannel = 0;
-    VmkChannels.fill(0);
-    VmkTrackCount = 0;
-    VmkTrackPaths.fill(QString());
-    VmkTrackNames.fill(QString());
-    VmkNotTransposed.fill(false);
-    SecondTrackChannel = BackSongChannel = PreviewChannel = 0;
+    BackSongChannel = PreviewChannel = 0;
     SongSyncHandles.fill(0);
     ActiveStreamForCallbacks = 0;
     for (std::atomic<bool> *f :

@@ -78,17 +78,10 @@ inline constexpr char kStopText[] = "STOP";
 extern MEDIA_FILE CurrentMedia;
 extern MEDIA_FILE NextMedia;
 
-// Stream handles.
-extern std::array<AudioHandle, 2> SongChannels;
-extern int SongChannelIndex;
+// Stream handles. The song's own streams (its two slots, its second track, a
+// package's tracks) belong to the song on stage (engine/player/playing_song.h).
 extern AudioHandle MetronomeChannel;
 inline constexpr int kMaxVmkTracks = 16;
-extern std::array<AudioHandle, kMaxVmkTracks - 1> VmkChannels;
-extern int VmkTrackCount;
-extern std::array<QString, kMaxVmkTracks> VmkTrackPaths;
-extern std::array<QString, kMaxVmkTracks> VmkTrackNames;
-extern std::array<bool, kMaxVmkTracks> VmkNotTransposed;
-extern AudioHandle SecondTrackChannel;
 extern AudioHandle BackSongChannel;
 extern AudioHandle PreviewChannel;
 extern std::array<AudioHandle, 8> SongSyncHandles;

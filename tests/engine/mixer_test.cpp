@@ -8,6 +8,7 @@
 #include "common/player_state.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/mixer/midi_out_port.h"
+#include "engine/player/playing_song.h"
 
 using namespace miditest;
 
@@ -33,6 +34,7 @@ protected:
         SKIP_WITHOUT_GM_FONT();
         useGmFont();
         ResetPlayerState();
+        StageStreams() = SongStreams();
         ResetMixerChannels();
         ExtraDrumChannel = -1;
         ChannelMeter.fill(0);
@@ -50,6 +52,7 @@ protected:
         SetMidiOutPort(nullptr);
         USE_VSE = false;
         ResetPlayerState();
+        StageStreams() = SongStreams();
     }
     // The song stream in the active slot, with the lyric builder's syncs.
     AudioHandle song(const smf::Track &t)
@@ -57,7 +60,7 @@ protected:
         stream_ =
             audio::midiStreamCreateFile(writeSong("song.mid", t), audio::StreamDecode | audio::MidiNoFx, 0);
         EXPECT_NE(stream_, 0u);
-        SongChannels[static_cast<size_t>(SongChannelIndex & 1)] = stream_;
+        StageStreams().SongChannels[static_cast<size_t>(StageStreams().SongChannelIndex & 1)] = stream_;
         ActiveStreamForCallbacks = stream_;
         TheSongMidiSyncs().installSongSyncs(stream_);
         return stream_;

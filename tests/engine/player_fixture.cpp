@@ -78,6 +78,7 @@ void PlayerTest::SetUp()
     ASSERT_TRUE(audio::init(0, kRate, 0));
     SetDefaultOptions();
     ResetPlayerState();
+    StageStreams() = SongStreams();
     ResetPlayerCore();
     SongOnStage().clearLyrics();
     ResetSongListView();
@@ -98,11 +99,11 @@ void PlayerTest::TearDown()
 {
     // The player's streams first: audio::free() itself trips over a tempo
     // stream that frees its source while it walks the channel table.
-    for (AudioHandle h : SongChannels)
+    for (AudioHandle h : StageStreams().SongChannels)
         audio::streamFree(h);
-    for (AudioHandle h : VmkChannels)
+    for (AudioHandle h : StageStreams().VmkChannels)
         audio::streamFree(h);
-    audio::streamFree(SecondTrackChannel);
+    audio::streamFree(StageStreams().SecondTrackChannel);
     audio::streamFree(MetronomeChannel);
     audio::free();
     runPosted();

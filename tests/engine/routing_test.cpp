@@ -7,6 +7,7 @@
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "engine/player/playing_song.h"
 #include "engine/routing/audio_routing.h"
 #include "test_env.h"
 
@@ -32,6 +33,7 @@ protected:
         ASSERT_TRUE(CreateDataFolders(false));
         SetDefaultOptions();
         ResetPlayerState();
+        StageStreams() = SongStreams();
         testenv::notifier().clear();
         audio::setManualClock(true);
         audio::setSimulatedDevices(
@@ -68,10 +70,10 @@ protected:
 TEST_F(RoutingTest, MasterRoutingFollowsTheMetronomeAndSecondTrackModes)
 {
     InitBass(false);
-    SongChannels[0] = stream();
-    SongChannelIndex = 0;
+    StageStreams().SongChannels[0] = stream();
+    StageStreams().SongChannelIndex = 0;
     MetronomeChannel = stream();
-    SecondTrackChannel = stream();
+    StageStreams().SecondTrackChannel = stream();
     BackSongChannel = stream();
 
     struct Place {
@@ -99,7 +101,8 @@ TEST_F(RoutingTest, MasterRoutingFollowsTheMetronomeAndSecondTrackModes)
     for (const auto &c : cases) {
         METROAUDIO_MODE = c.metro;
         SECONDAUDIO_MODE = static_cast<qint16>(c.second);
-        for (AudioHandle h : {SongChannels[0], MetronomeChannel, SecondTrackChannel, BackSongChannel}) {
+        for (AudioHandle h : {StageStreams().SongChannels[0], MetronomeChannel,
+                              StageStreams().SecondTrackChannel, BackSongChannel}) {
             audio::channelSetDevice(h, 0);
             audio::channelSetAttribute(h, audio::AttribPan, kUntouched);
         }
@@ -109,10 +112,10 @@ TEST_F(RoutingTest, MasterRoutingFollowsTheMetronomeAndSecondTrackModes)
                 << what << " metro " << c.metro << " second " << c.second;
             EXPECT_FLOAT_EQ(pan(h), p.pan) << what << " metro " << c.metro << " second " << c.second;
         };
-        check("song", SongChannels[0], c.song);
+        check("song", StageStreams().SongChannels[0], c.song);
         check("background", BackSongChannel, c.song);
         check("metronome", MetronomeChannel, c.metronome);
-        check("second", SecondTrackChannel, c.secondTrack);
+        check("second", StageStreams().SecondTrackChannel, c.secondTrack);
     }
 }
 
@@ -137,16 +140,16 @@ TEST_F(RoutingTest, ChannelAndSongRouting)
     EXPECT_EQ(audio::channelGetDevice(h), 2);
 
     CurrentMedia.tipo = mftVMK;
-    SongChannels[0] = stream();
-    VmkChannels[0] = stream();
-    VmkTrackCount = 2;
+    StageStreams().SongChannels[0] = stream();
+    StageStreams().VmkChannels[0] = stream();
+    StageStreams().VmkTrackCount = 2;
     std::array<qint32, 16> outputs{};
     outputs[0] = 2;
     outputs[1] = 3;
     r.ApplySongAudioRouting(outputs);
-    EXPECT_EQ(audio::channelGetDevice(SongChannels[0]), 3);
-    EXPECT_EQ(audio::channelGetDevice(VmkChannels[0]), 4);
-    EXPECT_EQ(pan(VmkChannels[0]), -1.0f);
+    EXPECT_EQ(audio::channelGetDevice(StageStreams().SongChannels[0]), 3);
+    EXPECT_EQ(audio::channelGetDevice(StageStreams().VmkChannels[0]), 4);
+    EXPECT_EQ(pan(StageStreams().VmkChannels[0]), -1.0f);
 
     EXPECT_THROW(r.GetRouting(4), std::out_of_range);
     try {

@@ -42,7 +42,7 @@ struct StageShot {
         const PlayingSong &stage = SongOnStage();
         return {CurrentMedia,
                 ActiveSongStream(),
-                SongChannelIndex,
+                StageStreams().SongChannelIndex,
                 stage.lyrics().AudioMarks,
                 stage.lyrics().LineTexts[1],
                 stage.cursorResets(),

@@ -10,6 +10,7 @@
 #include "engine/player/markers.h"
 #include "engine/player/next_song.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "engine/player/sync_callbacks.h"
 #include "engine/player/transport.h"
@@ -51,11 +52,11 @@ TEST_F(SongStartAudio, SongFromTheListPlaysAnnouncesTheNextAndEndsOnce)
     const QString a = wavSong(QStringLiteral("a.wav"), 1.0);
     const QString b = wavSong(QStringLiteral("b.wav"), 1.0);
     setList({a, b}, 0);
-    const int slotBefore = SongChannelIndex;
+    const int slotBefore = StageStreams().SongChannelIndex;
 
     StartSongByPath(0, QString());
 
-    EXPECT_EQ(SongChannelIndex, 1 - slotBefore);
+    EXPECT_EQ(StageStreams().SongChannelIndex, 1 - slotBefore);
     const AudioHandle stream = ActiveSongStream();
     ASSERT_NE(stream, 0u);
     EXPECT_EQ(audio::channelIsActive(stream), audio::StatePlaying);
@@ -255,7 +256,7 @@ TEST_F(SongStartAudio, ACheckOnlyStartLeavesThePlayingSongAlone)
     StartSongByPath(0, a);
     play(300);
     const AudioHandle playing = ActiveSongStream();
-    const int slot = SongChannelIndex;
+    const int slot = StageStreams().SongChannelIndex;
     const MEDIA_FILE media = CurrentMedia;
 
     const QString mp3 = songPath(QStringLiteral("karaoke.mp3"));
@@ -266,7 +267,7 @@ TEST_F(SongStartAudio, ACheckOnlyStartLeavesThePlayingSongAlone)
     EXPECT_TRUE(check.streamCreated);
     EXPECT_EQ(check.tipo, mftAudio);
     EXPECT_EQ(check.karType, ktCDG);
-    EXPECT_EQ(SongChannelIndex, slot);
+    EXPECT_EQ(StageStreams().SongChannelIndex, slot);
     EXPECT_EQ(ActiveSongStream(), playing);
     EXPECT_EQ(CurrentMedia, media);
     EXPECT_EQ(audio::channelIsActive(playing), audio::StatePlaying);
@@ -389,7 +390,7 @@ TEST_F(SongStartAudio, TheSecondTrackFollowsTheMainStream)
     const AudioHandle main = ActiveSongStream();
     ASSERT_NE(main, 0u);
     ASSERT_TRUE(Mp3PlusLoaded);
-    const AudioHandle second = SecondTrackChannel;
+    const AudioHandle second = StageStreams().SecondTrackChannel;
     ASSERT_NE(second, 0u);
     EXPECT_EQ(audio::channelIsActive(second), audio::StatePlaying);
 

@@ -11,6 +11,7 @@
 #include "engine/multitrack/zipper.h"
 #include "engine/player/markers.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_replace.h"
 #include "engine/player/song_start.h"
 #include "engine/player/transport.h"
@@ -66,15 +67,15 @@ TEST_F(SongStartPackage, ThreeTracksPlayTogether)
     StartSongByPath(0, vmk);
 
     EXPECT_EQ(CurrentMedia.tipo, mftVMK);
-    ASSERT_EQ(VmkTrackCount, 3);
-    EXPECT_EQ(VmkTrackNames[0], QStringLiteral("main.wav"));
+    ASSERT_EQ(StageStreams().VmkTrackCount, 3);
+    EXPECT_EQ(StageStreams().VmkTrackNames[0], QStringLiteral("main.wav"));
     const AudioHandle main = ActiveSongStream();
     ASSERT_NE(main, 0u);
-    ASSERT_NE(VmkChannels[0], 0u);
-    ASSERT_NE(VmkChannels[1], 0u);
-    EXPECT_EQ(VmkChannels[2], 0u);
+    ASSERT_NE(StageStreams().VmkChannels[0], 0u);
+    ASSERT_NE(StageStreams().VmkChannels[1], 0u);
+    EXPECT_EQ(StageStreams().VmkChannels[2], 0u);
     play(500);
-    for (AudioHandle h : {main, VmkChannels[0], VmkChannels[1]}) {
+    for (AudioHandle h : {main, StageStreams().VmkChannels[0], StageStreams().VmkChannels[1]}) {
         EXPECT_EQ(audio::channelIsActive(h), audio::StatePlaying);
         EXPECT_NEAR(positionMs(h), 500, 2);
     }
@@ -85,21 +86,21 @@ TEST_F(SongStartPackage, ThreeTracksPlayTogether)
     EXPECT_EQ(MarkerSlots[1].pos, 9000u);
     EXPECT_TRUE(view_.markersEnabled);
 
-    EXPECT_TRUE(VmkNotTransposed[2]);
+    EXPECT_TRUE(StageStreams().VmkNotTransposed[2]);
     SetSongKey(2);
     EXPECT_FLOAT_EQ(pitchOf(main), 2.0f);
-    EXPECT_FLOAT_EQ(pitchOf(VmkChannels[0]), 2.0f);
-    EXPECT_FLOAT_EQ(pitchOf(VmkChannels[1]), 0.0f);
+    EXPECT_FLOAT_EQ(pitchOf(StageStreams().VmkChannels[0]), 2.0f);
+    EXPECT_FLOAT_EQ(pitchOf(StageStreams().VmkChannels[1]), 0.0f);
 
     SetPlaybackSpeed(1.1);
     SeekToMs(1000, 1);
-    for (AudioHandle h : {main, VmkChannels[0], VmkChannels[1]})
+    for (AudioHandle h : {main, StageStreams().VmkChannels[0], StageStreams().VmkChannels[1]})
         EXPECT_EQ(positionMs(h), 1000);
     EXPECT_EQ(TogglePlayPause(), audio::StatePaused);
-    for (AudioHandle h : {VmkChannels[0], VmkChannels[1]})
+    for (AudioHandle h : {StageStreams().VmkChannels[0], StageStreams().VmkChannels[1]})
         EXPECT_EQ(audio::channelIsActive(h), audio::StatePaused);
     StopSong();
-    for (AudioHandle h : {main, VmkChannels[0], VmkChannels[1]})
+    for (AudioHandle h : {main, StageStreams().VmkChannels[0], StageStreams().VmkChannels[1]})
         EXPECT_EQ(audio::channelIsActive(h), audio::StateStopped);
 }
 
@@ -109,8 +110,8 @@ TEST_F(SongStartPackage, OnlyTheMainTrack)
     header.MainTrack = QStringLiteral("solo.wav");
     const QString vmk = package(QStringLiteral("one.vmk"), header, {QStringLiteral("solo.wav")});
     StartSongByPath(0, vmk);
-    EXPECT_EQ(VmkTrackCount, 1);
-    EXPECT_EQ(VmkChannels[0], 0u);
+    EXPECT_EQ(StageStreams().VmkTrackCount, 1);
+    EXPECT_EQ(StageStreams().VmkChannels[0], 0u);
     EXPECT_EQ(audio::channelIsActive(ActiveSongStream()), audio::StatePlaying);
 }
 
@@ -168,7 +169,7 @@ TEST_F(SongStartPackage, TheNextPackageUnpacksOnTheWorkerBesideThePlayingOne)
     const QString broken = songPath(QStringLiteral("broken.vmk"));
     writeFile(broken, QByteArray("not a zip"));
     const AudioHandle main = ActiveSongStream();
-    const AudioHandle keys = VmkChannels[0];
+    const AudioHandle keys = StageStreams().VmkChannels[0];
     testenv::notifier().clear();
     ReplacePlayingSong(broken, mftnone, startOnStage(broken));
     settle();
@@ -188,8 +189,8 @@ TEST_F(SongStartPackage, TheNextPackageUnpacksOnTheWorkerBesideThePlayingOne)
     settle();
     ASSERT_EQ(CurrentMedia.filename, second);
     EXPECT_NE(LoadedVmkFolder(), firstFolder);
-    EXPECT_EQ(VmkTrackPaths[0], QDir(LoadedVmkFolder()).filePath(QStringLiteral("lead.wav")));
-    EXPECT_EQ(VmkTrackCount, 2);
+    EXPECT_EQ(StageStreams().VmkTrackPaths[0], QDir(LoadedVmkFolder()).filePath(QStringLiteral("lead.wav")));
+    EXPECT_EQ(StageStreams().VmkTrackCount, 2);
     EXPECT_EQ(audio::channelIsActive(ActiveSongStream()), audio::StatePlaying);
 }
 

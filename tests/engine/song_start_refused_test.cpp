@@ -130,7 +130,7 @@ TEST_F(SongStartRefused, ABadFileLeavesThePlayingSongAsItWas)
             f.make(bad);
             startGoodSong(bad);
             const AudioHandle stream = ActiveSongStream();
-            const int slot = SongChannelIndex;
+            const int slot = StageStreams().SongChannelIndex;
             const MEDIA_FILE current = CurrentMedia;
             const MEDIA_FILE next = NextMedia;
             const QString label = view_.currentLabel;
@@ -152,7 +152,7 @@ TEST_F(SongStartRefused, ABadFileLeavesThePlayingSongAsItWas)
 
             // The song plays on, untouched.
             EXPECT_EQ(ActiveSongStream(), stream);
-            EXPECT_EQ(SongChannelIndex, slot);
+            EXPECT_EQ(StageStreams().SongChannelIndex, slot);
             EXPECT_EQ(CurrentMedia.filename, current.filename);
             EXPECT_EQ(CurrentMedia.title, current.title);
             EXPECT_EQ(CurrentMedia.tipo, current.tipo);

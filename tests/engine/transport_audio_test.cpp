@@ -6,6 +6,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "engine/player/sync_callbacks.h"
 #include "engine/player/transport.h"
@@ -124,13 +125,13 @@ TEST_F(TransportAudio, NextSongWithFadeInEachMode)
         StartSongByPath(0, QString());
         play(300);
         const AudioHandle old = ActiveSongStream();
-        const int slot = SongChannelIndex;
+        const int slot = StageStreams().SongChannelIndex;
 
         NextSongWithFade();
 
         if (c.mode == 1) {
             // Fade out only; the main timer starts the next song later.
-            EXPECT_EQ(SongChannelIndex, slot);
+            EXPECT_EQ(StageStreams().SongChannelIndex, slot);
             EXPECT_TRUE(FadeStopActive);
             play(c.fadeOut + 200);
             EXPECT_TRUE(EndOfSongPending);
@@ -140,7 +141,7 @@ TEST_F(TransportAudio, NextSongWithFadeInEachMode)
             continue;
         }
         // The next song starts at once on the other slot with the table's fade-in.
-        EXPECT_EQ(SongChannelIndex, 1 - slot);
+        EXPECT_EQ(StageStreams().SongChannelIndex, 1 - slot);
         const AudioHandle next = ActiveSongStream();
         ASSERT_NE(next, old);
         const float full = MAIN_VOLUME / 100.0f; // song volume 100
@@ -159,7 +160,7 @@ TEST_F(TransportAudio, NextSongWithFadeInEachMode)
         EXPECT_FLOAT_EQ(attribute(next, audio::AttribVolume), full);
         // The faded-out stream is stopped and freed.
         EXPECT_EQ(audio::channelGetPosition(old, audio::PosByte), -1);
-        EXPECT_EQ(SongChannels[static_cast<size_t>(slot)], 0u);
+        EXPECT_EQ(StageStreams().SongChannels[static_cast<size_t>(slot)], 0u);
         EXPECT_FALSE(EndOfSongPending);
     }
     PLAYNEXT_MODE = 2;

@@ -11,6 +11,7 @@
 #include "engine/multitrack/vmk_package.h"
 #include "engine/multitrack/vmk_tool.h"
 #include "engine/multitrack/zipper.h"
+#include "engine/player/playing_song.h"
 #include "scripted_prompter.h"
 #include "test_env.h"
 
@@ -209,9 +210,9 @@ TEST_F(VmkToolTest, SaveWritesThePackageUnderTheVmkName)
     prompter_.saveAs = outDir + "/song.mp3";
 
     // The player's loaded package tables stay as they are.
-    VmkTrackCount = 2;
-    VmkTrackPaths[0] = QStringLiteral("/player/main.wav");
-    VmkNotTransposed[1] = true;
+    StageStreams().VmkTrackCount = 2;
+    StageStreams().VmkTrackPaths[0] = QStringLiteral("/player/main.wav");
+    StageStreams().VmkNotTransposed[1] = true;
 
     QSignalSpy started(&tool, &VmkTool::saveStarted);
     QSignalSpy finished(&tool, &VmkTool::saveFinished);
@@ -243,12 +244,12 @@ TEST_F(VmkToolTest, SaveWritesThePackageUnderTheVmkName)
     ASSERT_TRUE(ListZipMembers(tool.LastCreatedVmk, members));
     EXPECT_EQ(members.size(), 4);
 
-    EXPECT_EQ(VmkTrackCount, 2);
-    EXPECT_EQ(VmkTrackPaths[0], QStringLiteral("/player/main.wav"));
-    EXPECT_TRUE(VmkNotTransposed[1]);
-    VmkTrackCount = 0;
-    VmkTrackPaths[0].clear();
-    VmkNotTransposed[1] = false;
+    EXPECT_EQ(StageStreams().VmkTrackCount, 2);
+    EXPECT_EQ(StageStreams().VmkTrackPaths[0], QStringLiteral("/player/main.wav"));
+    EXPECT_TRUE(StageStreams().VmkNotTransposed[1]);
+    StageStreams().VmkTrackCount = 0;
+    StageStreams().VmkTrackPaths[0].clear();
+    StageStreams().VmkNotTransposed[1] = false;
 }
 
 // The header's lyrics flag comes from the owner's probe of the main track:

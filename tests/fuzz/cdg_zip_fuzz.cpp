@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const QString zip = fuzz::setUp("cdg_zip") + QStringLiteral("/song.zip");
     fuzz::writeFile(zip, fuzz::bytes(data, size));
-    SongChannelIndex = static_cast<int>(size & 1);
+    const int slot = static_cast<int>(size & 1);
     QString error;
-    const int found = checkCdgZipFile(zip, &error);
-    const QString mp3 = CdgZipMp3Target(SongChannelIndex);
-    const QString cdg = CdgZipCdgTarget(SongChannelIndex);
+    const int found = checkCdgZipFile(zip, slot, &error);
+    const QString mp3 = CdgZipMp3Target(slot);
+    const QString cdg = CdgZipCdgTarget(slot);
     fuzz::require(found >= -1 && found <= 2, "checkCdgZipFile gave an unknown result");
     fuzz::require(found < 1 || QFileInfo::exists(mp3), "the MP3 member was reported but not extracted");
     fuzz::require(found < 2 || QFileInfo::exists(cdg), "the CD+G member was reported but not extracted");

@@ -46,9 +46,8 @@ TEST_F(CdgZip, MembersGoToFixedNamesOnly)
                                              {"../evil.mp3", "MP3 DATA"},
                                              {"/tmp/absolute.CDG", "CDG DATA"},
                                              {"second.mp3", "other"}});
-    SongChannelIndex = 1;
     QString error;
-    EXPECT_EQ(checkCdgZipFile(zip, &error), 2) << error.toStdString();
+    EXPECT_EQ(checkCdgZipFile(zip, 1, &error), 2) << error.toStdString();
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(read(TempFolderSlash + "temp_1.mp3"), "MP3 DATA");
     EXPECT_EQ(read(TempFolderSlash + "temp_1.cdg"), "CDG DATA");
@@ -66,18 +65,17 @@ TEST_F(CdgZip, MembersGoToFixedNamesOnly)
 
 TEST_F(CdgZip, ResultsAndOldTargets)
 {
-    SongChannelIndex = 0;
     writeTo(TempFolderSlash + "temp_0.mp3", "old");
     writeTo(TempFolderSlash + "temp_0.cdg", "old");
     // A CD+G member without an MP3: 0 and nothing extracted (old targets removed).
-    EXPECT_EQ(checkCdgZipFile(makeZip("cdg-only.zip", {{"song.cdg", "CDG"}})), 0);
+    EXPECT_EQ(checkCdgZipFile(makeZip("cdg-only.zip", {{"song.cdg", "CDG"}}), 0), 0);
     EXPECT_FALSE(QFile::exists(TempFolderSlash + "temp_0.mp3"));
     EXPECT_FALSE(QFile::exists(TempFolderSlash + "temp_0.cdg"));
-    EXPECT_EQ(checkCdgZipFile(makeZip("mp3-only.zip", {{"Song.Mp3", "M"}})), 1);
+    EXPECT_EQ(checkCdgZipFile(makeZip("mp3-only.zip", {{"Song.Mp3", "M"}}), 0), 1);
     EXPECT_EQ(read(TempFolderSlash + "temp_0.mp3"), "M");
     EXPECT_FALSE(QFile::exists(TempFolderSlash + "temp_0.cdg"));
     QString error;
-    EXPECT_EQ(checkCdgZipFile(write("not.zip", "not a zip at all"), &error), -1);
+    EXPECT_EQ(checkCdgZipFile(write("not.zip", "not a zip at all"), 0, &error), -1);
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -85,7 +83,6 @@ TEST_F(CdgZip, ResultsAndOldTargets)
 // an MP3 member whose encryption cannot be read is passed over.
 TEST_F(CdgZip, LyingAndLockedMembers)
 {
-    SongChannelIndex = 0;
     const QString liar = path("liar.zip");
     ASSERT_TRUE(ziptest::writeZip(liar, {{"song.mp3", QByteArray(100, 'm'), true}, {"song.cdg", "CDG"}}));
     QByteArray bytes = ziptest::readFile(liar);
@@ -94,7 +91,7 @@ TEST_F(CdgZip, LyingAndLockedMembers)
     QString error;
     {
         ziptest::LargestAllocation watch;
-        EXPECT_EQ(checkCdgZipFile(liar, &error), -1);
+        EXPECT_EQ(checkCdgZipFile(liar, 0, &error), -1);
         if (watch.measured()) {
             EXPECT_LT(watch.bytes(), size_t(16 * 1024 * 1024));
         }
@@ -112,7 +109,7 @@ TEST_F(CdgZip, LyingAndLockedMembers)
     logged.clear();
     LOG_ON = true;
     SetLogSink(recordLog);
-    EXPECT_EQ(checkCdgZipFile(locked), 2);
+    EXPECT_EQ(checkCdgZipFile(locked, 0), 2);
     SetLogSink(nullptr);
     LOG_ON = false;
     EXPECT_EQ(read(TempFolderSlash + "temp_0.mp3"), "OPEN");

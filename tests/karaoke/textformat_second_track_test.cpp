@@ -53,13 +53,13 @@ TEST_F(SecondTrack, ObjectOpensAsATempoStream)
     const QString song = write("plus.mp3", mp3PlusFile(wav));
     QByteArray bytes;
     EXPECT_EQ(Read_Geob_Frame(song, bytes), wav);
-    ASSERT_TRUE(LoadMp3PlusTrack(song));
-    EXPECT_NE(SecondTrackChannel, 0u);
-    EXPECT_TRUE(Mp3PlusLoaded.load());
+    const AudioHandle track = LoadMp3PlusTrack(song);
+    ASSERT_NE(track, 0u);
     EXPECT_EQ(SecondTrackData, wav);
     audio::ChannelInfo info;
-    ASSERT_TRUE(audio::channelGetInfo(SecondTrackChannel, info));
+    ASSERT_TRUE(audio::channelGetInfo(track, info));
     EXPECT_EQ(info.freq, 44100u);
+    audio::streamFree(track);
     DropSecondTrackData();
     EXPECT_TRUE(SecondTrackData.isEmpty());
 }
@@ -67,10 +67,8 @@ TEST_F(SecondTrack, ObjectOpensAsATempoStream)
 TEST_F(SecondTrack, SmallOrImpossibleObjectsOpenNothing)
 {
     // Exactly 1,024 bytes: no second track.
-    EXPECT_FALSE(LoadMp3PlusTrack(write("small.mp3", mp3PlusFile(QByteArray(1024, 'x')))));
+    EXPECT_EQ(LoadMp3PlusTrack(write("small.mp3", mp3PlusFile(QByteArray(1024, 'x')))), 0u);
     EXPECT_EQ(SecondTrackData.size(), 1024);
-    EXPECT_FALSE(Mp3PlusLoaded.load());
-    EXPECT_EQ(SecondTrackChannel, 0u);
     // A frame size far past the end of the file gives nothing.
     QByteArray bytes;
     EXPECT_TRUE(Read_Geob_Frame(write("huge.mp3", mp3PlusFile(wavBytes(1000), 200000000)), bytes).isEmpty());

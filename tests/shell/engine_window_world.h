@@ -9,6 +9,7 @@
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "engine/player/playing_song.h"
 #include "engine/soundbanks/sound_banks.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"
 #include "shell/mainwindow/demo_songs.h"
@@ -77,6 +78,7 @@ inline void tearDown()
     ApplyCommandLine(CommandLine());
     SetDefaultOptions();
     ResetPlayerState();
+    StageStreams() = SongStreams();
     ResetDataPaths();
     ConfirmExit = false;
 }

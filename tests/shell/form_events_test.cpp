@@ -4,6 +4,7 @@
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "engine/player/playing_song.h"
 #include "library/song_events.h"
 #include "library/song_settings_form.h"
 #include "shell/widgets/form_events.h"
@@ -55,6 +56,7 @@ protected:
     {
         SetDefaultOptions();
         ResetPlayerState();
+        StageStreams() = SongStreams();
         ClearEvents();
         CurrentMedia.filename =
             testenv::emptyHomeFolder(QStringLiteral("form-events")) + QStringLiteral("/song.kar");

@@ -3,6 +3,7 @@
 
 #include "common/options.h"
 #include "common/player_state.h"
+#include "engine/player/playing_song.h"
 #include "shell/mainwindow/song_grid.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,7 @@ TEST(GridCells, ColoursTextsAndMarks)
 {
     SetDefaultOptions();
     ResetPlayerState();
+    StageStreams() = SongStreams();
     CreatePlayedSongBits();
     HIGHLIGHT_ORPHANS = false;
     COLORA_ESEGUITE_MODE = 0;

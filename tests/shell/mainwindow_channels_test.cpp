@@ -4,6 +4,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "engine/mixer/midi_mixer.h"
+#include "engine/player/playing_song.h"
 #include "shell/mainwindow/channel_switching.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ protected:
     {
         SetDefaultOptions();
         ResetPlayerState();
+        StageStreams() = SongStreams();
         ResetMixerChannels();
         for (int i = 0; i < 16; ++i)
             ChannelLevel.set(i, 100);
@@ -25,6 +27,7 @@ protected:
     {
         ResetMixerChannels();
         ResetPlayerState();
+        StageStreams() = SongStreams();
     }
     static QList<int> levels()
     {

@@ -9,6 +9,7 @@
 #include "engine/mixer/channel_effects.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/mixer/mix_options.h"
+#include "engine/player/playing_song.h"
 #include "shell/mainwindow/mixer_controller.h"
 #include "test_env.h"
 
@@ -25,6 +26,7 @@ protected:
     {
         SetDefaultOptions();
         ResetPlayerState();
+        StageStreams() = SongStreams();
         ResetMixerChannels();
         USE_VSE = false;
         InitInstrumentNames();
@@ -35,6 +37,7 @@ protected:
     {
         ResetMixerChannels();
         ResetPlayerState();
+        StageStreams() = SongStreams();
         tableWith({});
         InstrumentNames[40 * 256 + 3].clear();
         InitInstrumentNames();
@@ -130,9 +133,9 @@ TEST_F(MixerRules, MetersShowTheLastNoteAndFallByTenEachRefresh)
 TEST_F(MixerRules, MultitrackShowsMetersOnItsTracksOnly)
 {
     CurrentMedia.tipo = mftVMK;
-    VmkTrackCount = 4;
+    StageStreams().VmkTrackCount = 4;
     for (int i = 0; i < 4; ++i)
-        VmkTrackNames[static_cast<size_t>(i)] = QStringLiteral("Track %1").arg(i);
+        StageStreams().VmkTrackNames[static_cast<size_t>(i)] = QStringLiteral("Track %1").arg(i);
     MixerLevelSource levels;
     QList<int> asked;
     levels.trackLevel = [&asked](int track) {

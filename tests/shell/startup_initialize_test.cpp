@@ -7,6 +7,7 @@
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "engine/player/playing_song.h"
 #include "engine/routing/audio_routing.h"
 #include "library/play_history.h"
 #include "library/song_database.h"
@@ -53,6 +54,7 @@ protected:
         SetLogSink(nullptr);
         SetDefaultOptions();
         ResetPlayerState();
+        StageStreams() = SongStreams();
         ResetDataPaths();
         EmbeddedMode = false;
         NoMidiMode = false;

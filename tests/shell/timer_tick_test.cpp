@@ -72,6 +72,7 @@ protected:
     {
         SetDefaultOptions();
         ResetPlayerState();
+        StageStreams() = SongStreams();
         SongOnStage().clearLyrics();
         ResetSongListView();
         StartupDone = true;
@@ -82,6 +83,7 @@ protected:
     {
         StartupDone = false;
         ResetPlayerState();
+        StageStreams() = SongStreams();
         SongOnStage().clearLyrics();
     }
     FakeHost host;

@@ -7,6 +7,7 @@
 #include "common/ui_thread.h"
 #include "engine/mixer/midi_out_port.h"
 #include "engine/mixer/mix_options.h"
+#include "engine/player/playing_song.h"
 #include "engine/routing/audio_routing.h"
 
 #include <cmath>
@@ -44,7 +45,7 @@ std::atomic<MidiOutPort *> gPort{nullptr};
 
 AudioHandle activeStream()
 {
-    return SongChannels[static_cast<size_t>(SongChannelIndex & 1)];
+    return StageStreams().active();
 }
 
 // The port branches run only without the built-in synthesiser and with a port.
@@ -552,7 +553,8 @@ void ApplyTrackPan(int track)
     VONLIRA_ASSERT_UI_THREAD();
     if (!ChannelTable<quint8>::valid(track))
         return;
-    const AudioHandle stream = track == 0 ? activeStream() : VmkChannels[static_cast<size_t>(track - 1)];
+    const AudioHandle stream =
+        track == 0 ? activeStream() : StageStreams().VmkChannels[static_cast<size_t>(track - 1)];
     channelSetAttribute(stream, AttribPan, (ChannelPan[track] - 64) / 64.0f);
 }
 
@@ -598,9 +600,9 @@ void ResetMixerChannels()
 void ResetVmkTrackMixer()
 {
     for (int i = 0; i < kMaxVmkTracks; ++i) {
-        VmkTrackNames[static_cast<size_t>(i)].clear();
-        VmkTrackPaths[static_cast<size_t>(i)].clear();
-        VmkNotTransposed[static_cast<size_t>(i)] = false;
+        StageStreams().VmkTrackNames[static_cast<size_t>(i)].clear();
+        StageStreams().VmkTrackPaths[static_cast<size_t>(i)].clear();
+        StageStreams().VmkNotTransposed[static_cast<size_t>(i)] = false;
     }
     ChannelLevel.fill(100);
     ChannelPan.fill(64);

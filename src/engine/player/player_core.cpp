@@ -53,13 +53,13 @@ qint32 FadeInTime(int mode)
 
 AudioHandle ActiveSongStream()
 {
-    return SongChannels[static_cast<size_t>(SongChannelIndex & 1)];
+    return StageStreams().active();
 }
 
 void SetActiveSongStream(AudioHandle stream)
 {
     VONLIRA_ASSERT_UI_THREAD();
-    SongChannels[static_cast<size_t>(SongChannelIndex & 1)] = stream;
+    StageStreams().SongChannels[static_cast<size_t>(StageStreams().SongChannelIndex & 1)] = stream;
     PublishActiveStream();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/player/playing_song.h"
 
 #include "chords/chord_marks.h"
+#include "common/paths.h"
 #include "common/ui_thread.h"
 
 #include <utility>
@@ -41,6 +42,11 @@ PlayingSong &SongOnStage()
 {
     static PlayingSong stage;
     return stage;
+}
+
+QString LoadedVmkFolder()
+{
+    return VmkWorkFolder(StageStreams().SongChannelIndex);
 }
 
 LyricCursor &StageLyricCursor::get()

@@ -8,6 +8,7 @@
 #include "engine/mixer/midi_mixer.h"
 #include "engine/player/player_core.h"
 #include "engine/player/player_view.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_event_runner.h"
 #include "engine/player/song_start.h"
 #include "engine/player/transport.h"
@@ -149,7 +150,9 @@ public:
         if (channel < 0 || channel >= 16)
             return QString();
         if (CurrentMedia.tipo == mftVMK)
-            return channel < VmkTrackCount ? VmkTrackNames[static_cast<size_t>(channel)] : QString();
+            return channel < StageStreams().VmkTrackCount
+                       ? StageStreams().VmkTrackNames[static_cast<size_t>(channel)]
+                       : QString();
         if (!ChannelProgramLocked[channel])
             return QString();
         const int program = ChannelProgram[channel];
@@ -160,7 +163,7 @@ public:
         const size_t index = static_cast<size_t>(program) * 256 + ChannelBankMsb[channel];
         return index < InstrumentNames.size() ? InstrumentNames[index] : QString();
     }
-    bool hasSecondTrack() const override { return SecondTrackChannel != 0; }
+    bool hasSecondTrack() const override { return StageStreams().SecondTrackChannel != 0; }
     bool songLoaded() const override { return ActiveSongStream() != 0; }
     qint64 positionMs() const override { return std::llround(ActivePositionSeconds() * 1000.0); }
     qint64 lengthMs() const override

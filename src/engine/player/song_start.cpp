@@ -507,7 +507,7 @@ void OfferBuiltSong(std::unique_ptr<SongBuild> build)
 
 int NextSongSlot()
 {
-    return 1 - (SongChannelIndex & 1);
+    return 1 - (StageStreams().SongChannelIndex & 1);
 }
 
 void StartSongByPath(quint8 mode, const QString &path)
@@ -515,119 +515,102 @@ void StartSongByPath(quint8 mode, const QString &path)
     START_SONG(mode, path, false, false);
 }
 
-void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn)
+namespace {
+
+// The new song is built whole before anything of the song that plays is
+// touched: a song that does not build leaves it playing as it was. With
+// nothing playing the start goes on and shows what it can (the song's name,
+// an empty screen). Either way the user gets one message. False when the
+// start ends here.
+bool buildBeforeTouching(SongStartContext &ctx, std::unique_ptr<SongBuild> built)
 {
-    std::unique_ptr<SongBuild> built = std::move(g_built);
-    if (g_running) {
-        LogLine(QStringLiteral("START_SONG ignored: a start is running"));
-        return;
+    TMediaFileType kind = mftnone;
+    const QString target = SongStartTarget(ctx.mode, ctx.path, &kind);
+    const int slot = NextSongSlot();
+    if (built && built->request.file == target && built->request.slot == slot) {
+        ctx.build = std::move(built);
+    } else {
+        const SongBuildRequest request = PlayBuildRequest(target, kind, slot);
+        AnnounceSongBuild(request);
+        ctx.build = BuildSong(request);
     }
-    if (g_startHolds > 0) {
-        LogLine(QStringLiteral("START_SONG ignored: song starts are held while a song is saved"));
-        return;
-    }
-    StartGuard guard;
-    InitPlayerEvents();
-    PlayerView &view = CurrentPlayerView();
+    const SongBuild &song = *ctx.build;
+    // With nothing playing, a file that is there but does not open is
+    // reported where the start opens it (a zip or a package with its own
+    // message); anything else is said here.
+    const bool sounding = songIsSounding();
+    if (song.ok() || (!sounding && InspectSongFileOnDisk(song.request).ok()))
+        return true;
+    LogText(QStringLiteral("Song file cannot be opened"), target);
+    ShowInfoMessage(SongFileProblemText(target, song.verdict));
+    if (sounding)
+        return false;
+    ctx.fileReported = true;
+    // Zips and packages end their start there.
+    return song.format != TVonliraSongFormatMime::ZIP && song.format != TVonliraSongFormatMime::VMK;
+}
 
-    SongStartContext ctx;
-    ctx.mode = mode;
-    ctx.path = path;
-    ctx.restart = restart;
-    ctx.fadeIn = fadeIn;
-    ctx.noPath = path.isEmpty();
-
-    // The new song is built whole before anything of the song that plays is
-    // touched: a song that does not build leaves it playing as it was. With
-    // nothing playing the start goes on and shows what it can (the song's
-    // name, an empty screen). Either way the user gets one message. A
-    // restart plays the song that was loaded, built again.
-    if (!restart) {
-        TMediaFileType kind = mftnone;
-        const QString target = SongStartTarget(mode, path, &kind);
-        const int slot = NextSongSlot();
-        if (built && built->request.file == target && built->request.slot == slot) {
-            ctx.build = std::move(built);
-        } else {
-            const SongBuildRequest request = PlayBuildRequest(target, kind, slot);
-            AnnounceSongBuild(request);
-            ctx.build = BuildSong(request);
-        }
-        const SongBuild &song = *ctx.build;
-        // With nothing playing, a file that is there but does not open is
-        // reported where the start opens it (a zip or a package with its own
-        // message); anything else is said here.
-        const bool sounding = songIsSounding();
-        if (!song.ok() && (sounding || !InspectSongFileOnDisk(song.request).ok())) {
-            LogText(QStringLiteral("Song file cannot be opened"), target);
-            ShowInfoMessage(SongFileProblemText(target, song.verdict));
-            if (sounding)
-                return;
-            ctx.fileReported = true;
-            // Zips and packages end their start there.
-            if (song.format == TVonliraSongFormatMime::ZIP || song.format == TVonliraSongFormatMime::VMK)
-                return;
-        }
-    }
-    built.reset();
-
-    // A clean slate: the song state cleared, the old song's syncs removed and
-    // the other song slot made the active one.
+// A clean slate: the song state cleared, the old song's syncs removed and
+// the other song slot made the active one.
+void clearSlate()
+{
     NearEndHandled = false;
     CurrentMedia.KarType = ktNoKar;
     CurrentMedia.HaveChords = false;
     CurrentMedia.ExtraType = efNone;
-    view.closePdf();
+    CurrentPlayerView().closePdf();
     if (g_settings)
         g_settings->clearSongEvents();
     TempoGapSec = 0;
     SongOnStage().resetCursor();
     ClearMarkers();
     PendingMarkerJump = 0;
-    {
-        // The song that played keeps only its end and slide syncs (a fade-out
-        // still ends there); its MIDI event syncs would write the mixer's
-        // tables of the new song.
-        const AudioHandle previous = ActiveSongStream();
-        for (size_t i = 2; i < SongSyncHandles.size(); ++i)
-            if (SongSyncHandles[i])
-                audio::channelRemoveSync(previous, SongSyncHandles[i]);
-        if (TimeSignatureSyncHandle)
-            audio::channelRemoveSync(previous, TimeSignatureSyncHandle);
-        TimeSignatureSyncHandle = 0;
-        if (const AudioHandle tick = MetronomeSyncHandle.exchange(0))
-            audio::channelRemoveSync(previous, tick);
-    }
-    SongChannelIndex = 1 - (SongChannelIndex & 1);
+    // The song that played keeps only its end and slide syncs (a fade-out
+    // still ends there); its MIDI event syncs would write the mixer's tables
+    // of the new song.
+    const AudioHandle previous = ActiveSongStream();
+    for (size_t i = 2; i < SongSyncHandles.size(); ++i)
+        if (SongSyncHandles[i])
+            audio::channelRemoveSync(previous, SongSyncHandles[i]);
+    if (TimeSignatureSyncHandle)
+        audio::channelRemoveSync(previous, TimeSignatureSyncHandle);
+    TimeSignatureSyncHandle = 0;
+    if (const AudioHandle tick = MetronomeSyncHandle.exchange(0))
+        audio::channelRemoveSync(previous, tick);
+
+    SongStreams &streams = StageStreams();
+    streams.SongChannelIndex = 1 - (streams.SongChannelIndex & 1);
     TicksPerBeat = 120;
     MainChannelState = 0;
     Mp3PlusLoaded = false;
     DropSecondTrackData();
-    {
-        const AudioHandle replaced = ActiveSongStream();
-        for (AudioHandle &sync : SongSyncHandles) {
-            if (sync)
-                audio::channelRemoveSync(replaced, sync);
-            sync = 0;
-        }
+    const AudioHandle replaced = ActiveSongStream();
+    for (AudioHandle &sync : SongSyncHandles) {
+        if (sync)
+            audio::channelRemoveSync(replaced, sync);
+        sync = 0;
     }
     PublishActiveStream();
+}
 
-    // Which song: the path, CurrentMedia as it stands, or the selected
-    // entry of the song list. A restart plays at once; a new song waits
-    // when NO_AUTOSTART is set.
-    if (restart) {
+// Which song: the path, CurrentMedia as it stands, or the selected entry of
+// the song list. A restart plays at once; a new song waits when NO_AUTOSTART
+// is set.
+void pickSong(SongStartContext &ctx)
+{
+    PlayerView &view = CurrentPlayerView();
+    if (ctx.restart) {
         StartPaused = false;
     } else {
         StartPaused = NO_AUTOSTART;
         SongExtraFile.clear();
     }
-    if (mode == 0 && !ctx.noPath) {
+    if (ctx.mode == 0 && !ctx.noPath) {
         CurrentMedia.OvTone = 255;
         CurrentMedia.OvTempo = 0;
         CurrentMedia.OrigTempo = 0;
-        CurrentMedia.filename = path;
-    } else if (mode == 1) {
+        CurrentMedia.filename = ctx.path;
+    } else if (ctx.mode == 1) {
         ShowCurrentSongCaption(CurrentMedia.title.trimmed());
         view.setSingerLabel(CurrentMedia.singer);
     } else {
@@ -651,7 +634,93 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn)
     RandomNext = ListRandomNext.get(CurrentSongList);
     view.setLoopImageVisible(LoopSong);
     view.setMarkersButtonEnabled(false);
+}
 
+// Frees what the new slot still held: its old stream, the metronome, the
+// second track and the lyrics shown.
+void freeNewSlot()
+{
+    const AudioHandle old = ActiveSongStream();
+    if (audio::channelIsActive(old) != audio::StateStopped)
+        StopSong();
+    audio::streamFree(old);
+    ForgetFadingOut(old);
+    SetActiveSongStream(0);
+    audio::streamFree(MetronomeChannel);
+    MetronomeChannel = 0;
+    MetronomeStreamForCallbacks = 0;
+    SongStreams &streams = StageStreams();
+    audio::channelStop(streams.SecondTrackChannel);
+    audio::streamFree(streams.SecondTrackChannel);
+    streams.SecondTrackChannel = 0;
+    SongOnStage().clearLyrics();
+}
+
+// The branch of the song's format. False when the start ends there (a
+// document, a picture, a video, or a song whose file did not open).
+bool startByFormat(SongStartContext &ctx)
+{
+    using F = TVonliraSongFormatMime;
+    switch (ctx.format) {
+    case F::MID:
+    case F::KAR:
+        StartMidiBranch(ctx);
+        return true;
+    case F::MP3:
+    case F::WAVE:
+    case F::CDG:
+    case F::ZIP:
+    case F::VMK:
+        return StartAudioBranch(ctx);
+    case F::PDF:
+        startPdf(ctx);
+        return false;
+    case F::TXT:
+        startText(ctx);
+        return false;
+    case F::IMG:
+        startPicture(ctx);
+        return false;
+    case F::YTB:
+        startOnlineVideoFile(ctx);
+        return false;
+    case F::VID:
+        startVideo(ctx);
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn)
+{
+    std::unique_ptr<SongBuild> built = std::move(g_built);
+    if (g_running) {
+        LogLine(QStringLiteral("START_SONG ignored: a start is running"));
+        return;
+    }
+    if (g_startHolds > 0) {
+        LogLine(QStringLiteral("START_SONG ignored: song starts are held while a song is saved"));
+        return;
+    }
+    StartGuard guard;
+    InitPlayerEvents();
+
+    SongStartContext ctx;
+    ctx.mode = mode;
+    ctx.path = path;
+    ctx.restart = restart;
+    ctx.fadeIn = fadeIn;
+    ctx.noPath = path.isEmpty();
+    // A restart plays the song that was loaded, built again below.
+    if (!restart && !buildBeforeTouching(ctx, std::move(built)))
+        return;
+    built.reset();
+
+    clearSlate();
+    pickSong(ctx);
     loadEventsFile();
     if (CurrentMedia.tipo == mftVideo)
         if (VideoSongPlayer *video = CurrentVideoSongPlayer())
@@ -661,64 +730,16 @@ void START_SONG(quint8 mode, const QString &path, bool restart, bool fadeIn)
         return;
     }
 
-    // Free what the new slot still held: its old stream, the metronome, the
-    // second track and the audio marks.
-    {
-        const AudioHandle old = ActiveSongStream();
-        if (audio::channelIsActive(old) != audio::StateStopped)
-            StopSong();
-        audio::streamFree(old);
-        ForgetFadingOut(old);
-        SetActiveSongStream(0);
-        audio::streamFree(MetronomeChannel);
-        MetronomeChannel = 0;
-        MetronomeStreamForCallbacks = 0;
-        audio::channelStop(SecondTrackChannel);
-        audio::streamFree(SecondTrackChannel);
-        SecondTrackChannel = 0;
-        SongOnStage().clearLyrics();
-    }
+    freeNewSlot();
     LogText(QStringLiteral("Startfile"), CurrentMedia.filename);
     ctx.format = GetSongFormatMime(CurrentMedia.filename);
     ctx.playFile = CurrentMedia.filename;
     if (!ctx.build) {
         const SongBuildRequest request =
-            PlayBuildRequest(CurrentMedia.filename, CurrentMedia.tipo, SongChannelIndex);
+            PlayBuildRequest(CurrentMedia.filename, CurrentMedia.tipo, StageStreams().SongChannelIndex);
         AnnounceSongBuild(request);
         ctx.build = BuildSong(request);
     }
-
-    using F = TVonliraSongFormatMime;
-    switch (ctx.format) {
-    case F::MID:
-    case F::KAR:
-        StartMidiBranch(ctx);
-        break;
-    case F::MP3:
-    case F::WAVE:
-    case F::CDG:
-    case F::ZIP:
-    case F::VMK:
-        if (!StartAudioBranch(ctx))
-            return;
-        break;
-    case F::PDF:
-        startPdf(ctx);
-        return;
-    case F::TXT:
-        startText(ctx);
-        return;
-    case F::IMG:
-        startPicture(ctx);
-        return;
-    case F::YTB:
-        startOnlineVideoFile(ctx);
-        return;
-    case F::VID:
-        startVideo(ctx);
-        return;
-    default:
-        break;
-    }
-    startCommon(ctx);
+    if (startByFormat(ctx))
+        startCommon(ctx);
 }

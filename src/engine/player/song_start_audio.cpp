@@ -35,12 +35,12 @@ bool openPackage(SongStartContext &ctx)
 {
     SongBuild &song = *ctx.build;
     CurrentMedia.tipo = mftVMK;
-    for (AudioHandle &h : SongChannels) {
+    for (AudioHandle &h : StageStreams().SongChannels) {
         ForgetFadingOut(h);
         audio::streamFree(h);
         h = 0;
     }
-    for (AudioHandle &h : VmkChannels) {
+    for (AudioHandle &h : StageStreams().VmkChannels) {
         audio::streamFree(h);
         h = 0;
     }
@@ -51,18 +51,19 @@ bool openPackage(SongStartContext &ctx)
     }
     ctx.playFile = song.playFile;
     ResetMultitrackMixer();
-    VmkTrackCount = static_cast<int>(song.packageTracks.size());
-    VmkTrackPaths.fill(QString());
-    VmkTrackNames.fill(QString());
-    for (int i = 0; i < VmkTrackCount; ++i) {
-        VmkTrackPaths[static_cast<size_t>(i)] = song.packageTracks.at(i);
-        VmkTrackNames[static_cast<size_t>(i)] = QFileInfo(song.packageTracks.at(i)).fileName();
+    StageStreams().VmkTrackCount = static_cast<int>(song.packageTracks.size());
+    StageStreams().VmkTrackPaths.fill(QString());
+    StageStreams().VmkTrackNames.fill(QString());
+    for (int i = 0; i < StageStreams().VmkTrackCount; ++i) {
+        StageStreams().VmkTrackPaths[static_cast<size_t>(i)] = song.packageTracks.at(i);
+        StageStreams().VmkTrackNames[static_cast<size_t>(i)] = QFileInfo(song.packageTracks.at(i)).fileName();
     }
     const std::vector<AudioHandle> others = song.takeTrackStreams();
-    std::copy(others.begin(), others.end(), VmkChannels.begin());
+    std::copy(others.begin(), others.end(), StageStreams().VmkChannels.begin());
     MarkerCount = LoadHeaderMarkers(song.vmkHeader);
-    VmkNotTransposed.fill(false);
-    MaskToFlags(song.vmkHeader.NotTransposedMask, VmkNotTransposed.data(), kMaxVmkTracks, true);
+    StageStreams().VmkNotTransposed.fill(false);
+    MaskToFlags(song.vmkHeader.NotTransposedMask, StageStreams().VmkNotTransposed.data(), kMaxVmkTracks,
+                true);
     return true;
 }
 
@@ -70,7 +71,8 @@ bool openPackage(SongStartContext &ctx)
 
 void LoadSecondTrack(const QString &file)
 {
-    LoadMp3PlusTrack(file);
+    StageStreams().SecondTrackChannel = LoadMp3PlusTrack(file);
+    Mp3PlusLoaded = StageStreams().SecondTrackChannel != 0;
 }
 
 AudioHandle OpenAudioSongStream(const QString &file)

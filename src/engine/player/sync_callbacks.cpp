@@ -120,7 +120,7 @@ void HandleFadeOutEnd(AudioHandle channel)
     if (StopAfterFade) {
         audio::channelStop(channel);
         if (active) {
-            audio::channelStop(SecondTrackChannel);
+            audio::channelStop(StageStreams().SecondTrackChannel);
             SongEnded = true;
             ResetInterface(false);
             LogLine(QStringLiteral("End Sync Slide mode STOP"));
@@ -134,7 +134,7 @@ void HandleFadeOutEnd(AudioHandle channel)
             BackSongsRestartPending = true;
     } else if (PLAYNEXT_MODE == 1 && active) {
         audio::channelStop(channel);
-        audio::channelStop(SecondTrackChannel);
+        audio::channelStop(StageStreams().SecondTrackChannel);
         CurrentMedia = NextMedia;
         if (CurrentMedia.tipo == mftVideo)
             if (VideoSongPlayer *video = CurrentVideoSongPlayer())
@@ -146,7 +146,7 @@ void HandleFadeOutEnd(AudioHandle channel)
         // The old song of a cross-fade: silent now, so it goes (also when it loops).
         audio::channelStop(channel);
         audio::streamFree(channel);
-        for (AudioHandle &slot : SongChannels)
+        for (AudioHandle &slot : StageStreams().SongChannels)
             if (slot == channel)
                 slot = 0;
     }

@@ -54,9 +54,10 @@ double positionSeconds(AudioHandle h)
 // The extra tracks of the multitrack song (none when it has one track).
 template <typename F> void forEachExtraTrack(F fn)
 {
-    const int extras = std::clamp(VmkTrackCount - 1, 0, static_cast<int>(VmkChannels.size()));
+    const int extras =
+        std::clamp(StageStreams().VmkTrackCount - 1, 0, static_cast<int>(StageStreams().VmkChannels.size()));
     for (int k = 0; k < extras; ++k)
-        fn(k + 1, VmkChannels[static_cast<size_t>(k)]);
+        fn(k + 1, StageStreams().VmkChannels[static_cast<size_t>(k)]);
 }
 
 // Moves the song to `seconds`: every track of a multitrack song, the second
@@ -70,7 +71,7 @@ void moveSongTo(double seconds, bool scanAlways)
             [&](int, AudioHandle h) { setSeconds(h, seconds, audio::PosByte | audio::PosScan); });
     } else if (Mp3PlusLoaded) {
         setSeconds(main, seconds, audio::PosByte | audio::PosScan);
-        setSeconds(SecondTrackChannel, seconds, audio::PosByte | audio::PosScan);
+        setSeconds(StageStreams().SecondTrackChannel, seconds, audio::PosByte | audio::PosScan);
     } else {
         setSeconds(main, seconds, scanAlways ? audio::PosByte | audio::PosScan : audio::PosByte);
     }
@@ -110,7 +111,7 @@ void StartAudioPlayback()
     pos = std::max<qint64>(pos, 0);
     if (Mp3PlusLoaded) {
         audio::channelSetPosition(main, pos, audio::PosByte | audio::PosScan);
-        setSeconds(SecondTrackChannel, audio::channelBytes2Seconds(main, pos),
+        setSeconds(StageStreams().SecondTrackChannel, audio::channelBytes2Seconds(main, pos),
                    audio::PosByte | audio::PosScan);
     } else {
         audio::channelSetPosition(main, pos, audio::PosByte);
@@ -118,12 +119,12 @@ void StartAudioPlayback()
     if (!StartPaused) {
         audio::channelPlay(main, false);
         if (Mp3PlusLoaded)
-            audio::channelPlay(SecondTrackChannel, false);
+            audio::channelPlay(StageStreams().SecondTrackChannel, false);
     }
     if (LoopSong) {
         audio::channelFlags(main, audio::StreamLoop, audio::StreamLoop);
         if (Mp3PlusLoaded)
-            audio::channelFlags(SecondTrackChannel, audio::StreamLoop, audio::StreamLoop);
+            audio::channelFlags(StageStreams().SecondTrackChannel, audio::StreamLoop, audio::StreamLoop);
     }
 }
 
@@ -165,13 +166,13 @@ int TogglePlayPause()
             if (MidiOutPort *port = CurrentMidiOutPort())
                 port->detach(main, true); // silent while paused, follows again on resume
         if (Mp3PlusLoaded)
-            audio::channelPause(SecondTrackChannel);
+            audio::channelPause(StageStreams().SecondTrackChannel);
         forEachExtraTrack([](int, AudioHandle h) { audio::channelPause(h); });
         break;
     case audio::StatePaused:
         audio::channelPlay(main, false);
         if (Mp3PlusLoaded)
-            audio::channelPlay(SecondTrackChannel, false);
+            audio::channelPlay(StageStreams().SecondTrackChannel, false);
         forEachExtraTrack([](int, AudioHandle h) { audio::channelPlay(h, false); });
         break;
     default:
@@ -190,9 +191,9 @@ void StopSong()
     if (!USE_VSE)
         if (MidiOutPort *port = CurrentMidiOutPort())
             port->detach(ActiveSongStream(), false);
-    audio::channelStop(SecondTrackChannel);
+    audio::channelStop(StageStreams().SecondTrackChannel);
     audio::channelStop(PreviewChannel);
-    if (VmkTrackCount > 1)
+    if (StageStreams().VmkTrackCount > 1)
         forEachExtraTrack([](int, AudioHandle h) {
             if (h)
                 audio::channelStop(h);
@@ -247,7 +248,7 @@ void seekSongTo(double target, int mode, bool reSync)
     if (tipo == mftMidi || tipo == mftAudio) {
         if (Mp3PlusLoaded) {
             setSeconds(ActiveSongStream(), target, audio::PosByte | audio::PosScan);
-            setSeconds(SecondTrackChannel, target, audio::PosByte | audio::PosScan);
+            setSeconds(StageStreams().SecondTrackChannel, target, audio::PosByte | audio::PosScan);
         } else {
             setSeconds(ActiveSongStream(), target, audio::PosByte | audio::PosScan);
         }
@@ -316,10 +317,10 @@ void SetSongKey(int semitones)
         audio::channelSetAttribute(main, audio::AttribTempoPitch, pitch);
         break;
     case mftVMK:
-        if (!VmkNotTransposed[0])
+        if (!StageStreams().VmkNotTransposed[0])
             audio::channelSetAttribute(main, audio::AttribTempoPitch, pitch);
         forEachExtraTrack([&](int track, AudioHandle h) {
-            if (!VmkNotTransposed[static_cast<size_t>(track)])
+            if (!StageStreams().VmkNotTransposed[static_cast<size_t>(track)])
                 audio::channelSetAttribute(h, audio::AttribTempoPitch, pitch);
         });
         break;
@@ -333,7 +334,7 @@ void SetSongKey(int semitones)
         break;
     }
     if (Mp3PlusLoaded)
-        audio::channelSetAttribute(SecondTrackChannel, audio::AttribTempoPitch, pitch);
+        audio::channelSetAttribute(StageStreams().SecondTrackChannel, audio::AttribTempoPitch, pitch);
 }
 
 void SetPreviewKey(int semitones)
@@ -374,7 +375,7 @@ void SetSongVolume(float percent)
         audio::channelSetAttribute(ActiveSongStream(), audio::AttribVolume, static_cast<float>(v * master));
     }
     if (Mp3PlusLoaded)
-        audio::channelSetAttribute(SecondTrackChannel, audio::AttribVolume,
+        audio::channelSetAttribute(StageStreams().SecondTrackChannel, audio::AttribVolume,
                                    static_cast<float>(master * SecondTrackVolume / 100.0));
     SongVolume = static_cast<qint32>(percent);
     PublishMidiOutVolumes(SongVolume, static_cast<int>(MAIN_VOLUME));
@@ -391,7 +392,7 @@ void SetPlaybackSpeed(double factor)
     case mftAudio:
         audio::channelSetAttribute(ActiveSongStream(), audio::AttribTempo, change);
         if (Mp3PlusLoaded)
-            audio::channelSetAttribute(SecondTrackChannel, audio::AttribTempo, change);
+            audio::channelSetAttribute(StageStreams().SecondTrackChannel, audio::AttribTempo, change);
         TempoFactor = factor;
         break;
     case mftMidi:
@@ -479,7 +480,7 @@ void nextSongWithFadeNow()
         MarkFadingOut(main);
     }
     if (Mp3PlusLoaded)
-        audio::channelSlideAttribute(SecondTrackChannel, audio::AttribVolume, 0.0f,
+        audio::channelSlideAttribute(StageStreams().SecondTrackChannel, audio::AttribVolume, 0.0f,
                                      static_cast<quint32>(FadeOutTime(mode)));
     ResetInterface(false);
     if (NextIsStop || CurrentPlayerView().songSettingsOpen()) {

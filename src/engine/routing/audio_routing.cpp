@@ -7,6 +7,7 @@
 #include "common/paths.h"
 #include "common/texts.h"
 #include "common/ui_thread.h"
+#include "engine/player/playing_song.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -31,7 +32,7 @@ float panOf(const TOutRouting &r)
 
 AudioHandle activeSong()
 {
-    return SongChannels[static_cast<size_t>(SongChannelIndex & 1)];
+    return StageStreams().active();
 }
 
 void setPan(AudioHandle h, float pan)
@@ -48,9 +49,10 @@ void setDevice(AudioHandle h, int device)
 
 void forExtraTracks(const std::function<void(AudioHandle)> &fn)
 {
-    for (int k = 0; k + 1 < VmkTrackCount && k < static_cast<int>(VmkChannels.size()); ++k)
-        if (VmkChannels[static_cast<size_t>(k)])
-            fn(VmkChannels[static_cast<size_t>(k)]);
+    for (int k = 0;
+         k + 1 < StageStreams().VmkTrackCount && k < static_cast<int>(StageStreams().VmkChannels.size()); ++k)
+        if (StageStreams().VmkChannels[static_cast<size_t>(k)])
+            fn(StageStreams().VmkChannels[static_cast<size_t>(k)]);
 }
 
 // Device names by number, as saved beside the choice.
@@ -161,7 +163,7 @@ void TAudioRouting::ApplyMasterAudioRouting() const
     const AudioHandle song = activeSong();
     setDevice(song, ID_AUDIODEVICE);
     setDevice(BackSongChannel, ID_AUDIODEVICE);
-    const bool second = SecondTrackChannel != 0;
+    const bool second = StageStreams().SecondTrackChannel != 0;
 
     if (METROAUDIO_MODE == 1 || METROAUDIO_MODE == 2) {
         const float songSide = METROAUDIO_MODE == 1 ? -1.0f : 1.0f;
@@ -170,17 +172,17 @@ void TAudioRouting::ApplyMasterAudioRouting() const
         forExtraTracks([&](AudioHandle h) { setPan(h, songSide); });
         setPan(MetronomeChannel, -songSide);
         if (second && SECONDAUDIO_MODE == 0)
-            setPan(SecondTrackChannel, songSide);
+            setPan(StageStreams().SecondTrackChannel, songSide);
         else if (second && SECONDAUDIO_MODE == 1)
-            setPan(SecondTrackChannel, -songSide);
+            setPan(StageStreams().SecondTrackChannel, -songSide);
     } else if (METROAUDIO_MODE >= 3 && METROAUDIO_MODE <= 6) {
         // The output's device number is taken as it stands here (1 is device 1).
         const TOutRouting &r = AudioROut[static_cast<size_t>(METROAUDIO_MODE - 3)];
         setDevice(MetronomeChannel, r.AudioOutID);
         setPan(MetronomeChannel, panOf(r));
         if (second && SECONDAUDIO_MODE == 1) {
-            setDevice(SecondTrackChannel, r.AudioOutID);
-            setPan(SecondTrackChannel, panOf(r));
+            setDevice(StageStreams().SecondTrackChannel, r.AudioOutID);
+            setPan(StageStreams().SecondTrackChannel, panOf(r));
         }
     }
     if (METROAUDIO_MODE == 0) {
@@ -188,14 +190,14 @@ void TAudioRouting::ApplyMasterAudioRouting() const
         setPan(MetronomeChannel, 0.0f);
     }
     if (second && SECONDAUDIO_MODE == 0) {
-        setDevice(SecondTrackChannel, ID_AUDIODEVICE);
+        setDevice(StageStreams().SecondTrackChannel, ID_AUDIODEVICE);
         if (METROAUDIO_MODE != 1 && METROAUDIO_MODE != 2)
-            setPan(SecondTrackChannel, 0.0f);
+            setPan(StageStreams().SecondTrackChannel, 0.0f);
     }
     if (second && SECONDAUDIO_MODE >= 2 && SECONDAUDIO_MODE <= 5) {
         const TOutRouting &r = AudioROut[static_cast<size_t>(SECONDAUDIO_MODE - 2)];
-        setDevice(SecondTrackChannel, r.AudioOutID);
-        setPan(SecondTrackChannel, panOf(r));
+        setDevice(StageStreams().SecondTrackChannel, r.AudioOutID);
+        setPan(StageStreams().SecondTrackChannel, panOf(r));
     }
 }
 
@@ -204,8 +206,9 @@ void TAudioRouting::ApplySongAudioRouting(const std::array<qint32, 16> &channelO
     if (CurrentMedia.tipo != mftVMK)
         return;
     ApplyChannelRouting(activeSong(), channelOutput[0]);
-    for (int k = 1; k < VmkTrackCount && k < 16; ++k)
-        ApplyChannelRouting(VmkChannels[static_cast<size_t>(k - 1)], channelOutput[static_cast<size_t>(k)]);
+    for (int k = 1; k < StageStreams().VmkTrackCount && k < 16; ++k)
+        ApplyChannelRouting(StageStreams().VmkChannels[static_cast<size_t>(k - 1)],
+                            channelOutput[static_cast<size_t>(k)]);
 }
 
 void CreateAudioRouting()

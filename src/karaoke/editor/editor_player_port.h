@@ -61,6 +61,8 @@ public:
     // `fill` rewrite it and has every display start its line again.
     virtual const LyricModel &lyrics() const = 0;
     virtual void replaceLyrics(const std::function<void(LyricModel &)> &fill) = 0;
+    // The folder a multitrack song that plays was unpacked into.
+    virtual QString loadedPackageFolder() const = 0;
 
     // The packing of a multitrack package for the lyrics save; it gives up
     // when *cancel becomes true. Null when the program cannot pack.

@@ -216,8 +216,8 @@ void TLyricsSaveFlow::startPacking(const QString &target)
         progress_(0);
 
     QObject *context = context_.get();
-    worker_ = std::thread([this, job, context, target, workFolder = LoadedVmkFolder(), input = state_->input,
-                           packer = std::move(packer)]() mutable {
+    worker_ = std::thread([this, job, context, target, workFolder = port_.loadedPackageFolder(),
+                           input = state_->input, packer = std::move(packer)]() mutable {
         // Reports run on the UI thread through the context, which the flow
         // deletes (dropping what is still queued) only after the worker ended.
         auto report = [this, context](int percent) {

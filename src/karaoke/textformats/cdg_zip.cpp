@@ -71,12 +71,11 @@ QString CdgZipCdgTarget(int slot)
     return TempFolderSlash + QStringLiteral("temp_") + QString::number(slot) + QStringLiteral(".cdg");
 }
 
-int checkCdgZipFile(const QString &zipFileName, QString *error)
+int checkCdgZipFile(const QString &zipFileName, int slot, QString *error)
 {
     if (cdgCloser())
         cdgCloser()();
-    return ExtractCdgZip(zipFileName, CdgZipMp3Target(SongChannelIndex), CdgZipCdgTarget(SongChannelIndex),
-                         error);
+    return ExtractCdgZip(zipFileName, CdgZipMp3Target(slot), CdgZipCdgTarget(slot), error);
 }
 
 int ExtractCdgZip(const QString &zipFileName, const QString &mp3Target, const QString &cdgTarget,

@@ -19,11 +19,11 @@ QString CdgZipMp3Target(int slot);
 QString CdgZipCdgTarget(int slot);
 
 // Extracts the first member whose upper-cased name ends in "MP3" and, when
-// there is one, the first ending in "CDG", for SongChannelIndex; members with
+// there is one, the first ending in "CDG", for song slot `slot`; members with
 // an encryption that cannot be read are passed over. 2 both, 1 MP3 only, 0 no
 // MP3 member (nothing extracted); -1 when the zip cannot be opened or a
 // member cannot be extracted whole (the reason in *error).
-int checkCdgZipFile(const QString &zipFileName, QString *error = nullptr);
+int checkCdgZipFile(const QString &zipFileName, int slot, QString *error = nullptr);
 // The same into the given files, with nothing else touched (any thread).
 int ExtractCdgZip(const QString &zipFileName, const QString &mp3Target, const QString &cdgTarget,
                   QString *error = nullptr);

@@ -43,25 +43,23 @@ QByteArray Read_Geob_Frame(const QString &fileName, QByteArray &bytes)
     return bytes;
 }
 
-bool LoadMp3PlusTrack(const QString &fileName)
+AudioHandle LoadMp3PlusTrack(const QString &fileName)
 {
     Read_Geob_Frame(fileName, SecondTrackData);
     if (SecondTrackData.size() <= kMinimumTrackBytes)
-        return false;
+        return 0;
     LogLine(QStringLiteral("Mp3+ find"));
     const AudioHandle source =
         audio::streamCreateMemory(SecondTrackData, audio::StreamUnicode | audio::StreamDecode);
     if (source == 0)
-        return false;
+        return 0;
     const AudioHandle tempo = audio::tempoCreate(source, audio::TempoFreeSource);
     if (tempo == 0) {
         audio::streamFree(source);
-        return false;
+        return 0;
     }
-    SecondTrackChannel = tempo;
-    Mp3PlusLoaded = true;
     LogLine(QStringLiteral("Mp3+ loaded"));
-    return true;
+    return tempo;
 }
 
 void DropSecondTrackData()

@@ -5,6 +5,8 @@
 //
 // Thread: UI thread.
 
+#include "common/audio_types.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,8 +20,8 @@ QByteArray Read_Geob_Frame(const QString &fileName, QByteArray &bytes);
 
 // Reads the object into SecondTrackData; when it holds more than 1,024
 // bytes, opens it as a decoding memory stream wrapped in a tempo stream
-// (SecondTrackChannel) and sets Mp3PlusLoaded. True when opened.
-bool LoadMp3PlusTrack(const QString &fileName);
+// and gives it; 0 when there is none or it does not open.
+AudioHandle LoadMp3PlusTrack(const QString &fileName);
 
 // Drops the held bytes (the song start, before a new song).
 void DropSecondTrackData();

@@ -6,6 +6,7 @@
 #include "engine/instruments/instrument_names.h"
 #include "engine/mixer/midi_mixer.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/transport.h"
 
 namespace {
@@ -120,8 +121,8 @@ ChannelDetail ChannelDetailFor(int ch, const QString &stripLabel)
         d.pan = true;
         d.refreshButton = true;
     } else if (CurrentMedia.tipo == mftVMK) {
-        d.noChangeKeyLabel =
-            ch < static_cast<int>(VmkNotTransposed.size()) && VmkNotTransposed[static_cast<size_t>(ch)];
+        d.noChangeKeyLabel = ch < static_cast<int>(StageStreams().VmkNotTransposed.size()) &&
+                             StageStreams().VmkNotTransposed[static_cast<size_t>(ch)];
         d.pan = METROAUDIO_MODE != 1 && METROAUDIO_MODE != 2;
         d.outputs = true;
     }

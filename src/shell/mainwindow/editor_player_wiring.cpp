@@ -104,6 +104,7 @@ public:
         fill(SongOnStage().editLyrics());
         SongOnStage().resetCursor();
     }
+    QString loadedPackageFolder() const override { return LoadedVmkFolder(); }
 };
 
 } // namespace

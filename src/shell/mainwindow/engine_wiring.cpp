@@ -9,6 +9,7 @@
 #include "engine/player/media_players.h"
 #include "engine/player/next_song.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_replace.h"
 #include "engine/player/song_start.h"
 #include "engine/player/sync_callbacks.h"
@@ -132,10 +133,11 @@ void endLoopOfActiveSong()
     audio::channelRemoveSync(stream, SongSyncHandles[0]);
     SongSyncHandles[0] = audio::channelSetSync(stream, audio::SyncEnd, 0, &SongEndSync, nullptr);
     audio::channelFlags(stream, 0, audio::StreamLoop);
-    if (SecondTrackChannel)
-        audio::channelFlags(SecondTrackChannel, 0, audio::StreamLoop);
-    for (int k = 0; k + 1 < VmkTrackCount && k < static_cast<int>(VmkChannels.size()); ++k)
-        audio::channelFlags(VmkChannels[static_cast<size_t>(k)], 0, audio::StreamLoop);
+    if (StageStreams().SecondTrackChannel)
+        audio::channelFlags(StageStreams().SecondTrackChannel, 0, audio::StreamLoop);
+    for (int k = 0;
+         k + 1 < StageStreams().VmkTrackCount && k < static_cast<int>(StageStreams().VmkChannels.size()); ++k)
+        audio::channelFlags(StageStreams().VmkChannels[static_cast<size_t>(k)], 0, audio::StreamLoop);
 }
 
 void wireStageHooks(MainWindowPlayerHooks &h)

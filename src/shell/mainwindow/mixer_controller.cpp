@@ -11,6 +11,7 @@
 #include "engine/mixer/midi_mixer.h"
 #include "engine/mixer/mix_options.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
 #include "engine/player/song_start.h"
 #include "engine/player/transport.h"
 #include "engine/routing/audio_routing.h"
@@ -52,8 +53,9 @@ AudioHandle trackStream(int track)
 {
     if (track == 0)
         return ActiveSongStream();
-    if (track < VmkTrackCount && track - 1 < static_cast<int>(VmkChannels.size()))
-        return VmkChannels[static_cast<size_t>(track - 1)];
+    if (track < StageStreams().VmkTrackCount &&
+        track - 1 < static_cast<int>(StageStreams().VmkChannels.size()))
+        return StageStreams().VmkChannels[static_cast<size_t>(track - 1)];
     return 0;
 }
 
@@ -117,7 +119,10 @@ MixerLevelSource AudioLayerLevels()
         const AudioHandle stream = trackStream(track);
         return stream ? audio::channelGetLevel(stream) : 0u;
     };
-    s.secondTrackLevel = [] { return SecondTrackChannel ? audio::channelGetLevel(SecondTrackChannel) : 0u; };
+    s.secondTrackLevel = [] {
+        return StageStreams().SecondTrackChannel ? audio::channelGetLevel(StageStreams().SecondTrackChannel)
+                                                 : 0u;
+    };
     return s;
 }
 
@@ -136,10 +141,12 @@ MixerRefreshView RefreshMixer(const MixerLevelSource &levels, bool instrumentMod
             s.meter = TakeChannelMeter(i);
             s.name = MidiStripName(i, SHOW_BANK);
         } else if (multitrack) {
-            const quint32 level = i < VmkTrackCount && levels.trackLevel ? levels.trackLevel(i) : 0;
+            const quint32 level =
+                i < StageStreams().VmkTrackCount && levels.trackLevel ? levels.trackLevel(i) : 0;
             s.meter = std::min(TrackMeterFromLevel(level), kMixerMeterMaximum);
-            s.name = i < static_cast<int>(VmkTrackNames.size()) ? VmkTrackNames[static_cast<size_t>(i)]
-                                                                : QString();
+            s.name = i < static_cast<int>(StageStreams().VmkTrackNames.size())
+                         ? StageStreams().VmkTrackNames[static_cast<size_t>(i)]
+                         : QString();
         }
     }
     v.secondTrackPanel = Mp3PlusLoaded.load();

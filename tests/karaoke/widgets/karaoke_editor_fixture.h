@@ -7,6 +7,7 @@
 #include "chords/chord_marks.h"
 #include "common/notifier.h"
 #include "common/options.h"
+#include "common/paths.h"
 #include "common/player_state.h"
 #include "karaoke/editor/editor_player_port.h"
 #include "karaoke/editor/lyrics_save.h"
@@ -63,6 +64,7 @@ public:
         fill(model);
         ++lyricsReplaced;
     }
+    QString loadedPackageFolder() const override { return VmkWorkFolder(0); }
 
     int state = 0;
     std::vector<bool> playPauses;

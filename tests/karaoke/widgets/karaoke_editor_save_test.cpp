@@ -284,9 +284,9 @@ protected:
     void SetUp() override
     {
         EditorSave::SetUp();
-        ASSERT_TRUE(QDir().mkpath(LoadedVmkFolder()));
-        writeFile(QDir(LoadedVmkFolder()).filePath("_vmkheader.h"), QByteArray(6597, '\0'));
-        writeFile(QDir(LoadedVmkFolder()).filePath("track1.wav"), QByteArray(100, 'w'));
+        ASSERT_TRUE(QDir().mkpath(VmkWorkFolder(0)));
+        writeFile(QDir(VmkWorkFolder(0)).filePath("_vmkheader.h"), QByteArray(6597, '\0'));
+        writeFile(QDir(VmkWorkFolder(0)).filePath("track1.wav"), QByteArray(100, 'w'));
         package = root.filePath("song.vmk");
         writeFile(package, "the old package");
         CurrentMedia.filename = package;
@@ -336,7 +336,7 @@ TEST_F(EditorSaveVmk, WhilePackingTheWindowIsLockedAndNoSongStarts)
     EXPECT_EQ(GlobalWorkerStopList().count(), workersBefore);
     EXPECT_TRUE(saveButton()->isEnabled());
     // The header's flags and the text member were written before packing.
-    const QByteArray header = readFile(QDir(LoadedVmkFolder()).filePath("_vmkheader.h"));
+    const QByteArray header = readFile(QDir(VmkWorkFolder(0)).filePath("_vmkheader.h"));
     ASSERT_EQ(header.size(), 6597);
     EXPECT_EQ(header.mid(6085, 4), QByteArray("\xFF\xFF\xFF\xFF", 4));
     EXPECT_EQ(gate->files.size(), 3);

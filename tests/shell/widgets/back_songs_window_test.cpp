@@ -8,6 +8,7 @@
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "engine/player/back_songs.h"
+#include "engine/player/playing_song.h"
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/form_back_songs.h"
@@ -31,6 +32,7 @@ protected:
     {
         SetDefaultOptions();
         ResetPlayerState();
+        StageStreams() = SongStreams();
         SetupDataPaths(false, testenv::emptyHomeFolder(QStringLiteral("Documents")));
         ASSERT_TRUE(CreateDataFolders(false));
         TheBackSongs().reset();

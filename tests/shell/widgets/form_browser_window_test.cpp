@@ -6,6 +6,7 @@
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "engine/player/playing_song.h"
 #include "library/db_window_hooks.h"
 #include "library/songlist_view.h"
 #include "shell/mainwindow/browser_opener.h"
@@ -53,6 +54,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         SetDefaultOptions();
         ResetPlayerState();
+        StageStreams() = SongStreams();
         ResetBrowserState();
         testenv::notifier().clear();
         SetPrompter(&prompter);
