@@ -101,12 +101,12 @@ QList<TemporaryNameRule> DataFolderTemporaryRules()
 {
     // Each folder names the targets the program saves into it: the options,
     // lists and device names in the data folder; song settings, quick lists
-    // and side texts in STORE; the history pair; the song database; the
-    // online-video catalogue in temp.
+    // and side texts in STORE; the history pair and its pending record; the
+    // song database; the online-video catalogue in temp.
     QList<TemporaryNameRule> rules{
         {DataFolder, {QStringLiteral(".ini"), QStringLiteral(".json")}, {}},
         {StoreFolder, {QStringLiteral(".vls"), QStringLiteral(".f10"), QStringLiteral(".vtx")}, {}},
-        {HistoryFolder, {QStringLiteral(".txt"), QStringLiteral(".csv")}, {}},
+        {HistoryFolder, {QStringLiteral(".txt"), QStringLiteral(".csv"), QStringLiteral(".pending")}, {}},
         {DatabaseFolder, {QStringLiteral(".VLMDB")}, {QStringLiteral(".VLMDB")}},
         {TempFolder, {QStringLiteral(".ctg")}, {}},
     };

@@ -16,6 +16,7 @@
 #include "engine/player/song_start.h"
 #include "engine/routing/audio_routing.h"
 #include "engine/video/ffmpeg_binding.h"
+#include "library/history_pair.h"
 #include "library/play_history.h"
 #include "library/quick_lists.h"
 #include "library/song_database.h"
@@ -156,6 +157,7 @@ void InitializeAll(const StartupHooks &hooks)
     AssignFadeTables();
 
     WriteHistoryReadme();
+    RepairHistoryPairs(HistoryFolder);
     StartHistoryFiles();
 
     CreatePlayedSongBits();
