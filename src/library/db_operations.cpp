@@ -1,5 +1,6 @@
 #include "library/db_operations.h"
 
+#include "common/atomic_write.h"
 #include "common/paths.h"
 #include "common/texts.h"
 #include "library/song_database.h"
@@ -9,8 +10,6 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
-
-#include <cstdio>
 
 namespace {
 
@@ -239,9 +238,8 @@ bool SaveDatabaseCopy(const QString &target, QString *error)
         return false;
     }
     q.finish();
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        if (error)
-            *error = QStringLiteral("Cannot rename %1 to %2").arg(temp, target);
+    // VACUUM INTO does not sync what it wrote.
+    if (!RenameDurably(temp, target, error)) {
         QFile::remove(temp);
         return false;
     }

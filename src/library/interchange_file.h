@@ -60,6 +60,12 @@ enum class DbexImportResult {
     Failed,    // a missing file, a bad line or a database error; the catalogue is as it was
 };
 
+// The largest interchange file read (and downloaded). It comes from the
+// network, about 300 bytes a song: the largest catalogues (300,000 songs)
+// are some 90 MB and a million songs still fit; nothing larger is loaded
+// into memory.
+inline constexpr qint64 kMaxDbexBytes = 512LL * 1024 * 1024;
+
 struct DbexImportOutcome {
     DbexImportResult result = DbexImportResult::Failed;
     int imported = 0; // songs written

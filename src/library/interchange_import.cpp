@@ -30,10 +30,6 @@ using namespace dbex;
 
 namespace {
 
-// The file comes from the network, about 300 bytes a song: the largest
-// catalogues (300,000 songs) are some 90 MB and a million songs still fit;
-// nothing larger is loaded into memory.
-constexpr qint64 kMaxDbexBytes = 512LL * 1024 * 1024;
 constexpr qint64 kProgressIntervalMs = 100;
 
 struct ImportState {

@@ -6,6 +6,7 @@
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "library/history_pair.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,7 +71,8 @@ void claimFileNames()
     const QDir dir(HistoryFolder);
     QString base = g_baseName;
     for (int n = 2; QFileInfo::exists(dir.filePath(base + QStringLiteral(".txt"))) ||
-                    QFileInfo::exists(dir.filePath(base + QStringLiteral(".csv")));
+                    QFileInfo::exists(dir.filePath(base + QStringLiteral(".csv"))) ||
+                    QFileInfo::exists(dir.filePath(base + QStringLiteral(".pending")));
          ++n)
         base = g_baseName + '_' + QString::number(n);
     HistoryTextFile = dir.filePath(base + QStringLiteral(".txt"));
@@ -171,23 +173,16 @@ bool writeFiles(const QString &text, const QString &csv, int songs)
     if (HISTORY_MODE_SAVE == 1 || songs == 0)
         return true;
     claimFileNames();
-    bool ok = true;
+    QByteArray txtBytes;
+    if (text.size() > 80)
+        txtBytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    const QByteArray csvBytes = csv.size() > 10 ? csv.toUtf8() : QByteArray();
     QString error;
-    if (text.size() > 80) {
-        QByteArray bytes("\xEF\xBB\xBF");
-        bytes += text.toUtf8();
-        if (!WriteFileAtomic(HistoryTextFile, bytes, &error)) {
-            LogText(QStringLiteral("SaveHistoryFiles"), error);
-            ok = false;
-        }
+    if (!WriteHistoryPair(HistoryTextFile, txtBytes, HistoryCsvFile, csvBytes, &error)) {
+        LogText(QStringLiteral("SaveHistoryFiles"), error);
+        return false;
     }
-    if (csv.size() > 10) {
-        if (!WriteFileAtomic(HistoryCsvFile, csv.toUtf8(), &error)) {
-            LogText(QStringLiteral("SaveHistoryFiles"), error);
-            ok = false;
-        }
-    }
-    return ok;
+    return true;
 }
 } // namespace
 

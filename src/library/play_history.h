@@ -7,7 +7,9 @@
 // line and its row wait in HistoryPendingLine and HistoryPendingRow) and
 // reaches both lists together when it ends after more than 5 seconds of
 // play; a song cut short sooner reaches neither. The end of the run ends the
-// playing song by the same rule.
+// playing song by the same rule. On disk the pair is written through
+// history_pair.h, so a kill between the two files is completed at the next
+// start.
 
 #include <QDateTime>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "library/song_database.h"
 
+#include "common/atomic_write.h"
 #include "common/log.h"
 #include "common/notifier.h"
 #include "common/paths.h"
@@ -17,8 +18,6 @@
 #include <QUuid>
 
 #include <sqlite3.h>
-
-#include <cstdio>
 
 QString DatabaseName;
 
@@ -78,17 +77,6 @@ void unicodeUpper(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 QString tempPathBeside(const QString &target)
 {
     return target + QStringLiteral(".tmp-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-}
-
-// rename(2) replaces the target in one step.
-bool renameOver(const QString &from, const QString &to, QString *error)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        if (error)
-            *error = QStringLiteral("Cannot rename %1 to %2").arg(from, to);
-        return false;
-    }
-    return true;
 }
 
 bool isSqliteHeader(const QString &path)
@@ -219,7 +207,7 @@ bool CreateSongDatabaseFile(const QString &path, QString *error)
     }
     QSqlDatabase::removeDatabase(name);
     if (ok)
-        ok = renameOver(temp, path, error);
+        ok = RenameDurably(temp, path, error);
     if (!ok)
         QFile::remove(temp);
     return ok;
@@ -318,7 +306,7 @@ bool ReplaceDatabase(const QString &Source)
         return false;
     }
     CloseDatabaseAndCache();
-    ok = renameOver(temp, DatabaseFile, &error);
+    ok = RenameDurably(temp, DatabaseFile, &error);
     if (!ok) {
         QFile::remove(temp);
         LogText(QStringLiteral("ReplaceDatabase"), error);

@@ -1,5 +1,7 @@
 #include "library_fixture.h"
 
+#include "common/atomic_write.h"
+#include "library/history_pair.h"
 #include "library/play_history.h"
 
 namespace {
@@ -215,4 +217,59 @@ TEST_F(HistoryTest, SnapshotHoldsThePlayingSongWithoutEndingIt)
     FinishHistory();
     EXPECT_EQ(txtTitles(), QStringList({"First", "Playing"}));
     EXPECT_EQ(csvRows(), QStringList({"First,Author,,Singer,9", "Playing,Author,,Singer,36"}));
+}
+
+// The process dies after some of a save's file steps (the pending record, the
+// .csv, the .txt, the record's removal): the next start leaves both files
+// with the song or both without it, and no record behind.
+TEST_F(HistoryTest, AKillDuringASaveLeavesAPairTheNextStartMakesWhole)
+{
+    struct KillCase {
+        int stepsDone;
+        QStringList listed;
+    };
+    const KillCase cases[] = {
+        {0, {"First"}},           // the record never reached the disk
+        {1, {"First", "Second"}}, // only the record
+        {2, {"First", "Second"}}, // the record and the .csv, not the .txt
+        {3, {"First", "Second"}}, // all but the record's removal
+    };
+    for (const KillCase &c : cases) {
+        SCOPED_TRACE(c.stepsDone);
+        QDir(HistoryFolder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(HistoryFolder));
+        StartHistoryFiles();
+        play("First", "Author", "Singer", 60000);
+        play("Second", "Author", "Singer", 60000); // "First" is saved whole
+
+        int stepsLeft = c.stepsDone;
+        SetHistoryPairFileStep([&stepsLeft](const QString &path, const QByteArray *bytes) {
+            if (stepsLeft-- <= 0)
+                return false;
+            return bytes ? WriteFileAtomic(path, *bytes) : QFile::remove(path);
+        });
+        FinishHistory();
+        SetHistoryPairFileStep(nullptr);
+
+        RepairHistoryPairs(HistoryFolder); // the next start
+        EXPECT_EQ(txtTitles(), c.listed);
+        EXPECT_EQ(csvTitles(), c.listed);
+        EXPECT_TRUE(QDir(HistoryFolder).entryList({"*.pending"}, QDir::Files).isEmpty());
+    }
+}
+
+TEST_F(HistoryTest, AnUnreadableRecordIsKeptAndTheFilesLeftAlone)
+{
+    play("First", "Author", "Singer", 60000);
+    FinishHistory();
+    const QByteArray txt = readAll(HistoryTextFile);
+    const QString record = HistoryTextFile.chopped(4) + ".pending";
+    {
+        QFile f(record);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("VLHISTORYPAIR1 cut short");
+    }
+    EXPECT_EQ(RepairHistoryPairs(HistoryFolder), 0);
+    EXPECT_TRUE(QFileInfo::exists(record));
+    EXPECT_EQ(readAll(HistoryTextFile), txt);
 }

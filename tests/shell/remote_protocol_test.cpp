@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <vector>
 
 namespace {
@@ -165,6 +167,13 @@ TEST(RemoteInfoReply, ShowsPositionLengthKeyStateAndFlags)
     };
     for (const Case &c : cases)
         EXPECT_EQ(BuildRemoteInfoReply("id", c.info), c.expected);
+}
+
+TEST(RemoteInfoReply, APositionFarPastAnySongIsHeldToTheLongestLength)
+{
+    const quint32 longest = std::numeric_limits<quint32>::max();
+    const QString held = BuildRemoteInfoReply("id", RemoteInfo{double(longest), 60, 0, 1, false, false});
+    EXPECT_EQ(BuildRemoteInfoReply("id", RemoteInfo{1e300, 60, 0, 1, false, false}), held);
 }
 
 TEST(RemoteInfoReply, InfoAfterAPlayingStartReportsTheSong)

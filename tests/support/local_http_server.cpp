@@ -77,6 +77,19 @@ LocalHttpReply LocalHttpReply::redirect(const QByteArray &location, int status)
     return r;
 }
 
+LocalHttpReply LocalHttpReply::endless(int status)
+{
+    LocalHttpReply r;
+    r.kind = Kind::Endless;
+    r.status = status;
+    r.reason = status < 400 ? "OK" : "Error";
+    return r;
+}
+
+namespace {
+constexpr qsizetype kEndlessFirstBytes = 16 * 1024 * 1024;
+} // namespace
+
 // ---- the worker on the server's thread -------------------------------------
 
 class LocalHttpServerWorker : public QObject {
@@ -205,6 +218,13 @@ private:
                 out += chunk(c);
             socket->write(out + "0\r\n\r\n");
             break;
+        }
+        case K::Endless: {
+            // Far more than any bound of a test, then the connection stays
+            // open without an end: the reply never finishes by itself.
+            socket->write(head(r, "Transfer-Encoding: chunked\r\n") +
+                          chunk(QByteArray(kEndlessFirstBytes, 'x')));
+            return;
         }
         case K::Held: {
             const QByteArray firstPart = r.body.left(r.firstPart);

@@ -9,8 +9,10 @@
 //
 // Reply kinds: a fixed body (with Content-Length), a chunked body, a body cut
 // short (more announced than sent), a dropped connection (closed before any
-// reply), and a held reply: the head and the first part go out at once, the
-// rest only when the test calls release() (no timers, no sleeping). A handler
+// reply), a held reply: the head and the first part go out at once, the
+// rest only when the test calls release() (no timers, no sleeping), and an
+// endless reply (16 MiB of "x" in a chunked body that never ends: the
+// connection stays open until the client leaves). A handler
 // function can answer a prefix of paths (later suites add an online area).
 //
 // Thread: construct, configure and read from the test thread; the server's
@@ -41,7 +43,7 @@ struct LocalHttpRequest {
 };
 
 struct LocalHttpReply {
-    enum class Kind { Fixed, Chunked, Truncated, Drop, Held };
+    enum class Kind { Fixed, Chunked, Truncated, Drop, Held, Endless };
     Kind kind = Kind::Fixed;
     int status = 200;
     QByteArray reason = "OK";
@@ -58,6 +60,7 @@ struct LocalHttpReply {
     static LocalHttpReply drop();
     static LocalHttpReply held(const QByteArray &body, qint64 firstPart, bool announceLength = true);
     static LocalHttpReply redirect(const QByteArray &location, int status = 302);
+    static LocalHttpReply endless(int status = 200);
 };
 
 class LocalHttpServer {

@@ -75,11 +75,17 @@ int commitOver(const QString &temp, const QString &target)
     const QFileInfo old(target);
     if (old.exists())
         QFile::setPermissions(temp, old.permissions());
+    // The bytes are on the disk before their name replaces the song's.
+    if (!SyncFile(temp)) {
+        QFile::remove(temp);
+        return EIO;
+    }
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
         const int err = errno;
         QFile::remove(temp);
         return err != 0 ? err : kSaveFailed;
     }
+    SyncFolderOf(target);
     return kSaveOk;
 }
 

@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStorageInfo>
 #include <QThread>
 #include <QThreadStorage>
 #include <QTimer>
@@ -29,6 +30,9 @@ std::atomic<bool> g_loopbackOnly{false};
 
 constexpr char kUploadAccept[] = "application/json, text/plain;q=0.9, text/html;q=0.8";
 constexpr qint64 kErrorBodyKeep = 64 * 1024;
+// Left free on the disk by a download without a size of its own: the program
+// still saves its options and lists when a download fills the disk.
+constexpr qint64 kDiskReserveBytes = qint64(64) << 20;
 
 bool isLoopbackHost(const QString &host)
 {
@@ -155,6 +159,7 @@ public:
             failNow(TransferStatus::FileError, why);
             return;
         }
+        bound_ = bodyBound();
 
         QNetworkAccessManager *nam = ThreadNetworkManager();
         if (spec_.method == Method::PostMultipart) {
@@ -198,6 +203,23 @@ private:
             return false;
         }
         return true;
+    }
+
+    qint64 bodyBound() const
+    {
+        if (spec_.maxBytes >= 0)
+            return spec_.maxBytes;
+        if (spec_.filePath.isEmpty())
+            return kMaxTextReplyBytes;
+        const QStorageInfo disk(QFileInfo(spec_.filePath).absolutePath());
+        if (!disk.isValid())
+            return 0;
+        return qMax<qint64>(0, disk.bytesAvailable() - kDiskReserveBytes);
+    }
+
+    void refuseTooLarge()
+    {
+        abortWith(TransferStatus::TooLarge, QStringLiteral("the reply is larger than %1 bytes").arg(bound_));
     }
 
     bool addFilePart(QHttpMultiPart *multi, QString *why)
@@ -274,9 +296,8 @@ private:
             announced_ = -1;
         if (status_ >= 300 && status_ < 400)
             announced_ = -1; // a redirect's own body is not the reply
-        if (status_ < 400 && spec_.filePath.isEmpty() && spec_.maxBytes >= 0 && announced_ > spec_.maxBytes)
-            abortWith(TransferStatus::TooLarge,
-                      QStringLiteral("the reply is larger than %1 bytes").arg(spec_.maxBytes));
+        if (status_ < 400 && announced_ > bound_)
+            refuseTooLarge();
     }
 
     void readBody()
@@ -292,6 +313,14 @@ private:
         if (status_ >= 400) {
             if (body_.size() < kErrorBodyKeep)
                 body_.append(chunk.left(kErrorBodyKeep - body_.size()));
+            // The start of an error page says what went wrong; the rest of
+            // an endless one is not waited for.
+            if (received_ > kErrorBodyKeep)
+                abortWith(TransferStatus::HttpError, httpErrorText());
+            return;
+        }
+        if (received_ > bound_) {
+            refuseTooLarge();
             return;
         }
         if (!spec_.filePath.isEmpty()) {
@@ -301,10 +330,6 @@ private:
                 abortWith(TransferStatus::FileError, part_.errorString());
                 return;
             }
-        } else if (spec_.maxBytes >= 0 && received_ > spec_.maxBytes) {
-            abortWith(TransferStatus::TooLarge,
-                      QStringLiteral("the reply is larger than %1 bytes").arg(spec_.maxBytes));
-            return;
         } else {
             body_.append(chunk);
         }
@@ -333,6 +358,12 @@ private:
         QTimer::singleShot(0, this, [this] { finished(); });
     }
 
+    QString httpErrorText() const
+    {
+        const QString phrase = reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        return QStringLiteral("HTTP %1 %2").arg(status_).arg(phrase).trimmed();
+    }
+
     QString redactedError() const
     {
         QString e = reply_->errorString();
@@ -355,9 +386,8 @@ private:
             out.result.status = abortStatus_;
             out.result.errorText = abortWhy_;
         } else if (status_ >= 400) {
-            const QString phrase = reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
             out.result.status = TransferStatus::HttpError;
-            out.result.errorText = QStringLiteral("HTTP %1 %2").arg(status_).arg(phrase).trimmed();
+            out.result.errorText = httpErrorText();
         } else if (reply_->error() != QNetworkReply::NoError) {
             out.result.status = TransferStatus::NetworkError;
             out.result.errorText = redactedError();
@@ -421,6 +451,7 @@ private:
     QByteArray body_;
     qint64 received_ = 0;
     qint64 announced_ = -1;
+    qint64 bound_ = 0;
     int status_ = 0;
     bool aborted_ = false;
     bool silent_ = false;

@@ -23,8 +23,11 @@ enum class Method { Get, PostMultipart };
 struct JobSpec {
     Method method = Method::Get;
     QUrl url;
-    qint64 maxBytes = -1; // memory body: the most accepted (-1: no bound)
-    QString filePath;     // non-empty: the body goes to filePath + ".part", renamed at the end
+    // The most bytes of the body accepted (TooLarge beyond, announced or
+    // received); -1: kMaxTextReplyBytes for a body kept in memory, the free
+    // space of the destination's disk for a file.
+    qint64 maxBytes = -1;
+    QString filePath; // non-empty: the body goes to filePath + ".part", renamed at the end
     bool refuseHtml = false;
     int timeoutMs = 30000; // longest pause without data
     UploadRequest upload;  // PostMultipart only

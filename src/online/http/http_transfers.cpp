@@ -24,9 +24,10 @@ JobSpec getSpec(const QUrl &url)
     return s;
 }
 
-JobSpec downloadSpec(const QUrl &url, const QString &path, ProgressSink progress)
+JobSpec downloadSpec(const QUrl &url, const QString &path, ProgressSink progress, qint64 maxBytes)
 {
     JobSpec s;
+    s.maxBytes = maxBytes;
     s.url = url;
     s.filePath = path;
     s.refuseHtml = true;
@@ -76,9 +77,11 @@ DownloadReply downloadOf(const JobOutcome &o)
 
 // ---- GET as text -------------------------------------------------------
 
-TextReply GetUrlText(const QUrl &url)
+TextReply GetUrlText(const QUrl &url, qint64 maxBytes)
 {
-    return textOf(httpdetail::RunJobBlocking(getSpec(url)), false);
+    JobSpec s = getSpec(url);
+    s.maxBytes = maxBytes;
+    return textOf(httpdetail::RunJobBlocking(std::move(s)), false);
 }
 
 TransferHandle GetUrlTextAsync(const QUrl &url, QObject *context, TextCallback done)
@@ -140,16 +143,17 @@ TransferHandle GetUrlBytesAsync(const QUrl &url, qint64 maxBytes, QObject *conte
 
 // ---- GET into a file ---------------------------------------------------
 
-DownloadReply DownloadUrlToFile(const QUrl &url, const QString &path, const ProgressSink &progress)
+DownloadReply DownloadUrlToFile(const QUrl &url, const QString &path, const ProgressSink &progress,
+                                qint64 maxBytes)
 {
-    return downloadOf(httpdetail::RunJobBlocking(downloadSpec(url, path, progress)));
+    return downloadOf(httpdetail::RunJobBlocking(downloadSpec(url, path, progress, maxBytes)));
 }
 
 TransferHandle DownloadUrlToFileAsync(const QUrl &url, const QString &path, QObject *context,
-                                      DownloadCallback done, ProgressSink progress)
+                                      DownloadCallback done, ProgressSink progress, qint64 maxBytes)
 {
-    return TransferHandle(httpdetail::StartJob(downloadSpec(url, path, std::move(progress)), context,
-                                               [done](const JobOutcome &o) {
+    return TransferHandle(httpdetail::StartJob(downloadSpec(url, path, std::move(progress), maxBytes),
+                                               context, [done](const JobOutcome &o) {
                                                    if (done)
                                                        done(downloadOf(o));
                                                }));

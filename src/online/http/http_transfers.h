@@ -49,9 +49,18 @@ using TextCallback = std::function<void(const TextReply &)>;
 using BytesCallback = std::function<void(const BytesReply &)>;
 using DownloadCallback = std::function<void(const DownloadReply &)>;
 
+// Every reply has a bound: beyond it (announced or received) the transfer
+// stops with TooLarge and nothing of the body is kept. An error page is read
+// up to its first 64 KiB.
+//
+// Replies read as text (and the text answers of uploads): the services
+// answer with a few lines, so a bigger reply is a broken or hostile server.
+inline constexpr qint64 kMaxTextReplyBytes = qint64(4) << 20;
+
 // ---- GET as text -------------------------------------------------------
-// The body as UTF-8 when it is valid UTF-8, else Windows-1252.
-TextReply GetUrlText(const QUrl &url);
+// The body as UTF-8 when it is valid UTF-8, else Windows-1252; at most
+// maxBytes of it (a caller that expects a long list names its own bound).
+TextReply GetUrlText(const QUrl &url, qint64 maxBytes = kMaxTextReplyBytes);
 TransferHandle GetUrlTextAsync(const QUrl &url, QObject *context, TextCallback done);
 
 // The body (or "-1" when the server answered with an error status, "-2" for
@@ -69,10 +78,14 @@ BytesReply GetUrlBytes(const QUrl &url, qint64 maxBytes);
 TransferHandle GetUrlBytesAsync(const QUrl &url, qint64 maxBytes, QObject *context, BytesCallback done);
 
 // ---- GET into a file ---------------------------------------------------
-// Creates the destination's folder when missing.
-DownloadReply DownloadUrlToFile(const QUrl &url, const QString &path, const ProgressSink &progress = {});
+// Creates the destination's folder when missing. At most maxBytes are
+// written: the size the caller expects, or (-1) the free space of the
+// destination's disk less a reserve the program keeps for its own saves.
+DownloadReply DownloadUrlToFile(const QUrl &url, const QString &path, const ProgressSink &progress = {},
+                                qint64 maxBytes = -1);
 TransferHandle DownloadUrlToFileAsync(const QUrl &url, const QString &path, QObject *context,
-                                      DownloadCallback done, ProgressSink progress = {});
+                                      DownloadCallback done, ProgressSink progress = {},
+                                      qint64 maxBytes = -1);
 // True when the file arrived whole.
 bool DownloadToFile(const QUrl &url, const QString &path);
 

@@ -205,7 +205,8 @@ bool WebDownloadRun::fetch()
     setStatus(LngText("LngDlGenerating", "Generating Web file list"));
     const TextReply list =
         GetUrlText(setup_.config.serviceUrl(QLatin1String(webservice::kSyncArea) + setup_.syncId + '/' +
-                                            QString::fromLatin1(QUrl::toPercentEncoding(setup_.listName))));
+                                            QString::fromLatin1(QUrl::toPercentEncoding(setup_.listName))),
+                   kMaxWebFileListBytes);
     QList<TwebFile> files;
     if (!list.ok() || !LoadWebFileList(list.text, files)) {
         finish(LngText("LngDlSyncEmpty", "Abort: Online Syncro is empty"));
@@ -222,7 +223,7 @@ bool WebDownloadRun::fetch()
     // Fetched aside first: the data folder's file is replaced only by a
     // whole file that reads as an interchange file.
     const QString staged = dbex + QStringLiteral(".download");
-    const DownloadReply got = DownloadUrlToFile(dbexUrl, staged);
+    const DownloadReply got = DownloadUrlToFile(dbexUrl, staged, {}, kMaxDbexBytes);
     QByteArray bytes;
     if (got.ok()) {
         QFile f(staged);

@@ -34,6 +34,10 @@ struct TwebFile {
     bool operator==(const TwebFile &) const = default;
 };
 
+// The largest file list accepted from the service: a line of about 100
+// bytes per song file, so half a million songs fit.
+inline constexpr qint64 kMaxWebFileListBytes = qint64(64) << 20;
+
 // The list's text: LF removed, lines at CR, each "folder|filename|md5"
 // ("/" in the file name becomes "\"). Blank lines are skipped. False, with
 // `files` cleared, when a line has fewer than three fields or no line

@@ -11,6 +11,7 @@
 #include "library/song_database.h"
 #include "online/http/http_transfers.h"
 #include "online/sync/sync_worker.h"
+#include "online/sync/web_download.h"
 #include "online/sync/web_sync_text.h"
 #include "online/web_service.h"
 
@@ -276,7 +277,8 @@ WebExportResult ExportRun::run(bool limited, int fileCount)
     const QString listName = listed.mid(4).trimmed();
     const TextReply listText =
         GetUrlText(setup_.config.serviceUrl(QLatin1String(webservice::kSyncArea) + state_.syncId() + '/' +
-                                            QString::fromLatin1(QUrl::toPercentEncoding(listName))));
+                                            QString::fromLatin1(QUrl::toPercentEncoding(listName))),
+                   kMaxWebFileListBytes);
     if (!listText.ok()) {
         result_.text = QStringLiteral("Error: ") + listText.errorText;
         return result_;

@@ -36,6 +36,12 @@ bool RemoteClient::connectToHost(quint16 port, int timeoutMs)
         socket_->abort();
         return false;
     }
+    // The host runs on this machine; lines from anywhere else are not its.
+    if (socket_->peerAddress() != QHostAddress(QHostAddress::LocalHost)) {
+        LogText(QStringLiteral("Remote connect refused"), socket_->peerAddress().toString());
+        socket_->abort();
+        return false;
+    }
     connect(socket_, &QTcpSocket::readyRead, this, &RemoteClient::readLines);
     connect(socket_, &QTcpSocket::disconnected, this, &RemoteClient::connectionLost);
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {

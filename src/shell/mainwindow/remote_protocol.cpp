@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // Host commands (field 0 the song identifier, field 1 the command):
 //   start|path|key  stop, "|finish" for a new identifier, play path at key
@@ -68,7 +69,11 @@ void RemoteLineReader::finishLine(QStringList &out)
 
 QString BuildRemoteInfoReply(const QString &prefix, const RemoteInfo &info)
 {
-    const double position = std::isfinite(info.positionSec) ? std::max(0.0, info.positionSec) : 0.0;
+    // Held to the range of the song's length, so any position the player
+    // reports (however wrong) converts to a whole number safely.
+    constexpr double kLongest = double(std::numeric_limits<quint32>::max());
+    const double position =
+        std::isfinite(info.positionSec) ? std::clamp(info.positionSec, 0.0, kLongest) : 0.0;
     QString line = prefix + QStringLiteral("|info|") + FormatMinSec(static_cast<qint64>(position)) +
                    QLatin1Char('|') + FormatMinSec(static_cast<qint64>(info.songSeconds)) + QLatin1Char('|') +
                    QString::number(info.keyShift) + QLatin1Char('|') +

@@ -7,6 +7,7 @@
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "common/stale_temporaries.h"
 #include "common/ui_thread.h"
 #include "common/worker_stop_list.h"
 #include "engine/cdg/cdg_graphics.h"
@@ -15,6 +16,7 @@
 #include "engine/player/song_start.h"
 #include "engine/routing/audio_routing.h"
 #include "engine/video/ffmpeg_binding.h"
+#include "library/history_pair.h"
 #include "library/play_history.h"
 #include "library/quick_lists.h"
 #include "library/song_database.h"
@@ -94,6 +96,9 @@ void InitializeAll(const StartupHooks &hooks)
 
     LOAD_OPTIONS();
     LogLine(QStringLiteral("LOAD_OPTIONS ok"));
+    // After the options, so the removals reach the log when it is on; a save
+    // the options made is newer than the process and stays.
+    SweepStaleTemporaries(DataFolderTemporaryRules(), ProcessStartTime());
     LogText(QStringLiteral("LOCALPATH"), TempFolderSlash);
 
     ClearMediaFile(CurrentMedia);
@@ -152,6 +157,7 @@ void InitializeAll(const StartupHooks &hooks)
     AssignFadeTables();
 
     WriteHistoryReadme();
+    RepairHistoryPairs(HistoryFolder);
     StartHistoryFiles();
 
     CreatePlayedSongBits();
