@@ -114,8 +114,13 @@ void ProgramComposition::wireSubsystems()
     InstallSoundRemap();
     hooks.fillChannelEffects = [] { InstallChannelEffects(); };
     hooks.loadSoundRemap = [](const QString &iniFile) { LoadSoundRemap(iniFile); };
-    hooks.listMidiOutPorts = [] { ListMidiOutPorts(); };
-    hooks.openMidiOut = [](int index) { OpenMidiOut(index); };
+    hooks.listMidiOutPorts = [] { return static_cast<int>(ListMidiOutPorts().size()); };
+    hooks.openMidiOut = [](int index) {
+        // The saved port may sit at another number now: the option follows it.
+        const int opened = OpenSavedMidiOut(index);
+        if (opened >= 0)
+            MIDIOUTINDEX = opened;
+    };
     InstallInstrumentTableBuilder();
     WireMainWindowToEngine();
     SetCdgReaderCloser(CdgClose);

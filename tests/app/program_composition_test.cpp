@@ -13,6 +13,8 @@
 
 #include "app/program_composition.h"
 #include "audio/pcm_files.h"
+#include "engine/mixer/midi_out_ports.h"
+#include "engine/mixer/midi_out_recording.h"
 #include "engine/multitrack/vmk_package.h"
 #include "library/db_window_hooks.h"
 #include "scripted_prompter.h"
@@ -76,6 +78,7 @@ protected:
     void TearDown() override
     {
         program_.reset();
+        SetMidiOutSystem({});
         SetPrompter(previousPrompter_);
         instance_.reset();
         // The tables outlive the composition: the next test starts empty.
@@ -171,6 +174,45 @@ TEST_F(ProgramCompositionTest, MultitrackToolAsksTheSongStartAboutItsMainTrack)
         ASSERT_TRUE(ReadVmkHeader(form->tool().LastCreatedVmk, header));
         EXPECT_EQ(header.HasSyncLyrics, lrc);
     }
+}
+
+// MIDI songs set to the port: with no port at all the program says so once,
+// in front of the main window; with ports, the one saved last time opens
+// even when it moved to another number, and the option follows it.
+TEST_F(ProgramCompositionTest, TheMidiPortChosenLastTimeOpensOrItsAbsenceIsSaid)
+{
+    std::vector<AlsaMidiDestination> destinations;
+    SetMidiOutSystem({[&](std::vector<AlsaMidiDestination> &out, QString *) {
+                          out = destinations;
+                          return true;
+                      },
+                      [](int, int, QString *) -> std::unique_ptr<MidiOutSink> {
+                          return std::make_unique<MidiOutRecordingSink>(
+                              std::make_shared<MidiOutRecordingSink::Record>());
+                      }});
+    const QString data =
+        testenv::emptyHomeFolder(QStringLiteral("Documents")) + QStringLiteral("/Vonlira Gold");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_NO_FATAL_FAILURE(
+        writeFile(data + QStringLiteral("/vlopt.ini"), "{\"USE_VSE\":false,\"MIDIOUTINDEX\":0}"));
+    const QString notice = QStringLiteral("No MIDI output port found.");
+
+    testenv::notifier().clear();
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    EXPECT_EQ(testenv::notifier().infos.count(notice), 1);
+    EXPECT_FALSE(MidiOutIsOpen());
+    program_.reset();
+
+    destinations = {{20, 0, QStringLiteral("New D")}, {24, 0, QStringLiteral("Piano B")}};
+    ASSERT_NO_FATAL_FAILURE(
+        writeFile(data + QStringLiteral("/audiodevices.json"), "{\"midiOut\":\"Piano B\"}"));
+    testenv::notifier().clear();
+    instance_.reset();
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    EXPECT_EQ(testenv::notifier().infos.count(notice), 0);
+    EXPECT_TRUE(MidiOutIsOpen());
+    EXPECT_EQ(OpenMidiOutIndex(), 1);
+    EXPECT_EQ(MIDIOUTINDEX, 1);
 }
 
 } // namespace

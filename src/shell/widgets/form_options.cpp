@@ -277,7 +277,8 @@ void TForm2::FormShow()
 
     const std::array<TOutRouting, 4> routing = env_.liveRouting ? env_.liveRouting() : AUDIO_OUTPUTS;
     OptionsDialogValues values =
-        OptionsToControls(routing, ComboAudioOut->count(), static_cast<int>(ComboMidiOut->count()));
+        OptionsToControls(routing, ComboAudioOut->count(), static_cast<int>(ComboMidiOut->count()),
+                          env_.openMidiPort ? env_.openMidiPort() : -1);
     setControlValues(values);
     Labelpict->setText(IMAGE_PERC);
 

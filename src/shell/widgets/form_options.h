@@ -48,6 +48,8 @@ struct OptionsDialogEnvironment {
     // The MIDI output ports listed again; with tellUser, finding none is
     // said in a message.
     std::function<QStringList(bool tellUser)> listMidiPorts;
+    // The open MIDI port's entry in the last listing, -1 when none is open.
+    std::function<int()> openMidiPort;
     std::function<int()> soundBankCount;
     // The routing in use.
     std::function<std::array<TOutRouting, 4>()> liveRouting;
