@@ -203,13 +203,14 @@ void ProgramComposition::setWindowFactories(bool embedded, SingleInstance *insta
         InstallDatabaseWindow(w);
         // A downloaded catalogue is imported by the open database window;
         // without one, by a hidden one.
-        const auto importDbex = [w](const QString &base) {
+        const auto importDbex = [w](const QString &base,
+                                    const std::function<void(const QString &)> &progress) {
             if (TFormDB *db = DatabaseWindow()) {
-                db->ImportDbEx(base);
+                db->ImportDbEx(base, progress);
                 return;
             }
             TFormDB hidden(nullptr, w);
-            hidden.ImportDbEx(base);
+            hidden.ImportDbEx(base, progress);
         };
         WebSyncWiringHooks webSync;
         webSync.importDbex = importDbex;
