@@ -1,6 +1,7 @@
 #include "app/program_composition.h"
 
 #include "common/hook_check.h"
+#include "common/log.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "engine/cdg/cdg_graphics.h"
@@ -98,6 +99,8 @@ ProgramComposition::~ProgramComposition()
 
 void ProgramComposition::closeForExit()
 {
+    if (const int answered = AnswerWaitingBoxes())
+        LogInt(QStringLiteral("boxes answered for the end"), answered);
     EndProgramWithoutQuestion(mainWindow_);
 }
 

@@ -19,18 +19,28 @@
 #include "library/db_window_hooks.h"
 #include "scripted_prompter.h"
 #include "shell/mainwindow/editor_player_wiring.h"
+#include "shell/mainwindow/shutdown_flow.h"
 #include "shell/mainwindow/song_grid.h"
 #include "shell/mainwindow/window_commands.h"
+#include "shell/startup/signal_close.h"
 #include "shell/startup/single_instance.h"
 #include "shell/widgets/form_vmk.h"
+#include "shell/widgets/main_window.h"
+#include "shell/widgets/message_box_notifier.h"
+#include "shell/widgets/message_box_prompter.h"
 #include "test_sound.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimer>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace {
@@ -78,6 +88,7 @@ protected:
     void TearDown() override
     {
         program_.reset();
+        ResetGlobalShutdownFlow(ProgramShutdownActions());
         SetMidiOutSystem({});
         SetPrompter(previousPrompter_);
         instance_.reset();
@@ -213,6 +224,47 @@ TEST_F(ProgramCompositionTest, TheMidiPortChosenLastTimeOpensOrItsAbsenceIsSaid)
     EXPECT_TRUE(MidiOutIsOpen());
     EXPECT_EQ(OpenMidiOutIndex(), 1);
     EXPECT_EQ(MIDIOUTINDEX, 1);
+}
+
+// A signal that comes while the user is asked something ends the program
+// at once: the question is answered No and the modal message it waits
+// behind returns before the end runs, while everything is still there.
+TEST_F(ProgramCompositionTest, ASignalAnswersTheWaitingBoxesAndEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    MessageBoxNotifier boxes(program_->mainWindow());
+    MessageBoxPrompter questions(boxes);
+    SignalClose signalClose;
+    ASSERT_TRUE(signalClose.install({SIGTERM}));
+    QObject::connect(&signalClose, &SignalClose::closeRequested, &signalClose,
+                     [this] { program_->closeForExit(); });
+
+    std::optional<bool> answer;
+    bool endedBeforeTheAnswer = false;
+    questions.askYesNo(QStringLiteral("Keep going?"), [&](bool yes) {
+        answer = yes;
+        endedBeforeTheAnswer = GlobalShutdownFlow().started();
+    });
+    // The guard only ends a test that would otherwise hang: the end must
+    // come well within it.
+    bool guardFired = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        guardFired = true;
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    guard.start(2000);
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    boxes.showInfo(QStringLiteral("A message that waits for OK"));
+
+    EXPECT_FALSE(guardFired) << "the message waited for its OK";
+    ASSERT_TRUE(answer.has_value()) << "the question was left open";
+    EXPECT_FALSE(*answer);
+    EXPECT_FALSE(endedBeforeTheAnswer);
+    EXPECT_TRUE(GlobalShutdownFlow().started());
+    EXPECT_FALSE(program_->mainWindow()->isVisible());
 }
 
 } // namespace
