@@ -181,6 +181,10 @@ void TForm2::connectHandlers()
     connect(ButtonReset, &QPushButton::clicked, this, &TForm2::ButtonResetClick);
     connect(ButtonOpenBrowser, &QPushButton::clicked, this, &TForm2::ButtonOpenBrowserClick);
     connect(ButtonImageSel, &QPushButton::clicked, this, &TForm2::ButtonImageSelClick);
+    connect(ButtonExportSongSettings, &QPushButton::clicked, this,
+            [this] { ButtonSongSettingsClick(BrowserPurposes::ExportSettingsInto); });
+    connect(ButtonImportSongSettings, &QPushButton::clicked, this,
+            [this] { ButtonSongSettingsClick(BrowserPurposes::ImportSettingsFrom); });
     connect(ButtonMidiRefresh, &QPushButton::clicked, this, &TForm2::ButtonMidiRefreshClick);
 
     // The change marks follow the user's clicks only, not the filling.
@@ -685,6 +689,21 @@ void TForm2::ButtonImageSelClick()
                         self->activateWindow();
                         self->browserOpen_ = false;
                     });
+}
+
+void TForm2::ButtonSongSettingsClick(int purpose)
+{
+    browserOpen_ = true;
+    hide();
+    QPointer<TForm2> self(this);
+    OpenFileBrowser(purpose, false, [self](const QString &) {
+        if (!self)
+            return;
+        self->show();
+        self->raise();
+        self->activateWindow();
+        self->browserOpen_ = false;
+    });
 }
 
 void TForm2::ButtonMidiRefreshClick()

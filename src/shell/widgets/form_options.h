@@ -80,6 +80,9 @@ public:
     void LabelCTZClick();
     void ButtonOpenBrowserClick();
     void ButtonImageSelClick();
+    // The file browser picks the folder the song settings go to or come
+    // from, and copies them itself.
+    void ButtonSongSettingsClick(int purpose);
     void ButtonMidiRefreshClick();
     void labelpmswebClick();
 
@@ -168,6 +171,8 @@ public:
     QComboBox *ComboSongEseguite = nullptr;
     QCheckBox *CheckSongListDisableDragsort = nullptr;
     QPushButton *ButtonOpenBrowser = nullptr;
+    QPushButton *ButtonExportSongSettings = nullptr;
+    QPushButton *ButtonImportSongSettings = nullptr;
 
     // Audio outputs.
     QComboBox *ComboAudioOut = nullptr;
