@@ -684,10 +684,7 @@ void TForm2::ButtonImageSelClick()
                         if (!picked.isEmpty())
                             IMAGE_PERC = picked;
                         self->Labelpict->setText(IMAGE_PERC);
-                        self->show();
-                        self->raise();
-                        self->activateWindow();
-                        self->browserOpen_ = false;
+                        self->returnFromBrowser();
                     });
 }
 
@@ -697,13 +694,21 @@ void TForm2::ButtonSongSettingsClick(int purpose)
     hide();
     QPointer<TForm2> self(this);
     OpenFileBrowser(purpose, false, [self](const QString &) {
-        if (!self)
-            return;
-        self->show();
-        self->raise();
-        self->activateWindow();
-        self->browserOpen_ = false;
+        if (self)
+            self->returnFromBrowser();
     });
+}
+
+void TForm2::returnFromBrowser()
+{
+    show();
+    raise();
+    activateWindow();
+    // The browser brings the main window back as it closes; it stays
+    // hidden while the dialog shows.
+    if (env_.mainWindow)
+        env_.mainWindow->hide();
+    browserOpen_ = false;
 }
 
 void TForm2::ButtonMidiRefreshClick()

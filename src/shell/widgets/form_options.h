@@ -83,6 +83,8 @@ public:
     // The file browser picks the folder the song settings go to or come
     // from, and copies them itself.
     void ButtonSongSettingsClick(int purpose);
+    // The dialog back as it was after the browser closed.
+    void returnFromBrowser();
     void ButtonMidiRefreshClick();
     void labelpmswebClick();
 

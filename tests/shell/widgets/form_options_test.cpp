@@ -335,6 +335,7 @@ TEST_F(OptionsDialogWindow, SongSettingsExportAndImportOpenTheBrowserForTheirFol
         EXPECT_EQ(asked.purpose, purpose);
         EXPECT_FALSE(asked.modal);
         EXPECT_FALSE(dialog->isVisible());
+        main->show(); // as the browser leaves
         asked.done(QStringLiteral("/backup"));
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_FALSE(main->isVisible());
