@@ -1,6 +1,7 @@
 #include "app/program_composition.h"
 
 #include "common/hook_check.h"
+#include "common/log.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "engine/cdg/cdg_graphics.h"
@@ -98,6 +99,8 @@ ProgramComposition::~ProgramComposition()
 
 void ProgramComposition::closeForExit()
 {
+    if (const int answered = AnswerWaitingBoxes())
+        LogInt(QStringLiteral("boxes answered for the end"), answered);
     EndProgramWithoutQuestion(mainWindow_);
 }
 
@@ -114,8 +117,13 @@ void ProgramComposition::wireSubsystems()
     InstallSoundRemap();
     hooks.fillChannelEffects = [] { InstallChannelEffects(); };
     hooks.loadSoundRemap = [](const QString &iniFile) { LoadSoundRemap(iniFile); };
-    hooks.listMidiOutPorts = [] { ListMidiOutPorts(); };
-    hooks.openMidiOut = [](int index) { OpenMidiOut(index); };
+    hooks.listMidiOutPorts = [] { return static_cast<int>(ListMidiOutPorts().size()); };
+    hooks.openMidiOut = [](int index) {
+        // The saved port may sit at another number now: the option follows it.
+        const int opened = OpenSavedMidiOut(index);
+        if (opened >= 0)
+            MIDIOUTINDEX = opened;
+    };
     InstallInstrumentTableBuilder();
     WireMainWindowToEngine();
     SetCdgReaderCloser(CdgClose);
@@ -198,13 +206,14 @@ void ProgramComposition::setWindowFactories(bool embedded, SingleInstance *insta
         InstallDatabaseWindow(w);
         // A downloaded catalogue is imported by the open database window;
         // without one, by a hidden one.
-        const auto importDbex = [w](const QString &base) {
+        const auto importDbex = [w](const QString &base,
+                                    const std::function<void(const QString &)> &progress) {
             if (TFormDB *db = DatabaseWindow()) {
-                db->ImportDbEx(base);
+                db->ImportDbEx(base, progress);
                 return;
             }
             TFormDB hidden(nullptr, w);
-            hidden.ImportDbEx(base);
+            hidden.ImportDbEx(base, progress);
         };
         WebSyncWiringHooks webSync;
         webSync.importDbex = importDbex;

@@ -37,7 +37,8 @@ public:
     // The main window once the loading form made it; null before and after.
     TwMainW *mainWindow() const { return mainWindow_.data(); }
     // Closes the main window as its close box does, without the exit
-    // question (nobody is there to answer it), and ends the message loop:
+    // question (nobody is there to answer it), and ends the message loop;
+    // boxes waiting for the user are answered Cancel / No first:
     // also before the main window exists, and when another top-level
     // window is still shown.
     void closeForExit();

@@ -12,6 +12,8 @@
 // reads on any thread, is set by loading the options at start-up, before the
 // audio layer and the workers start.
 
+#include "common/program_version.h"
+
 #include <QString>
 
 #include <array>
@@ -116,9 +118,6 @@ inline constexpr std::array<quint32, 5> ScrollTimeChoices{0, 150, 300, 500, 750}
 
 // The number of option members in the file ("_schema" aside).
 inline constexpr int kOptionCount = 86;
-
-// The program version written as "_schema".
-inline constexpr char kProgramVersion[] = "1.0.0";
 
 // Assigns every default (all but SHOW_BANK).
 void SetDefaultOptions();

@@ -13,22 +13,34 @@
 
 #include "app/program_composition.h"
 #include "audio/pcm_files.h"
+#include "engine/mixer/midi_out_ports.h"
+#include "engine/mixer/midi_out_recording.h"
 #include "engine/multitrack/vmk_package.h"
 #include "library/db_window_hooks.h"
 #include "scripted_prompter.h"
 #include "shell/mainwindow/editor_player_wiring.h"
+#include "shell/mainwindow/shutdown_flow.h"
 #include "shell/mainwindow/song_grid.h"
 #include "shell/mainwindow/window_commands.h"
+#include "shell/startup/signal_close.h"
 #include "shell/startup/single_instance.h"
 #include "shell/widgets/form_vmk.h"
+#include "shell/widgets/main_window.h"
+#include "shell/widgets/message_box_notifier.h"
+#include "shell/widgets/message_box_prompter.h"
 #include "test_sound.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimer>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace {
@@ -76,6 +88,8 @@ protected:
     void TearDown() override
     {
         program_.reset();
+        ResetGlobalShutdownFlow(ProgramShutdownActions());
+        SetMidiOutSystem({});
         SetPrompter(previousPrompter_);
         instance_.reset();
         // The tables outlive the composition: the next test starts empty.
@@ -171,6 +185,86 @@ TEST_F(ProgramCompositionTest, MultitrackToolAsksTheSongStartAboutItsMainTrack)
         ASSERT_TRUE(ReadVmkHeader(form->tool().LastCreatedVmk, header));
         EXPECT_EQ(header.HasSyncLyrics, lrc);
     }
+}
+
+// MIDI songs set to the port: with no port at all the program says so once,
+// in front of the main window; with ports, the one saved last time opens
+// even when it moved to another number, and the option follows it.
+TEST_F(ProgramCompositionTest, TheMidiPortChosenLastTimeOpensOrItsAbsenceIsSaid)
+{
+    std::vector<AlsaMidiDestination> destinations;
+    SetMidiOutSystem({[&](std::vector<AlsaMidiDestination> &out, QString *) {
+                          out = destinations;
+                          return true;
+                      },
+                      [](int, int, QString *) -> std::unique_ptr<MidiOutSink> {
+                          return std::make_unique<MidiOutRecordingSink>(
+                              std::make_shared<MidiOutRecordingSink::Record>());
+                      }});
+    const QString data =
+        testenv::emptyHomeFolder(QStringLiteral("Documents")) + QStringLiteral("/Vonlira Gold");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_NO_FATAL_FAILURE(
+        writeFile(data + QStringLiteral("/vlopt.ini"), "{\"USE_VSE\":false,\"MIDIOUTINDEX\":0}"));
+    const QString notice = QStringLiteral("No MIDI output port found.");
+
+    testenv::notifier().clear();
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    EXPECT_EQ(testenv::notifier().infos.count(notice), 1);
+    EXPECT_FALSE(MidiOutIsOpen());
+    program_.reset();
+
+    destinations = {{20, 0, QStringLiteral("New D")}, {24, 0, QStringLiteral("Piano B")}};
+    ASSERT_NO_FATAL_FAILURE(
+        writeFile(data + QStringLiteral("/audiodevices.json"), "{\"midiOut\":\"Piano B\"}"));
+    testenv::notifier().clear();
+    instance_.reset();
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    EXPECT_EQ(testenv::notifier().infos.count(notice), 0);
+    EXPECT_TRUE(MidiOutIsOpen());
+    EXPECT_EQ(OpenMidiOutIndex(), 1);
+    EXPECT_EQ(MIDIOUTINDEX, 1);
+}
+
+// A signal that comes while the user is asked something ends the program
+// at once: the question is answered No and the modal message it waits
+// behind returns before the end runs, while everything is still there.
+TEST_F(ProgramCompositionTest, ASignalAnswersTheWaitingBoxesAndEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    MessageBoxNotifier boxes(program_->mainWindow());
+    MessageBoxPrompter questions(boxes);
+    SignalClose signalClose;
+    ASSERT_TRUE(signalClose.install({SIGTERM}));
+    QObject::connect(&signalClose, &SignalClose::closeRequested, &signalClose,
+                     [this] { program_->closeForExit(); });
+
+    std::optional<bool> answer;
+    bool endedBeforeTheAnswer = false;
+    questions.askYesNo(QStringLiteral("Keep going?"), [&](bool yes) {
+        answer = yes;
+        endedBeforeTheAnswer = GlobalShutdownFlow().started();
+    });
+    // The guard only ends a test that would otherwise hang: the end must
+    // come well within it.
+    bool guardFired = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        guardFired = true;
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    guard.start(2000);
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    boxes.showInfo(QStringLiteral("A message that waits for OK"));
+
+    EXPECT_FALSE(guardFired) << "the message waited for its OK";
+    ASSERT_TRUE(answer.has_value()) << "the question was left open";
+    EXPECT_FALSE(*answer);
+    EXPECT_FALSE(endedBeforeTheAnswer);
+    EXPECT_TRUE(GlobalShutdownFlow().started());
+    EXPECT_FALSE(program_->mainWindow()->isVisible());
 }
 
 } // namespace

@@ -289,7 +289,9 @@ TEST_F(OptionsTest, RoundTripAndFileLayout)
     ASSERT_TRUE(SAVE_OPTIONS());
 
     const QByteArray raw = readRaw();
-    ASSERT_TRUE(raw.startsWith("\xEF\xBB\xBF{\"_schema\":1000,\"FULLSCREEN_MIXER\":false,"));
+    ASSERT_TRUE(raw.startsWith("\xEF\xBB\xBF{\"_schema\":" +
+                               QByteArray::number(VersionToSchema(QString::fromLatin1(kProgramVersion))) +
+                               ",\"FULLSCREEN_MIXER\":false,"));
     // Only ASCII in the file: everything else is escaped.
     for (char c : raw.mid(3))
         EXPECT_GE(static_cast<unsigned char>(c), 32);

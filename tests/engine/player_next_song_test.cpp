@@ -8,6 +8,8 @@
 #include "common/player_state.h"
 #include "engine/player/next_song.h"
 #include "engine/player/player_core.h"
+#include "library/song_cache.h"
+#include "library/song_database.h"
 #include "library/song_format.h"
 #include "library/songlist_view.h"
 
@@ -48,6 +50,58 @@ TEST_F(NextSong, FromAPathOrStop)
     EXPECT_EQ(caption, QStringLiteral("STOP"));
     EXPECT_EQ(CueStartMs, 0);
     EXPECT_EQ(SongListFileName(0), QStringLiteral("-1"));
+}
+
+class NextSongWithLibrary : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        ASSERT_TRUE(init_database(true));
+    }
+    void TearDown() override
+    {
+        CloseDatabaseAndCache();
+        PlayerTest::TearDown();
+    }
+};
+
+// A list entry takes key and tempo from its database row; an entry without
+// one (dropped into the list, picked in the browser, or whose row is gone)
+// plays at its own, whatever the entry announced before it carried.
+TEST_F(NextSongWithLibrary, AnEntryWithoutARowKeepsNoKeyOrTempoOfTheOneBefore)
+{
+    ASSERT_GE(SongCache->StartImport(false), 0);
+    TVonliraSong row;
+    row.SonglistId = 1;
+    row.Filename = songPath("transposed.kar");
+    row.Title = QStringLiteral("Transposed");
+    row.Mime = TVonliraSongFormatMime::KAR;
+    row.Transpose = 3;
+    row.TempoOld = 120;
+    row.TempoNew = 90;
+    ASSERT_TRUE(SongCache->ImportSong(row));
+    ASSERT_TRUE(SongCache->EndImport(false, false));
+    const TListSongs stored = SongCache->songs(0);
+    ASSERT_EQ(stored.size(), 1);
+
+    setList({songPath("transposed.kar"), songPath("dropped.mp3"), songPath("row gone.kar")});
+    SongListSongs[0].ID = stored[0].ID;
+    SongListSongs[2].ID = stored[0].ID + 100;
+
+    QString caption;
+    for (int entry : {1, 2}) {
+        ASSERT_TRUE(SelectNextSong(0, caption));
+        ASSERT_EQ(NextMedia.OvTone, 3);
+        ASSERT_EQ(NextMedia.OvTempo, 90);
+        ASSERT_EQ(NextMedia.OrigTempo, 120);
+
+        ASSERT_TRUE(SelectNextSong(entry, caption)) << entry;
+        EXPECT_EQ(NextMedia.OvTone, 0) << entry;
+        EXPECT_EQ(NextMedia.OvTempo, 100) << entry;
+        EXPECT_EQ(NextMedia.OrigTempo, 0) << entry;
+        EXPECT_EQ(caption, SongListSongs[entry].Title) << entry;
+    }
 }
 
 TEST_F(NextSong, InOrderTheLastSongAnnouncesStop)

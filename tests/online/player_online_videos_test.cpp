@@ -10,6 +10,7 @@
 #include "local_http_server.h"
 #include "online/http/http_transfers.h"
 #include "online/player/online_videos.h"
+#include "online/videos/version_gate.h"
 #include "player_fake_host.h"
 #include "scripted_prompter.h"
 #include "test_env.h"
@@ -56,13 +57,27 @@ QByteArray versionPage(const QByteArray &number)
     return QByteArray(45, 'v') + number + QByteArray("<end>");
 }
 
+// The page asking for `version` as the service writes it ("01210" for 1.2.10).
+QByteArray versionPageFor(const QString &version)
+{
+    return versionPage(QByteArray::number(VersionToSchema(version)).rightJustified(5, '0'));
+}
+
+// The program's own version with one more build.
+QString nextBuild()
+{
+    const std::optional<VersionParts> own = ParseVersion(QString::fromLatin1(kProgramVersion));
+    return own ? QStringLiteral("%1.%2.%3").arg(own->major).arg(own->minor).arg(own->build + 1) : QString();
+}
+
 class OnlineVideosTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         SetLoopbackOnly(true);
         ASSERT_TRUE(server.isListening());
-        server.route(QStringLiteral("/vlversfr.php"), LocalHttpReply::text(versionPage("01210")));
+        server.route(QStringLiteral("/vlversfr.php"),
+                     LocalHttpReply::text(versionPageFor(QString::fromLatin1(kProgramVersion))));
         server.route(QStringLiteral("/youtube_pitch.js"), LocalHttpReply::text("function setPitch(n) {}"));
         config.setSecondService(server.url());
         config.setService(server.url());
@@ -86,7 +101,7 @@ protected:
     {
         auto v = std::make_unique<OnlineVideos>(
             config, [this] { return &window; }, std::move(hooks));
-        v->setProgramVersion(QStringLiteral("1.2.10"));
+        v->setProgramVersion(QString::fromLatin1(kProgramVersion));
         return v;
     }
 
@@ -170,7 +185,7 @@ TEST_F(OnlineVideosTest, ACodeWithOtherCharactersNeverReachesTheAddress)
 
 TEST_F(OnlineVideosTest, OlderProgramAsksToUpdate)
 {
-    server.route(QStringLiteral("/vlversfr.php"), LocalHttpReply::text(versionPage("01211")));
+    server.route(QStringLiteral("/vlversfr.php"), LocalHttpReply::text(versionPageFor(nextBuild())));
     QUrl opened;
     bool ended = false;
     OnlineVideos::Hooks hooks;

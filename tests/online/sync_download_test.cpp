@@ -20,10 +20,11 @@ protected:
     std::shared_ptr<WebDownloadRun> makeRun(const QString &listName)
     {
         WebDownloadSetup s{setup.config, syncId, listName, base, DataFolder};
-        return WebDownloadRun::create(s, [this](const QString &b) {
-            ++imports;
-            ImportDbExFile(true, b);
-        });
+        return WebDownloadRun::create(s,
+                                      [this](const QString &b, const std::function<void(const QString &)> &) {
+                                          ++imports;
+                                          ImportDbExFile(true, b);
+                                      });
     }
 
     // The fetch and the file downloads on a worker, the library step here.

@@ -1,5 +1,6 @@
 // Video codes entering addresses, start offsets and the version gate.
 
+#include "common/options.h"
 #include "online/videos/version_gate.h"
 #include "online/videos/video_code.h"
 
@@ -77,23 +78,85 @@ TEST(VideoVersionGate, Table)
         EXPECT_EQ(ok, c.ok) << c.text;
     }
 
-    auto page = [](const char *field) {
-        TextReply r;
-        r.text = QString(45, '#') + QString::fromLatin1(field) + QStringLiteral("<tail>");
-        return r;
-    };
-    EXPECT_EQ(VersionPageField(page("01210").text), "01210");
-    EXPECT_EQ(CheckVersionReply(page("01210"), "1.2.10"), VersionVerdict::Passed);
-    EXPECT_EQ(CheckVersionReply(page("01209"), "1.2.10"), VersionVerdict::Passed);
-    EXPECT_EQ(CheckVersionReply(page("01211"), "1.2.10"), VersionVerdict::TooOld);
-    EXPECT_EQ(CheckVersionReply(page("1.3.0"), "1.2.10"), VersionVerdict::Passed); // digits "130"
-    EXPECT_EQ(CheckVersionReply(page("-----"), "1.2.10"), VersionVerdict::Failed);
     TextReply shortPage;
     shortPage.text = QStringLiteral("OK");
-    EXPECT_EQ(CheckVersionReply(shortPage, "1.2.10"), VersionVerdict::Failed);
+    EXPECT_EQ(CheckVersionReply(shortPage, QString::fromLatin1(kProgramVersion)), VersionVerdict::Failed);
     TextReply failed;
     failed.status = TransferStatus::NetworkError;
-    EXPECT_EQ(CheckVersionReply(failed, "1.2.10"), VersionVerdict::Failed);
+    EXPECT_EQ(CheckVersionReply(failed, QString::fromLatin1(kProgramVersion)), VersionVerdict::Failed);
+}
+
+// Versions compare part by part: a part that grows a digit is still larger.
+TEST(VideoVersionGate, VersionsComparePartByPart)
+{
+    struct Case {
+        const char *higher;
+        const char *lower;
+    };
+    const Case cases[] = {
+        {"1.2.10", "1.2.9"}, {"1.10.0", "1.9.9"},   {"2.0.0", "1.10.0"},
+        {"1.3.0", "1.2.99"}, {"10.0.0", "9.99.99"},
+    };
+    for (const Case &c : cases) {
+        const std::optional<VersionParts> higher = ParseVersion(QString::fromLatin1(c.higher));
+        const std::optional<VersionParts> lower = ParseVersion(QString::fromLatin1(c.lower));
+        ASSERT_TRUE(higher && lower) << c.higher << " " << c.lower;
+        EXPECT_GT(*higher, *lower) << c.higher << " " << c.lower;
+    }
+    for (const char *bad : {"", "1.2", "1.2.3.4", "1..3", "a.b.c", "1.2.-3"})
+        EXPECT_FALSE(ParseVersion(QString::fromLatin1(bad))) << bad;
+}
+
+// The service's field: its digits in the program's own way of writing a
+// version as one number, or a version written with dots.
+TEST(VideoVersionGate, TheServiceFieldNamesAVersion)
+{
+    struct Case {
+        const char *field;
+        VersionParts minimum;
+    };
+    const Case cases[] = {
+        {"01210", {1, 2, 10}}, {"01209", {1, 2, 9}}, {"1210 ", {1, 2, 10}},
+        {"00100", {0, 1, 0}},  {"1.2.9", {1, 2, 9}}, {"1.3.0", {1, 3, 0}},
+    };
+    for (const Case &c : cases) {
+        const std::optional<VersionParts> minimum = MinimumVersionFromField(QString::fromLatin1(c.field));
+        ASSERT_TRUE(minimum) << c.field;
+        EXPECT_EQ(*minimum, c.minimum) << c.field;
+    }
+    EXPECT_FALSE(MinimumVersionFromField(QStringLiteral("-----")));
+}
+
+// This program against the minimum the service asks: its own version, and
+// the versions one step either side of it in each part.
+TEST(VideoVersionGate, TheProgramPassesItsOwnVersionAndNoHigherOne)
+{
+    const QString program = QString::fromLatin1(kProgramVersion);
+    const std::optional<VersionParts> own = ParseVersion(program);
+    ASSERT_TRUE(own) << kProgramVersion;
+    auto page = [](VersionParts v) {
+        TextReply r;
+        // The service writes the number the way the program's "_schema" does.
+        const QString version = QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.build);
+        r.text = QString(45, '#') + QString::number(VersionToSchema(version)).rightJustified(5, '0') +
+                 QStringLiteral("<tail>");
+        return r;
+    };
+    auto with = [&](qint64 dMajor, qint64 dMinor, qint64 dBuild) {
+        return VersionParts{own->major + dMajor, own->minor + dMinor, own->build + dBuild};
+    };
+    EXPECT_EQ(CheckVersionReply(page(*own), program), VersionVerdict::Passed);
+    EXPECT_EQ(CheckVersionReply(page(with(0, 0, 1)), program), VersionVerdict::TooOld);
+    EXPECT_EQ(CheckVersionReply(page(with(0, 1, 0)), program), VersionVerdict::TooOld);
+    EXPECT_EQ(CheckVersionReply(page(with(1, 0, 0)), program), VersionVerdict::TooOld);
+    if (own->build > 0) {
+        EXPECT_EQ(CheckVersionReply(page(with(0, 0, -1)), program), VersionVerdict::Passed);
+    }
+    if (own->minor > 0) {
+        EXPECT_EQ(CheckVersionReply(page(VersionParts{own->major, own->minor - 1, 99}), program),
+                  VersionVerdict::Passed);
+    }
+    EXPECT_EQ(CheckVersionReply(page(VersionParts{0, 1, 0}), program), VersionVerdict::Passed);
 }
 
 } // namespace

@@ -283,6 +283,17 @@ TEST_F(OptionsDialogValuesTest, ListsWithoutSelectionKeepTheirOptions)
     EXPECT_EQ(VIDEO_MAX_FPS, 60);
 }
 
+// The port list shows the port that is open, not a stored number that the
+// ports' renumbering made stale; with none open, the stored number.
+TEST_F(OptionsDialogValuesTest, ThePortListShowsTheOpenPort)
+{
+    MIDIOUTINDEX = 0;
+    EXPECT_EQ(OptionsToControls(kDefaultRouting, 3, 3, 2).midiOut, 2);
+    EXPECT_EQ(OptionsToControls(kDefaultRouting, 3, 3, -1).midiOut, 0);
+    MIDIOUTINDEX = 5;
+    EXPECT_EQ(OptionsToControls(kDefaultRouting, 3, 3, 1).midiOut, 1);
+}
+
 TEST_F(OptionsDialogValuesTest, SmallConversions)
 {
     EXPECT_EQ(ChordNotationIndex(0), 0);

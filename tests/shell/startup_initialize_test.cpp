@@ -94,7 +94,10 @@ protected:
             EXPECT_TRUE(ini.endsWith(QStringLiteral("sremap.ini")));
             g_trace << QStringLiteral("hook loadSoundRemap");
         };
-        h.listMidiOutPorts = mark("listMidiOutPorts");
+        h.listMidiOutPorts = [] {
+            g_trace << QStringLiteral("hook listMidiOutPorts");
+            return 2;
+        };
         h.openMidiOut = [](int index) { g_trace << QStringLiteral("hook openMidiOut %1").arg(index); };
         h.initGenericTrackNames = mark("initGenericTrackNames");
         h.setControlsRef = mark("setControlsRef");
@@ -184,6 +187,30 @@ TEST_F(StartupInitialize, BuiltInSynthesiserLeavesTheMidiPortClosed)
     EXPECT_TRUE(g_trace.contains("hook listMidiOutPorts"));
     EXPECT_FALSE(g_trace.filter("hook openMidiOut").size());
     EXPECT_TRUE(g_trace.contains("hook loadSoundBanks"));
+}
+
+// MIDI songs on the port with no port at all play silent: the start says
+// so once; with the synthesiser, or with a port, nothing is said.
+TEST_F(StartupInitialize, NoMidiPortForTheMidiSongsIsSaidOnce)
+{
+    struct Case {
+        const char *options;
+        int ports;
+        bool notice;
+    };
+    for (const Case &c : {Case{",\"USE_VSE\":false", 0, true}, Case{",\"USE_VSE\":false", 1, false},
+                          Case{",\"USE_VSE\":true", 0, false}}) {
+        SCOPED_TRACE(std::string(c.options) + " ports " + std::to_string(c.ports));
+        testenv::notifier().clear();
+        writeOptions(QStringLiteral("Vonlira Gold"), c.options);
+        StartupHooks hooks = recordingHooks();
+        hooks.listMidiOutPorts = [ports = c.ports] { return ports; };
+        InitializeAll(hooks);
+        const QStringList shown = testenv::notifier().infos;
+        EXPECT_EQ(shown.count(QStringLiteral("No MIDI output port found.")), c.notice ? 1 : 0)
+            << shown.join('|').toStdString();
+        FinalizeAll();
+    }
 }
 
 TEST_F(StartupInitialize, EmbeddedModeMakesOnlyItsFolderAndTemp)

@@ -26,6 +26,18 @@ const QString kNameKey = QStringLiteral("midiOut");
 
 std::vector<AlsaMidiDestination> gDestinations;
 QString gListError;
+AlsaMidiDestination gOpen; // the destination the port was last opened on
+MidiOutSystem gSystem;
+
+bool listDestinations(std::vector<AlsaMidiDestination> &out, QString *error)
+{
+    return gSystem.list ? gSystem.list(out, error) : ListAlsaMidiDestinations(out, error);
+}
+
+std::unique_ptr<MidiOutSink> openDestination(const AlsaMidiDestination &d, QString *error)
+{
+    return gSystem.open ? gSystem.open(d.client, d.port, error) : OpenAlsaMidiOut(d.client, d.port, error);
+}
 
 MidiOutDevicePort &port()
 {
@@ -90,7 +102,7 @@ QStringList ListMidiOutPorts(bool tellUser)
     VONLIRA_ASSERT_UI_THREAD();
     std::vector<AlsaMidiDestination> found;
     QString error;
-    if (!ListAlsaMidiDestinations(found, &error))
+    if (!listDestinations(found, &error))
         found.clear();
     gDestinations = found;
     MidiOutPortNames.clear();
@@ -115,42 +127,71 @@ QString MidiOutListError()
     return gListError;
 }
 
-bool OpenMidiOut(int index)
+int ChooseMidiOutPort(const QStringList &deviceNames, const QString &savedName, int index, MidiOutChoice how)
+{
+    if (how == MidiOutChoice::StartUp && !savedName.isEmpty()) {
+        const int saved = static_cast<int>(deviceNames.indexOf(savedName));
+        if (saved >= 0)
+            return saved;
+    }
+    return index >= 0 && index < deviceNames.size() ? index : -1;
+}
+
+namespace {
+
+int openPort(int index, MidiOutChoice how)
 {
     VONLIRA_ASSERT_UI_THREAD();
     if (gDestinations.empty())
         ListMidiOutPorts(false);
-    const int count = static_cast<int>(gDestinations.size());
-    // The port chosen last time, found by its name even when its number moved.
-    int chosen = -1;
-    const QString saved = readNames().value(kNameKey).toString();
-    if (!saved.isEmpty())
-        for (int i = 0; i < count; ++i)
-            if (gDestinations[static_cast<size_t>(i)].name == saved) {
-                chosen = i;
-                break;
-            }
+    QStringList deviceNames;
+    for (const AlsaMidiDestination &d : gDestinations)
+        deviceNames << d.name;
+    const int chosen = ChooseMidiOutPort(deviceNames, readNames().value(kNameKey).toString(), index, how);
     if (chosen < 0) {
-        if (index < 0 || index >= count) {
-            LogLine(QStringLiteral("Indice %1 non valido. Sono disponibili %2 porte MIDI.")
-                        .arg(index)
-                        .arg(count));
-            return false;
-        }
-        chosen = index;
+        LogLine(QStringLiteral("Indice %1 non valido. Sono disponibili %2 porte MIDI.")
+                    .arg(index)
+                    .arg(deviceNames.size()));
+        return -1;
     }
-    port().setSink(nullptr); // an open port is closed first
     const AlsaMidiDestination &d = gDestinations[static_cast<size_t>(chosen)];
+    if (how == MidiOutChoice::UserChoice)
+        saveChosenName(d.name);
+    port().setSink(nullptr); // an open port is closed first
     QString error;
-    std::unique_ptr<MidiOutSink> sink = OpenAlsaMidiOut(d.client, d.port, &error);
+    std::unique_ptr<MidiOutSink> sink = openDestination(d, &error);
     if (!sink) {
         LogText(QStringLiteral("OpenMidiOut"), error);
-        return false;
+        return -1;
     }
     port().setSink(std::move(sink));
+    gOpen = d;
     saveChosenName(d.name);
     LogText(QStringLiteral("OpenMidiOut"), MidiOutPortNames.value(chosen));
-    return true;
+    return chosen;
+}
+
+} // namespace
+
+bool OpenMidiOut(int index)
+{
+    return openPort(index, MidiOutChoice::UserChoice) >= 0;
+}
+
+int OpenSavedMidiOut(int index)
+{
+    return openPort(index, MidiOutChoice::StartUp);
+}
+
+int OpenMidiOutIndex()
+{
+    if (!port().isOpen())
+        return -1;
+    for (size_t i = 0; i < gDestinations.size(); ++i)
+        if (gDestinations[i].client == gOpen.client && gDestinations[i].port == gOpen.port &&
+            gDestinations[i].name == gOpen.name)
+            return static_cast<int>(i);
+    return -1;
 }
 
 void CloseMidiOut()
@@ -204,4 +245,10 @@ void AttachMidiOut(AudioHandle stream)
 void DetachMidiOut(AudioHandle stream, bool reattach)
 {
     port().detach(stream, reattach);
+}
+
+void SetMidiOutSystem(MidiOutSystem system)
+{
+    gSystem = std::move(system);
+    gDestinations.clear();
 }

@@ -68,6 +68,12 @@ bool SetNextSong(int index, const QString &path, QString &caption)
         NextMedia.id = entry.ID;
         NextMedia.singer.clear();
         NextMedia.author.clear();
+        // An entry without a database row (a file dropped into the list or
+        // picked in the browser) plays at its own key and tempo, never at
+        // the ones of the song announced before it.
+        NextMedia.OvTone = 0;
+        NextMedia.OvTempo = 100;
+        NextMedia.OrigTempo = 0;
         NextMedia = FillMediaFileFromDB(NextMedia);
         NextMedia.tipo = GetMediaFileType(NextMedia.filename);
         NextMedia.title = entry.Title;

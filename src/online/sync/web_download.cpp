@@ -284,7 +284,7 @@ void WebDownloadRun::applyLibrary()
     deleted_.store(DeleteUnwantedWebSongs(setup_.baseFolder, files));
     setStatus(LngText("LngDlImport", "Delete and import new database"));
     if (importDbex_)
-        importDbex_(setup_.baseFolder);
+        importDbex_(setup_.baseFolder, [this](const QString &text) { setStatus(text); });
     libraryChanged_.store(true);
 }
 

@@ -74,8 +74,11 @@ struct WebDownloadSetup {
 
 // What the UI step does besides the song lists: the catalogue import from
 // the data folder's interchange file, with the base folder. The program
-// runs it on the database window.
-using WebImportDbex = std::function<void(const QString &baseFolder)>;
+// runs it on the database window; the import's progress texts ("Init
+// Import", "Import song i/N") go to `progress`, which shows them as the
+// download's status.
+using WebImportDbex =
+    std::function<void(const QString &baseFolder, const std::function<void(const QString &text)> &progress)>;
 
 class WebDownloadRun : public std::enable_shared_from_this<WebDownloadRun> {
 public:

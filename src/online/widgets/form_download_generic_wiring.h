@@ -7,6 +7,8 @@
 //
 // Thread: UI thread.
 
+#include "online/sync/web_download.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +19,7 @@ class QWidget;
 struct WebSyncWiringHooks {
     // Replaces the catalogue from the data folder's interchange file (the
     // database window's import) with the given base folder.
-    std::function<void(const QString &baseFolder)> importDbex;
+    WebImportDbex importDbex;
     // The window the download window is centred over (may give null).
     std::function<QWidget *()> ownerWindow;
 

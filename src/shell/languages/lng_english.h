@@ -815,6 +815,8 @@
     X(LngOptScrollSlow, "Slow") \
     X(LngOptScrollVerySlow, "VerySlow") \
     X(LngOptNoPictures, "[no picture/s]") \
+    X(LngOptExportSongSettings, "Export song settings to a folder") \
+    X(LngOptImportSongSettings, "Import song settings from a folder") \
     X(LngOptMainOutput, "Main output device") \
     X(LngOptMainOutputMode, "Main output mode") \
     X(LngOptSecondTrackOutput, "Second track output") \

@@ -117,7 +117,7 @@ quint32 SongBookSizeFromText(const QString &text, quint32 fallback)
 }
 
 OptionsDialogValues OptionsToControls(const std::array<TOutRouting, 4> &liveRouting, int audioDeviceCount,
-                                      int midiPortCount)
+                                      int midiPortCount, int openMidiPort)
 {
     OptionsDialogValues v;
     v.stopPlaylist = STOP_PLAYLIST;
@@ -142,7 +142,7 @@ OptionsDialogValues OptionsToControls(const std::array<TOutRouting, 4> &liveRout
     v.autoMfx = USE_AUTO_MFX;
     v.midiFx = MIDI_FX;
     v.useSynth = USE_VSE;
-    v.midiOut = indexIn(MIDIOUTINDEX, midiPortCount);
+    v.midiOut = indexIn(openMidiPort >= 0 ? openMidiPort : MIDIOUTINDEX, midiPortCount);
     v.fineTune = indexIn(static_cast<qint64>(FINE_PITCH) + 100, kFineTuneEntries);
     v.drumFxMode = indexIn(VSE_DRUMFX_MODE, kDrumFxEntries);
 

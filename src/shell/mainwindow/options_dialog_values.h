@@ -149,8 +149,10 @@ inline constexpr int kControlSizeEntries = 5, kWaitEntries = 11, kDrumFxEntries 
 // use (the output lists show it, not the stored option); `audioDeviceCount`
 // and `midiPortCount` are the lengths of the device and MIDI port lists: a
 // stored number shows only when it names one of their entries.
+// `openMidiPort` is the MIDI port open now (-1 none): the list shows that
+// one, whatever number was stored, since ports renumber between starts.
 OptionsDialogValues OptionsToControls(const std::array<TOutRouting, 4> &liveRouting, int audioDeviceCount,
-                                      int midiPortCount);
+                                      int midiPortCount, int openMidiPort = -1);
 
 // The controls' values stored into the options (VIDEO_LEGACY_MODE aside:
 // the video engine switches it when asked).

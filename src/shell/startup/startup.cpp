@@ -8,6 +8,7 @@
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "common/stale_temporaries.h"
+#include "common/texts.h"
 #include "common/ui_thread.h"
 #include "common/worker_stop_list.h"
 #include "engine/cdg/cdg_graphics.h"
@@ -118,9 +119,19 @@ void InitializeAll(const StartupHooks &hooks)
     }
 
     if (!EmbeddedMode) {
-        runHook("MIDI output ports", hooks.listMidiOutPorts);
-        if (!USE_VSE)
+        int ports = 0;
+        if (hooks.listMidiOutPorts)
+            ports = hooks.listMidiOutPorts();
+        else
+            runHook("MIDI output ports", hooks.listMidiOutPorts);
+        if (!USE_VSE) {
+            // MIDI songs go to the port only: without one they play silent,
+            // so the user hears why once per start. The box opened while
+            // loading moves in front of the main window when it shows.
+            if (ports == 0)
+                ShowInfoMessageNoWait(LngText("LngNoMidiOutPorts", "No MIDI output port found."));
             runHook("OpenMidiOut", hooks.openMidiOut, MIDIOUTINDEX);
+        }
     }
 
     runHook("generic track names", hooks.initGenericTrackNames);

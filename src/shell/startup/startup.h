@@ -63,9 +63,9 @@ struct StartupHooks {
     // Reset the sound remap tables and read them from `iniFile` (normal mode,
     // not with NoMidiMode).
     std::function<void(const QString &iniFile)> loadSoundRemap;
-    // The MIDI output ports are listed (normal mode), and with USE_VSE off
-    // port `index` is opened.
-    std::function<void()> listMidiOutPorts;
+    // The MIDI output ports are listed (normal mode), giving how many were
+    // found, and with USE_VSE off port `index` is opened.
+    std::function<int()> listMidiOutPorts;
     std::function<void(int index)> openMidiOut;
     // The generic MIDI track names of the media import.
     std::function<void()> initGenericTrackNames;

@@ -331,8 +331,11 @@ void TFormDB::buildUi()
     busyPanel_ = new QWidget(this);
     auto *busy = new QHBoxLayout(busyPanel_);
     busy->setContentsMargins(0, 0, 0, 0);
+    busyPanel_->setObjectName(QStringLiteral("BusyPanel"));
     busyLabel_ = new QLabel(QStringLiteral("-"), busyPanel_);
+    busyLabel_->setObjectName(QStringLiteral("LabelBusy"));
     busyCancel_ = new QPushButton(tr2("LngCancel", "Cancel"), busyPanel_);
+    busyCancel_->setObjectName(QStringLiteral("ButtonBusyCancel"));
     connect(busyCancel_, &QPushButton::clicked, this, [this] {
         cancelled_ = true;
         CancelDbExImport();

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -41,8 +42,10 @@ public:
     void UpdateComboSonglist();
     void ApplyGridStyle();
     void RemoveSelections();
-    // Replaces the catalogue by the interchange file of the data folder.
-    void ImportDbEx(const QString &basePath);
+    // Replaces the catalogue by the interchange file of the data folder,
+    // with the busy panel shown: its label follows the import and its
+    // Cancel stops it. `alsoTell` gets the same progress texts.
+    void ImportDbEx(const QString &basePath, const std::function<void(const QString &text)> &alsoTell = {});
     void StopSearchTask();
 
     DbSongsModel *model() const { return model_; }

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -232,12 +233,22 @@ void TFormDB::saveDatabase(std::function<void(bool saved)> done)
         });
 }
 
-void TFormDB::ImportDbEx(const QString &basePath)
+void TFormDB::ImportDbEx(const QString &basePath, const std::function<void(const QString &text)> &alsoTell)
 {
     // The reader replaces the catalogue in one transaction: nothing is
     // deleted here, so a missing file, a bad line or Cancel keeps every song.
     ClearFilter();
+    SetBusy(true, false, false);
+    QPointer<QLabel> label = busyLabel_;
+    SetDbExImportProgress([label, alsoTell](const QString &text) {
+        if (label)
+            label->setText(text);
+        if (alsoTell)
+            alsoTell(text);
+    });
     ImportDbExFile(true, basePath);
+    SetDbExImportProgress(nullptr);
+    SetBusy(false, false, false);
     RefreshGrid(true);
     UpdateRecordsStatus();
 }

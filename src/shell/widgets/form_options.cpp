@@ -181,6 +181,10 @@ void TForm2::connectHandlers()
     connect(ButtonReset, &QPushButton::clicked, this, &TForm2::ButtonResetClick);
     connect(ButtonOpenBrowser, &QPushButton::clicked, this, &TForm2::ButtonOpenBrowserClick);
     connect(ButtonImageSel, &QPushButton::clicked, this, &TForm2::ButtonImageSelClick);
+    connect(ButtonExportSongSettings, &QPushButton::clicked, this,
+            [this] { ButtonSongSettingsClick(BrowserPurposes::ExportSettingsInto); });
+    connect(ButtonImportSongSettings, &QPushButton::clicked, this,
+            [this] { ButtonSongSettingsClick(BrowserPurposes::ImportSettingsFrom); });
     connect(ButtonMidiRefresh, &QPushButton::clicked, this, &TForm2::ButtonMidiRefreshClick);
 
     // The change marks follow the user's clicks only, not the filling.
@@ -277,7 +281,8 @@ void TForm2::FormShow()
 
     const std::array<TOutRouting, 4> routing = env_.liveRouting ? env_.liveRouting() : AUDIO_OUTPUTS;
     OptionsDialogValues values =
-        OptionsToControls(routing, ComboAudioOut->count(), static_cast<int>(ComboMidiOut->count()));
+        OptionsToControls(routing, ComboAudioOut->count(), static_cast<int>(ComboMidiOut->count()),
+                          env_.openMidiPort ? env_.openMidiPort() : -1);
     setControlValues(values);
     Labelpict->setText(IMAGE_PERC);
 
@@ -679,11 +684,31 @@ void TForm2::ButtonImageSelClick()
                         if (!picked.isEmpty())
                             IMAGE_PERC = picked;
                         self->Labelpict->setText(IMAGE_PERC);
-                        self->show();
-                        self->raise();
-                        self->activateWindow();
-                        self->browserOpen_ = false;
+                        self->returnFromBrowser();
                     });
+}
+
+void TForm2::ButtonSongSettingsClick(int purpose)
+{
+    browserOpen_ = true;
+    hide();
+    QPointer<TForm2> self(this);
+    OpenFileBrowser(purpose, false, [self](const QString &) {
+        if (self)
+            self->returnFromBrowser();
+    });
+}
+
+void TForm2::returnFromBrowser()
+{
+    show();
+    raise();
+    activateWindow();
+    // The browser brings the main window back as it closes; it stays
+    // hidden while the dialog shows.
+    if (env_.mainWindow)
+        env_.mainWindow->hide();
+    browserOpen_ = false;
 }
 
 void TForm2::ButtonMidiRefreshClick()

@@ -48,6 +48,8 @@ struct OptionsDialogEnvironment {
     // The MIDI output ports listed again; with tellUser, finding none is
     // said in a message.
     std::function<QStringList(bool tellUser)> listMidiPorts;
+    // The open MIDI port's entry in the last listing, -1 when none is open.
+    std::function<int()> openMidiPort;
     std::function<int()> soundBankCount;
     // The routing in use.
     std::function<std::array<TOutRouting, 4>()> liveRouting;
@@ -78,6 +80,11 @@ public:
     void LabelCTZClick();
     void ButtonOpenBrowserClick();
     void ButtonImageSelClick();
+    // The file browser picks the folder the song settings go to or come
+    // from, and copies them itself.
+    void ButtonSongSettingsClick(int purpose);
+    // The dialog back as it was after the browser closed.
+    void returnFromBrowser();
     void ButtonMidiRefreshClick();
     void labelpmswebClick();
 
@@ -166,6 +173,8 @@ public:
     QComboBox *ComboSongEseguite = nullptr;
     QCheckBox *CheckSongListDisableDragsort = nullptr;
     QPushButton *ButtonOpenBrowser = nullptr;
+    QPushButton *ButtonExportSongSettings = nullptr;
+    QPushButton *ButtonImportSongSettings = nullptr;
 
     // Audio outputs.
     QComboBox *ComboAudioOut = nullptr;

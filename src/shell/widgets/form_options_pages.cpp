@@ -275,6 +275,20 @@ QWidget *TForm2::buildPicturesPage()
     ButtonOpenBrowser = caption(new QPushButton(p), "LngOpenSonglistEditor", "Open SongList Editor");
     ButtonOpenBrowser->setObjectName(QStringLiteral("ButtonOpenBrowser"));
     g.wide(ButtonOpenBrowser);
+    // The songs' own settings (key, tempo, mixer of the songs outside the
+    // database) travel as a folder: both ways sit beside the song lists.
+    ButtonExportSongSettings =
+        caption(new QPushButton(p), "LngOptExportSongSettings", "Export song settings to a folder");
+    ButtonExportSongSettings->setObjectName(QStringLiteral("ButtonExportSongSettings"));
+    ButtonImportSongSettings =
+        caption(new QPushButton(p), "LngOptImportSongSettings", "Import song settings from a folder");
+    ButtonImportSongSettings->setObjectName(QStringLiteral("ButtonImportSongSettings"));
+    auto *settingsRow = new QWidget(p);
+    auto *settingsButtons = new QHBoxLayout(settingsRow);
+    settingsButtons->setContentsMargins(0, 0, 0, 0);
+    settingsButtons->addWidget(ButtonExportSongSettings);
+    settingsButtons->addWidget(ButtonImportSongSettings);
+    g.wide(settingsRow);
     g.end();
     return p;
 }

@@ -67,6 +67,7 @@ TForm2 *CreateOptionsDialog(TwMainW *mainWindow)
         return devices;
     };
     env.listMidiPorts = [](bool tellUser) { return ListMidiOutPorts(tellUser); };
+    env.openMidiPort = [] { return OpenMidiOutIndex(); };
     env.soundBankCount = [] { return SoundBankCount; };
     env.liveRouting = [] { return AudioRoutingObj ? AudioRoutingObj->GetAudioRouting() : AUDIO_OUTPUTS; };
     env.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };

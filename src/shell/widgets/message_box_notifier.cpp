@@ -146,3 +146,30 @@ void MessageBoxNotifier::showWarning(const QString &text)
     else
         LogText(QStringLiteral("Warning"), text);
 }
+
+int AnswerWaitingBoxes()
+{
+    int answered = 0;
+    // Innermost first: a box opened over another one (its owner) would
+    // otherwise be hidden with it and never answered.
+    while (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+        box->reject();
+        ++answered;
+        if (QApplication::activeModalWidget() == box)
+            break;
+    }
+    QList<QPointer<QDialog>> waiting;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (dialog && dialog->isVisible() && (dialog->isModal() || dialog->windowModality() != Qt::NonModal))
+            waiting << dialog;
+    }
+    // An answer may close other boxes: each is looked at again first.
+    for (const QPointer<QDialog> &dialog : std::as_const(waiting)) {
+        if (dialog && dialog->isVisible()) {
+            dialog->reject();
+            ++answered;
+        }
+    }
+    return answered;
+}

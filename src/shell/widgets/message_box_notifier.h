@@ -47,3 +47,10 @@ private:
     QPointer<QWidget> parent_;
     QList<QPointer<QDialog>> openBoxes_;
 };
+
+// Answers every box that waits for the user (questions, modal messages,
+// file dialogs, modal tool dialogs) as Cancel / No, and returns how many
+// there were. An end the user did not ask for in the window (a signal, the
+// session) calls it first: the answers then reach their callers while the
+// program is whole, and no box holds the end up.
+int AnswerWaitingBoxes();

@@ -3,6 +3,7 @@
 // the poll follows the page from ready to playing, the key reaches the page,
 // and the end of the video is acted on once.
 
+#include "common/options.h"
 #include "common/player_state.h"
 #include "engine/player/player_core.h"
 #include "local_http_server.h"
@@ -75,7 +76,7 @@ TEST(PlayerPageWebEngine, RealPagePlaysWithTheKeyAndEndsOnce)
     BrowserPanel browser(&stage);
     std::unique_ptr<TFormYoutube> form;
     OnlineVideos videos(config, [&form]() -> OnlineVideoWindow * { return form.get(); });
-    videos.setProgramVersion(QStringLiteral("1.2.10"));
+    videos.setProgramVersion(QString::fromLatin1(kProgramVersion));
     YtbSearch search(config);
     form = std::make_unique<TFormYoutube>(videos, search, &browser);
 

@@ -54,8 +54,14 @@ protected:
         data = testenv::emptyHomeFolder("dl-data");
         WebConfig config;
         config.setService(server.url());
-        run = WebDownloadRun::create({config, syncId, "list.txt", base, data},
-                                     [this](const QString &) { ++imports; });
+        run = WebDownloadRun::create(
+            {config, syncId, "list.txt", base, data},
+            [this](const QString &, const std::function<void(const QString &)> &progress) {
+                ++imports;
+                // The import's progress shows as the status line.
+                progress(QStringLiteral("Import song 1/1"));
+                importStatus = run->statusText();
+            });
         testenv::notifier().clear();
     }
 
@@ -66,6 +72,7 @@ protected:
     QString data;
     std::shared_ptr<WebDownloadRun> run;
     int imports = 0;
+    QString importStatus;
 };
 
 } // namespace
@@ -90,7 +97,8 @@ TEST_F(FormDownloadGeneric, RunsClosesOnlyWhenDoneAndClosesItself)
     EXPECT_TRUE(w.timerEvents()->isActive());
     // The library step runs on this thread: the events must flow while waiting.
     ASSERT_TRUE(spin([&] { return server.waitForHeld(1, 0); }));
-    EXPECT_EQ(imports, 1);   // the library step ran before the files
+    EXPECT_EQ(imports, 1); // the library step ran before the files
+    EXPECT_EQ(importStatus, "Import song 1/1");
     w.timerEvents()->stop(); // the test copies the texts itself
     w.TimerEventsTimer();
     EXPECT_EQ(w.titleText(), "Download : one.mid");

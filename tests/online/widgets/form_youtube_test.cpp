@@ -3,6 +3,7 @@
 // "more" entry, and the poll of a (fake) player page.
 
 #include "../player_fake_host.h"
+#include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "engine/player/player_core.h"
@@ -100,7 +101,7 @@ protected:
         YtbCatalogFile = testenv::emptyHomeFolder(QStringLiteral("ytbtmp")) + QStringLiteral("/ytbcat.ctg");
         videos =
             std::make_unique<OnlineVideos>(config, [this]() -> OnlineVideoWindow * { return form.get(); });
-        videos->setProgramVersion(QStringLiteral("1.2.10"));
+        videos->setProgramVersion(QString::fromLatin1(kProgramVersion));
         search = std::make_unique<YtbSearch>(config);
         form = std::make_unique<TFormYoutube>(*videos, *search, &browser);
         CurrentMedia = MEDIA_FILE();

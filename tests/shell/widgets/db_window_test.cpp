@@ -17,7 +17,9 @@
 #include "../../library/library_fixture.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTableView>
@@ -111,6 +113,58 @@ TEST_F(DbWindow, InterchangeImportOfAMissingFileKeepsEverySong)
     window->ImportDbEx(DataFolder);
     EXPECT_EQ(CountSongs(), 10);
     EXPECT_EQ(window->model()->rowCount(), 10);
+}
+
+// The interchange import on the open window: the busy panel shows while it
+// reads, its label follows the lines and whoever else listens hears the
+// same; Cancel on the panel stops it and keeps the old catalogue.
+TEST_F(DbWindow, InterchangeImportShowsItsProgressAndCancelStopsIt)
+{
+    QByteArray file;
+    for (int i = 1; i <= 6; ++i)
+        file += QStringLiteral("3|Imported %1|Singer|Author|list03\\s%1.mid|Y|MID|120|90|0|80|||||||\r\n")
+                    .arg(i)
+                    .toLatin1();
+    QFile dbex(QDir(DataFolder).filePath(QString::fromLatin1(kDbexFileName)));
+    ASSERT_TRUE(dbex.open(QIODevice::WriteOnly));
+    dbex.write(file);
+    dbex.close();
+    // Every line is a progress step on this clock.
+    qint64 clock = 0;
+    SetDbExImportClock([&] { return clock += 100; });
+    window->show();
+    auto *panel = window->findChild<QWidget *>(QStringLiteral("BusyPanel"));
+    auto *label = window->findChild<QLabel *>(QStringLiteral("LabelBusy"));
+    auto *cancel = window->findChild<QPushButton *>(QStringLiteral("ButtonBusyCancel"));
+    ASSERT_TRUE(panel && label && cancel);
+
+    for (const int cancelAt : {3, 0}) {
+        SCOPED_TRACE(cancelAt ? "cancelled" : "to the end");
+        QStringList heard;
+        QStringList shown;
+        bool busyThroughout = true;
+        window->ImportDbEx(DataFolder, [&](const QString &text) {
+            heard << text;
+            shown << label->text();
+            busyThroughout = busyThroughout && panel->isVisible() && cancel->isVisible();
+            if (heard.size() == cancelAt)
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, heard);
+        EXPECT_TRUE(busyThroughout);
+        EXPECT_FALSE(panel->isVisible()) << "the panel goes when the import ends";
+        if (cancelAt) {
+            EXPECT_EQ(heard, QStringList({"Init Import", "Import song 1/6", "Import song 2/6"}));
+            EXPECT_EQ(CountSongs(), 10);
+        } else {
+            ASSERT_EQ(heard.size(), 7);
+            EXPECT_EQ(heard.first(), "Init Import");
+            EXPECT_EQ(heard.last(), "Import song 6/6");
+            EXPECT_EQ(CountSongs(), 6);
+            EXPECT_EQ(window->model()->rowCount(), 6);
+        }
+    }
+    SetDbExImportClock(nullptr);
 }
 
 } // namespace

@@ -306,6 +306,43 @@ TEST_F(OptionsDialogWindow, ThePictureBrowserHidesTheDialogAndBringsItBackAsItWa
     EXPECT_TRUE(IMAGE_PERC.isEmpty());
 }
 
+// The songs' own settings go to and come from a folder the browser picks
+// (it copies them); the dialog steps aside meanwhile and comes back as it
+// was.
+TEST_F(OptionsDialogWindow, SongSettingsExportAndImportOpenTheBrowserForTheirFolder)
+{
+    BrowserOpenRequest asked;
+    int openings = 0;
+    SetBrowserWindowOpener([&](BrowserOpenRequest r) {
+        asked = std::move(r);
+        ++openings;
+    });
+    dialog->show();
+    showPage(3);
+    clickBox(dialog->CheckBold); // not applied yet
+    const bool bold = dialog->CheckBold->isChecked();
+    showPage(4);
+    const std::pair<QPushButton *, int> buttons[] = {
+        {dialog->ButtonExportSongSettings, BrowserPurposes::ExportSettingsInto},
+        {dialog->ButtonImportSongSettings, BrowserPurposes::ImportSettingsFrom},
+    };
+    for (const auto &[button, purpose] : buttons) {
+        SCOPED_TRACE(purpose);
+        ASSERT_TRUE(button->isVisible());
+        const int before = openings;
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(openings, before + 1);
+        EXPECT_EQ(asked.purpose, purpose);
+        EXPECT_FALSE(asked.modal);
+        EXPECT_FALSE(dialog->isVisible());
+        main->show(); // as the browser leaves
+        asked.done(QStringLiteral("/backup"));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(main->isVisible());
+        EXPECT_EQ(dialog->CheckBold->isChecked(), bold);
+    }
+}
+
 TEST_F(OptionsDialogWindow, PortRefreshAndTheSynthesiserBoxes)
 {
     MIDIOUTINDEX = 5; // no such port: nothing selected
