@@ -64,6 +64,9 @@ private:
         return WebSendRequest(setup_.config, file, folder, state_.syncId(), state_.codice(), action,
                               progress);
     }
+    bool checkService(bool limited, int fileCount, qint64 &quota);
+    bool writeLocalFiles(qint64 quota, QString &dbexPath, QString &cfgPath);
+    bool uploadFiles(qint64 quota, const QString &dbexPath, const QString &cfgPath);
     // An upload whose reply must be "OK " and whose used megabytes must fit.
     bool uploadChecked(const QString &file, const QString &folder);
     bool sendFilesList(const QString &listText);
@@ -150,10 +153,9 @@ bool ExportRun::sendFilesList(const QString &listText)
     return true;
 }
 
-WebExportResult ExportRun::run(bool limited, int fileCount)
+// The account's service, its quota and the song count it takes.
+bool ExportRun::checkService(bool limited, int fileCount, qint64 &quota)
 {
-    state_.abort.store(false);
-    state_.setCodice(QString());
     const QString notAvailable = LngText("LngWebNotAvailable", "WEB SERVICE NOT AVAILABLE FOR THIS ACCOUNT");
 
     status(LngText("LngWebStCheckService", "Check service"));
@@ -162,24 +164,31 @@ WebExportResult ExportRun::run(bool limited, int fileCount)
         if (!setup_.account.isSet() || !InitWebService(setup_.config, setup_.account, state_) ||
             state_.quotaMb() <= 0 || state_.fileLimitKb() <= 0) {
             result_.text = notAvailable;
-            return result_;
+            return false;
         }
     }
-    const qint64 quota = state_.quotaMb();
+    quota = state_.quotaMb();
     const int maxSongs = limited ? kWebMaxSongsLimited : kWebMaxSongs;
     if (fileCount > maxSongs) {
         result_.text =
             LngText("LngWebTooManyFiles",
                     "Database contains too many files, you cannot upload database greater than %1 files.")
                 .arg(maxSongs);
-        return result_;
+        return false;
     }
 
-    // Every check on this computer comes before the online area is touched.
+    return true;
+}
+
+// Every check on this computer comes before the online area is touched: the
+// export folder, the song files against the quota, and the settings,
+// interchange and song-list files written there.
+bool ExportRun::writeLocalFiles(qint64 quota, QString &dbexPath, QString &cfgPath)
+{
     if (setup_.exportFolder.isEmpty() || !QDir().mkpath(setup_.exportFolder)) {
         result_.text =
             LngText("LngWebNoExportFolder", "The export folder cannot be created: ") + setup_.exportFolder;
-        return result_;
+        return false;
     }
     EmptyFolderFiles(setup_.exportFolder);
 
@@ -191,10 +200,10 @@ WebExportResult ExportRun::run(bool limited, int fileCount)
     QSqlDatabase db = OpenSongDatabaseConnection(setup_.connectionName, &dbError);
     if (!db.isOpen()) {
         result_.text = dbError;
-        return result_;
+        return false;
     }
     if (aborted())
-        return result_;
+        return false;
     status(LngText("LngWebStCheckEntries", "Check database entries and filesizes"));
     const WebFileList list = BuildWebFileList(db, setup_, state_.fileLimitKb());
     result_.unencodableNames = list.unencodableNames;
@@ -206,73 +215,80 @@ WebExportResult ExportRun::run(bool limited, int fileCount)
             LngText("LngWebDbTooBig", "Database filesize is %1 MB\r\nCannot process data for more than %2 MB")
                 .arg(list.totalKb / 1000)
                 .arg(quota);
-        return result_;
+        return false;
     }
     if (list.totalKb == 0) {
         result_.text = LngText("LngWebNoFilesValid", "0 FILES VALID");
-        return result_;
+        return false;
     }
     status(LngText("LngWebStVls", "Generate .vls files"));
     WriteWebVlsFiles(db, setup_);
     status(LngText("LngWebStDbex", "Generate interchange dbex file"));
-    const QString dbexPath = QDir(setup_.exportFolder).filePath(QLatin1String(kDbexFileName));
+    dbexPath = QDir(setup_.exportFolder).filePath(QLatin1String(kDbexFileName));
     const DbexWriteResult dbex = WriteDbexFile(db, dbexPath, setup_.exportFolder);
     if (dbex.path.isEmpty()) {
         result_.text = LngText("LngWebDbexError", "Error generating database export file");
         if (!dbex.error.isEmpty())
             LogText(QStringLiteral("Web export: interchange file"), dbex.error);
-        return result_;
+        return false;
     }
     status(LngText("LngWebStSonglists", "Export Songlists config"));
-    const QString cfgPath = WriteWebSonglistsCfg(setup_);
+    cfgPath = WriteWebSonglistsCfg(setup_);
     if (cfgPath.isEmpty()) {
         result_.text =
             LngText("LngWebNoExportFolder", "The export folder cannot be created: ") + setup_.exportFolder;
-        return result_;
+        return false;
     }
 
+    return true;
+}
+
+// The online area emptied and checked against the quota, then every file
+// sent and the server's list of the songs it still needs answered.
+bool ExportRun::uploadFiles(qint64 quota, const QString &dbexPath, const QString &cfgPath)
+{
     if (aborted())
-        return result_;
+        return false;
     status(LngText("LngWebStOnlineSpace", "Check online space"));
     const QString emptied = send(QString(), QString(), QLatin1String(webservice::kActionEmptyRoot));
     if (!WebReplyOk(emptied)) {
         result_.text = emptied;
-        return result_;
+        return false;
     }
     if (WebReplyNumber(emptied) > quota) {
         result_.text = DiskFullText(WebReplyNumber(emptied), quota);
-        return result_;
+        return false;
     }
 
     const QString zip =
         ZipWebVlsFolder(setup_.exportFolder, QDir(setup_.exportFolder).filePath("temp_vls.zip"));
     if (aborted() || (!zip.isEmpty() && !uploadChecked(zip, QLatin1String(kWebVlsFolder))))
-        return result_;
+        return false;
     const QString zipCompat = ZipWebVlsFolder(QDir(setup_.exportFolder).filePath(QStringLiteral("compat")),
                                               QDir(setup_.exportFolder).filePath("temp_vls_compat.zip"));
     if (aborted() || (!zipCompat.isEmpty() && !uploadChecked(zipCompat, QLatin1String(kWebVlsFolder))))
-        return result_;
+        return false;
     if (aborted() || !uploadChecked(dbexPath, QLatin1String(kWebMobileFolder)))
-        return result_;
+        return false;
     if (aborted() || !uploadChecked(cfgPath, QLatin1String(kWebMobileFolder)))
-        return result_;
+        return false;
 
     const QString input = QDir(setup_.exportFolder).filePath(QLatin1String(kWebInputFile));
     if (aborted())
-        return result_;
+        return false;
     status(LngText("LngWebStCleanup", "Server cleanup files"));
     const QString cleaned = send(input, QString(), QLatin1String(webservice::kActionCleanMobile));
     if (!WebReplyOk(cleaned)) {
         result_.text = cleaned;
-        return result_;
+        return false;
     }
     if (aborted())
-        return result_;
+        return false;
     status(LngText("LngWebStSending", "Sending weblist"));
     const QString listed = send(input, QString(), QLatin1String(webservice::kActionList));
     if (!WebReplyOk(listed)) {
         result_.text = listed;
-        return result_;
+        return false;
     }
     const QString listName = listed.mid(4).trimmed();
     const TextReply listText =
@@ -281,12 +297,23 @@ WebExportResult ExportRun::run(bool limited, int fileCount)
                    kMaxWebFileListBytes);
     if (!listText.ok()) {
         result_.text = QStringLiteral("Error: ") + listText.errorText;
-        return result_;
+        return false;
     }
     status(LngText("LngWebStSendStart", "Sending all files start"));
     if (!sendFilesList(listText.text))
-        return result_;
-    if (!WebReplyOk(result_.text))
+        return false;
+    return WebReplyOk(result_.text);
+}
+
+WebExportResult ExportRun::run(bool limited, int fileCount)
+{
+    state_.abort.store(false);
+    state_.setCodice(QString());
+    qint64 quota = 0;
+    QString dbexPath;
+    QString cfgPath;
+    if (!checkService(limited, fileCount, quota) || !writeLocalFiles(quota, dbexPath, cfgPath) ||
+        !uploadFiles(quota, dbexPath, cfgPath))
         return result_;
     status(LngText("LngWebStCompleted", "Operation Completed"));
     result_.text = QStringLiteral("OK");
