@@ -82,13 +82,12 @@ QStringList SongOpenHooks::missingHooks() const
         {VONLIRA_HOOK(stopSong), VONLIRA_HOOK(resetInterface), VONLIRA_HOOK(startSongByPath)});
 }
 
-void InitializeAll(const StartupHooks &hooks)
-{
-    VONLIRA_ASSERT_UI_THREAD();
-    StartupDone = false;
+namespace {
 
-    // Folders: the data folder, then its sub-folders (only temp in the
-    // embedded mode, where packages, CD+G zips and PDF pages are unpacked).
+// The data folder and its sub-folders (only temp in the embedded mode,
+// where packages, CD+G zips and PDF pages are unpacked), then the options.
+void setUpFoldersAndOptions()
+{
     SetupDataPaths(EmbeddedMode);
     QString error;
     if (!CreateDataFolders(EmbeddedMode, &error))
@@ -101,10 +100,12 @@ void InitializeAll(const StartupHooks &hooks)
     // the options made is newer than the process and stays.
     SweepStaleTemporaries(DataFolderTemporaryRules(), ProcessStartTime());
     LogText(QStringLiteral("LOCALPATH"), TempFolderSlash);
+}
 
-    ClearMediaFile(CurrentMedia);
-    runHook("current song labels", hooks.showNoSong);
-
+// The audio outputs, the sound banks and, without the built-in synthesiser,
+// the MIDI output port.
+void setUpSound(const StartupHooks &hooks)
+{
     CreateAudioRouting();
     AudioRoutingObj->SetAudioRouting(AUDIO_OUTPUTS);
     InitBass(false);
@@ -133,7 +134,12 @@ void InitializeAll(const StartupHooks &hooks)
             runHook("OpenMidiOut", hooks.openMidiOut, MIDIOUTINDEX);
         }
     }
+}
 
+// The controls, the lyrics screen, the song book, CD+G and video, and the
+// interface in its first state.
+void setUpScreens(const StartupHooks &hooks)
+{
     runHook("generic track names", hooks.initGenericTrackNames);
     runHook("SetControlsRef", hooks.setControlsRef);
     runHook("KaraokeScreen", hooks.createKaraokeScreen);
@@ -153,7 +159,11 @@ void InitializeAll(const StartupHooks &hooks)
 
     runHook("ResetInterface", hooks.resetInterface, false);
     LogLine(QStringLiteral("RESET_INTERFACE ok"));
+}
 
+// The F10 list, the database and the song lists (none in the embedded mode).
+void openLibrary()
+{
     if (!EmbeddedMode) {
         LoadStartupF10List(); // logs "LOAD_F10 ok"
         LogLine(QStringLiteral("init_database"));
@@ -164,6 +174,20 @@ void InitializeAll(const StartupHooks &hooks)
         LOAD_SONGLISTS(-1);
         LogLine(QStringLiteral("LOAD_SONGLISTS ok"));
     }
+}
+
+} // namespace
+
+void InitializeAll(const StartupHooks &hooks)
+{
+    VONLIRA_ASSERT_UI_THREAD();
+    StartupDone = false;
+    setUpFoldersAndOptions();
+    ClearMediaFile(CurrentMedia);
+    runHook("current song labels", hooks.showNoSong);
+    setUpSound(hooks);
+    setUpScreens(hooks);
+    openLibrary();
 
     AssignFadeTables();
 
