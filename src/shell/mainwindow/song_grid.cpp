@@ -184,85 +184,99 @@ int SongGridModelState::selectedSongIndex() const
 
 SongGridModelState::KeyResult SongGridModelState::navigate(Key key, bool gridHasFocus)
 {
-    KeyResult r;
-    const auto focusOrPass = [&] {
-        if (!gridHasFocus) {
-            r.consumed = true;
-            r.focusGrid = true;
-        }
-    };
     switch (key) {
     case Key::Home:
-        if (tiles_)
-            firstColumn_ = 0;
-        setCurrent(GridCell{0, 0});
-        r.consumed = true;
-        r.repaint = tiles_;
-        return r;
+        return home();
     case Key::End:
-        r.consumed = true;
-        if (count_ <= 0)
-            return r;
-        if (tiles_) {
-            const int e = (count_ - 1) / rows_;
-            if (e >= firstColumn_ + cols_)
-                firstColumn_ = e - cols_ + 1;
-            setCurrent(GridCell{e - firstColumn_, (count_ - 1) % rows_});
-            r.repaint = true;
-        } else {
-            setCurrent(GridCell{0, count_ - 1});
-        }
-        return r;
+        return end();
     case Key::Left:
-        if (tiles_ && current_.column == 0) {
+        return sideways(true);
+    case Key::Right:
+        return sideways(false);
+    case Key::Up:
+        return upDown(true, gridHasFocus);
+    case Key::Down:
+        return upDown(false, gridHasFocus);
+    }
+    return KeyResult();
+}
+
+SongGridModelState::KeyResult SongGridModelState::home()
+{
+    KeyResult r;
+    if (tiles_)
+        firstColumn_ = 0;
+    setCurrent(GridCell{0, 0});
+    r.consumed = true;
+    r.repaint = tiles_;
+    return r;
+}
+
+SongGridModelState::KeyResult SongGridModelState::end()
+{
+    KeyResult r;
+    r.consumed = true;
+    if (count_ <= 0)
+        return r;
+    if (tiles_) {
+        const int e = (count_ - 1) / rows_;
+        if (e >= firstColumn_ + cols_)
+            firstColumn_ = e - cols_ + 1;
+        setCurrent(GridCell{e - firstColumn_, (count_ - 1) % rows_});
+        r.repaint = true;
+    } else {
+        setCurrent(GridCell{0, count_ - 1});
+    }
+    return r;
+}
+
+SongGridModelState::KeyResult SongGridModelState::sideways(bool left)
+{
+    KeyResult r;
+    if (!tiles_ || current_.column != (left ? 0 : cols_ - 1))
+        return r;
+    const bool canScroll = left ? firstColumn_ > 0 : firstColumn_ + cols_ < tileColumns_;
+    if (canScroll) {
+        firstColumn_ += left ? -1 : 1;
+        selectCell(current_);
+        r.repaint = true;
+    }
+    r.consumed = true;
+    return r;
+}
+
+SongGridModelState::KeyResult SongGridModelState::upDown(bool up, bool gridHasFocus)
+{
+    KeyResult r;
+    if (up && tiles_ && current_.row == 0) {
+        if (current_.column == 0) {
             if (firstColumn_ > 0) {
                 --firstColumn_;
-                selectCell(current_);
-                r.repaint = true;
+                setCurrent(GridCell{0, rows_ - 1});
             }
-            r.consumed = true;
+        } else {
+            setCurrent(GridCell{current_.column - 1, rows_ - 1});
         }
+        r.consumed = true;
+        r.repaint = true;
         return r;
-    case Key::Right:
-        if (tiles_ && current_.column == cols_ - 1) {
-            if (firstColumn_ + cols_ < tileColumns_) {
-                ++firstColumn_;
-                selectCell(current_);
-                r.repaint = true;
-            }
-            r.consumed = true;
+    }
+    if (!up && tiles_ && current_.row == rows_ - 1 && current_.column + firstColumn_ + 1 < tileColumns_) {
+        if (current_.column == cols_ - 1) {
+            ++firstColumn_;
+            setCurrent(GridCell{current_.column, 0});
+        } else {
+            setCurrent(GridCell{current_.column + 1, 0});
         }
+        r.consumed = true;
+        r.repaint = true;
         return r;
-    case Key::Up:
-        if (tiles_ && current_.row == 0) {
-            if (current_.column == 0) {
-                if (firstColumn_ > 0) {
-                    --firstColumn_;
-                    setCurrent(GridCell{0, rows_ - 1});
-                }
-            } else {
-                setCurrent(GridCell{current_.column - 1, rows_ - 1});
-            }
-            r.consumed = true;
-            r.repaint = true;
-            return r;
-        }
-        focusOrPass();
-        return r;
-    case Key::Down:
-        if (tiles_ && current_.row == rows_ - 1 && current_.column + firstColumn_ + 1 < tileColumns_) {
-            if (current_.column == cols_ - 1) {
-                ++firstColumn_;
-                setCurrent(GridCell{current_.column, 0});
-            } else {
-                setCurrent(GridCell{current_.column + 1, 0});
-            }
-            r.consumed = true;
-            r.repaint = true;
-            return r;
-        }
-        focusOrPass();
-        return r;
+    }
+    // Elsewhere the grid's own keys move the row; a grid without the focus
+    // takes it first.
+    if (!gridHasFocus) {
+        r.consumed = true;
+        r.focusGrid = true;
     }
     return r;
 }

@@ -108,6 +108,13 @@ public:
     void showIndex(int index);
 
 private:
+    KeyResult home();
+    KeyResult end();
+    // Left and Right at the edge of the tiles scroll their columns.
+    KeyResult sideways(bool left);
+    // Up and Down at the edge of a tile column go on in the next one.
+    KeyResult upDown(bool up, bool gridHasFocus);
+
     bool tiles_ = false;
     int rows_ = 5;
     int cols_ = 3;
