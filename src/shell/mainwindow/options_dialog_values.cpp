@@ -116,10 +116,11 @@ quint32 SongBookSizeFromText(const QString &text, quint32 fallback)
     return ok ? size : fallback;
 }
 
-OptionsDialogValues OptionsToControls(const std::array<TOutRouting, 4> &liveRouting, int audioDeviceCount,
-                                      int midiPortCount, int openMidiPort)
+namespace {
+
+// The general page from the options.
+void showGeneralPage(OptionsDialogValues &v)
 {
-    OptionsDialogValues v;
     v.stopPlaylist = STOP_PLAYLIST;
     v.fullscreenMixer = FULLSCREEN_MIXER;
     v.controlsSize = indexIn(CONTROLS_SIZE, kControlSizeEntries);
@@ -132,7 +133,28 @@ OptionsDialogValues OptionsToControls(const std::array<TOutRouting, 4> &liveRout
     v.disableAutostart = NO_AUTOSTART;
     v.progressMelody = USE_PROGRESS_MELODY;
     v.dontHideSongList = DONT_HIDE_SONGLIST;
+}
 
+// The general page into the options.
+void storeGeneralPage(const OptionsDialogValues &v)
+{
+    STOP_PLAYLIST = v.stopPlaylist;
+    FULLSCREEN_MIXER = v.fullscreenMixer;
+    storeIndex(CONTROLS_SIZE, v.controlsSize);
+    AUTO_FULLSCREEN = v.autoFullscreen;
+    SHOW_NEXTFLSCR = v.showNextFullscreen;
+    FX_ANIMATION = v.fxAnimation;
+    SHOW_TIMEFLSCR = v.showTimeFullscreen;
+    storeIndex(WAIT_BEFORE, v.waitSeconds);
+    WAIT_ALWAYS = v.waitAlways;
+    NO_AUTOSTART = v.disableAutostart;
+    USE_PROGRESS_MELODY = v.progressMelody;
+    DONT_HIDE_SONGLIST = v.dontHideSongList;
+}
+
+// The MIDI page from the options.
+void showMidiPage(OptionsDialogValues &v, int midiPortCount, int openMidiPort)
+{
     v.turboStart = FAST_START;
     v.turboAudio = FAST_AUDIO;
     v.melodyMute = TR4_OFF;
@@ -145,7 +167,29 @@ OptionsDialogValues OptionsToControls(const std::array<TOutRouting, 4> &liveRout
     v.midiOut = indexIn(openMidiPort >= 0 ? openMidiPort : MIDIOUTINDEX, midiPortCount);
     v.fineTune = indexIn(static_cast<qint64>(FINE_PITCH) + 100, kFineTuneEntries);
     v.drumFxMode = indexIn(VSE_DRUMFX_MODE, kDrumFxEntries);
+}
 
+// The MIDI page into the options.
+void storeMidiPage(const OptionsDialogValues &v)
+{
+    FAST_START = v.turboStart;
+    FAST_AUDIO = v.turboAudio;
+    TR4_OFF = v.melodyMute;
+    storeIndex(TR4_NUMT, v.melodyTrack);
+    SHOW_BANK = v.bankInfo;
+    USE_SOUND_REMAP = v.soundRemap;
+    USE_AUTO_MFX = v.autoMfx;
+    MIDI_FX = v.midiFx;
+    USE_VSE = v.useSynth;
+    // A port list with no selection keeps the port chosen before.
+    storeIndex(MIDIOUTINDEX, v.midiOut);
+    storeIndex(FINE_PITCH, v.fineTune, -100);
+    storeIndex(VSE_DRUMFX_MODE, v.drumFxMode);
+}
+
+// The karaoke and chords page from the options.
+void showKaraokePage(OptionsDialogValues &v)
+{
     v.chordBar = indexIn(CHORD_BAR_SIZE, kChordBarEntries);
     v.chordCells = indexIn(static_cast<qint64>(CHORD_BAR_CHORDNUM) - 3, kChordCellEntries);
     v.chordNotation = ChordNotationIndex(CHANGE_CHORD_NOTATION);
@@ -168,66 +212,11 @@ OptionsDialogValues OptionsToControls(const std::array<TOutRouting, 4> &liveRout
     v.bookLyricsSize = sizeIndex(SongBookLyricSizes(), SONGBOOK_LYRSIZE);
     v.bookChordsSize = sizeIndex(SongBookChordSizes(), SONGBOOK_CHORDSIZE);
     v.songBookMainScreen = SONGBOOKMODE_MAINSCREEN;
-
-    v.backStyle = indexIn(BACK_STYLE, kBackStyleEntries);
-    v.pictureMode = indexIn(PIC_STRETCHMODE, kPictureModeEntries);
-    v.opacity = static_cast<int>(std::clamp<quint32>(PIC_OPACITY, kOpacityMin, kOpacityMax));
-    v.monochromatic = SONGLIST_MONOCHROMATIC;
-    v.songListSize = indexIn(SONGLIST_SIZE, kSongListSizeEntries);
-    v.highlightOrphans = HIGHLIGHT_ORPHANS;
-    v.songListPosition = SONGLIST_BOTTOM ? 1 : 0;
-    v.rows = std::clamp<qint32>(SONGLIST_ROWS, kRowsMin, kRowsMax);
-    v.columns = std::clamp<qint32>(SONGLIST_COLS, kColumnsMin, kColumnsMax);
-    v.playedSongs = indexIn(COLORA_ESEGUITE_MODE, kPlayedSongsEntries);
-    v.disableDragSort = DISABLE_SONGLIST_DRAGSORT;
-
-    v.audioOut = indexIn(ID_AUDIODEVICE, audioDeviceCount);
-    v.audioMode = indexIn(METROAUDIO_MODE, kAudioModeEntries);
-    v.secondAudioMode = indexIn(SECONDAUDIO_MODE, kSecondAudioModeEntries);
-    v.buffer = std::clamp<qint32>(MAIN_BUFFER, kBufferMin, kBufferMax);
-    for (size_t i = 0; i < liveRouting.size(); ++i) {
-        v.outDevice[i] = indexIn(liveRouting[i].AudioOutID, audioDeviceCount);
-        v.outMode[i] = indexIn(liveRouting[i].PanMode, kOutModeEntries);
-    }
-    v.preCue = indexIn(CUE_OUT, kPreCueEntries);
-
-    v.videoLegacy = VIDEO_LEGACY_MODE;
-    v.videoKeepRatio = VIDEO_KEEP_RATIO;
-    v.videoSize = VideoSizeIndex(VIDEO_MAX_RESOLUTION);
-    v.videoFps = VideoFpsIndex(VIDEO_MAX_FPS);
-    v.avSync = std::clamp<qint32>(VIDEO_AUDIODELAY, kAvSyncMin, kAvSyncMax);
-    return v;
 }
 
-void ControlsToOptions(const OptionsDialogValues &v)
+// The karaoke and chords page into the options.
+void storeKaraokePage(const OptionsDialogValues &v)
 {
-    STOP_PLAYLIST = v.stopPlaylist;
-    FULLSCREEN_MIXER = v.fullscreenMixer;
-    storeIndex(CONTROLS_SIZE, v.controlsSize);
-    AUTO_FULLSCREEN = v.autoFullscreen;
-    SHOW_NEXTFLSCR = v.showNextFullscreen;
-    FX_ANIMATION = v.fxAnimation;
-    SHOW_TIMEFLSCR = v.showTimeFullscreen;
-    storeIndex(WAIT_BEFORE, v.waitSeconds);
-    WAIT_ALWAYS = v.waitAlways;
-    NO_AUTOSTART = v.disableAutostart;
-    USE_PROGRESS_MELODY = v.progressMelody;
-    DONT_HIDE_SONGLIST = v.dontHideSongList;
-
-    FAST_START = v.turboStart;
-    FAST_AUDIO = v.turboAudio;
-    TR4_OFF = v.melodyMute;
-    storeIndex(TR4_NUMT, v.melodyTrack);
-    SHOW_BANK = v.bankInfo;
-    USE_SOUND_REMAP = v.soundRemap;
-    USE_AUTO_MFX = v.autoMfx;
-    MIDI_FX = v.midiFx;
-    USE_VSE = v.useSynth;
-    // A port list with no selection keeps the port chosen before.
-    storeIndex(MIDIOUTINDEX, v.midiOut);
-    storeIndex(FINE_PITCH, v.fineTune, -100);
-    storeIndex(VSE_DRUMFX_MODE, v.drumFxMode);
-
     storeIndex(CHORD_BAR_SIZE, v.chordBar);
     storeIndex(CHORD_BAR_CHORDNUM, v.chordCells, 3);
     if (v.chordNotation >= 0)
@@ -251,7 +240,27 @@ void ControlsToOptions(const OptionsDialogValues &v)
     storeSongBookSize(SONGBOOK_LYRSIZE, SongBookLyricSizes(), v.bookLyricsSize, kSongBookLyricsFallback);
     storeSongBookSize(SONGBOOK_CHORDSIZE, SongBookChordSizes(), v.bookChordsSize, kSongBookChordsFallback);
     SONGBOOKMODE_MAINSCREEN = v.songBookMainScreen;
+}
 
+// The pictures and song-list page from the options.
+void showSongListPage(OptionsDialogValues &v)
+{
+    v.backStyle = indexIn(BACK_STYLE, kBackStyleEntries);
+    v.pictureMode = indexIn(PIC_STRETCHMODE, kPictureModeEntries);
+    v.opacity = static_cast<int>(std::clamp<quint32>(PIC_OPACITY, kOpacityMin, kOpacityMax));
+    v.monochromatic = SONGLIST_MONOCHROMATIC;
+    v.songListSize = indexIn(SONGLIST_SIZE, kSongListSizeEntries);
+    v.highlightOrphans = HIGHLIGHT_ORPHANS;
+    v.songListPosition = SONGLIST_BOTTOM ? 1 : 0;
+    v.rows = std::clamp<qint32>(SONGLIST_ROWS, kRowsMin, kRowsMax);
+    v.columns = std::clamp<qint32>(SONGLIST_COLS, kColumnsMin, kColumnsMax);
+    v.playedSongs = indexIn(COLORA_ESEGUITE_MODE, kPlayedSongsEntries);
+    v.disableDragSort = DISABLE_SONGLIST_DRAGSORT;
+}
+
+// The pictures and song-list page into the options.
+void storeSongListPage(const OptionsDialogValues &v)
+{
     storeIndex(BACK_STYLE, v.backStyle);
     storeIndex(PIC_STRETCHMODE, v.pictureMode);
     PIC_OPACITY = static_cast<quint32>(std::clamp(v.opacity, kOpacityMin, kOpacityMax));
@@ -264,7 +273,26 @@ void ControlsToOptions(const OptionsDialogValues &v)
     SONGLIST_COLS = std::clamp(v.columns, kColumnsMin, kColumnsMax);
     storeIndex(COLORA_ESEGUITE_MODE, v.playedSongs);
     DISABLE_SONGLIST_DRAGSORT = v.disableDragSort;
+}
 
+// The audio page from the options.
+void showAudioPage(OptionsDialogValues &v, const std::array<TOutRouting, 4> &liveRouting,
+                   int audioDeviceCount)
+{
+    v.audioOut = indexIn(ID_AUDIODEVICE, audioDeviceCount);
+    v.audioMode = indexIn(METROAUDIO_MODE, kAudioModeEntries);
+    v.secondAudioMode = indexIn(SECONDAUDIO_MODE, kSecondAudioModeEntries);
+    v.buffer = std::clamp<qint32>(MAIN_BUFFER, kBufferMin, kBufferMax);
+    for (size_t i = 0; i < liveRouting.size(); ++i) {
+        v.outDevice[i] = indexIn(liveRouting[i].AudioOutID, audioDeviceCount);
+        v.outMode[i] = indexIn(liveRouting[i].PanMode, kOutModeEntries);
+    }
+    v.preCue = indexIn(CUE_OUT, kPreCueEntries);
+}
+
+// The audio page into the options.
+void storeAudioPage(const OptionsDialogValues &v)
+{
     storeIndex(ID_AUDIODEVICE, v.audioOut);
     storeIndex(METROAUDIO_MODE, v.audioMode);
     storeIndex(SECONDAUDIO_MODE, v.secondAudioMode);
@@ -274,9 +302,48 @@ void ControlsToOptions(const OptionsDialogValues &v)
         storeIndex(AUDIO_OUTPUTS[i].PanMode, v.outMode[i]);
     }
     storeIndex(CUE_OUT, v.preCue);
+}
 
+// The video page from the options.
+void showVideoPage(OptionsDialogValues &v)
+{
+    v.videoLegacy = VIDEO_LEGACY_MODE;
+    v.videoKeepRatio = VIDEO_KEEP_RATIO;
+    v.videoSize = VideoSizeIndex(VIDEO_MAX_RESOLUTION);
+    v.videoFps = VideoFpsIndex(VIDEO_MAX_FPS);
+    v.avSync = std::clamp<qint32>(VIDEO_AUDIODELAY, kAvSyncMin, kAvSyncMax);
+}
+
+// The video page into the options.
+void storeVideoPage(const OptionsDialogValues &v)
+{
     VIDEO_KEEP_RATIO = v.videoKeepRatio;
     VIDEO_MAX_RESOLUTION = VideoSizeValue(v.videoSize);
     VIDEO_MAX_FPS = VideoFpsValue(v.videoFps);
     VIDEO_AUDIODELAY = std::clamp(v.avSync, kAvSyncMin, kAvSyncMax);
+}
+
+} // namespace
+
+OptionsDialogValues OptionsToControls(const std::array<TOutRouting, 4> &liveRouting, int audioDeviceCount,
+                                      int midiPortCount, int openMidiPort)
+{
+    OptionsDialogValues v;
+    showGeneralPage(v);
+    showMidiPage(v, midiPortCount, openMidiPort);
+    showKaraokePage(v);
+    showSongListPage(v);
+    showAudioPage(v, liveRouting, audioDeviceCount);
+    showVideoPage(v);
+    return v;
+}
+
+void ControlsToOptions(const OptionsDialogValues &v)
+{
+    storeGeneralPage(v);
+    storeMidiPage(v);
+    storeKaraokePage(v);
+    storeSongListPage(v);
+    storeAudioPage(v);
+    storeVideoPage(v);
 }
