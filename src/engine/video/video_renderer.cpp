@@ -288,10 +288,8 @@ void TVideoRenderer::run()
                 m_openFailed = true;
                 m_state = psIdle;
             } else if (end == LoopEnd::EndOfFile) {
-                if (m_loop && m_state == psPlaying)
-                    m_seekTo = -1; // opened again from its start on the next turn
-                else
-                    m_state = psIdle;
+                // Still playing: looped, or played again since the end; it is
+                // opened again on the next turn.
             } else if (m_state == psStopped) {
                 m_state = psIdle;
             }
@@ -385,7 +383,12 @@ TVideoRenderer::LoopEnd TVideoRenderer::decodeLoop(VideoFile &file, quint64 gen)
             if (m_seekTo >= 0)
                 break;
             if (m_state == psPlaying) {
+                // The end and the state after it change together: a play
+                // asked for as soon as the end shows must find the picture
+                // idle, or the run loop would idle it after the play.
                 m_reachedEOF = true;
+                if (!m_loop)
+                    m_state = psIdle;
                 return LoopEnd::EndOfFile;
             }
             m_clock->waitUntil(lk, m_wake, VideoClock::kNoDeadline);
