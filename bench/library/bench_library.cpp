@@ -113,7 +113,14 @@ bool buildDatabase(int songs)
     return true;
 }
 
-int runSize(int songs)
+// The figures the summary line reports for one size.
+struct SizeResult {
+    int songs = 0;
+    double loadUsPerSong = 0;
+    double filterMs = 0;
+};
+
+int runSize(int songs, SizeResult *result)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -131,8 +138,10 @@ int runSize(int songs)
                 static_cast<double>(build.elapsed()));
 
     const Timing load = measure(5, [] { SongCache->InvalidateAll(true); });
-    std::printf("cache load, 41 slots:                 best %7.1f  median %7.1f ms\n", load.best,
-                load.median);
+    std::printf("cache load, 41 slots:                 best %7.1f  median %7.1f ms  (%.2f us/song)\n",
+                load.best, load.median, load.median * 1000.0 / songs);
+    result->songs = songs;
+    result->loadUsPerSong = load.median * 1000.0 / songs;
 
     TListSongs out;
     int hits = 0;
@@ -168,6 +177,7 @@ int runSize(int songs)
     });
     std::printf("filter keystroke in title:            best %7.1f  median %7.1f ms  (%d rows for \"%s\")\n",
                 filter.best, filter.median, model.rowCount(), qPrintable(f.title));
+    result->filterMs = filter.median;
     model.setFilter(DbFilter());
     int s = 0;
     const int sortColumns[] = {DbSongsModel::ColTitle, DbSongsModel::ColSinger, DbSongsModel::ColTranspose,
@@ -212,8 +222,22 @@ int main(int argc, char **argv)
         sizes.push_back(std::max(40, QString::fromLocal8Bit(argv[i]).toInt()));
     if (sizes.empty())
         sizes = {10000, 100000, 300000};
-    for (int n : sizes)
-        if (const int rc = runSize(n))
+    std::vector<SizeResult> results;
+    for (int n : sizes) {
+        SizeResult r;
+        if (const int rc = runSize(n, &r))
             return rc;
+        results.push_back(r);
+    }
+    // The load's cost per song at the largest size against the smallest:
+    // 1.0 is a load in linear time.
+    const SizeResult &small = results.front();
+    const SizeResult &large = results.back();
+    std::printf(
+        "\nlibrary small_songs %d small_load_us_per_song %.2f large_songs %d large_load_us_per_song %.2f "
+        "load_ratio %.2f large_load_ms %.0f large_filter_ms %.1f\n",
+        small.songs, small.loadUsPerSong, large.songs, large.loadUsPerSong,
+        large.loadUsPerSong / small.loadUsPerSong, large.loadUsPerSong * large.songs / 1000.0,
+        large.filterMs);
     return 0;
 }

@@ -253,6 +253,9 @@ bool TVonliraSongs::loadSlot(int slot)
         }
     }
     TListSongs &list = FSongs[slot];
+    // Sized once: a growing list of 300,000 rows would be moved and its fresh
+    // pages faulted in again at every doubling.
+    list.reserve(slot == 0 ? CountSongs() : listSizes_[static_cast<size_t>(slot)]);
     if (slot == 0) {
         RawQuery q(SongDb(),
                    QStringLiteral("SELECT ID, ID_SONGLIST, FILENAME, TITLE, SINGER, AUTHOR, KARAOKE, "
@@ -280,8 +283,13 @@ bool TVonliraSongs::loadSlot(int slot)
         }
         slotZeroIndex_.clear();
         slotZeroIndex_.reserve(list.size());
-        for (qsizetype i = 0; i < list.size(); ++i)
+        listSizes_.fill(0);
+        for (qsizetype i = 0; i < list.size(); ++i) {
             slotZeroIndex_.insert(list[i].ID, i);
+            const qint32 owner = list[i].SonglistId;
+            if (owner > 0 && owner < kSongListSlots)
+                ++listSizes_[static_cast<size_t>(owner)];
+        }
         // Slot 0 takes the special-character order; the other lists read its
         // rows through their database positions.
         const std::vector<qsizetype> perm = specialCharOrder(list);

@@ -55,6 +55,9 @@ struct TVonliraSong {
     bool Add = false; // matched the last filter of ReadSongs
 };
 
+// Only strings and plain values: a list that grows moves its rows as bytes.
+Q_DECLARE_TYPEINFO(TVonliraSong, Q_RELOCATABLE_TYPE);
+
 using TListSongs = QList<TVonliraSong>;
 
 inline constexpr int kSongListSlots = 41;
@@ -144,6 +147,8 @@ private:
     const SlotSearch &slotSearch(int slot);
     std::array<SlotSearch, kSongListSlots> search_;
     QHash<qint32, qsizetype> slotZeroIndex_;
+    // How many of slot 0's songs each list holds, so a list is sized once.
+    std::array<qsizetype, kSongListSlots> listSizes_{};
     std::vector<qsizetype> slotZeroDbPos_;
     QString lastError_;
 };
