@@ -62,3 +62,11 @@ QString DecodeUtf8OrAnsi(const QByteArray &bytes)
         return QString::fromUtf8(b);
     return DecodeAnsi(b);
 }
+
+QString DecodeStoredText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? DecodeAnsi(bytes) : text;
+}

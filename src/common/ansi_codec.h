@@ -19,3 +19,8 @@ bool FitsAnsi(const QString &text);
 
 // UTF-8 when valid, else Windows-1252. A UTF-8 byte-order mark is dropped.
 QString DecodeUtf8OrAnsi(const QByteArray &bytes);
+
+// A text stored in a format without a byte-order mark (a name in a list, a
+// field of a record): UTF-8 when valid, else Windows-1252. A leading U+FEFF
+// is part of the text and kept, so every text reads back as written.
+QString DecodeStoredText(const QByteArray &bytes);

@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QtEndian>
 
 #include <algorithm>
@@ -37,17 +36,6 @@ bool readInt(const QByteArray &in, qsizetype &pos, qint32 &v)
     v = qFromLittleEndian<qint32>(in.constData() + pos);
     pos += 4;
     return true;
-}
-
-// A stored file name: UTF-8 when valid, else Windows-1252. The file has no
-// byte-order mark, so a name's leading U+FEFF is part of the name and kept
-// (QString::fromUtf8 would drop it).
-QString decodeName(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? DecodeAnsi(bytes) : text;
 }
 
 QString storePath(const QString &name)
@@ -76,7 +64,7 @@ QByteArray EncodeF10List(const Tf10ListArray &list, bool oldFormat)
         // as other UTF-8 text ("ï»¿" is the bytes of U+FEFF), else UTF-8.
         bool fits = true;
         QByteArray name = EncodeAnsi(e.filename, &fits);
-        if (!fits || decodeName(name) != e.filename)
+        if (!fits || DecodeStoredText(name) != e.filename)
             name = e.filename.toUtf8();
         appendInt(out, static_cast<qint32>(name.size()));
         out.append(name);
@@ -102,7 +90,7 @@ bool DecodeF10List(const QByteArray &bytes, bool oldFormat, Tf10ListArray &list)
         qint32 len = 0;
         if (!readInt(bytes, pos, len) || len < 0 || len > bytes.size() - pos)
             return false;
-        list[i].filename = decodeName(bytes.mid(pos, len));
+        list[i].filename = DecodeStoredText(bytes.mid(pos, len));
         pos += len;
         if (!oldFormat && !readInt(bytes, pos, list[i].IdOrList)) {
             list[i].IdOrList = 0;

@@ -5,7 +5,10 @@
 // a chunk identifier that is no name before any track was read. Once a track
 // is read, a damaged rest of the file (an identifier that is no name, a chunk
 // that runs past the end of the data) ends the read: the tracks read are kept
-// and the model says it is damaged, so the song plays as far as it goes.
+// and the model says it is damaged, so the song plays as far as it goes. A
+// track whose length runs past the end of the data but whose events end at
+// their End-of-Track event had a wrong length only: the read goes on at the
+// next "MTrk" after it (the file stays damaged).
 
 #include "midifile/midi_file.h"
 
@@ -185,6 +188,56 @@ TrackResult readTrack(ByteCursor &in, TMidiTrack &track, std::vector<TTempoData>
     return result;
 }
 
+struct SmfHeader {
+    quint16 format = 0;
+    quint16 trackCount = 0;
+    quint16 division = 0;
+    qsizetype firstChunk = 0; // offset of the chunk after the header
+};
+
+// The header chunk, after a RIFF wrapper when there is one; the error text
+// when it is not sound, else empty.
+QString readHeader(const QByteArray &data, SmfHeader &head)
+{
+    const qsizetype size = data.size();
+    qsizetype pos = 0;
+    if (size >= 4 && data.startsWith("RIFF"))
+        pos = 20;
+    if (pos + 4 > size || data.mid(pos, 4) != "MThd")
+        return QStringLiteral("File has invalid MIDI Header ID.");
+    if (pos + 14 > size || ByteCursor(data, 0, size).be32(pos + 4) != 6)
+        return QStringLiteral("File has invalid MIDI Header length.");
+    const auto *h = reinterpret_cast<const uchar *>(data.constData()) + pos + 8;
+    head.format = static_cast<quint16>((h[0] << 8) | h[1]);
+    head.trackCount = static_cast<quint16>((h[2] << 8) | h[3]);
+    head.division = static_cast<quint16>((h[4] << 8) | h[5]);
+    if (TMidiTempoMap::ticksOfDivision(head.division) == 0)
+        return QStringLiteral("File has invalid MIDI division.");
+    head.firstChunk = pos + 14;
+    return QString();
+}
+
+void logReadEnd(int tracksRead, bool isName, qsizetype pos)
+{
+    LogText(QStringLiteral("MIDI file"),
+            QStringLiteral("read ends after %1 tracks: %2 at %3")
+                .arg(tracksRead)
+                .arg(isName ? QStringLiteral("chunk runs past the end of the file")
+                            : QStringLiteral("invalid chunk identifier"))
+                .arg(pos));
+}
+
+// Where the next track chunk starts at or after `from`; the end of the data
+// when there is none.
+qsizetype nextTrackChunk(const QByteArray &data, qsizetype from)
+{
+    const qsizetype next = data.indexOf("MTrk", from);
+    LogText(QStringLiteral("MIDI file"),
+            next < 0 ? QStringLiteral("no track chunk after the track ending at ") + QString::number(from)
+                     : QStringLiteral("next track chunk at ") + QString::number(next));
+    return next < 0 ? data.size() : next;
+}
+
 } // namespace
 
 void TMidiFile2::fail(const QString &message)
@@ -216,35 +269,21 @@ bool TMidiFile2::ReadFromData(const QByteArray &data, const QString &name)
 bool TMidiFile2::parse(const QByteArray &data, const QString &name)
 {
     const QString suffix = QStringLiteral("\r\n\r\n => ") + name;
+    SmfHeader head;
+    const QString error = readHeader(data, head);
+    if (!error.isEmpty()) {
+        fail(error + suffix);
+        return false;
+    }
     const qsizetype size = data.size();
-    qsizetype pos = 0;
-    if (size >= 4 && data.startsWith("RIFF"))
-        pos = 20;
-    if (pos + 4 > size || data.mid(pos, 4) != "MThd") {
-        fail(QStringLiteral("File has invalid MIDI Header ID.") + suffix);
-        return false;
-    }
-    ByteCursor header(data, 0, size);
-    if (pos + 14 > size || header.be32(pos + 4) != 6) {
-        fail(QStringLiteral("File has invalid MIDI Header length.") + suffix);
-        return false;
-    }
-    const auto *h = reinterpret_cast<const uchar *>(data.constData()) + pos + 8;
-    const quint16 format = static_cast<quint16>((h[0] << 8) | h[1]);
-    const quint16 trackCount = static_cast<quint16>((h[2] << 8) | h[3]);
-    const quint16 division = static_cast<quint16>((h[4] << 8) | h[5]);
-    if (TMidiTempoMap::ticksOfDivision(division) == 0) {
-        fail(QStringLiteral("File has invalid MIDI division.") + suffix);
-        return false;
-    }
-    pos += 14;
-
+    const ByteCursor header(data, 0, size);
+    qsizetype pos = head.firstChunk;
     std::vector<TTempoData> tempos;
     quint32 longestEnd = 0;
     quint32 lastEnd = 0;
     int tracksRead = 0;
     bool damaged = false;
-    while (tracksRead < trackCount && size - pos >= 8) {
+    while (tracksRead < head.trackCount && size - pos >= 8) {
         const QByteArray id = data.mid(pos, 4);
         const quint32 length = header.be32(pos + 4);
         const bool isTrack = id == "MTrk";
@@ -253,12 +292,7 @@ bool TMidiFile2::parse(const QByteArray &data, const QString &name)
         if (tracksRead > 0 && (!isName || (pastEnd && !isTrack))) {
             // Stray bytes or text where the next chunk should start: the
             // tracks read so far are the song.
-            LogText(QStringLiteral("MIDI file"),
-                    QStringLiteral("read ends after %1 tracks: %2 at %3")
-                        .arg(tracksRead)
-                        .arg(isName ? QStringLiteral("chunk runs past the end of the file")
-                                    : QStringLiteral("invalid chunk identifier"))
-                        .arg(pos));
+            logReadEnd(tracksRead, isName, pos);
             damaged = true;
             break;
         }
@@ -278,25 +312,32 @@ bool TMidiFile2::parse(const QByteArray &data, const QString &name)
             auto track = std::make_unique<TMidiTrack>(&FEvents);
             ByteCursor in(data, pos, chunkEnd);
             const TrackResult r = readTrack(in, *track, tempos);
+            const bool endedCleanly = track->FEndOfTrack;
             FTrackList.push_back(std::move(track));
             lastEnd = r.endTick;
             longestEnd = std::max(longestEnd, r.endTick);
             damaged = damaged || r.cut;
             ++tracksRead;
+            if (pastEnd && endedCleanly) {
+                // Only the length was wrong: the tracks after this one
+                // start at the next "MTrk".
+                pos = nextTrackChunk(data, in.pos());
+                continue;
+            }
         }
         pos = chunkEnd;
     }
-    if (tracksRead < trackCount) {
+    if (tracksRead < head.trackCount) {
         LogText(QStringLiteral("MIDI file"),
-                QStringLiteral("tracks missing: ") + QString::number(trackCount - tracksRead));
+                QStringLiteral("tracks missing: ") + QString::number(head.trackCount - tracksRead));
         damaged = true;
     }
 
-    FFormat = format;
-    FTrackCount = trackCount;
-    setDivision(division);
-    FPlayTicks = format == 0 ? lastEnd : longestEnd;
-    FTempoMap = TMidiTempoMap::build(division, std::move(tempos), FPlayTicks);
+    FFormat = head.format;
+    FTrackCount = head.trackCount;
+    setDivision(head.division);
+    FPlayTicks = head.format == 0 ? lastEnd : longestEnd;
+    FTempoMap = TMidiTempoMap::build(head.division, std::move(tempos), FPlayTicks);
     FTempoCount = static_cast<quint16>(std::min<size_t>(FTempoMap.entries().size(), 65535));
     FDuration = FTempoMap.lengthMs();
     FIsValid = FTrackCount > 0 && FDuration > 0;

@@ -98,6 +98,34 @@ TEST(VmkHeader, ReaderTextRules)
     EXPECT_FALSE(DecodeVmkHeader(b.left(kSize - 1), h));
 }
 
+// Every text field reads as quick-list names do: UTF-8 when its bytes are
+// valid UTF-8, else Windows-1252; a leading U+FEFF stays part of the text.
+TEST(VmkHeader, TextFieldsAsStoredTexts)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"UTF-8", "\xD0\x93\xD0\xBE\xD0\xBB\xD0\xBE\xD1\x81", QString::fromUtf8("Голос")},
+        {"Windows-1252", "Voz \xF1\x80", QString::fromUtf8("Voz ñ€")},
+        {"leading U+FEFF", QByteArray("\xEF\xBB\xBF") + "Bass", QString(QChar(0xFEFF)) + "Bass"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray b = EncodeVmkHeader(VMK_HEADER{});
+        b.replace(kTitle, c.bytes.size(), c.bytes);
+        b.replace(kTrackNames + 15 * kTextWidth, c.bytes.size(), c.bytes);
+        b.replace(kMarkerNames + 9 * kMarkerNameWidth, c.bytes.size(), c.bytes);
+        VMK_HEADER h;
+        ASSERT_TRUE(DecodeVmkHeader(b, h));
+        EXPECT_EQ(h.Title, c.text);
+        EXPECT_EQ(h.TrackNames[15], c.text);
+        EXPECT_EQ(h.MarkerNames[9], c.text);
+    }
+}
+
 TEST(VmkHeader, WriterReportsTextsItCannotHold)
 {
     VMK_HEADER h;

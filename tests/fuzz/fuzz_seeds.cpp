@@ -157,6 +157,11 @@ void midiSeeds(const char *target)
     QByteArray cut = smf::file(1, 480, {conductor(), syllables(true, words)});
     cut.chop(40);
     seed(target, "cut_short.mid", cut);
+    // A track whose length runs past the end of the file while its events end
+    // cleanly, then two good tracks.
+    seed(target, "overlong_length.mid",
+         smf::header(1, 3, 480) + "MTrk" + smf::be(0x00FFFFFF, 4) + conductor().data() +
+             syllables(true, words).chunk() + notes(0, 8).chunk());
     // System-exclusive events, an escape, SMPTE timing and a track without end-of-track.
     smf::Track sysex;
     sysex.rawBytes(0, QByteArray("\xF0\x0A\x41\x10\x42\x12\x40\x00\x7F\x00\x41\xF7", 12));
@@ -305,6 +310,9 @@ void id3Seeds()
     geob += mpegFrames(4);
     body = id3Frame(4, "GEOB", geob);
     seed("id3", "geob_waimp3.mp3", id3Header(4, 0, body.size()) + body + mpegFrames(2));
+    // The same in a v2.3 tag, whose frame sizes are plain numbers.
+    body = id3Frame(3, "GEOB", geob);
+    seed("id3", "geob_waimp3_v23.mp3", id3Header(3, 0, body.size()) + body + mpegFrames(2));
 }
 
 // ---- LRC ---------------------------------------------------------------------

@@ -308,6 +308,44 @@ TEST(MidiFileRead, DamagedFilesKeepTheTracksRead)
     EXPECT_FALSE(f.isDamaged());
 }
 
+// A track whose length runs past the end of the file while its events end at
+// their End-of-Track: the tracks after it are read from the next "MTrk".
+TEST(MidiFileRead, OverlongTrackLengthHidesNoTracks)
+{
+    const Track a = Track().tempo(0, 400000).lyric(0, "la").end(960);
+    const Track b = Track().noteOn(0, 1, 60, 100).noteOff(1920, 1, 60).end();
+    const Track c = Track().noteOn(0, 2, 64, 100).noteOff(3840, 2, 64).end();
+    const QByteArray overlong = "MTrk" + smf::be(1194067, 4) + a.data();
+    TMidiFile2 whole;
+    ASSERT_TRUE(whole.ReadFromData(smf::file(1, 480, {a, b, c})));
+    struct Case {
+        const char *name;
+        QByteArray data;
+        size_t tracks;
+    };
+    const Case cases[] = {
+        {"two good tracks follow", smf::header(1, 3, 480) + overlong + b.chunk() + c.chunk(), 3},
+        {"stray bytes before them",
+         smf::header(1, 3, 480) + overlong + QByteArray(7, '\0') + b.chunk() + c.chunk(), 3},
+        {"as the second track",
+         smf::header(1, 3, 480) + a.chunk() + "MTrk" + smf::be(0xFFFFFFFF, 4) + b.data() + c.chunk(), 3},
+        {"nothing follows", smf::header(1, 3, 480) + overlong + "Sequenced by somebody", 1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        TMidiFile2 f;
+        ASSERT_TRUE(f.ReadFromData(k.data));
+        EXPECT_TRUE(f.isDamaged()); // the length is still wrong
+        ASSERT_EQ(f.tracks().size(), k.tracks);
+        if (k.tracks < 3)
+            continue;
+        EXPECT_TRUE(f.isValid());
+        EXPECT_EQ(f.events(), whole.events());
+        EXPECT_EQ(f.playTicks(), 3840u);
+        EXPECT_EQ(f.tempoMap().entries(), whole.tempoMap().entries());
+    }
+}
+
 TEST(MidiFileRead, NoEventCap)
 {
     Track t;

@@ -102,21 +102,27 @@ TEST_F(Sylt, WrittenTagReadsBack)
     QByteArray bytes;
     ASSERT_TRUE(BuildSyltTag(entries, true, bytes));
     ASSERT_EQ(loadFrom(bytes + audioFrames()), 1);
-    const std::vector<AUDIO_MARK> &marks = model.AudioMarks;
-    ASSERT_GE(marks.size(), 5u);
-    const std::vector<AUDIO_MARK> first(marks.begin(), marks.begin() + 5);
+    // The tail gives its trailer entry and nothing else: its closing line
+    // feed and zero padding make no entries at 0 ms.
     const std::vector<AUDIO_MARK> expected = {{1000, "Ka"},
                                               {1500, "ra"},
                                               {2500, "\noke"},
                                               {3000, " \u00e9\u20ac"},
                                               {99999999, "\nSyncro by Vonlira  "}};
-    EXPECT_EQ(first, expected);
-    EXPECT_EQ(model.AudioMarkCount, int(marks.size()));
-    EXPECT_EQ(model.LineTexts[0], "Kara");
-    EXPECT_EQ(model.LineTexts[1], "oke \u00e9\u20ac");
-    // Nothing past the frame is read as entries: only the tail's own bytes.
-    for (size_t i = 5; i < marks.size(); ++i)
-        EXPECT_TRUE(marks[i].text == "" || marks[i].text == "\n") << i;
+    EXPECT_EQ(model.AudioMarks, expected);
+    EXPECT_EQ(model.AudioMarkCount, 5);
+    EXPECT_EQ(lines(3), (QStringList{"Kara", "oke \u00e9\u20ac", "Syncro by Vonlira  ", ""}));
+
+    // Without the trailer, and with a first syllable at 0 ms (written as 1).
+    ASSERT_TRUE(BuildSyltTag({{0, "A"}, {500, "\n"}, {800, "B"}}, false, bytes));
+    ASSERT_EQ(loadFrom(bytes + audioFrames()), 1);
+    EXPECT_EQ(model.AudioMarks, (std::vector<AUDIO_MARK>{{1, "A"}, {800, "\nB"}}));
+    EXPECT_EQ(model.AudioMarkCount, 2);
+    EXPECT_EQ(lines(2), (QStringList{"A", "B", ""}));
+    // Only line breaks: the tail alone gives no entries.
+    ASSERT_TRUE(BuildSyltTag({{10, "\n"}}, false, bytes));
+    ASSERT_EQ(loadFrom(bytes + audioFrames()), 1);
+    EXPECT_TRUE(model.AudioMarks.empty());
 }
 
 TEST_F(Sylt, MergeKeepsOtherFrames)

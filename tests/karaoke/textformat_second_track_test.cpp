@@ -17,17 +17,19 @@ QByteArray wavBytes(int frames)
     return audio::wavFile(pcm, 44100, 1);
 }
 
-// An ID3v2.3 tag with a GEOB frame whose object "WAIMP3" carries `object`
-// 269 bytes after its first character, then some audio frames.
-QByteArray mp3PlusFile(const QByteArray &object, qint64 claimedSize = -1)
+// An ID3v2 tag (v2.3 unless `major` says 4) with a GEOB frame whose object
+// "WAIMP3" carries `object` 269 bytes after its first character, then some
+// audio frames. The frame size is plain in v2.3 and syncsafe in v2.4.
+QByteArray mp3PlusFile(const QByteArray &object, qint64 claimedSize = -1, int major = 3)
 {
     QByteArray data = QByteArray(4, '\0') + "WAIMP3";
     data.append(QByteArray(4 + 269 - data.size(), '\0'));
     data += object;
     const quint32 size = claimedSize < 0 ? quint32(data.size()) : quint32(claimedSize);
-    const QByteArray frame = "GEOB" + UInt32ToSyncsafe(size) + QByteArray(2, '\0') + data;
-    const QByteArray tag =
-        "ID3" + QByteArray("\x03\0\0", 3) + UInt32ToSyncsafe(quint32(frame.size())) + frame;
+    const QByteArray sizeBytes = major == 4 ? UInt32ToSyncsafe(size) : UInt32ToBytesBE(size);
+    const QByteArray frame = "GEOB" + sizeBytes + QByteArray(2, '\0') + data;
+    const QByteArray tag = "ID3" + QByteArray(1, char(major)) + QByteArray(2, '\0') +
+                           UInt32ToSyncsafe(quint32(frame.size())) + frame;
     return tag + QByteArray::fromHex("FFFB9064") + QByteArray(400, 'a');
 }
 
@@ -62,6 +64,25 @@ TEST_F(SecondTrack, ObjectOpensAsATempoStream)
     audio::streamFree(track);
     DropSecondTrackData();
     EXPECT_TRUE(SecondTrackData.isEmpty());
+}
+
+// A frame over 127 bytes is read whole in both versions: its size is a plain
+// number in v2.3 and syncsafe in v2.4.
+TEST_F(SecondTrack, FrameSizeByTheTagVersion)
+{
+    const QByteArray object(300 - 273, 'o'); // a GEOB frame of 300 bytes
+    const QByteArray wav = wavBytes(44100);
+    QByteArray bytes;
+    for (int major : {3, 4}) {
+        SCOPED_TRACE(major);
+        EXPECT_EQ(Read_Geob_Frame(write("v.mp3", mp3PlusFile(object, -1, major)), bytes), object);
+        EXPECT_EQ(Read_Geob_Frame(write("big.mp3", mp3PlusFile(wav, -1, major)), bytes), wav);
+    }
+    // A v2.3 tag whose writer gave the frame a syncsafe size: read as plain,
+    // it runs past the tag, so the syncsafe reading holds.
+    QByteArray v24Way = mp3PlusFile(wav, -1, 3);
+    v24Way.replace(14, 4, UInt32ToSyncsafe(quint32(273 + wav.size())));
+    EXPECT_EQ(Read_Geob_Frame(write("v24way.mp3", v24Way), bytes), wav);
 }
 
 TEST_F(SecondTrack, SmallOrImpossibleObjectsOpenNothing)

@@ -28,7 +28,7 @@ QString getText(const QByteArray &in, int offset, int width)
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
-    QString text = DecodeUtf8OrAnsi(bytes);
+    QString text = DecodeStoredText(bytes);
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1) <= QLatin1Char(' '))
         --end;

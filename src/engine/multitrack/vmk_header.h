@@ -2,7 +2,8 @@
 // The header record of a multitrack package ("_vmkheader.h", 6,597 bytes,
 // packed, little-endian) and its codec. Text fields are Windows-1252, padded
 // with zero bytes; a text that fills its field has no terminator. Readers take
-// the bytes up to the first zero and strip trailing blanks.
+// the bytes up to the first zero, read them as stored texts (UTF-8 when
+// valid, else Windows-1252, as quick-list names) and strip trailing blanks.
 //
 // Thread: any (plain values).
 

@@ -14,8 +14,9 @@
 extern QByteArray SecondTrackData;
 
 // The object bytes of the "WAIMP3" GEOB frame in the file's first 10,000
-// bytes: from 269 bytes after the "W" to the end of the frame. Empty when
-// absent or when the frame's size does not fit the file.
+// bytes: from 269 bytes after the "W" to the end of the frame, its size read
+// as the file's ID3 version has it (plain in v2.3, syncsafe in v2.4). Empty
+// when absent or when the frame's size does not fit the file.
 QByteArray Read_Geob_Frame(const QString &fileName, QByteArray &bytes);
 
 // Reads the object into SecondTrackData; when it holds more than 1,024

@@ -40,7 +40,9 @@ bool isOwnFrame(const QByteArray &data)
 
 // The layout this program writes: the descriptor ends at the first zero at
 // or after data offset 2; each entry is text bytes, a zero and a 4-byte time.
-// A byte 0xFF empties the entry's text.
+// A byte 0xFF empties the entry's text. The writer gives every syllable a
+// text and a time of at least 1 ms, so an entry of line feeds only at 0 ms is
+// the tail's closing line feed and zero padding: the entries end there.
 void decodeOwnEntries(const QByteArray &data, std::vector<AUDIO_MARK> &entries)
 {
     qint64 p = data.indexOf('\0', 2);
@@ -53,7 +55,10 @@ void decodeOwnEntries(const QByteArray &data, std::vector<AUDIO_MARK> &entries)
         if (b == 0) {
             if (p + 4 >= data.size())
                 break;
-            entries.push_back({BytesBEToUInt32(data.constData() + p + 1), DecodeAnsi(text)});
+            const quint32 time = BytesBEToUInt32(data.constData() + p + 1);
+            if (time == 0 && text.count('\n') == text.size())
+                break;
+            entries.push_back({time, DecodeAnsi(text)});
             text.clear();
             p += 5;
             continue;
