@@ -92,9 +92,9 @@ QByteArray EncodeEventPath(const QString &path)
 {
     if (FitsAnsi(path)) {
         const QByteArray ansi = EncodeAnsi(path);
-        // Bytes that also read as valid UTF-8 would be taken as UTF-8: only
-        // pure ASCII is both, and reads the same either way.
-        if (!IsValidUtf8(ansi) || QString::fromUtf8(ansi) == path)
+        // Bytes that also read as valid UTF-8, or that begin like a UTF-8
+        // byte-order mark, would read back as another path: those go as UTF-8.
+        if (DecodeEventPath(ansi) == path)
             return ansi;
     }
     return path.toUtf8();

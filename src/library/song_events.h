@@ -44,8 +44,8 @@ qint32 ClampEventPar1(qint32 mType, qint64 value);
 // The shown name of a type ("Key Change" ...), "?" outside 0..4.
 QString EventTypeName(qint32 mType);
 
-// The bytes of a par5 path: Windows-1252 when it holds every character,
-// else UTF-8. Readers take valid UTF-8 first.
+// The bytes of a par5 path: Windows-1252 when those bytes read back as the
+// path, else UTF-8. Readers take valid UTF-8 first.
 QByteArray EncodeEventPath(const QString &path);
 QString DecodeEventPath(const QByteArray &bytes);
 // The longest head of `path` whose bytes fit in 255, cut between characters.

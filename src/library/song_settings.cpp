@@ -311,6 +311,9 @@ QString ResolveLinkedExtraFile(const QString &stored, const QString &songFile)
     const QString parent = QFileInfo(songFolder).absolutePath();
     QString rest = stored.mid(kLinkedPrefix.size()).left(kLinkedRestMax);
     rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // The rest is relative to list99 even when it starts with a separator.
+    while (rest.startsWith(QLatin1Char('/')))
+        rest.remove(0, 1);
     if (rest.isEmpty() || rest.split(QLatin1Char('/')).contains(QStringLiteral("..")))
         return stored;
     return QDir(QDir(parent).filePath(QStringLiteral("list99"))).filePath(rest);

@@ -126,6 +126,21 @@ TEST(VmkHeader, TextFieldsAsStoredTexts)
     }
 }
 
+// A record whose transposition mask has bits past the sixteenth track (a
+// fuzzing input had 0x2EE00000 there) reads as the tracks' bits only, so it
+// writes back and reads as the same header.
+TEST(VmkHeader, MaskBitsPastTheLastTrackAreDropped)
+{
+    QByteArray b = EncodeVmkHeader(VMK_HEADER{});
+    b.replace(kNotTransposedMask, 4, QByteArray("\x05\x80\xE0\x2E", 4));
+    VMK_HEADER h;
+    ASSERT_TRUE(DecodeVmkHeader(b, h));
+    EXPECT_EQ(h.NotTransposedMask, 0x8005u);
+    VMK_HEADER back;
+    ASSERT_TRUE(DecodeVmkHeader(EncodeVmkHeader(h), back));
+    EXPECT_EQ(back, h);
+}
+
 TEST(VmkHeader, WriterReportsTextsItCannotHold)
 {
     VMK_HEADER h;
@@ -140,6 +155,16 @@ TEST(VmkHeader, WriterReportsTextsItCannotHold)
     EXPECT_EQ(b.mid(kGenNote, 255), QByteArray(255, 'n'));
     EXPECT_EQ(b.at(kKey), 0); // the note did not run into the key
     EXPECT_EQ(b.mid(kMarkerNames + 3 * 16, 16), QByteArray("A name over sixt"));
+    // Texts whose Windows-1252 bytes would read back as another text: a
+    // leading "\u00ef\u00bb\u00bf" (a fuzzing input) is taken for a byte-order mark,
+    // "\u00c3\u00a9" for the UTF-8 of "\u00e9".
+    VMK_HEADER lookalikes;
+    lookalikes.Title = QStringLiteral("\u00ef\u00bb\u00bf\u017d\u00a1");
+    lookalikes.Author = QStringLiteral("Caf\u00c3\u00a9");
+    lookalikes.Key = QStringLiteral("Am");
+    changed.clear();
+    EncodeVmkHeader(lookalikes, &changed);
+    EXPECT_EQ(changed, QStringList({"Title", "Author"}));
     // Bits 16 to 31 of the mask are never written.
     h.NotTransposedMask = 0xFFFFFFFF;
     EXPECT_EQ(EncodeVmkHeader(h).mid(kNotTransposedMask, 4), QByteArray("\xFF\xFF\x00\x00", 4));

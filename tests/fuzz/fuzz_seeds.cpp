@@ -1,13 +1,15 @@
 // Writes the small seed files of the fuzz targets, made with the program's
 // own writers where it has one (SYLT tags, synchronised-text blocks, zip
-// packages, quick lists, the hand-over message, the options file) and with
-// the tests' MIDI builder: vonlira-fuzz-seeds OUTDIR writes OUTDIR/<target>/*.
-// tests/fuzz/run.sh adds the matching files of the shared corpus.
+// packages, quick lists, the hand-over message, the options file, song
+// settings and events, song-list names) and with the tests' MIDI builder:
+// vonlira-fuzz-seeds OUTDIR writes OUTDIR/<target>/*. tests/fuzz/run.sh adds
+// the matching files of the shared corpus.
 
 #include "fuzz_support.h"
 
 #include "chords/audio_mark.h"
 #include "chords/chord_marks.h"
+#include "common/ansi_codec.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "engine/multitrack/vmk_header.h"
@@ -17,11 +19,15 @@
 #include "karaoke/textformats/sylt_writer.h"
 #include "karaoke/textformats/sync_text_blocks.h"
 #include "library/quick_lists.h"
+#include "library/song_events.h"
+#include "library/song_settings.h"
+#include "online/sync/songlists_cfg.h"
 #include "shell/startup/single_instance.h"
 #include "smf_builder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 
 #include <cstdio>
 #include <vector>
@@ -594,6 +600,123 @@ void optionsSeeds()
     OptionsFile = saved;
 }
 
+// ---- Song settings, events, remote lines, interchange, song lists, text --------
+
+void songSettingsSeeds()
+{
+    SongSettingsValues v;
+    v.key = -3;
+    v.tempoPercent = 85;
+    v.volume = 70;
+    v.extraFile = QStringLiteral("%linked_file%\\backing\\Caf\u00e9 \u6b4c.mp3");
+    v.channels[2].programSet = true;
+    v.channels[2].program = 25;
+    v.channels[2].msb = 8;
+    v.channels[4].panSet = true;
+    v.channels[4].pan = 20;
+    v.channels[9].reverbSet = v.channels[9].chorusSet = true;
+    v.channels[9].reverb = 90;
+    v.channels[9].chorus = 30;
+    v.channels[0].level = 55;
+    const QByteArray record = FillSongSettingsRecord(v);
+    seed("song_settings", "full.vls", record);
+    seed("song_settings", "old_form.vls", SongSettingsOldRecord(record));
+    seed("song_settings", "defaults.vls", FillSongSettingsRecord(SongSettingsValues()));
+    QByteArray bad = record;
+    bad[0] = char(200);  // key out of range
+    bad[1] = char(20);   // tempo out of range
+    bad[3] = char(150);  // level out of range
+    bad[19] = char(130); // program out of range
+    seed("song_settings", "out_of_range.vls", bad);
+}
+
+void songEventsSeeds()
+{
+    SongEventList list;
+    list.add(0, 1500, -2, 0, 0, 0, QString());
+    list.add(1, 3000, 0, 0, 0, 0, QStringLiteral("D:\\Old\\Pics\\cover.jpg"));
+    list.add(2, 4500, 3, 0, 0, 0, QString());
+    list.add(1, 6000, 0, 0, 0, 0, QStringLiteral("/home/user/Testi/Caf\u00e9 \u6b4c.pdf"));
+    list.add(3, 9000, 0, 0, 0, 0, QString());
+    list.add(4, 12000, 60, 0, 0, 0, QString());
+    list.add(0, 0, 5, 0, 0, 0, QString()); // at time 0: never fires
+    seed("song_events", "all_types.vgev", list.toBytes());
+    SongEventList one;
+    one.add(1, 100, 0, 0, 0, 0, QString(300, QLatin1Char('x'))); // a path cut to its field
+    seed("song_events", "long_path.vgev", one.toBytes());
+    seed("song_events", "empty.vgev", SongEventList().toBytes());
+    QByteArray claims = list.toBytes();
+    claims[0] = char(40); // more events than the file holds
+    seed("song_events", "count_too_large.vgev", claims);
+}
+
+void remoteProtocolSeeds()
+{
+    // 18 bytes choose the piece size and the player's info; the rest is the stream.
+    const auto head = [](quint8 piece, quint8 flags, double position, quint32 length, qint32 state) {
+        QByteArray h;
+        AppendByte(h, piece);
+        AppendByte(h, flags);
+        h += QByteArray(reinterpret_cast<const char *>(&position), 8);
+        h += QByteArray(reinterpret_cast<const char *>(&length), 4);
+        h += QByteArray(reinterpret_cast<const char *>(&state), 4);
+        return h;
+    };
+    seed("remote_protocol", "session.bin",
+         head(4, 1, 61.5, 240, 1) +
+             "7|start|/songs/a.kar|-2\n7|info\n7|tone|5\r\n7|ff\n7|rw\n7|melody\n7|pause\n7|play\n"
+             "7|stop\n8|start||0\n8|info\n7|info\n8|close\n");
+    seed("remote_protocol", "bad_lines.bin",
+         head(255, 7, -2.0, 0, -5) +
+             "x|start|/a.kar|many\n|||\n\n\r\nx|tone|99\nx|tone|-99\n\xC3\x28|info\nonly\n" +
+             QByteArray(70000, 'z') + "\nx|info\n");
+    seed("remote_protocol", "huge_position.bin",
+         head(0, 1, 1e300, 0xFFFFFFFFu, 3) + "a|start|/b.kar|0\na|info\n");
+}
+
+void interchangeSeeds()
+{
+    const QByteArray line = "3|Title|Singer|Author|list03\\a.mid|Y|MID|120|90|-2|80|100,,100|64|40|0|,,5|||"
+                            "_extra_files_\\pics\\c.jpg|1500|9000|1,2\r\n";
+    seed("interchange", "one_song.dbex", line);
+    seed("interchange", "several.dbex",
+         line + EncodeAnsi(QStringLiteral("5|Caf\u00e9|S|A|list05\\Sub\\b.kar|N|KAR|0|0|0|0|||||||\r\n")) +
+             "\r\n" + "40|Video|S|A|list40\\c.mp3|Y|CDG|0|300|20|150|,,,|1|2|3|4|5|6|\n" +
+             "7|Text|S|A|list07\\d.txt|Y|TXT|0|100|0|100|||||||");
+    seed("interchange", "bad_field.dbex", "41|T|S|A|list41\\a.mid|Y|MID|0|100|0|100|||||||\r\n");
+    seed("interchange", "climbing.dbex", "3|T|S|A|..\\..\\etc\\a.mid|Y|MID|0|100|0|100|||||||\r\n");
+    seed("interchange", "short_line.dbex", "3|T|S|A|list03\\a.mid\r\n");
+}
+
+void songlistsCfgSeeds()
+{
+    SonglistCfgRecords records;
+    for (int k = 0; k < kSonglistsCfgRecords; ++k)
+        records[size_t(k)].name = QStringLiteral("List %1").arg(k + 1);
+    records[0] = {QStringLiteral("Caf\u00e9 \u00e0 la cr\u00e8me"), true, false, true, false};
+    records[5] = {QString(64, QLatin1Char('w')), false, true, false, true};
+    records[9].name = QStringLiteral("Quick list");
+    records[12].name = QStringLiteral("\u6b4c lossy");
+    seed("songlists_cfg", "songlists.cfg", EncodeSonglistsCfg(records));
+    seed("songlists_cfg", "empty_names.cfg", EncodeSonglistsCfg(SonglistCfgRecords()));
+}
+
+void textFileSeeds()
+{
+    const QString text =
+        QStringLiteral("Caf\u00e9 \u00e0 la cr\u00e8me\r\nsecond line \u20ac\n\u6b4c \U0001F3A4\n");
+    QStringEncoder le(QStringEncoder::Utf16LE);
+    QStringEncoder be(QStringEncoder::Utf16BE);
+    seed("text_file", "utf8_bom.txt", "\xEF\xBB\xBF" + text.toUtf8());
+    seed("text_file", "utf8.txt", text.toUtf8());
+    seed("text_file", "utf16le.txt", "\xFF\xFE" + QByteArray(le.encode(text)));
+    seed("text_file", "utf16be.txt", "\xFE\xFF" + QByteArray(be.encode(text)));
+    seed("text_file", "windows1252.txt",
+         EncodeAnsi(QStringLiteral("Caf\u00e9 \u201cquoted\u201d \u20ac 5\r\n")));
+    // UTF-16 with an odd number of bytes: "a" and half a character.
+    seed("text_file", "odd_utf16.txt", QByteArray::fromHex("fffe610062"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -615,6 +738,12 @@ int main(int argc, char **argv)
     quickListSeeds();
     handOverSeeds();
     optionsSeeds();
+    songSettingsSeeds();
+    songEventsSeeds();
+    remoteProtocolSeeds();
+    interchangeSeeds();
+    songlistsCfgSeeds();
+    textFileSeeds();
     std::printf("wrote %d seed files under %s\n", g_written, argv[1]);
     return 0;
 }

@@ -36,7 +36,8 @@ if ! [[ $seconds =~ ^[0-9]+$ ]]; then
   exit 2
 fi
 
-all_targets=(midi_reader midi_lyrics id3 lrc sync_text cdg vmk_package cdg_zip quick_list hand_over options back_songs online_replies)
+all_targets=(midi_reader midi_lyrics id3 lrc sync_text cdg vmk_package cdg_zip quick_list hand_over options back_songs
+  online_replies song_settings song_events remote_protocol interchange songlists_cfg text_file)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 for t in "${targets[@]}"; do
@@ -54,6 +55,7 @@ declare -A corpus_files=(
   [lrc]="*.lrc"
   [sync_text]="*.mp3"
   [cdg]="*.cdg"
+  [text_file]="*.lrc"
 )
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -91,6 +93,9 @@ declare -A dictionaries=(
   [vmk_package]=zip
   [cdg_zip]=zip
   [hand_over]=hand_over
+  [remote_protocol]=remote_protocol
+  [interchange]=interchange
+  [text_file]=text_file
 )
 
 # One target: its log and its exit status (logs/<target>.rc); then its private

@@ -1,6 +1,8 @@
 // libFuzzer target for the multitrack package: the bytes as a ".vmk" file,
 // its header read straight from the archive, then unpacked into the working
-// folder as the song start does, and as a bare header record.
+// folder as the song start does, and as a bare header record. A record that
+// reads writes back to one that reads as the same header, unless a text had
+// to change on the way (Windows-1252 cannot hold it).
 
 #include "fuzz_support.h"
 
@@ -28,7 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QString &n : header.TrackNames)
             names << n;
         (void)SelectVmkTracks(header.MainTrack, names);
-        fuzz::require(EncodeVmkHeader(header).size() == VmkLayout::kSize, "the header record changed size");
+        QStringList changed;
+        const QByteArray record = EncodeVmkHeader(header, &changed);
+        fuzz::require(record.size() == VmkLayout::kSize, "the header record changed size");
+        VMK_HEADER again;
+        fuzz::require(DecodeVmkHeader(record, again), "a written header record does not read back");
+        fuzz::require(!changed.isEmpty() || again == header,
+                      "a written header record reads as another header");
     }
 
     fuzz::writeFile(package, input);

@@ -32,6 +32,12 @@ TEST_F(SideData, TextFileEncodings)
          "a\u0416"},
         {"UTF-16BE", QByteArray("\xFE\xFF\0a\x04\x16", 6), "a\u0416"},
         {"empty", "", ""},
+        // Bytes shaped like UTF-8 that do not decode: Windows-1252, not
+        // replacement marks (the first was a fuzzing input).
+        {"surrogate-shaped", QByteArray("\xED\xA0\x80\0", 4),
+         QString::fromUtf8("\u00ed\u00a0\u20ac") + QChar(0)},
+        {"overlong-shaped", "\xC0\xAF", "\u00c0\u00af"},
+        {"past U+10FFFF", "\xF5\x80\x80\x80", "\u00f5\u20ac\u20ac\u20ac"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -40,6 +46,8 @@ TEST_F(SideData, TextFileEncodings)
     EXPECT_EQ(ReadTextFileAutoEncoding(path("missing.txt")), "");
     EXPECT_TRUE(IsWellFormedUtf8(""));
     EXPECT_FALSE(IsWellFormedUtf8("\xC3\x28"));
+    EXPECT_FALSE(IsWellFormedUtf8("\xC0\xAF"));
+    EXPECT_FALSE(IsWellFormedUtf8("\xED\xA0\x80"));
 }
 
 TEST(SideDataAac, ConfigRateIndexAndHeader)

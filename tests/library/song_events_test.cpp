@@ -152,6 +152,12 @@ TEST_F(SongEventsTest, PathsAreCutOnACharacterBoundary)
     // A Windows-1252 text whose bytes would read as other UTF-8 goes as UTF-8.
     const QString tricky = QStringLiteral("\u00c3\u00a9");
     EXPECT_EQ(DecodeEventPath(EncodeEventPath(tricky)), tricky);
+    // So does one whose bytes begin like a UTF-8 byte-order mark: the stored
+    // bytes EF BB BF EF BB BF 8E (a fuzzing input) read as "\u00ef\u00bb\u00bf\u017d",
+    // which then writes and reads back whole.
+    const QString marked = DecodeEventPath(QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\x8E"));
+    EXPECT_EQ(marked, QStringLiteral("\u00ef\u00bb\u00bf\u017d"));
+    EXPECT_EQ(DecodeEventPath(EncodeEventPath(marked)), marked);
 }
 
 TEST_F(SongEventsTest, FiringAcrossTicksAndSeeks)

@@ -235,6 +235,13 @@ TEST(SongSettingsNames, LinkedExtraFile)
               QStringLiteral("/data/Karaoke/list99/pics/a.png"));
     EXPECT_EQ(ResolveLinkedExtraFile(QStringLiteral("/pics/a.png"), QStringLiteral("/k/l/song.kar")),
               QStringLiteral("/pics/a.png"));
+    // A rest that starts with a separator (a fuzzing input) stays inside list99.
+    EXPECT_EQ(ResolveLinkedExtraFile(QStringLiteral("%linked_file%\\\\backing\\a.mp3"),
+                                     QStringLiteral("/data/Karaoke/list03/song.kar")),
+              QStringLiteral("/data/Karaoke/list99/backing/a.mp3"));
+    EXPECT_EQ(ResolveLinkedExtraFile(QStringLiteral("%linked_file%\\/etc/passwd"),
+                                     QStringLiteral("/data/Karaoke/list03/song.kar")),
+              QStringLiteral("/data/Karaoke/list99/etc/passwd"));
     // A rest that climbs out of list99 is kept as stored.
     const QString climbing = QStringLiteral("%linked_file%\\..\\..\\etc\\passwd");
     EXPECT_EQ(ResolveLinkedExtraFile(climbing, QStringLiteral("/k/l/song.kar")), climbing);

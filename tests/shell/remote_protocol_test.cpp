@@ -220,6 +220,12 @@ const ReaderCase kReaderCases[] = {
     {"ALineInPieces", {"s1|sta", "rt|/songs/", "a.kar|0", "\n"}, {"s1|start|/songs/a.kar|0"}, 0},
     {"AnUnfinishedLineWaits", {"s1|play"}, {}, 0},
     {"EmptyLinesAreSkipped", {"\n\r\n\na|play\n"}, {"a|play"}, 0},
+    // A fuzzing input: a line of a UTF-8 byte-order mark alone.
+    {"AByteOrderMarkAloneIsAnEmptyLine",
+     {"\xEF\xBB\xBF\r\n\xEF\xBB\xBF"
+      "a|play\n"},
+     {"a|play"},
+     0},
     {"Utf8Text",
      {"canzone \xC3\xA8|start|/m\xC3\xBAsica/\xE2\x99\xAA.kar|0\n"},
      {QString::fromUtf8("canzone \xC3\xA8|start|/m\xC3\xBAsica/\xE2\x99\xAA.kar|0")},

@@ -17,6 +17,10 @@ void putText(QByteArray &out, int offset, int width, const QString &text, const 
         bytes.truncate(width);
         ok = false;
     }
+    // Windows-1252 bytes that are valid UTF-8 as well (a byte-order mark
+    // among them) read back as another text.
+    if (ok && DecodeStoredText(bytes) != text)
+        ok = false;
     if (!ok && changed)
         changed->append(field);
     std::copy(bytes.cbegin(), bytes.cend(), out.begin() + offset);
@@ -88,7 +92,9 @@ bool DecodeVmkHeader(const QByteArray &bytes, VMK_HEADER &header)
         header.MarkerNames[i] = getText(bytes, kMarkerNames + i * kMarkerNameWidth, kMarkerNameWidth);
         header.MarkerPositions[i] = getNumber<qint32>(bytes, kMarkerPositions + i * 4);
     }
-    header.NotTransposedMask = getNumber<quint32>(bytes, kNotTransposedMask);
+    // One bit per track: bits past the sixteenth name no track, and the
+    // writer does not keep them either.
+    header.NotTransposedMask = getNumber<quint32>(bytes, kNotTransposedMask) & 0xFFFFu;
     header.HasSyncLyrics = getNumber<qint16>(bytes, kHasSyncLyrics) != 0;
     header.HasChords = getNumber<qint16>(bytes, kHasChords) != 0;
     return true;

@@ -49,7 +49,8 @@ struct VMK_HEADER {
     std::array<QString, VmkLayout::kMarkerCount> MarkerNames;
     // Milliseconds from the song start; a slot is used when above 0.
     std::array<qint32, VmkLayout::kMarkerCount> MarkerPositions{};
-    // Bit i set: track i is left out of key transposition.
+    // Bit i set: track i is left out of key transposition (bits 0-15; a record
+    // read keeps only those).
     quint32 NotTransposedMask = 0;
     bool HasSyncLyrics = false;
     bool HasChords = false;
@@ -58,8 +59,9 @@ struct VMK_HEADER {
 };
 
 // The 6,597 bytes of the record; reserved bytes are zero. Every field whose
-// text Windows-1252 cannot hold whole (a character without a byte, or longer
-// than the field) is named in *changedFields ("Title", "MarkerNames[3]").
+// text Windows-1252 cannot hold whole (a character without a byte, a text
+// longer than the field, or bytes that would read back as another text) is
+// named in *changedFields ("Title", "MarkerNames[3]").
 QByteArray EncodeVmkHeader(const VMK_HEADER &header, QStringList *changedFields = nullptr);
 
 // Reads a record; false when fewer than 6,597 bytes are given.

@@ -8,7 +8,10 @@
 
 bool IsWellFormedUtf8(const QByteArray &bytes)
 {
-    return IsValidUtf8(bytes, 0, bytes.size());
+    // The strict check: bytes that only look like UTF-8 (an overlong form, a
+    // surrogate, a code past U+10FFFF) would decode to replacement marks and
+    // lose the Windows-1252 text they are.
+    return IsValidUtf8(bytes);
 }
 
 QString ReadTextFileAutoEncoding(const QString &fileName)

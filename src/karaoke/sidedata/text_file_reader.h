@@ -12,6 +12,6 @@
 // read or is larger than 1 GiB.
 QString ReadTextFileAutoEncoding(const QString &fileName);
 
-// Well-formed by sequence structure (overlong forms and surrogates are not
-// checked); no bytes count as valid.
+// Valid UTF-8: every sequence decodes (no overlong form, surrogate or code
+// past U+10FFFF); no bytes count as valid.
 bool IsWellFormedUtf8(const QByteArray &bytes);

@@ -64,6 +64,9 @@ void RemoteLineReader::finishLine(QStringList &out)
         ++dropped_;
         return;
     }
+    // A line of a byte-order mark alone decodes to nothing.
+    if (text.isEmpty())
+        return;
     out << text;
 }
 
