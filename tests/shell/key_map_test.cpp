@@ -59,6 +59,7 @@ constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
 constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers kShiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers kCtrlAlt = Qt::ControlModifier | Qt::AltModifier;
+constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
 constexpr Qt::KeyboardModifiers kPad = Qt::KeypadModifier;
 constexpr Qt::KeyboardModifiers kAltGr = Qt::GroupSwitchModifier;
 
@@ -93,7 +94,10 @@ const Row kRows[] = {
 
     // "+" and "-": the key without modifiers, the next song's key with Ctrl.
     {"plus", View::Karaoke, Qt::Key_Plus, "+", kNone, KeyAction::KeyUp, 0, true, true},
-    {"Shift plus", View::Karaoke, Qt::Key_Plus, "+", kShift, KeyAction::None, 0, true, false},
+    // US layouts type "+" as Shift and "=": the same key up, held once.
+    {"Shift plus", View::Karaoke, Qt::Key_Plus, "+", kShift, KeyAction::KeyUp, 0, true, true},
+    {"Shift minus", View::Karaoke, Qt::Key_Minus, "-", kShift, KeyAction::KeyDown, 0, true, true},
+    {"Alt plus", View::Karaoke, Qt::Key_Plus, "+", kAlt, KeyAction::Pass, 0, false, false},
     {"keypad plus", View::Karaoke, Qt::Key_Plus, "+", kPad, KeyAction::KeyUp, 0, true, true},
     {"plus key unshifted (=)", View::Karaoke, Qt::Key_Equal, "=", kNone, KeyAction::KeyUp, 0, true, true},
     {"Ctrl keypad plus", View::Karaoke, Qt::Key_Plus, "", kCtrl | kPad, KeyAction::NextKeyUp, 0, true, false},

@@ -14,6 +14,7 @@
 #include "shell/widgets/song_grid_view.h"
 
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -214,10 +215,20 @@ TEST_F(SongListsWindow, AddF10TakesTheSelectedSong)
     EXPECT_TRUE(F10List[0].filename.endsWith("/Beta.kar"));
 }
 
-TEST_F(SongListsWindow, TheListsPanelHidesItselfUnlessThePointerIsOverIt)
+// The panel waits while the host reads it from the button that opened it;
+// once the pointer has been on it and left, it hides itself.
+TEST_F(SongListsWindow, TheListsPanelHidesItselfOnceThePointerLeftIt)
 {
     window_->ButtonSongListClick();
     ASSERT_TRUE(window_->listsPanelShown());
+    for (int i = 0; i < 50; ++i)
+        window_->TimerEventTimer();
+    ASSERT_TRUE(window_->listsPanelShown());
+    QWidget *panel = child<QWidget>("PanelLists");
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), panel->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(panel, &enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(panel, &leave);
     for (int i = 0; i < 30 && window_->listsPanelShown(); ++i)
         window_->TimerEventTimer();
     EXPECT_FALSE(window_->listsPanelShown());

@@ -401,6 +401,32 @@ TEST_F(TimerTickTest, HeldButtonsAndTheMetronomeRealign)
     EXPECT_EQ(host.aligned, 2);
 }
 
+// Presses counted since the last tick step at least once each; a held
+// control steps once a tick; the limits still hold for several steps.
+TEST_F(TimerTickTest, PressesReleasedBeforeTheTickStillStep)
+{
+    struct Steps {
+        bool held;
+        int presses;
+        int steps;
+    };
+    for (const Steps &row : {Steps{false, 0, 0}, Steps{true, 0, 1}, Steps{false, 1, 1}, Steps{true, 1, 1},
+                             Steps{false, 3, 3}, Steps{false, -1, 0}})
+        EXPECT_EQ(HeldControlSteps(row.held, row.presses), row.steps) << row.held << " " << row.presses;
+
+    CurrentMedia.tipo = mftMidi;
+    TempoFactor = 1.98;
+    flags.tempoUpPresses = 5;
+    flags.seekBackPresses = 2;
+    NextMedia.OvTempo = 52;
+    flags.nextTempoDownPresses = 4;
+    timer.tick(flags);
+    ASSERT_EQ(host.speeds.size(), 1);
+    EXPECT_NEAR(host.speeds[0], 2.0, 1e-9);
+    EXPECT_EQ(host.seeks, QList<double>{-6});
+    EXPECT_EQ(NextMedia.OvTempo, 50);
+}
+
 // An unset next tempo (0) counts as 100 %: the first step of either button
 // gives 101 or 99, then the steps go on from there.
 TEST_F(TimerTickTest, HeldNextTempoStartsFromTheSongsOwnTempo)
@@ -446,6 +472,25 @@ TEST_F(TimerTickTest, FunctionKeyPanelMarkerAndAutoHide)
     EXPECT_EQ(hiddenAt, 24); // 26 ticks without the pointer, counting the two above
     flags.fnPanelHover = true;
     EXPECT_FALSE(timer.tick(flags).hideFnPanel);
+}
+
+// The list panel waits for the host: it does not hide before the pointer
+// has been on it (the host reading the names, on the way to a button), and
+// hides about 2.1 s after the pointer left it.
+TEST_F(TimerTickTest, ListPanelHidesOnlyAfterThePointerLeftIt)
+{
+    flags.panelListsVisible = true;
+    for (int i = 0; i < 60; ++i)
+        EXPECT_FALSE(timer.tick(flags).hidePanelLists) << i;
+    flags.panelListsHover = true;
+    flags.panelListsVisited = true;
+    EXPECT_FALSE(timer.tick(flags).hidePanelLists);
+    flags.panelListsHover = false;
+    int hiddenAt = -1;
+    for (int i = 0; i < 40 && hiddenAt < 0; ++i)
+        if (timer.tick(flags).hidePanelLists)
+            hiddenAt = i;
+    EXPECT_EQ(hiddenAt, 21);
 }
 
 TEST_F(TimerTickTest, BlinkEveryFifthTickInTheListModes)

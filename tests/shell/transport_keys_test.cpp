@@ -141,6 +141,55 @@ TEST_F(TransportKeys, HeldTempoKeysLastUntilTheRealRelease)
     EXPECT_EQ(speeds, QList<double>{1.0});
 }
 
+// Taps released before the 100 ms tick saw them held: every press still
+// steps once, and a press held across ticks steps on each of them.
+TEST_F(TransportKeys, EveryTapStepsTheTempoEvenBeforeTheTick)
+{
+    TempoFactor = 1.0;
+    tap(Qt::Key_PageUp, QString());
+    tap(Qt::Key_PageUp, QString());
+    auto *tempoUp = child<QPushButton>("ButtonTempoPiu");
+    for (int i = 0; i < 2; ++i) {
+        mouse(tempoUp, QEvent::MouseButtonPress, Qt::LeftButton, QPointF(2, 2));
+        mouse(tempoUp, QEvent::MouseButtonRelease, Qt::LeftButton, QPointF(2, 2));
+    }
+    window_->TimerEventTimer();
+    ASSERT_EQ(speeds.size(), 1);
+    EXPECT_NEAR(speeds[0], 1.04, 1e-9);
+    window_->TimerEventTimer(); // the taps are spent
+    EXPECT_EQ(speeds.size(), 1);
+
+    // Held across three ticks: three steps, the press not counted twice.
+    speeds.clear();
+    auto *tempoDown = child<QPushButton>("ButtonTempoMeno");
+    mouse(tempoDown, QEvent::MouseButtonPress, Qt::LeftButton, QPointF(2, 2));
+    for (int i = 0; i < 3; ++i)
+        window_->TimerEventTimer();
+    mouse(tempoDown, QEvent::MouseButtonRelease, Qt::LeftButton, QPointF(2, 2));
+    window_->TimerEventTimer();
+    EXPECT_EQ(speeds, QList<double>(3, 0.99));
+
+    // The next song's tempo: a Ctrl+Page Down tap, its key repeats held.
+    NextMedia.tipo = mftMidi;
+    NextMedia.OvTempo = 0;
+    key(QEvent::KeyPress, Qt::Key_PageDown, QString(), Qt::ControlModifier);
+    key(QEvent::KeyPress, Qt::Key_PageDown, QString(), Qt::ControlModifier, true);
+    key(QEvent::KeyRelease, Qt::Key_PageDown, QString(), Qt::ControlModifier);
+    window_->TimerEventTimer();
+    EXPECT_EQ(NextMedia.OvTempo, 99);
+}
+
+TEST_F(TransportKeys, ShiftedPlusAndKeypadPlusStepTheKey)
+{
+    KeyShift = 0;
+    tap(Qt::Key_Plus, "+", Qt::ShiftModifier); // US: Shift and "="
+    tap(Qt::Key_Equal, "=");
+    tap(Qt::Key_Plus, "+", Qt::KeypadModifier);
+    EXPECT_EQ(keys, (QList<int>{1, 2, 3}));
+    tap(Qt::Key_Minus, "-");
+    EXPECT_EQ(KeyShift, 2);
+}
+
 TEST_F(TransportKeys, NextSongKeyStepsFromUnset)
 {
     NextMedia.tipo = mftMidi;

@@ -64,6 +64,13 @@ QChar characterOf(const QString &text, Qt::KeyboardModifiers m)
     return c.toUpper();
 }
 
+// A character typed without a command modifier: Shift only chooses which
+// character a key makes.
+bool typedAlone(Qt::KeyboardModifiers m)
+{
+    return m == Qt::NoModifier || m == Qt::ShiftModifier;
+}
+
 // Marker n (1..16) while the marker panel is shown, channel n in the
 // mixer's instrument mode; otherwise `otherwise`.
 KeyDecision markerOrChannel(int n, const KeyViewContext &c, KeyDecision otherwise)
@@ -187,15 +194,16 @@ KeyDecision karaokeByCharacter(QChar ch, Qt::KeyboardModifiers m, const KeyViewC
         return act(KeyAction::Mixer);
     case 'I':
         return act(KeyAction::MixerInstruments);
+    // "+" and "-" however the keyboard makes them: alone, with Shift where
+    // the layout has them on a shifted key (US "+" is Shift and "="), or the
+    // main keyboard's plus key pressed alone ("=").
     case '-':
     case 0xBD:
-        return m == Qt::NoModifier ? act(KeyAction::KeyDown) : nothing();
+        return typedAlone(m) ? act(KeyAction::KeyDown) : nothing();
     case '+':
     case 0xBB:
-    // The main keyboard's plus key where plus is its shifted character
-    // (US layouts): pressed alone it types "=".
     case '=':
-        return m == Qt::NoModifier ? act(KeyAction::KeyUp) : nothing();
+        return typedAlone(m) ? act(KeyAction::KeyUp) : nothing();
     case 'Q':
         return markerOrChannel(11, c, act(KeyAction::MixNextFade));
     case 'W':
@@ -326,6 +334,8 @@ KeyDecision MapKeyPress(int key, const QString &text, Qt::KeyboardModifiers modi
     // Holding a key in the karaoke view does not repeat its action.
     if (!c.gridVisible && c.stopKey)
         return nothing();
-    d.setStopKey = m == Qt::NoModifier;
+    // "+" and "-" typed with Shift are keys pressed alone as well.
+    const bool keyStep = d.action == KeyAction::KeyUp || d.action == KeyAction::KeyDown;
+    d.setStopKey = m == Qt::NoModifier || (keyStep && !ch.isNull() && typedAlone(m));
     return d;
 }

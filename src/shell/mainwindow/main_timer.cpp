@@ -65,6 +65,11 @@ QString NextTempoLabelText(const MEDIA_FILE &next)
     return QStringLiteral("T: ") + QString::number(next.OvTempo) + QStringLiteral(" %");
 }
 
+int HeldControlSteps(bool held, int presses)
+{
+    return std::max(held ? 1 : 0, std::max(presses, 0));
+}
+
 QString WaitLabelText(int secondsLeft)
 {
     return QStringLiteral("Wait seconds : -") + QString::number(secondsLeft);
@@ -205,6 +210,43 @@ void MainTimerTick::followPosition(TimerViewState &v)
     }
 }
 
+void MainTimerTick::runHeldControls(const TimerWindowFlags &flags)
+{
+    const int forward = HeldControlSteps(flags.seekForwardHeld, flags.seekForwardPresses);
+    const int back = HeldControlSteps(flags.seekBackHeld, flags.seekBackPresses);
+    if (forward > 0)
+        host_.seekRelative(3.0 * forward);
+    else if (back > 0)
+        host_.seekRelative(-3.0 * back);
+
+    const int faster = HeldControlSteps(flags.tempoUpHeld, flags.tempoUpPresses);
+    const int slower = HeldControlSteps(flags.tempoDownHeld, flags.tempoDownPresses);
+    // Steps of 0.01 between 0.5 and 2.0; the sums of hundredths are not
+    // exact, so the limits are reached within a millionth.
+    constexpr double kEpsilon = 1e-6;
+    double factor = TempoFactor;
+    for (int i = 0; i < faster && factor < 2.0 - kEpsilon; ++i)
+        factor = std::min(2.0, factor + 0.01);
+    for (int i = 0; faster == 0 && i < slower && factor > 0.5 + kEpsilon; ++i)
+        factor = std::max(0.5, factor - 0.01);
+    if (factor != TempoFactor)
+        host_.setPlaybackSpeed(factor);
+
+    // An unset next tempo (0) is the song's own tempo, 100 %: the first
+    // step gives 101 or 99.
+    const int nextFaster = HeldControlSteps(flags.nextTempoUpHeld, flags.nextTempoUpPresses);
+    const int nextSlower = HeldControlSteps(flags.nextTempoDownHeld, flags.nextTempoDownPresses);
+    if (nextFaster == 0 && nextSlower == 0)
+        return;
+    qint32 tempo = NextMedia.OvTempo == 0 ? 100 : NextMedia.OvTempo;
+    for (int i = 0; i < nextFaster && tempo < 200; ++i)
+        ++tempo;
+    for (int i = 0; nextFaster == 0 && i < nextSlower && tempo > 50; ++i)
+        --tempo;
+    if (tempo != (NextMedia.OvTempo == 0 ? 100 : NextMedia.OvTempo))
+        NextMedia.OvTempo = tempo;
+}
+
 TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
 {
     VONLIRA_ASSERT_UI_THREAD();
@@ -264,24 +306,7 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
                         FormatMinSec(static_cast<qint64>(shownSeconds.value_or(PlayPositionSec)));
     }
 
-    // Held buttons.
-    if (flags.seekForwardHeld)
-        host_.seekRelative(3);
-    else if (flags.seekBackHeld)
-        host_.seekRelative(-3);
-    if (flags.tempoUpHeld && TempoFactor < 2.0)
-        host_.setPlaybackSpeed(TempoFactor + 0.01);
-    else if (flags.tempoDownHeld && TempoFactor > 0.5)
-        host_.setPlaybackSpeed(TempoFactor - 0.01);
-    // An unset next tempo (0) is the song's own tempo, 100 %: the first
-    // step gives 101 or 99.
-    if (flags.nextTempoUpHeld || flags.nextTempoDownHeld) {
-        const qint32 tempo = NextMedia.OvTempo == 0 ? 100 : NextMedia.OvTempo;
-        if (flags.nextTempoUpHeld && tempo < 200)
-            NextMedia.OvTempo = tempo + 1;
-        else if (flags.nextTempoDownHeld && tempo > 50)
-            NextMedia.OvTempo = tempo - 1;
-    }
+    runHeldControls(flags);
 
     if (PreviewChannel != 0 && flags.cuePanelVisible)
         v.preListenTime = PreviewTimeText();
@@ -327,7 +352,7 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
         host_.alignMetronome();
     tag_ = tag_ < 1000 ? tag_ + 1 : 0;
 
-    if (!flags.panelListsHover && flags.panelListsVisible) {
+    if (!flags.panelListsHover && flags.panelListsVisible && flags.panelListsVisited) {
         if (listsTag_ > 20)
             v.hidePanelLists = true;
         ++listsTag_;

@@ -59,15 +59,28 @@ public:
 struct TimerWindowFlags {
     bool showRemainingTime = false;
     bool seekBarHover = false;
+    // A held control steps on every tick while it is down; the presses
+    // counted since the last tick make sure that a quick tap, released
+    // before any tick saw it held, still steps once per press.
     bool seekForwardHeld = false;
     bool seekBackHeld = false;
     bool tempoUpHeld = false;
     bool tempoDownHeld = false;
     bool nextTempoUpHeld = false;
     bool nextTempoDownHeld = false;
+    int seekForwardPresses = 0;
+    int seekBackPresses = 0;
+    int tempoUpPresses = 0;
+    int tempoDownPresses = 0;
+    int nextTempoUpPresses = 0;
+    int nextTempoDownPresses = 0;
     bool karaokeFullScreen = false;
     bool panelListsVisible = false;
     bool panelListsHover = false;
+    // The pointer has been over the list panel since it opened: the panel
+    // hides itself only once the pointer has been on it and left it, never
+    // while the host is still on the way to a list button.
+    bool panelListsVisited = false;
     bool fnPanelVisible = false;
     bool fnPanelHover = false;
     bool fnPanelAutoHide = false;
@@ -129,6 +142,17 @@ struct TimerViewState {
     std::optional<QString> preListenTime;
 };
 
+// The steps one tick makes for a held control: one while it is held, and
+// at least one for every press since the last tick.
+int HeldControlSteps(bool held, int presses);
+// A press of a held control: counted once, however often a held key repeats.
+inline void PressHeldControl(bool &held, int &presses)
+{
+    if (!held)
+        ++presses;
+    held = true;
+}
+
 // The label texts of the current and the next song.
 QString TempoLabelText(const MEDIA_FILE &media, qint32 tempoBpm, double tempoFactor);
 QString ToneLabelText(qint32 keyShift);
@@ -186,6 +210,8 @@ private:
     std::optional<double> showTime(const TimerWindowFlags &flags, TimerViewState &v);
     // The progress bars and the chord list at the position just read.
     void followPosition(TimerViewState &v);
+    // Seek, tempo and next-tempo steps of the held controls.
+    void runHeldControls(const TimerWindowFlags &flags);
 
     MainTimerHost &host_;
     EndOfSongCountdown countdown_;

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +50,13 @@ void refreshDatabaseWindow()
 
 } // namespace
 
+int ImportProgressPercent(int done, int total)
+{
+    if (total <= 0)
+        return 0;
+    return static_cast<int>(std::clamp<qint64>(qint64(done) * 100 / total, 0, 100));
+}
+
 BrowserImportPanel::BrowserImportPanel(QWidget *parent)
     : QWidget(parent), run_(std::make_unique<BrowserImportRun>(MakeSongCacheImporter()))
 {
@@ -68,8 +78,15 @@ BrowserImportPanel::BrowserImportPanel(QWidget *parent)
     assign->addWidget(cancelButton_);
     rows->addWidget(assignRow_);
 
+    // The name field and its buttons on one row, the list's flags below, so
+    // the field always has room for the whole name.
     nameRow_ = new QWidget(this);
-    auto *name = new QHBoxLayout(nameRow_);
+    auto *nameRows = new QVBoxLayout(nameRow_);
+    nameRows->setContentsMargins(0, 0, 0, 0);
+    auto *name = new QHBoxLayout;
+    auto *flags = new QHBoxLayout;
+    nameRows->addLayout(name);
+    nameRows->addLayout(flags);
     editSlistName_ = new QLineEdit(nameRow_);
     stopSong_ = new QCheckBox(nameRow_);
     randomNext_ = new QCheckBox(nameRow_);
@@ -79,11 +96,18 @@ BrowserImportPanel::BrowserImportPanel(QWidget *parent)
     importButton_ = new QPushButton(nameRow_);
     closeNameButton_ = new QPushButton(QStringLiteral("X"), nameRow_);
     name->addWidget(editSlistName_, 1);
+    name->addWidget(importButton_);
+    name->addWidget(closeNameButton_);
     for (QWidget *w : {static_cast<QWidget *>(stopSong_), static_cast<QWidget *>(randomNext_),
                        static_cast<QWidget *>(melodyOff_), static_cast<QWidget *>(songLoop_),
-                       static_cast<QWidget *>(skipDuplicates_), static_cast<QWidget *>(importButton_),
-                       static_cast<QWidget *>(closeNameButton_)})
-        name->addWidget(w);
+                       static_cast<QWidget *>(skipDuplicates_)})
+        flags->addWidget(w);
+    flags->addStretch(1);
+    connect(editSlistName_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        const QFontMetrics fm(editSlistName_->font());
+        editSlistName_->setMinimumWidth(
+            std::max(fm.horizontalAdvance(text), fm.horizontalAdvance(QString(12, QLatin1Char('n')))) + 24);
+    });
     rows->addWidget(nameRow_);
 
     importRow_ = new QWidget(this);
@@ -129,13 +153,17 @@ BrowserImportPanel::BrowserImportPanel(QWidget *parent)
         labelFileImport2_->setText(path);
         labelFileImport1_->setText(LngText("LngImportFileOf", "Import file :%1 of %2")
                                        .arg(QString::number(imported), QString::number(total)));
-        progressBarImport_->setValue(total > 0 ? int(qint64(imported) * 100 / total) : 0);
+        // The bar follows the files gone through, skipped and failed ones
+        // included, so it reaches 100 % at the last file.
+        ++filesDone_;
+        progressBarImport_->setValue(ImportProgressPercent(filesDone_, total));
     };
     hooks.runningChanged = [this](bool running) {
         BrowserImportRunning = running;
         if (running) {
             labelFileImport1_->clear();
             labelFileImport2_->clear();
+            filesDone_ = 0;
             progressBarImport_->setValue(0);
             importRow_->show();
         } else {

@@ -37,6 +37,9 @@ struct BrowserImportSource {
     QStringList allFiles;       // every file row of the listing, in grid order
 };
 
+// The import bar's percentage after `done` of `total` files, 0 to 100.
+int ImportProgressPercent(int done, int total);
+
 class BrowserImportPanel : public QWidget {
     Q_OBJECT
 public:
@@ -115,5 +118,6 @@ private:
     QLabel *labelFileImport1_ = nullptr;
     QLabel *labelFileImport2_ = nullptr;
     QProgressBar *progressBarImport_ = nullptr;
+    int filesDone_ = 0; // files the running import went through
     QPushButton *stopButton_ = nullptr;
 };

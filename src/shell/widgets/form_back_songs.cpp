@@ -47,6 +47,9 @@ void pickWithDialog(QWidget *parent, std::function<void(const QStringList &)> an
     auto *dialog = new QFileDialog(parent, LngText("LngBackSongs", "Back Songs"), QString(),
                                    LngText("LngAudioFilesFilter", "Audio files") +
                                        QStringLiteral(" (*.mp3 *.wav *.MP3 *.WAV)"));
+    // The form's light label colour is meant for its dark background; the
+    // dialog keeps the colours of its own background.
+    dialog->setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: palette(window-text); }"));
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

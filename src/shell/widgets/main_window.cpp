@@ -208,12 +208,11 @@ void TwMainW::showEvent(QShowEvent *event)
 
 void TwMainW::fitToScreen()
 {
-    // The bars' buttons and labels ask for their whole text; on a screen
-    // narrower than all of them (a 1366-pixel laptop) the window would reach
-    // past the screen's edge and the last buttons could not be clicked.
-    // Each may shrink to half its width instead, clipping its text.
-    for (QBoxLayout *row : {static_cast<QBoxLayout *>(panelTopLayout_),
-                            static_cast<QBoxLayout *>(statusRow1_), static_cast<QBoxLayout *>(statusRow2_)}) {
+    // The button bars wrap onto more rows (BarFlowLayout). The status rows'
+    // labels ask for their whole text; on a screen narrower than all of them
+    // the window would reach past the screen's edge, so each may shrink to
+    // half its width instead, clipping its text.
+    for (QBoxLayout *row : {statusRow1_, statusRow2_}) {
         for (int i = 0; i < row->count(); ++i) {
             QWidget *w = row->itemAt(i)->widget();
             if (w && w->minimumWidth() == 0)

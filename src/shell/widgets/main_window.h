@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class BarFlowLayout;
 class FnPanelWidget;
 class KaraokePanel;
 class MainWindowPlayerView;
@@ -386,9 +387,9 @@ private:
     // the extended panel below it (hidden until opened) and the status
     // bar's two rows.
     QWidget *PanelTop = nullptr;
-    QHBoxLayout *panelTopLayout_ = nullptr;
+    BarFlowLayout *panelTopLayout_ = nullptr;
     QWidget *PanelExtended = nullptr;
-    QHBoxLayout *extendedLayout_ = nullptr;
+    BarFlowLayout *extendedLayout_ = nullptr;
     QHBoxLayout *statusRow1_ = nullptr;
     QHBoxLayout *statusRow2_ = nullptr;
     // The window's flags the main timer reads (held buttons, hover,

@@ -17,12 +17,14 @@
 #include "karaoke/widgets/karaoke_monitor.h"
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/mainwindow/song_grid.h"
+#include "shell/widgets/bar_flow_layout.h"
 #include "shell/widgets/fn_panel_widget.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
 #include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/song_grid_view.h"
+#include "shell/widgets/window_placer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,12 +132,12 @@ void TwMainW::buildContent()
     // Top bar and the extended panel below it.
     PanelTop = new QWidget(central);
     PanelTop->setObjectName(QStringLiteral("PanelTop"));
-    panelTopLayout_ = new QHBoxLayout(PanelTop);
+    panelTopLayout_ = new BarFlowLayout(PanelTop);
     panelTopLayout_->setContentsMargins(4, 2, 4, 2);
     mainLayout_->insertWidget(0, PanelTop);
     PanelExtended = new QWidget(central);
     PanelExtended->setObjectName(QStringLiteral("PanelExtended"));
-    extendedLayout_ = new QHBoxLayout(PanelExtended);
+    extendedLayout_ = new BarFlowLayout(PanelExtended);
     extendedLayout_->setContentsMargins(4, 2, 4, 2);
     PanelExtended->hide();
     mainLayout_->insertWidget(1, PanelExtended);
@@ -188,7 +190,9 @@ void TwMainW::buildContent()
     statusRow2_->addWidget(LabelNext, 3);
     statusRow2_->addWidget(LabelToneNext);
     statusRow2_->addWidget(LabelTempoNext);
-    statusRow2_->addWidget(LabelSonglistName, 1);
+    // The list's name and count take their whole text; the next song's
+    // title gives up room first.
+    statusRow2_->addWidget(LabelSonglistName);
     statusRow2_->addWidget(EditSearch, 1);
     mainLayout_->addWidget(StatusBar1);
 
@@ -211,6 +215,7 @@ void TwMainW::buildContent()
     connect(&TimerEvent, &QTimer::timeout, this, &TwMainW::TimerEventTimer);
     connect(&TimerTempoGap, &QTimer::timeout, this, &TwMainW::TimerTempoGapTimer);
     qApp->installEventFilter(this);
+    qApp->installEventFilter(new WindowPlacer(this, StatusBar1));
     SetSongListHost(this);
     playerView_ = std::make_unique<MainWindowPlayerView>(*this);
     SetPlayerView(playerView_.get());
@@ -241,14 +246,14 @@ void TwMainW::resetView(bool keep)
         monitor->MonitorKaraokeScreen().ClearScreen();
         monitor->setProgressMelody(0);
         monitor->setLogoVisible(!ImageLogo->isHidden());
-        if (CurrentMedia.KarType == ktCDG)
-            monitor->setCdgVisible(false);
+        monitor->setCdgVisible(false);
         monitor->imageYtb()->hide();
         monitor->rectangleVideo()->hide();
     }
     ListChords->hide();
-    if (CurrentMedia.KarType == ktCDG)
-        ImageCDG->hide();
+    // The last CD+G picture goes with the song, whatever song the record
+    // names by now.
+    ImageCDG->hide();
     ProgressSeek->setValue(0);
     setProgressMelody(0);
     setProgressChord(0);

@@ -19,6 +19,7 @@
 #include "shell/mainwindow/mixer_controller.h"
 #include "shell/mainwindow/stage_controls.h"
 #include "shell/mainwindow/window_commands.h"
+#include "shell/widgets/bar_flow_layout.h"
 #include "shell/widgets/fn_panel_widget.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
@@ -339,11 +340,16 @@ void TwMainW::APPLY_VISUAL_OPTION(bool keepStopped)
     ApplyControlsScale();
     PanelKaraoke->applyLookOptions();
 
-    // The lyrics screens: a stopped song's screen stays as it is when asked.
+    // The lyrics screens start again only under a song that plays or is
+    // paused; without one they would draw the last song's lines again. A
+    // stopped song's screen stays as it is when asked, else it is cleared.
     const int state = audio::channelIsActive(ActiveSongStream());
-    const bool start = !keepStopped || state == audio::StatePlaying || state == audio::StatePaused;
-    if (KaraokeScreen)
+    const bool start = state == audio::StatePlaying || state == audio::StatePaused;
+    if (KaraokeScreen) {
         ApplyKaraokeScreenOptions(*KaraokeScreen, start);
+        if (!start && !keepStopped)
+            KaraokeScreen->ClearScreen();
+    }
     if (SongBookView)
         ApplySongBookOptions(*SongBookView);
     if (KaraokeMonitorVisible && FormKaraokeMonitor) {

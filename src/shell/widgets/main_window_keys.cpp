@@ -264,16 +264,16 @@ void TwMainW::runKeyAction(const KeyDecision &d)
     case KeyAction::ClearNext:
         return RectangleNextClick();
     case KeyAction::NextTempoUpHeld:
-        controlFlags_.nextTempoUpHeld = true;
+        PressHeldControl(controlFlags_.nextTempoUpHeld, controlFlags_.nextTempoUpPresses);
         return;
     case KeyAction::NextTempoDownHeld:
-        controlFlags_.nextTempoDownHeld = true;
+        PressHeldControl(controlFlags_.nextTempoDownHeld, controlFlags_.nextTempoDownPresses);
         return;
     case KeyAction::TempoUpHeld:
-        controlFlags_.tempoUpHeld = true;
+        PressHeldControl(controlFlags_.tempoUpHeld, controlFlags_.tempoUpPresses);
         return;
     case KeyAction::TempoDownHeld:
-        controlFlags_.tempoDownHeld = true;
+        PressHeldControl(controlFlags_.tempoDownHeld, controlFlags_.tempoDownPresses);
         return;
     case KeyAction::PdfPrevPage:
         return call(cmd.pdfPrevPage);

@@ -14,6 +14,7 @@
 #include "shell/mainwindow/song_list_selector.h"
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/bar_button.h"
+#include "shell/widgets/bar_flow_layout.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
@@ -190,8 +191,11 @@ void TwMainW::buildListsPanel()
     PanelKaraoke->addOverlay(PanelLists, KaraokePanel::Place::Top);
     connect(PanelLists, &SongListPanel::listClicked, this, &TwMainW::SlistSpButtonClick);
     connect(PanelLists, &SongListPanel::listLongTapped, this, &TwMainW::SlistSpButtonGesture);
-    connect(PanelLists, &SongListPanel::hoverChanged, this,
-            [this](bool hovered) { controlFlags_.panelListsHover = hovered; });
+    connect(PanelLists, &SongListPanel::hoverChanged, this, [this](bool hovered) {
+        controlFlags_.panelListsHover = hovered;
+        if (hovered)
+            controlFlags_.panelListsVisited = true;
+    });
 
     ButtonSongList = barButton(PanelTop, "ButtonSongList", LngText("LngSongLists", "Song Lists"));
     connect(ButtonSongList, &QPushButton::clicked, this, &TwMainW::ButtonSongListClick);
@@ -370,6 +374,8 @@ void TwMainW::showListsPanel()
     PanelLists->show();
     PanelLists->raise();
     controlFlags_.panelListsVisible = true;
+    // Shown under the pointer, the panel counts as visited at once.
+    controlFlags_.panelListsVisited = PanelLists->underMouse();
 }
 
 void TwMainW::hideListsPanel()
@@ -377,6 +383,7 @@ void TwMainW::hideListsPanel()
     PanelLists->hide();
     controlFlags_.panelListsVisible = false;
     controlFlags_.panelListsHover = false;
+    controlFlags_.panelListsVisited = false;
 }
 
 void TwMainW::ButtonSongListClick()

@@ -21,6 +21,7 @@
 #include "shell/mainwindow/remote_link.h"
 #include "shell/mainwindow/window_commands.h"
 #include "shell/startup/startup.h"
+#include "shell/widgets/bar_flow_layout.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_helpers.h"
 #include "shell/widgets/song_grid_view.h"

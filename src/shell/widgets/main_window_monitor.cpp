@@ -12,6 +12,7 @@
 #include "karaoke/songbook/song_book.h"
 #include "karaoke/widgets/karaoke_monitor.h"
 #include "shell/mainwindow/window_commands.h"
+#include "shell/widgets/bar_flow_layout.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 

@@ -4,6 +4,7 @@
 #include "shell/mainwindow/shutdown_flow.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/close_form.h"
+#include "shell/widgets/external_close_watcher.h"
 #include "shell/widgets/main_window.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,7 @@ bool MainWindowCloseQuery(TwMainW &window)
 void InstallShutdown()
 {
     TwMainW::creationHooks().closeQuery = [](TwMainW &w) { return MainWindowCloseQuery(w); };
+    InstallExternalCloseWatcher();
 }
 
 void EndProgramWithoutQuestion(TwMainW *window)

@@ -9,7 +9,8 @@
 class TwMainW;
 class TCloseForm;
 
-// Fills TwMainW::creationHooks().closeQuery.
+// Fills TwMainW::creationHooks().closeQuery and watches for the main
+// window's destruction from outside (ExternalCloseWatcher).
 void InstallShutdown();
 
 // The close query: true allows the close now.

@@ -14,6 +14,7 @@
 #include "shell/mainwindow/stage_controls.h"
 #include "shell/mainwindow/warning_callout.h"
 #include "shell/mainwindow/window_commands.h"
+#include "shell/widgets/bar_flow_layout.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"

@@ -59,6 +59,11 @@ void TwMainW::TimerEventTimer()
         // The tempo keys held in the karaoke editor act as the window's own.
         f.tempoUpHeld = f.tempoUpHeld || EditorTempoHeld().up;
         f.tempoDownHeld = f.tempoDownHeld || EditorTempoHeld().down;
+        // This tick takes the presses counted since the last one.
+        for (int *presses : {&controlFlags_.seekForwardPresses, &controlFlags_.seekBackPresses,
+                             &controlFlags_.tempoUpPresses, &controlFlags_.tempoDownPresses,
+                             &controlFlags_.nextTempoUpPresses, &controlFlags_.nextTempoDownPresses})
+            *presses = 0;
         applyTick(timer_->tick(f));
     } catch (const std::exception &e) {
         LogText(QStringLiteral("TimerEvent"), QString::fromLocal8Bit(e.what()));

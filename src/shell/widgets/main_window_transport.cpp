@@ -17,6 +17,7 @@
 #include "shell/mainwindow/song_grid.h"
 #include "shell/mainwindow/start_point.h"
 #include "shell/mainwindow/window_commands.h"
+#include "shell/widgets/bar_flow_layout.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
@@ -505,23 +506,27 @@ bool TwMainW::transportMouseEvent(QObject *watched, QEvent *event)
         return false;
     const bool left = press && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
     if (watched == ButtonFF || watched == ButtonRR) {
-        if (left)
-            (watched == ButtonFF ? controlFlags_.seekForwardHeld : controlFlags_.seekBackHeld) = true;
+        if (left && watched == ButtonFF)
+            PressHeldControl(controlFlags_.seekForwardHeld, controlFlags_.seekForwardPresses);
+        else if (left)
+            PressHeldControl(controlFlags_.seekBackHeld, controlFlags_.seekBackPresses);
         if (up)
             controlFlags_.seekForwardHeld = controlFlags_.seekBackHeld = false;
     } else if (watched == ButtonTempoPiu || watched == ButtonTempoMeno) {
-        bool &held = watched == ButtonTempoPiu ? controlFlags_.tempoUpHeld : controlFlags_.tempoDownHeld;
+        const bool faster = watched == ButtonTempoPiu;
+        bool &held = faster ? controlFlags_.tempoUpHeld : controlFlags_.tempoDownHeld;
         if (left)
-            held = true;
+            PressHeldControl(held, faster ? controlFlags_.tempoUpPresses : controlFlags_.tempoDownPresses);
         else if (press && GlobalPlayerHooks().setPlaybackSpeed)
             GlobalPlayerHooks().setPlaybackSpeed(1.0);
         if (up)
             held = false;
     } else if (watched == ButtonNextTempoPiu || watched == ButtonNextTempoMeno) {
-        bool &held =
-            watched == ButtonNextTempoPiu ? controlFlags_.nextTempoUpHeld : controlFlags_.nextTempoDownHeld;
+        const bool faster = watched == ButtonNextTempoPiu;
+        bool &held = faster ? controlFlags_.nextTempoUpHeld : controlFlags_.nextTempoDownHeld;
         if (left && (NextMedia.tipo == mftMidi || NextMedia.tipo == mftAudio))
-            held = true;
+            PressHeldControl(held,
+                             faster ? controlFlags_.nextTempoUpPresses : controlFlags_.nextTempoDownPresses);
         if (up)
             held = false;
     }
