@@ -79,7 +79,11 @@ function(vonlira_test_program name label kind sources links)
     target_link_libraries(${name} PRIVATE Qt6::Widgets)
   endif()
   target_precompile_headers(${name} PRIVATE ${VONLIRA_QT_PCH} <gtest/gtest.h>)
+  # Table-driven suites name their cases with a name generator; without
+  # NO_PRETTY_VALUES CTest would append GoogleTest's byte dump of each case's
+  # parameter to that name.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${label} TIMEOUT 300

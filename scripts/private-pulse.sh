@@ -30,7 +30,7 @@ stop_pulse() {
 # Starts the private server and exports its address; on failure it says so
 # and the run goes on without it.
 start_pulse() {
-  unset PULSE_SERVER PULSE_SINK PULSE_SOURCE VONLIRA_TEST_PULSE_SERVER
+  unset PULSE_SERVER PULSE_SINK PULSE_SOURCE PULSE_COOKIE VONLIRA_TEST_PULSE_SERVER
   if ! command -v pulseaudio >/dev/null || ! command -v pactl >/dev/null; then
     echo "${PULSE_WHO:-test}: no PulseAudio here; ${PULSE_ELSE:-the tests that need a sound server will skip}" >&2
     return 0
@@ -38,23 +38,30 @@ start_pulse() {
   pulse_dir="$(mktemp -d "${TMPDIR:-/tmp}/vonlira-pulse.XXXXXX")"
   mkdir -p "$pulse_dir/runtime" "$pulse_dir/state" "$pulse_dir/home"
   local socket="$pulse_dir/runtime/native"
+  local cookie="$pulse_dir/cookie"
   # HOME and the runtime and state folders point into the private folder, so
-  # the server reads no user configuration and writes no cookie of the user's.
+  # the server reads no user configuration, and its cookie is its own file
+  # there, never the user's ~/.config/pulse/cookie.
   HOME="$pulse_dir/home" XDG_RUNTIME_DIR="$pulse_dir/runtime" XDG_CONFIG_HOME="$pulse_dir/home/.config" \
     PULSE_RUNTIME_PATH="$pulse_dir/runtime" PULSE_STATE_PATH="$pulse_dir/state" \
     pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --disable-shm=yes \
     --log-target=file:"$pulse_dir/server.log" \
     -L "module-null-sink sink_name=vonlira_null rate=44100 channels=2" \
-    -L "module-native-protocol-unix socket=$socket auth-anonymous=1" \
+    -L "module-native-protocol-unix socket=$socket auth-anonymous=1 auth-cookie=$cookie" \
     </dev/null >/dev/null 2>&1 &
   pulse_pid=$!
   for _ in $(seq 100); do
-    if PULSE_SERVER="unix:$socket" pactl info >/dev/null 2>&1; then
+    # A client makes a cookie where it looks for one when there is none:
+    # PULSE_COOKIE keeps that in the private folder too.
+    if PULSE_SERVER="unix:$socket" PULSE_COOKIE="$cookie" PULSE_CLIENTCONFIG=/dev/null \
+      pactl info >/dev/null 2>&1; then
       export PULSE_SERVER="unix:$socket"
       export VONLIRA_TEST_PULSE_SERVER="unix:$socket"
-      # The clients (ALSA's pulse plugin, pactl, parec) read no user files either.
+      # The clients (ALSA's pulse plugin, pactl, parec) read and write no user
+      # files either.
       export PULSE_RUNTIME_PATH="$pulse_dir/runtime"
       export PULSE_CLIENTCONFIG=/dev/null
+      export PULSE_COOKIE="$cookie"
       echo "${PULSE_WHO:-test}: private PulseAudio server at $PULSE_SERVER"
       return 0
     fi

@@ -76,9 +76,9 @@ TEST_F(PulsePlayback, AnMp3ArrivesAtTheSinkAsItsTone)
 TEST_F(PulsePlayback, TheDemoKarArrivesAtTheSink)
 {
     SKIP_WITHOUT_GM_FONT();
+    // Made with this program (its build depends on the target vonlira_demo_songs).
     const QString kar = demoKar();
-    if (kar.isEmpty())
-        GTEST_SKIP() << "the demo KAR is not built here (target vonlira_demo_songs)";
+    ASSERT_FALSE(kar.isEmpty()) << "the build made no demo KAR beside the program";
     miditest::useGmFont();
     const AudioHandle h = audio::midiStreamCreateFile(kar, 0, kRate);
     ASSERT_NE(h, 0u) << audio::errorCode();

@@ -325,8 +325,8 @@ public:
                               .arg(runtime)},
                          false, env))
             return false;
-        const qint64 end = nowNs() + 5'000'000'000LL;
-        while (nowNs() < end && proc_.running()) {
+        // Until it answers or ends: a loaded machine may take a while to start it.
+        while (proc_.running()) {
             bool ok = false;
             pactl({QStringLiteral("info")}, &ok, address_);
             if (ok) {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -26,6 +28,12 @@ void setUpPrivateHome()
     setenv("XDG_CACHE_HOME", (home + "/.cache").constData(), 1);
     setenv("XDG_STATE_HOME", (home + "/.local/state").constData(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");
+    // Qt wants a runtime folder only its user may enter; the sound server's
+    // address comes from PULSE_SERVER when a run provides one.
+    const QByteArray runtime = home + "/run";
+    if (mkdir(runtime.constData(), 0700) != 0)
+        std::abort();
+    setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QDir().mkpath(g_home + "/Documents");

@@ -10,8 +10,9 @@
 
 namespace testenv {
 
-// Points HOME and the XDG folders at a fresh temporary folder. Called by the
-// test mains before the application object exists.
+// Points HOME and the XDG folders (the runtime folder too) at a fresh
+// temporary folder. Called by the test mains before the application object
+// exists.
 void setUpPrivateHome();
 void removePrivateHome();
 QString privateHome();

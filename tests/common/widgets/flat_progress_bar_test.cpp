@@ -1,8 +1,7 @@
 #include "common/widgets/flat_progress_bar.h"
 #include "common/widgets/stepped_bar_animation.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPalette>
 
@@ -85,11 +84,13 @@ TEST(SteppedBarAnimation, StepsTheValueAndEndsOnTheEnd)
     anim.setStartValue(100);
     anim.setEndValue(0);
     anim.setDuration(450);
+    // Runs the event loop until the animation reports its end, however long
+    // a busy machine takes to get there.
+    QEventLoop ended;
+    QObject::connect(&anim, &QAbstractAnimation::finished, &ended, &QEventLoop::quit);
     anim.start();
-    QElapsedTimer t;
-    t.start();
-    while (anim.state() == QAbstractAnimation::Running && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (anim.state() == QAbstractAnimation::Running)
+        ended.exec();
     ASSERT_FALSE(values.empty());
     EXPECT_EQ(values.front(), 100);
     EXPECT_EQ(values.back(), 0);
