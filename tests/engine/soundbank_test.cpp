@@ -100,22 +100,43 @@ TEST_F(SoundBankTest, OwnBanksComeFirstAndTheFullPackGivesFourBanks)
     EXPECT_NE(SoundBankFonts[0].font, SoundBankFonts[1].font); // each read from its own file
 }
 
-TEST_F(SoundBankTest, HalfThePackOffersTheDownloadAndKeepsTwoBanks)
+TEST_F(SoundBankTest, HalfThePackOffersTheDownloadOnlyWhenItCanRunAndKeepsTwoBanks)
 {
     putBank("H_dataB.gsf2", gmBytes());
-    static bool downloadAsked = false;
-    downloadAsked = false;
-    SetSoundPackDownloadHook([] { downloadAsked = true; });
-    prompter_.nextAnswer = true;
-    ASSERT_TRUE(LoadSoundBanks());
-    EXPECT_EQ(SoundBankCount, 2);
-    EXPECT_EQ(prompter_.questions.size(), 1);
-    EXPECT_TRUE(prompter_.questions[0].startsWith(QStringLiteral("Download OPAL GOLD sound bank?")));
-    EXPECT_TRUE(downloadAsked);
+    struct Case {
+        const char *what;
+        bool hookInstalled;
+        bool serviceConfigured;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"service configured", true, true, true},
+        {"no web service", true, false, false},
+        {"no download at all", false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        static bool configured = false;
+        static bool downloadOpened = false;
+        configured = c.serviceConfigured;
+        downloadOpened = false;
+        prompter_.questions.clear();
+        SetSoundPackDownloadHook(
+            c.hookInstalled ? SoundPackDownload{[] { return configured; }, [] { downloadOpened = true; }}
+                            : SoundPackDownload{});
+        prompter_.nextAnswer = true;
+        ASSERT_TRUE(LoadSoundBanks());
+        EXPECT_EQ(SoundBankCount, 2);
+        ASSERT_EQ(prompter_.questions.size(), c.asked ? 1 : 0);
+        if (c.asked)
+            EXPECT_TRUE(prompter_.questions[0].startsWith(QStringLiteral("Download OPAL GOLD sound bank?")));
+        EXPECT_EQ(downloadOpened, c.asked);
+    }
 }
 
 TEST_F(SoundBankTest, EmbeddedModeAsksNothing)
 {
+    SetSoundPackDownloadHook({[] { return true; }, [] {}});
     EmbeddedMode = true;
     ASSERT_TRUE(LoadSoundBanks());
     EmbeddedMode = false;

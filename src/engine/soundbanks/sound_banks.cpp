@@ -28,10 +28,16 @@ std::function<void()> &loadedHook()
     return hook;
 }
 
-std::function<void()> &downloadHook()
+SoundPackDownload &downloadHook()
 {
-    static std::function<void()> hook;
+    static SoundPackDownload hook;
     return hook;
+}
+
+bool downloadCanRun()
+{
+    const SoundPackDownload &d = downloadHook();
+    return d.available && d.open && d.available();
 }
 
 struct TestSearch {
@@ -120,8 +126,8 @@ void SuondsDownloadQuestion()
         return;
     }
     p->askYesNo(text, [](bool yes) {
-        if (yes && downloadHook())
-            downloadHook()();
+        if (yes && downloadHook().open)
+            downloadHook().open();
     });
 }
 
@@ -136,7 +142,9 @@ bool LoadSoundBanks()
         } else {
             SoundBankCount = 2;
             USE_SOUND_REMAP = false;
-            if (!EmbeddedMode)
+            // Asked only when its Yes can work: without a web service
+            // there is nothing to download from.
+            if (!EmbeddedMode && downloadCanRun())
                 SuondsDownloadQuestion();
         }
     }
@@ -212,14 +220,14 @@ bool SoundBanksLoadedHookInstalled()
     return static_cast<bool>(loadedHook());
 }
 
-void SetSoundPackDownloadHook(std::function<void()> hook)
+void SetSoundPackDownloadHook(SoundPackDownload hook)
 {
     downloadHook() = std::move(hook);
 }
 
 bool SoundPackDownloadHookInstalled()
 {
-    return static_cast<bool>(downloadHook());
+    return downloadHook().available && downloadHook().open;
 }
 
 void SetSoundBankSearchForTests(const QStringList &folders, const QString &gmFont)

@@ -48,8 +48,14 @@ QString GmSoundFontPath();
 // Run after the banks loaded (the instrument-name tables are built there).
 void SetSoundBanksLoadedHook(std::function<void()> hook);
 bool SoundBanksLoadedHookInstalled();
-// Run when the user accepts the bank-pack download (the download window).
-void SetSoundPackDownloadHook(std::function<void()> hook);
+// The bank-pack download the online part offers: whether it can run now (a
+// web service is configured) and the window that runs it when the user
+// accepts. The question is asked only while both are there and it can run.
+struct SoundPackDownload {
+    std::function<bool()> available;
+    std::function<void()> open;
+};
+void SetSoundPackDownloadHook(SoundPackDownload hook);
 bool SoundPackDownloadHookInstalled();
 
 // Test hook: search these folders instead of the data folder and the

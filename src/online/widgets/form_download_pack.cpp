@@ -147,5 +147,6 @@ void OpenSoundPackDownload()
 
 void InstallSoundPackDownload()
 {
-    SetSoundPackDownloadHook([] { OpenSoundPackDownload(); });
+    SetSoundPackDownloadHook(
+        {[] { return WebConfig::load(DataFolder).isConfigured(); }, [] { OpenSoundPackDownload(); }});
 }
