@@ -4,6 +4,7 @@
 #include "karaoke/lyric_model.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -22,9 +23,26 @@ bool isBreakChar(QChar c)
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
 
+bool isSlash(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
 bool isLineMark(QChar c)
 {
-    return c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('<') || c == QLatin1Char('>');
+    return isSlash(c) || c == QLatin1Char('<') || c == QLatin1Char('>');
+}
+
+// Where a slash or backslash that ends an event lies (only blanks and line
+// breaks after it, some text before it), or -1. Such a slash is a line mark
+// for the event that follows.
+qsizetype trailingSlashAt(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('\t') ||
+                       isBreakChar(text.at(end - 1))))
+        --end;
+    return end > 1 && isSlash(text.at(end - 1)) ? end - 1 : -1;
 }
 
 // A chord ("%") or an information line ("@"): the event adds no text.
@@ -60,6 +78,8 @@ SyllableSpan syllableSpan(const QString &text)
         ++span.start;
     while (span.end > span.start && isBreakChar(text.at(span.end - 1)))
         --span.end;
+    if (span.end - 1 > span.start && trailingSlashAt(text) == span.end - 1)
+        --span.end;
     return span;
 }
 
@@ -74,16 +94,49 @@ bool beginsLine(const QString &text)
     return !endsLine(text) && text.contains(QLatin1Char('\r'));
 }
 
+// The marks one pass reads, in time order.
+using PassMarks = std::vector<const TMidiMark *>;
+
+// The track a pass reads: the one holding the most marks of its type (the
+// lower track on a tie), so that the parts of a duet, or credits in other
+// tracks, never mix with the lyrics. -1 without marks.
+int lyricTrackOf(const TMidiMarks &marks, TMidiMarkType type)
+{
+    std::map<int, int> perTrack;
+    for (const TMidiMark &m : marks.marks(type))
+        ++perTrack[m.track];
+    int best = -1;
+    int most = 0;
+    for (const auto &[track, count] : perTrack) {
+        if (count > most) {
+            best = track;
+            most = count;
+        }
+    }
+    return best;
+}
+
+PassMarks passMarks(const TMidiMarks &marks, TMidiMarkType type, int track)
+{
+    PassMarks out;
+    for (const TMidiMark &m : marks.marks(type)) {
+        if (static_cast<int>(out.size()) >= kMaxMarksRead)
+            break;
+        if (m.track == track)
+            out.push_back(&m);
+    }
+    return out;
+}
+
 // Files that give each syllable an event of its own with no blank between
 // words mark a word that goes on with a trailing hyphen ("ac-" "ci-" "dent").
 // A file is read so only when none of its syllables begins or ends with a
 // blank and at least one ends with a hyphen after some text.
-bool usesHyphenConvention(const TMidiMarks &marks, TMidiMarkType type, int n)
+bool usesHyphenConvention(const PassMarks &marks)
 {
     bool hyphen = false;
-    for (int i = 0; i < n; ++i) {
-        const TMidiMark *m = marks.mark(type, i);
-        if (!m || m->text.isEmpty() || addsNoText(m->text))
+    for (const TMidiMark *m : marks) {
+        if (m->text.isEmpty() || addsNoText(m->text))
             continue;
         const SyllableSpan span = syllableSpan(m->text);
         if (span.size() == 0)
@@ -99,14 +152,14 @@ bool usesHyphenConvention(const TMidiMarks &marks, TMidiMarkType type, int n)
 // The event texts of one pass. In the hyphen convention a trailing hyphen is
 // dropped, and a syllable without one ends its word: the blank that follows
 // it on screen is added to its text, unless the line ends after it.
-std::vector<QString> eventTexts(const TMidiMarks &marks, TMidiMarkType type, int n)
+std::vector<QString> eventTexts(const PassMarks &marks)
 {
-    std::vector<QString> texts(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        if (const TMidiMark *m = marks.mark(type, i))
-            texts[static_cast<size_t>(i)] = m->text;
-    }
-    if (!usesHyphenConvention(marks, type, n))
+    const int n = static_cast<int>(marks.size());
+    std::vector<QString> texts;
+    texts.reserve(marks.size());
+    for (const TMidiMark *m : marks)
+        texts.push_back(m->text);
+    if (!usesHyphenConvention(marks))
         return texts;
     // Walk backwards, so each syllable knows whether the next one stays on its line.
     bool nextOnLine = false;
@@ -128,7 +181,7 @@ std::vector<QString> eventTexts(const TMidiMarks &marks, TMidiMarkType type, int
         if (text.at(span.end - 1) == QLatin1Char('-')) {
             if (span.size() > 1)
                 text.remove(span.end - 1, 1);
-        } else if (nextOnLine && !endsLine(text)) {
+        } else if (nextOnLine && !endsLine(text) && trailingSlashAt(text) < 0) {
             text += QLatin1Char(' ');
         }
         nextOnLine = onLine;
@@ -157,7 +210,7 @@ void appendMark(LyricModel &model, quint32 pos, const QString &text)
 // "Do", "La") are dropped unless the song writes its chords in their
 // notation, which the majority of the chord names decides (the chord table
 // holds one notation).
-void addTextEventChords(LyricModel &model, const TMidiMarks &marks)
+void addTextEventChords(LyricModel &model, const TMidiMarks &marks, MidiLyricSources *sources)
 {
     int &ChordMarkCount = model.ChordMarkCount;
     ChordMarkTable &ChordMarks = model.ChordMarks;
@@ -186,31 +239,44 @@ void addTextEventChords(LyricModel &model, const TMidiMarks &marks)
     for (const auto &[m, notation] : chords) {
         if (ChordMarkCount >= kMaxChords)
             break;
-        if (notation != dropped)
+        if (notation != dropped) {
             addChord(model, m->pos, m->text);
+            if (sources)
+                sources->events.push_back(m->event);
+        }
     }
 }
 
-// One pass over the marks of one type.
-void buildFromMarks(LyricLineBuilder &build, const TMidiMarks &marks, TMidiMarkType type)
+// One pass over the marks of one type, those of its lyric track.
+void buildFromMarks(LyricLineBuilder &build, const TMidiMarks &marks, TMidiMarkType type,
+                    MidiLyricSources *sources)
 {
     LyricModel &model = build.model;
-    const int n = std::min(marks.count(type), kMaxMarksRead);
+    const int track = lyricTrackOf(marks, type);
+    const PassMarks list = passMarks(marks, type, track);
+    const int n = static_cast<int>(list.size());
     model.AudioMarks.assign(static_cast<size_t>(2 * n + 1), AUDIO_MARK{});
     model.SyllableTimes.assign(static_cast<size_t>(n + 1), 0);
     model.AudioMarkCount = 0;
     build.CurrentLine = 0;
     build.LineBreakPending = false;
-    const std::vector<QString> texts = eventTexts(marks, type, n);
+    build.SlashPending = false;
+    if (sources) {
+        sources->track = track;
+        for (const TMidiMark *m : list)
+            if (!m->text.startsWith(QLatin1Char('@')))
+                sources->events.push_back(m->event);
+    }
+    const std::vector<QString> texts = eventTexts(list);
     QString line;
     size_t k = 0;
     // The line ended after a syllable of its own (a line break at the end of
     // the event that carried it).
     bool endedAfterSyllable = false;
     for (int i = 0; i < n; ++i) {
-        const TMidiMark *m = marks.mark(type, i);
+        const TMidiMark *m = list[static_cast<size_t>(i)];
         const QString &text = texts[static_cast<size_t>(i)];
-        if (!m || text.isEmpty())
+        if (text.isEmpty())
             continue;
         const quint32 t = m->pos;
         if (text.at(0) == QLatin1Char('%') && model.ChordMarkCount < kMaxChords) {
@@ -251,13 +317,25 @@ void buildFromMarks(LyricLineBuilder &build, const TMidiMarks &marks, TMidiMarkT
 
 } // namespace
 
-void AppendLyricSyllable(LyricLineBuilder &build, const QString &line, const QString &text, QString &newLine,
-                         bool &lineBreak)
+void AppendLyricSyllable(LyricLineBuilder &build, const QString &line, const QString &eventText,
+                         QString &newLine, bool &lineBreak)
 {
     int &CurrentLine = build.CurrentLine;
     bool &LineBreakPending = build.LineBreakPending;
     QString current = line;
     lineBreak = false;
+    QString text = eventText;
+    if (!addsNoText(text)) {
+        // A slash that ended the event before is the line mark of this one,
+        // unless this one begins a line of its own.
+        if (build.SlashPending && !text.isEmpty() && !isLineMark(text.front()) && !isBreakChar(text.front()))
+            text.prepend(QLatin1Char('/'));
+        build.SlashPending = false;
+        if (const qsizetype slash = trailingSlashAt(text); slash > 0) {
+            text.remove(slash, 1);
+            build.SlashPending = true;
+        }
+    }
     // The line ended after the previous event: this one begins the next.
     if (LineBreakPending) {
         ++CurrentLine;
@@ -363,8 +441,10 @@ int WrapLyricLines(LyricModel &model)
     return c;
 }
 
-int ReadMidiLyricMarks(LyricModel &model, const TMidiMarks &marks, int *lineCount)
+int ReadMidiLyricMarks(LyricModel &model, const TMidiMarks &marks, int *lineCount, MidiLyricSources *sources)
 {
+    if (sources)
+        *sources = MidiLyricSources{};
     LyricLineBuilder build{model};
     model.AudioMarkCount = 0;
     model.ChordMarkCount = 0;
@@ -372,11 +452,11 @@ int ReadMidiLyricMarks(LyricModel &model, const TMidiMarks &marks, int *lineCoun
 
     // Lyric pass: needs at least 11 lyric events.
     if (marks.mark(mmLyric, 10)) {
-        buildFromMarks(build, marks, mmLyric);
+        buildFromMarks(build, marks, mmLyric, sources);
         // Few chords of their own: the chord names among the text events (at
         // least 21) are the chords.
         if (model.ChordMarkCount < 10 && marks.mark(mmText, 20))
-            addTextEventChords(model, marks);
+            addTextEventChords(model, marks, sources);
         const int wrapped = WrapLyricLines(model);
         if (model.AudioMarkCount > 0)
             build.CurrentLine = wrapped;
@@ -384,13 +464,16 @@ int ReadMidiLyricMarks(LyricModel &model, const TMidiMarks &marks, int *lineCoun
     }
     // Text pass: fewer than ten line breaks so far and at least 21 text events.
     if (build.CurrentLine < 10 && marks.mark(mmText, 20)) {
-        buildFromMarks(build, marks, mmText);
+        buildFromMarks(build, marks, mmText, sources);
         if (model.ChordMarkCount < 10 && marks.mark(mmLyric, 20)) {
             const int n = std::min(marks.count(mmLyric), kMaxMarksRead);
             for (int i = 0; i < n && model.ChordMarkCount < kMaxChords; ++i) {
                 const TMidiMark *m = marks.mark(mmLyric, i);
-                if (m && m->text.startsWith(QLatin1Char('%')))
+                if (m && m->text.startsWith(QLatin1Char('%'))) {
                     addChord(model, m->pos, m->text);
+                    if (sources)
+                        sources->events.push_back(m->event);
+                }
             }
         }
         result = model.AudioMarkCount > 0 ? 2 : 1;
@@ -411,14 +494,15 @@ int ReadMidiLyricMarks(LyricModel &model, const TMidiMarks &marks, int *lineCoun
     return result;
 }
 
-TKarType BuildMidiLyrics(LyricModel &model, const TMidiMarks &marks, bool *haveChords)
+TKarType BuildMidiLyrics(LyricModel &model, const TMidiMarks &marks, bool *haveChords,
+                         MidiLyricSources *sources)
 {
     ClearChordMarks(model);
     model.SyllableTimes.clear();
     model.AudioMarks.clear();
     model.ChordMarkCount = 0;
     int lines = 0;
-    int result = ReadMidiLyricMarks(model, marks, &lines);
+    int result = ReadMidiLyricMarks(model, marks, &lines, sources);
     if (model.ChordMarkCount > 0) {
         if (haveChords)
             *haveChords = true;

@@ -14,6 +14,7 @@ struct MFile2Events {
     quint8 Data2 = 0;
     QByteArray Msg; // data of a meta or system-exclusive event (for 0xF0 the closing 0xF7 included)
     quint32 Position = 0;
+    quint16 Track = 0; // the track chunk it was read from (0 first); a writer's choice otherwise
 
     bool operator==(const MFile2Events &) const = default;
 };

@@ -9,6 +9,7 @@ TMidiFile2 *SongMidiFile = nullptr;
 
 void TMidiTrack::AddEvent(MFile2Events event)
 {
+    event.Track = FIndex;
     FTable->push_back(std::move(event));
 }
 

@@ -29,9 +29,10 @@ inline constexpr qint64 kMaxMidiFileBytes = 64 * 1024 * 1024;
 // table, so a track's own list stays empty after a read.
 class TMidiTrack {
 public:
-    explicit TMidiTrack(MFile2EventTable *table) : FTable(table) {}
+    TMidiTrack(MFile2EventTable *table, quint16 index) : FTable(table), FIndex(index) {}
 
-    // Appends the event to the owner's event table.
+    quint16 index() const { return FIndex; }
+    // Appends the event to the owner's event table, marked with this track.
     void AddEvent(MFile2Events event);
     // The event at that index of the track's own list; null outside it.
     const MFile2Events *GetEvent(int index) const;
@@ -51,6 +52,13 @@ public:
 
 private:
     MFile2EventTable *FTable;
+    quint16 FIndex;
+};
+
+// One track for TMidiFile2::SaveTracksToFile.
+struct TMidiTrackOut {
+    MFile2EventTable events;
+    quint32 endTick = 0;
 };
 
 class TMidiFile2 {
@@ -85,6 +93,12 @@ public:
     // the target. False (with the reason in *error) when nothing was written.
     bool SaveToFile(const QString &fileName, const MFile2EventTable &events, int highIndex,
                     QString *error = nullptr) const;
+    // Writes tracks as a file of that format (format 0 takes exactly one
+    // track) with this file's division word: each track's events (sorted by
+    // position) and its End-of-Track event at endTick, or at its last event
+    // when that lies later. False (with the reason) when nothing was written.
+    bool SaveTracksToFile(const QString &fileName, quint16 format, const std::vector<TMidiTrackOut> &tracks,
+                          QString *error = nullptr) const;
 
     bool isValid() const { return FIsValid; }
     // True when the file holds less than it promises or bytes the reader could
@@ -113,6 +127,8 @@ public:
 
 private:
     bool parse(const QByteArray &data, const QString &name);
+    bool writeTracks(const QString &fileName, quint16 format, const std::vector<QByteArray> &chunks,
+                     QString *error) const;
     void fail(const QString &message);
 
     bool FIsValid = false;

@@ -309,7 +309,7 @@ bool TMidiFile2::parse(const QByteArray &data, const QString &name)
             damaged = true;
         }
         if (isTrack) {
-            auto track = std::make_unique<TMidiTrack>(&FEvents);
+            auto track = std::make_unique<TMidiTrack>(&FEvents, static_cast<quint16>(tracksRead));
             ByteCursor in(data, pos, chunkEnd);
             const TrackResult r = readTrack(in, *track, tempos);
             const bool endedCleanly = track->FEndOfTrack;

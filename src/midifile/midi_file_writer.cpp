@@ -1,4 +1,5 @@
-// Writing a format-0 Standard MIDI File from an event array.
+// Writing a Standard MIDI File: format 0 from an event array, or the
+// tracks of a file as they were read.
 
 #include "midifile/midi_file.h"
 
@@ -27,18 +28,11 @@ void appendBe(QByteArray &out, quint32 value, int bytes)
         out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-} // namespace
-
-bool TMidiFile2::SaveToFile(const QString &fileName, const MFile2EventTable &events, int highIndex,
-                            QString *error) const
+// The data of one track chunk: the events with their deltas, then the
+// End-of-Track event at endTick (or at the last event when that lies later).
+// Running status is never used.
+QByteArray trackData(const MFile2EventTable &events, int last, quint32 endTick)
 {
-    if (TMidiTempoMap::ticksOfDivision(FDivision) == 0) {
-        if (error)
-            *error = QStringLiteral("No valid division to write");
-        return false;
-    }
-    const int last = std::min(highIndex, static_cast<int>(events.size()) - 1);
-
     QByteArray track;
     quint32 previous = 0;
     for (int i = 0; i <= last; ++i) {
@@ -62,17 +56,57 @@ bool TMidiFile2::SaveToFile(const QString &fileName, const MFile2EventTable &eve
             track.append(static_cast<char>(e.Data1));
         }
     }
-    track.append("\x00\xFF\x2F\x00", 4);
+    appendVarLen(track, endTick > previous ? endTick - previous : 0);
+    track.append("\xFF\x2F\x00", 3);
+    return track;
+}
 
+} // namespace
+
+bool TMidiFile2::SaveToFile(const QString &fileName, const MFile2EventTable &events, int highIndex,
+                            QString *error) const
+{
+    const int last = std::min(highIndex, static_cast<int>(events.size()) - 1);
+    return writeTracks(fileName, 0, {trackData(events, last, 0)}, error);
+}
+
+bool TMidiFile2::SaveTracksToFile(const QString &fileName, quint16 format,
+                                  const std::vector<TMidiTrackOut> &tracks, QString *error) const
+{
+    if (tracks.empty() || tracks.size() > 65535 || (format == 0 && tracks.size() != 1)) {
+        if (error)
+            *error = QStringLiteral("No track layout to write");
+        return false;
+    }
+    std::vector<QByteArray> chunks;
+    chunks.reserve(tracks.size());
+    for (const TMidiTrackOut &t : tracks)
+        chunks.push_back(trackData(t.events, static_cast<int>(t.events.size()) - 1, t.endTick));
+    return writeTracks(fileName, format, chunks, error);
+}
+
+bool TMidiFile2::writeTracks(const QString &fileName, quint16 format, const std::vector<QByteArray> &chunks,
+                             QString *error) const
+{
+    if (TMidiTempoMap::ticksOfDivision(FDivision) == 0) {
+        if (error)
+            *error = QStringLiteral("No valid division to write");
+        return false;
+    }
+    qsizetype size = 14;
+    for (const QByteArray &c : chunks)
+        size += 8 + c.size();
     QByteArray file;
-    file.reserve(track.size() + 22);
+    file.reserve(size);
     file.append("MThd");
     appendBe(file, 6, 4);
-    appendBe(file, 0, 2); // format 0
-    appendBe(file, 1, 2); // one track
+    appendBe(file, format, 2);
+    appendBe(file, static_cast<quint32>(chunks.size()), 2);
     appendBe(file, FDivision, 2);
-    file.append("MTrk");
-    appendBe(file, static_cast<quint32>(track.size()), 4);
-    file.append(track);
+    for (const QByteArray &c : chunks) {
+        file.append("MTrk");
+        appendBe(file, static_cast<quint32>(c.size()), 4);
+        file.append(c);
+    }
     return WriteFileAtomic(fileName, file, error);
 }

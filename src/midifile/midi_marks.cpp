@@ -35,20 +35,25 @@ TMidiMarks::TMidiMarks(const TMidiFile2 &file)
     struct Raw {
         quint32 tick;
         QByteArray bytes;
+        int track;
+        int event;
     };
     std::vector<Raw> lyrics;
     std::vector<Raw> texts;
     int junk = 0;
-    for (const MFile2Events &e : file.events()) {
+    const MFile2EventTable &events = file.events();
+    for (size_t i = 0; i < events.size(); ++i) {
+        const MFile2Events &e = events[i];
         if (e.Event != 0xFF)
             continue;
+        const int index = static_cast<int>(i);
         if (e.Data1 == 0x05 || e.Data1 == 0x01) {
             if (!IsMidiMarkText(e.Msg))
                 ++junk;
             else
-                (e.Data1 == 0x05 ? lyrics : texts).push_back({e.Position, untilNul(e.Msg)});
+                (e.Data1 == 0x05 ? lyrics : texts).push_back({e.Position, untilNul(e.Msg), e.Track, index});
         } else if (e.Data1 == 0x58 && e.Msg.size() >= 4) {
-            timeSigs_.push_back({e.Position, 0, timeSignatureText(e.Msg)});
+            timeSigs_.push_back({e.Position, 0, timeSignatureText(e.Msg), e.Track, index});
         }
     }
     if (junk > 0)
@@ -60,7 +65,8 @@ TMidiMarks::TMidiMarks(const TMidiFile2 &file)
     auto decode = [&](const std::vector<Raw> &raw, std::vector<TMidiMark> &out) {
         out.reserve(raw.size());
         for (const Raw &r : raw)
-            out.push_back({r.tick, 0, utf8_ ? QString::fromUtf8(r.bytes) : DecodeAnsi(r.bytes)});
+            out.push_back(
+                {r.tick, 0, utf8_ ? QString::fromUtf8(r.bytes) : DecodeAnsi(r.bytes), r.track, r.event});
     };
     decode(lyrics, lyrics_);
     decode(texts, texts_);

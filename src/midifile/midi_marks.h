@@ -2,7 +2,9 @@
 // The timed text marks of a MIDI file: its lyric (FF 05), text (FF 01) and
 // time-signature (FF 58) events, each kind merged over all tracks by tick
 // (events at one tick keep their file order), timed in milliseconds of song
-// time by the file's tempo map, the same conversion the player uses.
+// time by the file's tempo map, the same conversion the player uses. Each
+// mark keeps its track and the index of its event in the file's table as it
+// stood when the marks were made.
 //
 // Lyric and text events whose bytes are no text (IsMidiMarkText) are dropped:
 // they make no mark and take no part in the choice of the encoding. The
@@ -30,6 +32,8 @@ struct TMidiMark {
     quint32 tick = 0;
     quint32 pos = 0; // milliseconds of song time
     QString text;
+    int track = 0;  // the track chunk of its event
+    int event = -1; // the index of its event in the file's event table
 };
 
 // True when the bytes of a lyric or text event can be a text: no control

@@ -75,7 +75,10 @@ protected:
     }
 };
 
-TEST_F(LyricsSave, MidiGetsOnlyTheNewLyricsAndOneEndOfTrack)
+// The song's two lyric events are too few to have been shown: both give way
+// to the editor's lyrics, which go to the lyric track (a tie: the lower
+// one). The rest stays in its track: the text event, the tempo, the notes.
+TEST_F(LyricsSave, MidiReplacesTheOldLyricsAndKeepsItsTracks)
 {
     const QString song = write("song.kar", songWithOldLyrics());
     const QString target = path("out.kar");
@@ -85,7 +88,7 @@ TEST_F(LyricsSave, MidiGetsOnlyTheNewLyricsAndOneEndOfTrack)
 
     int format = -1;
     const auto events = readBack(target, &format);
-    EXPECT_EQ(format, 0);
+    EXPECT_EQ(format, 1);
     std::vector<SavedEvent> texts;
     int ends = 0;
     for (const SavedEvent &e : events) {
@@ -95,21 +98,23 @@ TEST_F(LyricsSave, MidiGetsOnlyTheNewLyricsAndOneEndOfTrack)
             ++ends;
         EXPECT_NE(e.status, 0xF0) << "protected lyric message kept";
     }
-    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(ends, 2); // one per track
     EXPECT_EQ(events.back().type, 0x2F);
-    // At equal ticks: the kept note first, then the lyrics, then the chord.
-    EXPECT_EQ(
-        texts,
-        (std::vector<SavedEvent>{
-            {0xFF, 5, "Ciao ", 0}, {0xFF, 5, "\r", 480}, {0xFF, 5, "mondo", 480}, {0xFF, 5, "%Am", 480}}));
-    size_t noteOn = 0, lineBreak = 0;
-    for (size_t i = 0; i < events.size(); ++i) {
-        if (events[i].status == 0x90)
-            noteOn = i;
-        if (events[i].msg == "\r")
-            lineBreak = i;
-    }
-    EXPECT_LT(noteOn, lineBreak);
+    // At equal ticks: the kept events first, then the lyrics, then the chord.
+    EXPECT_EQ(texts, (std::vector<SavedEvent>{{0xFF, 1, "old text", 0},
+                                              {0xFF, 5, "Ciao ", 0},
+                                              {0xFF, 5, "\r", 480},
+                                              {0xFF, 5, "mondo", 480},
+                                              {0xFF, 5, "%Am", 480}}));
+    // The notes stay in the second track, which ends where it ended.
+    TMidiFile2 saved;
+    ASSERT_TRUE(saved.ReadFromFile(target));
+    std::vector<quint16> noteTracks;
+    for (const MFile2Events &e : saved.events())
+        if ((e.Event & 0xF0) == 0x90 || (e.Event & 0xF0) == 0x80)
+            noteTracks.push_back(e.Track);
+    EXPECT_EQ(noteTracks, (std::vector<quint16>{1, 1}));
+    EXPECT_EQ(saved.playTicks(), 960u);
 }
 
 TEST_F(LyricsSave, DamagedOrUnreadableMidiIsNotSavedOver)

@@ -114,6 +114,14 @@ TEST(MidiCorpus, TwinkleWithRunningStatus)
     EXPECT_EQ(r.kind, ktText);
     EXPECT_EQ(lyricLines(r.model, 3),
               (QStringList{"", "Twinkle, Twinkle little star; ", "How I wonder what you are. "}));
+    // "are./ " ends two of the three stanzas that end so: the slash is a line
+    // mark, never text.
+    int stanzaEnds = 0;
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_FALSE(r.model.LineTexts[i].contains('/') || r.model.LineTexts[i].contains('\\')) << i;
+        stanzaEnds += r.model.LineTexts[i] == "How I wonder what you are. " ? 1 : 0;
+    }
+    EXPECT_EQ(stanzaEnds, 3);
 }
 
 TEST(MidiCorpus, TestFileWithoutLyrics)

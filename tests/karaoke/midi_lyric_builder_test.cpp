@@ -19,24 +19,32 @@ struct Ev {
     QByteArray text;
 };
 
-// Lyric and text events in tracks of their own, at 500 PPQ and 500,000 us per
-// quarter, so one tick is one millisecond.
+// One track of lyric or text events, at 500 PPQ and 500,000 us per quarter,
+// so one tick is one millisecond.
+Track eventTrack(std::vector<Ev> events, bool lyric)
+{
+    std::stable_sort(events.begin(), events.end(), [](const Ev &a, const Ev &b) { return a.ms < b.ms; });
+    Track t;
+    quint32 at = 0;
+    for (const Ev &e : events) {
+        const quint32 delta = e.ms >= at ? e.ms - at : 0;
+        lyric ? t.lyric(delta, e.text) : t.text(delta, e.text);
+        at = std::max(at, e.ms);
+    }
+    return t.noteOn(1000, 0, 60, 1).end();
+}
+
+TMidiMarks marksOfTracks(const std::vector<Track> &tracks)
+{
+    TMidiFile2 file;
+    EXPECT_TRUE(file.ReadFromData(smf::file(1, 500, tracks)));
+    return TMidiMarks(file);
+}
+
+// Lyric and text events in tracks of their own.
 TMidiMarks marksOf(const std::vector<Ev> &lyrics, const std::vector<Ev> &texts)
 {
-    auto track = [](std::vector<Ev> events, bool lyric) {
-        std::stable_sort(events.begin(), events.end(), [](const Ev &a, const Ev &b) { return a.ms < b.ms; });
-        Track t;
-        quint32 at = 0;
-        for (const Ev &e : events) {
-            const quint32 delta = e.ms >= at ? e.ms - at : 0;
-            lyric ? t.lyric(delta, e.text) : t.text(delta, e.text);
-            at = std::max(at, e.ms);
-        }
-        return t.noteOn(1000, 0, 60, 1).end();
-    };
-    static TMidiFile2 file;
-    EXPECT_TRUE(file.ReadFromData(smf::file(1, 500, {track(lyrics, true), track(texts, false)})));
-    return TMidiMarks(file);
+    return marksOfTracks({eventTrack(lyrics, true), eventTrack(texts, false)});
 }
 
 std::vector<Ev> padded(std::vector<Ev> events)
@@ -121,6 +129,33 @@ TEST(MidiLyricBuilder, EventListsToMarksAndLines)
          ktLyrics,
          {{100, "\n"}, {100, "la"}, {100, "\n"}, {200, "li"}},
          {"", "la", "li"}},
+        // A slash or backslash that ends an event (blanks after it aside) is
+        // the line mark of the next event that adds text.
+        {"a slash that ends an event",
+         padded({{100, "are./ "}, {200, "Up "}, {300, "high"}}),
+         ktLyrics,
+         {{100, "are. "}, {100, "\n"}, {200, "Up "}, {300, "high"}},
+         {"are. ", "Up high"}},
+        {"a trailing slash before a line mark: one break",
+         padded({{100, "are./"}, {200, "\\When"}, {300, " the"}}),
+         ktLyrics,
+         {{100, "are."}, {100, "\n"}, {200, "When"}, {300, " the"}},
+         {"are.", "When the"}},
+        {"a trailing backslash waits for the next syllable",
+         padded({{100, "one\\"}, {150, "@Iinfo"}, {170, "%Am"}, {200, "two"}}),
+         ktLyrics,
+         {{100, "one"}, {100, "\n"}, {200, "two"}},
+         {"one", "two"}},
+        {"a slash inside a word is text",
+         padded({{100, "AC/DC "}, {200, "/rock"}, {300, " on"}}),
+         ktLyrics,
+         {{100, "AC/DC "}, {100, "\n"}, {200, "rock"}, {300, " on"}},
+         {"AC/DC ", "rock on"}},
+        {"a trailing slash in the hyphen convention",
+         padded({{100, "/Twin-"}, {200, "kle/"}, {300, "lit-"}, {400, "tle"}}),
+         ktLyrics,
+         {{100, "\n"}, {100, "Twin"}, {200, "kle"}, {200, "\n"}, {300, "lit"}, {400, "tle"}},
+         {"", "Twinkle", "little"}},
         {"long lines wrap at a blank",
          padded({{100, "/" + x50},
                  {200, "abc"},
@@ -491,6 +526,91 @@ TEST(WrapLyricLines, BreaksAtTheStartOfAMarkAndAtTheLimit)
     model.AudioMarkCount = 0;
     EXPECT_EQ(WrapLyricLines(model), 0);
     EXPECT_EQ(model.AudioMarks, (std::vector<AUDIO_MARK>{{10, "ab"}, {20, "cd"}}));
+}
+
+// Lines of a pass whose events lie in several tracks: "/l<n> " at n * 1000 +
+// offset ms, one per event.
+std::vector<Ev> lineEvents(int count, quint32 offset, const QByteArray &prefix)
+{
+    std::vector<Ev> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back({quint32(1000 * i) + offset, "/" + prefix + QByteArray::number(i) + " "});
+    return out;
+}
+
+void expectSameLyrics(const LyricModel &got, const LyricModel &want, const std::string &name)
+{
+    EXPECT_EQ(got.AudioMarks, want.AudioMarks) << name;
+    EXPECT_EQ(got.AudioMarkCount, want.AudioMarkCount) << name;
+    EXPECT_EQ(lyricLines(got, 40), lyricLines(want, 40)) << name;
+    EXPECT_EQ(got.SyllableTimes, want.SyllableTimes) << name;
+    EXPECT_EQ(got.ChordMarkCount, want.ChordMarkCount) << name;
+    for (int i = 0; i < want.ChordMarkCount; ++i)
+        EXPECT_EQ(got.ChordMarks[i], want.ChordMarks[i]) << name << " chord " << i;
+}
+
+// A duet keeps each singer in a track of their own: the lyrics are those of
+// the track holding the most events of the pass's kind (the lower track on a
+// tie), read exactly as if it were alone; the other singer adds no syllable,
+// line break or chord.
+TEST(MidiLyricBuilder, DuetReadsTheLargerTrack)
+{
+    const Track conductor = Track().tempo(0, 500000).end();
+    for (const bool lyric : {true, false}) {
+        std::vector<Ev> first = lineEvents(24, 10, "a");
+        first.push_back({5020, "%C"});
+        std::vector<Ev> second = lineEvents(22, 510, "b");
+        second.push_back({3520, "%G"});
+        const std::string kind = lyric ? "lyric events" : "text events";
+
+        LyricModel alone;
+        const TKarType aloneKind =
+            BuildMidiLyrics(alone, marksOfTracks({conductor, eventTrack(first, lyric)}));
+        EXPECT_EQ(aloneKind, lyric ? ktLyrics : ktText) << kind;
+        ASSERT_EQ(alone.ChordMarkCount, 1) << kind;
+        for (const bool largerFirst : {true, false}) {
+            LyricModel duet;
+            MidiLyricSources sources;
+            const TMidiMarks marks =
+                largerFirst ? marksOfTracks({conductor, eventTrack(first, lyric), eventTrack(second, lyric)})
+                            : marksOfTracks({conductor, eventTrack(second, lyric), eventTrack(first, lyric)});
+            EXPECT_EQ(BuildMidiLyrics(duet, marks, nullptr, &sources), aloneKind) << kind;
+            expectSameLyrics(duet, alone, kind);
+            EXPECT_EQ(sources.track, largerFirst ? 1 : 2) << kind;
+        }
+
+        // A tie goes to the lower track.
+        const std::vector<Ev> even = lineEvents(25, 510, "b");
+        LyricModel tie;
+        BuildMidiLyrics(tie, marksOfTracks({conductor, eventTrack(even, lyric), eventTrack(first, lyric)}));
+        EXPECT_EQ(tie.LineTexts[1], "b0 ") << kind;
+        EXPECT_EQ(tie.ChordMarkCount, 0) << kind;
+    }
+}
+
+// Credits in other tracks at time 0 ("By <artist>", "Generated by ...") add
+// nothing; "@" information in another track shows nothing either.
+TEST(MidiLyricBuilder, CreditsInOtherTracksAddNothing)
+{
+    std::vector<Ev> words = {{0, "@KMIDI KARAOKE FILE"}, {0, "@TTitle"}};
+    for (const Ev &e : lineEvents(24, 100, "w"))
+        words.push_back(e);
+    const Track conductor = Track().tempo(0, 500000).text(0, "@LENGL").text(0, "@IInfo\r").end();
+    LyricModel alone;
+    ASSERT_EQ(BuildMidiLyrics(alone, marksOfTracks({conductor, eventTrack(words, false)})), ktText);
+    EXPECT_EQ(lyricLines(alone, 3), (QStringList{"", "w0 ", "w1 "}));
+
+    LyricModel credited;
+    MidiLyricSources sources;
+    EXPECT_EQ(BuildMidiLyrics(
+                  credited,
+                  marksOfTracks({conductor, eventTrack(words, false), eventTrack({{0, "By Artist"}}, false),
+                                 eventTrack({{0, "Generated by Program"}}, false)}),
+                  nullptr, &sources),
+              ktText);
+    expectSameLyrics(credited, alone, "credits");
+    EXPECT_EQ(sources.track, 1);
+    EXPECT_EQ(sources.events.size(), 24u); // the syllables; not the "@" lines
 }
 
 } // namespace

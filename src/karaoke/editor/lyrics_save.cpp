@@ -1,5 +1,7 @@
 #include "karaoke/editor/lyrics_save.h"
 
+#include "karaoke/editor/midi_lyrics_rewrite.h"
+
 #include "common/ansi_codec.h"
 #include "common/atomic_write.h"
 #include "common/fileblocks/file_blocks.h"
@@ -7,7 +9,6 @@
 #include "common/paths.h"
 #include "common/texts.h"
 #include "karaoke/lyric_model.h"
-#include "karaoke/protected/kvane_lyrics.h"
 #include "karaoke/textformats/sylt_writer.h"
 #include "karaoke/textformats/sync_text_blocks.h"
 #include "midifile/midi_file.h"
@@ -105,17 +106,6 @@ bool askUtf8(const TLyricsSaveInput &input)
     return input.askUtf8 && input.askUtf8();
 }
 
-MFile2Events lyricEvent(const QString &text, bool utf8, quint32 tick)
-{
-    MFile2Events e;
-    e.Event = 0xFF;
-    e.Data1 = 0x05;
-    e.Data2 = 0;
-    e.Msg = utf8 ? text.toUtf8() : EncodeAnsi(text);
-    e.Position = tick;
-    return e;
-}
-
 } // namespace
 
 void EditorMarksForSave(const std::vector<TLyricMark> &lyrics, const std::vector<TLyricMark> &chords,
@@ -187,44 +177,21 @@ int SaveMidiText(const QString &target, const TLyricsSaveInput &input)
                 QStringLiteral("MIDI file damaged, not saved: ") + input.songFile);
         return kSaveMidiNotRead;
     }
-    bool utf8 = false;
-    if (!textsFitAnsi(input)) {
+    MidiLyricsPlan plan = PlanMidiLyricsSave(midi);
+    // The new texts take the encoding of the texts kept: a file that reads
+    // as UTF-8 stays so, and one in Windows-1252 is asked about once when
+    // the new texts do not fit it (its kept texts then become UTF-8 too).
+    bool utf8 = plan.keptUtf8Texts && !plan.keptAnsiTexts;
+    if (!utf8 && !textsFitAnsi(input)) {
         if (!askUtf8(input))
             return kSaveDeclined;
         utf8 = true;
+        if (plan.keptAnsiTexts)
+            ConvertKeptTextsToUtf8(plan);
     }
     if (!targetWritable(target))
         return kSaveFailed;
-
-    MFile2EventTable source = midi.events();
-    if (source.size() > 1)
-        std::stable_sort(source.begin(), source.end(), [](const MFile2Events &a, const MFile2Events &b) {
-            return a.Position < b.Position;
-        });
-
-    MFile2EventTable list;
-    list.reserve(source.size() + input.lyrics.size() + input.chords.size());
-    for (const MFile2Events &e : source) {
-        if (e.Event == 0xFF && (e.Data1 == 0x01 || e.Data1 == 0x05 || e.Data1 == 0x2F))
-            continue;
-        if (IsKvaneLyricEvent(e))
-            continue;
-        list.push_back(e);
-    }
-    for (const TLyricMark &m : input.lyrics) {
-        if (m.text.isEmpty())
-            continue;
-        QString text = m.text;
-        text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-        list.push_back(lyricEvent(text, utf8, midi.Time2TickPos(m.pos)));
-    }
-    for (const TLyricMark &m : input.chords) {
-        if (m.text.isEmpty())
-            continue;
-        list.push_back(lyricEvent(QStringLiteral("%") + m.text, utf8, midi.Time2TickPos(m.pos)));
-    }
-    if (list.size() > 1)
-        SortMidiEventList(list, 0, static_cast<int>(list.size()) - 1);
+    AddEditorLyrics(plan, midi, input.lyrics, input.chords, utf8);
 
     // The new file is made in the work folder first (not produced: -2), then
     // put over the target in one step (the target refused: -1).
@@ -233,7 +200,7 @@ int SaveMidiText(const QString &target, const TLyricsSaveInput &input)
         return kSaveNotProduced;
     made.close();
     QString error;
-    if (!midi.SaveToFile(made.fileName(), list, static_cast<int>(list.size()) - 1, &error)) {
+    if (!midi.SaveTracksToFile(made.fileName(), plan.format, plan.tracks, &error)) {
         LogText(QStringLiteral("Lyrics save"), error);
         return kSaveNotProduced;
     }

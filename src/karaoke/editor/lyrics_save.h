@@ -1,6 +1,7 @@
 #pragma once
 // Writing the karaoke editor's lyrics and chords back into the song: lyric
-// events of a MIDI file (a format-0 file), the program's synchronised-text
+// events in the lyric track of a MIDI file, whose other events and tracks
+// stay as they were (midi_lyrics_rewrite.h), the program's synchronised-text
 // blocks and an ID3v2 synchronised-lyrics frame in an MP3 or WAV file (a side
 // file in the STORE folder for a WAV too large to rewrite), or the text
 // member and header flags of a multitrack package.
