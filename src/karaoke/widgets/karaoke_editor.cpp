@@ -399,6 +399,8 @@ void TFormKaraokeEditor::CreateTimeline()
     book.SetScrollAfterLine(2);
     book.SetScrollingMode(1);
     book.SetClickable(true);
+    // The book's light texts on the editor's dark ground, not on the window's.
+    book.SetBackgroundColor(editorpaint::kBackgroundColor);
     previewLayout->addWidget(FPreviewSongbook);
     connect(FPreviewSongbook, &SongBookWidget::syllableClicked, this,
             &TFormKaraokeEditor::PreviewSyllableClick);

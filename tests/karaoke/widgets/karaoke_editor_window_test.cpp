@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 using editortest::EditorWindowTest;
@@ -88,6 +90,28 @@ TEST_F(EditorWindowTest, LoadsTheLyricModelAndChordsIntoBlocksAndPreview)
     EXPECT_EQ(editor->preview()->book().Chords().size(), 2u);
     EXPECT_FALSE(editor->doc().IsDirty());
     EXPECT_EQ(port.nextCleared, 0); // the opener clears the next song, not LoadData
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(EditorWindowTest, ThePreviewsTextsCanBeReadOnItsGround)
+{
+    const TSongBook &book = editor->preview()->book();
+    ASSERT_EQ(qAlpha(book.BackgroundColor()), 255); // its own ground, not the window's
+    for (const quint32 text : {book.FontColor(), book.FontColorOver(), book.FontColorChords()})
+        EXPECT_GE(contrast(text, book.BackgroundColor()), 4.5) << std::hex << text;
 }
 
 TEST_F(EditorWindowTest, EscStopsTheSongAndKeepsTheWindowOpen)
