@@ -97,23 +97,13 @@ bool beginsLine(const QString &text)
 // The marks one pass reads, in time order.
 using PassMarks = std::vector<const TMidiMark *>;
 
-// The track a pass reads: the one holding the most marks of its type (the
-// lower track on a tie), so that the parts of a duet, or credits in other
-// tracks, never mix with the lyrics. -1 without marks.
+// The track a pass reads; -1 without marks.
 int lyricTrackOf(const TMidiMarks &marks, TMidiMarkType type)
 {
-    std::map<int, int> perTrack;
+    std::vector<int> tracks;
     for (const TMidiMark &m : marks.marks(type))
-        ++perTrack[m.track];
-    int best = -1;
-    int most = 0;
-    for (const auto &[track, count] : perTrack) {
-        if (count > most) {
-            best = track;
-            most = count;
-        }
-    }
-    return best;
+        tracks.push_back(m.track);
+    return TrackHoldingMost(tracks, -1);
 }
 
 PassMarks passMarks(const TMidiMarks &marks, TMidiMarkType type, int track)
@@ -375,6 +365,22 @@ void AppendLyricSyllable(LyricLineBuilder &build, const QString &line, const QSt
         lineBreak = true;
     }
     build.model.LineTexts.set(CurrentLine, newLine);
+}
+
+int TrackHoldingMost(const std::vector<int> &eventTracks, int none)
+{
+    std::map<int, int> perTrack;
+    for (int track : eventTracks)
+        ++perTrack[track];
+    int best = none;
+    int most = 0;
+    for (const auto &[track, count] : perTrack) {
+        if (count > most) {
+            best = track;
+            most = count;
+        }
+    }
+    return best;
 }
 
 int WrapLyricLines(LyricModel &model)

@@ -71,6 +71,12 @@ struct LyricLineBuilder {
 void AppendLyricSyllable(LyricLineBuilder &build, const QString &line, const QString &text, QString &newLine,
                          bool &lineBreak);
 
+// Of the tracks named once per event of a kind, the one named most (the
+// lower track on a tie); `none` when the list is empty. The lyrics of a pass
+// come from that track alone, so the parts of a duet, or credits in other
+// tracks, never mix with them.
+int TrackHoldingMost(const std::vector<int> &eventTracks, int none);
+
 // Rebuilds AudioMarks, AudioMarkCount and LineTexts so that no line grows
 // past MaxLineChars where a blank allows a break, and gives the index of the
 // last line. A model without marks is left as it is (0).

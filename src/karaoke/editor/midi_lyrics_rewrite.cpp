@@ -7,7 +7,6 @@
 #include "midifile/midi_marks.h"
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
@@ -40,19 +39,11 @@ bool isAscii(const QByteArray &bytes)
 // The track holding the most lyric events (the lower one on a tie), else 0.
 int mostLyricsTrack(const MFile2EventTable &events)
 {
-    std::map<int, int> perTrack;
+    std::vector<int> tracks;
     for (const MFile2Events &e : events)
         if (isLyricEvent(e))
-            ++perTrack[e.Track];
-    int best = 0;
-    int most = 0;
-    for (const auto &[track, count] : perTrack) {
-        if (count > most) {
-            best = track;
-            most = count;
-        }
-    }
-    return best;
+            tracks.push_back(e.Track);
+    return TrackHoldingMost(tracks, 0);
 }
 
 MFile2Events lyricEvent(const QString &text, bool utf8, quint32 tick)
