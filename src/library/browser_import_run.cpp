@@ -5,6 +5,7 @@
 #include "common/texts.h"
 #include "library/media_import.h"
 #include "library/song_cache.h"
+#include "library/song_db_writes.h"
 
 #include <QTimer>
 
@@ -85,6 +86,7 @@ BrowserImportRun::~BrowserImportRun()
         listing_.reset();
         running_ = false;
         --activeRuns;
+        RunWaitingSongDbWrites();
     }
 }
 
@@ -179,6 +181,9 @@ bool BrowserImportRun::step()
                            .arg(cacheError()));
                 return false;
             }
+            // Between two batches the database is free for the writes
+            // that waited.
+            RunWaitingSongDbWrites();
             if (!importer_->startImport(skipDuplicates_)) {
                 finish(LngText("LngImportCannotStart", "The import cannot start: %1").arg(cacheError()));
                 return false;
@@ -221,12 +226,17 @@ void BrowserImportRun::finish(const QString &error)
         committed = importer_->endImport(false, false);
         if (!committed)
             importer_->abortImport();
+    }
+    running_ = false;
+    --activeRuns;
+    // The writes that waited for the import go first, so the lists read
+    // back below hold them.
+    RunWaitingSongDbWrites();
+    if (!stopRequested_) {
         importer_->loadLists(listIndex_ + 1, listIndex_ + 1);
         if (hooks_.loadSonglists)
             hooks_.loadSonglists(listIndex_);
     }
-    running_ = false;
-    --activeRuns;
 
     if (error.isEmpty()) {
         say(BrowserImportReport(

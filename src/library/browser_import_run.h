@@ -10,7 +10,9 @@
 // the database window refresh.
 //
 // The files are fixed when the import starts. While it runs, start()
-// starts nothing, and writers of the database ask BrowserImportActive().
+// starts nothing, and writers of the database hand their writes to
+// RunSongDbWrite (song_db_writes.h), which the run serves after each commit
+// and at its end.
 //
 // Thread: UI thread.
 
@@ -70,7 +72,7 @@ QString BrowserImportReport(const QStringList &paths, const QString &suffix);
 extern bool BrowserSkipDuplicates;
 
 // True while a file-browser import runs (its transaction is open): other
-// writes of the song database wait until it ends.
+// writes of the song database wait for its next commit.
 bool BrowserImportActive();
 
 class BrowserImportRun : public QObject {

@@ -2,6 +2,7 @@
 
 #include "common/texts.h"
 #include "library/song_database.h"
+#include "library/song_db_writes.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,6 +23,10 @@ DbRunOutcome runLoop(const std::vector<qint32> &ids, const DbRunProgress &progre
         out.result = DbRunResult::Applied;
         return out;
     }
+    // A file-browser import holds the transaction until its next commit.
+    out.error = SongDbBusyText();
+    if (!out.error.isEmpty())
+        return out;
     QSqlDatabase db = SongDb();
     if (!db.transaction()) {
         out.error = db.lastError().text();
@@ -123,6 +128,11 @@ bool ReplaceOccurrences(QString &text, const QString &search, const QString &rep
 
 bool DeleteOneSong(qint32 id, QString *error)
 {
+    if (const QString busy = SongDbBusyText(); !busy.isEmpty()) {
+        if (error)
+            *error = busy;
+        return false;
+    }
     QSqlDatabase db = SongDb();
     if (!db.transaction()) {
         if (error)

@@ -4,6 +4,7 @@
 #include "common/paths.h"
 #include "common/texts.h"
 #include "library/song_database.h"
+#include "library/song_db_writes.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -50,6 +51,13 @@ bool SongFileExists(const QString &stored)
 
 bool ClearOrphanMarks(QString *error)
 {
+    // Outside a transaction the update would become part of a running
+    // file-browser import's, and STOP would roll it back.
+    if (const QString busy = SongDbBusyText(); !busy.isEmpty()) {
+        if (error)
+            *error = busy;
+        return false;
+    }
     QSqlQuery q(SongDb());
     if (!q.exec(QStringLiteral("UPDATE SONGS SET IS_ORPHAN = ''"))) {
         if (error)
@@ -65,6 +73,9 @@ DbRunOutcome CheckOrphans(const std::vector<qint32> &ids, DbOrphanList &orphans,
     DbRunOutcome out;
     orphans = DbOrphanList();
     out.total = static_cast<int>(ids.size());
+    out.error = SongDbBusyText();
+    if (!out.error.isEmpty())
+        return out;
     QSqlQuery read(SongDb());
     read.prepare(QStringLiteral("SELECT FILENAME FROM SONGS WHERE ID = ?"));
     FolderListingScope listing;
@@ -119,6 +130,9 @@ DbRunOutcome RepairOrphans(const DbOrphanList &orphans, const DbRunProgress &pro
 {
     DbRunOutcome out;
     out.total = static_cast<int>(orphans.ids.size());
+    out.error = SongDbBusyText();
+    if (!out.error.isEmpty())
+        return out;
     QSqlDatabase db = SongDb();
     if (!db.transaction()) {
         out.error = db.lastError().text();

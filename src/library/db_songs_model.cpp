@@ -1,8 +1,13 @@
 #include "library/db_songs_model.h"
 
+#include "common/notifier.h"
+#include "common/texts.h"
+#include "library/browser_import_run.h"
+#include "library/db_window_hooks.h"
 #include "library/library_utils.h"
 #include "library/settings_config.h"
 #include "library/song_database.h"
+#include "library/song_db_writes.h"
 #include "library/song_row_check.h"
 
 #include <QSqlError>
@@ -34,6 +39,40 @@ const std::array<DbSongsModel::ColumnInfo, DbSongsModel::ColumnCount> kColumns{{
     {"MEDIA1", "Media", 150, true, false},
     {"PROG", "Order", 50, true, true},
 }};
+
+// One row's changed members ("NAME = ?") and their values.
+struct SongRowUpdate {
+    qint32 id = 0;
+    QStringList sets;
+    QVariantList values;
+};
+
+// Writes the update in one transaction; false with `error` on failure.
+bool writeSongRow(const SongRowUpdate &update, QString *error)
+{
+    QSqlDatabase db = SongDb();
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE SONGS SET ") + update.sets.join(QStringLiteral(", ")) +
+              QStringLiteral(" WHERE ID = ?"));
+    for (const QVariant &v : update.values)
+        q.addBindValue(v);
+    q.addBindValue(update.id);
+    bool ok = q.exec();
+    if (!ok)
+        *error = q.lastError().text();
+    q.finish();
+    if (ok && !db.commit()) {
+        *error = db.lastError().text();
+        ok = false;
+    }
+    if (!ok)
+        db.rollback();
+    return ok;
+}
 
 bool isIntegerColumn(int c)
 {
@@ -369,47 +408,61 @@ bool DbSongsModel::post(QString *message)
             emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
         return false;
     }
-    QStringList sets;
-    QVariantList values;
+    SongRowUpdate update{pendingId_, {}, {}};
     for (auto it = pendingValues_.constBegin(); it != pendingValues_.constEnd(); ++it) {
         if (it.key() == QLatin1String("SONGLIST"))
             continue;
-        sets << it.key() + QStringLiteral(" = ?");
-        values << it.value();
+        update.sets << it.key() + QStringLiteral(" = ?");
+        update.values << it.value();
     }
-    QSqlDatabase db = SongDb();
-    bool ok = db.transaction();
-    if (ok) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("UPDATE SONGS SET ") + sets.join(QStringLiteral(", ")) +
-                  QStringLiteral(" WHERE ID = ?"));
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        q.addBindValue(pendingId_);
-        ok = q.exec();
-        if (!ok)
-            lastError_ = q.lastError().text();
-        q.finish();
-        ok = ok && db.commit();
-        if (!ok) {
-            if (lastError_.isEmpty())
-                lastError_ = db.lastError().text();
-            db.rollback();
-        }
+    const bool waits = BrowserImportActive();
+    if (waits) {
+        // The import holds the transaction: the row shows the edit now and
+        // is written after the import's next commit.
+        RunSongDbWrite([update] {
+            QString error;
+            if (!writeSongRow(update, &error))
+                ShowInfoMessageNoWait(
+                    LngText("LngDbEditNotSaved", "The change of song %1 could not be saved: %2")
+                        .arg(QString::number(update.id), error));
+            DatabaseWindowRefreshRow(update.id);
+        });
+        keepPendingInCachedRow();
     } else {
-        lastError_ = db.lastError().text();
+        lastError_.clear();
+        if (!writeSongRow(update, &lastError_)) {
+            if (message)
+                *message = lastError_;
+            return false;
+        }
     }
-    if (!ok) {
-        if (message)
-            *message = lastError_;
-        return false;
-    }
-    const qint32 id = pendingId_;
     pendingId_ = 0;
     pendingValues_.clear();
-    refreshRow(id);
+    if (!waits)
+        refreshRow(update.id);
     emit editStateChanged(false);
     return true;
+}
+
+void DbSongsModel::keepPendingInCachedRow()
+{
+    const int row = rowOfSongId(pendingId_);
+    if (row < 0)
+        return;
+    rowData(row); // read from the database when not cached
+    const auto page = pages_.find(row / kPageSize);
+    if (page == pages_.end())
+        return;
+    Row &cached = (*page)[static_cast<size_t>(row % kPageSize)];
+    for (auto it = pendingValues_.constBegin(); it != pendingValues_.constEnd(); ++it) {
+        if (it.key() == QLatin1String("ID_SONGLIST")) {
+            cached.idSonglist = it.value().toInt();
+            cached.cells[static_cast<size_t>(ColSonglist)] = pendingValues_.value(QStringLiteral("SONGLIST"));
+        } else if (const int c = columnOfMember(it.key()); c >= 0) {
+            cached.cells[static_cast<size_t>(c)] = it.value();
+        }
+    }
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
 void DbSongsModel::cancelEdit()

@@ -93,7 +93,9 @@ public:
     qint32 pendingSongId() const { return pendingId_; }
     // Writes the pending edit in one transaction. A value out of range is set
     // back, the edit stays pending and the check's message is returned in
-    // `message`; a database error keeps the edit too. True when nothing is
+    // `message`; a database error keeps the edit too. While a file-browser
+    // import runs, the row keeps showing the edit and the write waits for
+    // the import's next commit (RunSongDbWrite). True when nothing is
     // pending any more.
     bool post(QString *message = nullptr);
     void cancelEdit();
@@ -128,6 +130,9 @@ private:
         bool loaded = false;
     };
     const Row &rowData(int row) const;
+    // The pending edit written into the cached cells of its row (the edit
+    // then waits for a running import to commit).
+    void keepPendingInCachedRow();
     void loadPage(int page) const;
     QString orderBy() const;
 

@@ -4,6 +4,8 @@
 #include "common/notifier.h"
 #include "common/paths.h"
 #include "common/texts.h"
+#include "library/browser_import_run.h"
+#include "library/song_db_writes.h"
 #include "library/songlist_view.h"
 
 #include <QDir>
@@ -132,6 +134,20 @@ bool SaveCurrentSongSettings(const SongPlayerPort &port, bool quick)
     if (port.hasSecondTrack())
         values.channels[0].level = static_cast<quint8>(std::clamp(SecondTrackVolume, 0, 100));
     if (CurrentMedia.id != 0) {
+        if (BrowserImportActive()) {
+            // The row is written once the import has committed its songs.
+            const qint32 id = CurrentMedia.id;
+            RunSongDbWrite([id, values] {
+                if (!SaveSongSettingsToDB(id, values))
+                    ShowInfoMessageNoWait(LngText("LngSongSettingsNotSavedAfterImport",
+                                                  "The song settings could not be saved in the database."));
+            });
+            tell(LngText("LngSongSettingsWaitImport",
+                         "An import is running: the song settings are saved in the database as soon as it "
+                         "has saved its songs."),
+                 quick);
+            return true;
+        }
         if (SaveSongSettingsToDB(CurrentMedia.id, values)) {
             tell(LngText("LngSongSettingsSavedDatabase", "Song-Settings saved in DATABASE"), quick);
             return true;

@@ -1,10 +1,12 @@
 #include "library/songlist_editor.h"
 
 #include "common/log.h"
+#include "common/notifier.h"
 #include "common/texts.h"
 #include "library/browser_import_run.h"
 #include "library/library_utils.h"
 #include "library/song_database.h"
+#include "library/song_db_writes.h"
 #include "library/songlist_view.h"
 
 #include <QSqlError>
@@ -315,10 +317,10 @@ bool SonglistNeedsCustomOrder(int ListIndex)
            q.value(1).toString().trimmed() != QLatin1String("ASC");
 }
 
-bool SetSonglistCustomOrder(int ListIndex)
+namespace {
+
+bool writeCustomOrder(int ListIndex)
 {
-    if (!customOrderList(ListIndex))
-        return false;
     QSqlQuery q(SongDb());
     q.prepare(
         QStringLiteral("UPDATE SONGLISTS SET SORT_FIELD_1 = 'PROG', SORT_ORDER_1 = 'ASC', SORT_FIELD_2 = '', "
@@ -329,6 +331,23 @@ bool SetSonglistCustomOrder(int ListIndex)
         return false;
     }
     return q.numRowsAffected() > 0;
+}
+
+} // namespace
+
+bool SetSonglistCustomOrder(int ListIndex)
+{
+    if (!customOrderList(ListIndex))
+        return false;
+    if (!BrowserImportActive())
+        return writeCustomOrder(ListIndex);
+    // Written outside the import's transaction, which STOP would roll back.
+    RunSongDbWrite([ListIndex] {
+        if (!writeCustomOrder(ListIndex))
+            ShowInfoMessageNoWait(
+                LngText("LngSonglistOrderNotSaved", "The new order of the song list could not be saved."));
+    });
+    return true;
 }
 
 bool SonglistEditorOk(SonglistEditorModel &model, const SonglistEditorRefresh &refresh, QString *error)

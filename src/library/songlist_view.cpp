@@ -6,7 +6,9 @@
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "common/texts.h"
+#include "library/browser_import_run.h"
 #include "library/quick_lists.h"
+#include "library/song_db_writes.h"
 #include "library/song_format.h"
 #include "library/songlist_records.h"
 
@@ -203,7 +205,16 @@ void SAVE_SONGLISTS()
         r.Melody = ListMelodyOff.get(i);
         r.Loop = ListLoop.get(i);
     }
-    TVonliraSonglists::SaveAll(SongLists);
+    if (!BrowserImportActive()) {
+        TVonliraSonglists::SaveAll(SongLists);
+        return;
+    }
+    // The records as they are now are stored after the import's next commit.
+    RunSongDbWrite([records = SongLists] {
+        if (!TVonliraSonglists::SaveAll(records))
+            ShowInfoMessageNoWait(
+                LngText("LngSonglistsNotSaved", "The settings of the song lists could not be saved."));
+    });
 }
 
 int Read_SongListItems(const QString &Folder, const QString &FilterBy, bool KeepFiles)
@@ -408,6 +419,16 @@ bool SaveSonglistMoveOrder(int ListIndex, int FromPos, int ToPos)
     QList<qint32> progs;
     for (int i = 0; i < full.size(); ++i)
         progs << (i + 1) * 10;
+    if (BrowserImportActive()) {
+        // The list shows the new order already; it is stored after the
+        // import's next commit.
+        RunSongDbWrite([slot, full, progs] {
+            if (!SongCache || !SongCache->SaveOrder(slot, full, progs, full))
+                ShowInfoMessageNoWait(LngText("LngSonglistOrderNotSaved",
+                                              "The new order of the song list could not be saved."));
+        });
+        return true;
+    }
     return SongCache->SaveOrder(slot, full, progs, full);
 }
 

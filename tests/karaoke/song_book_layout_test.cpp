@@ -232,6 +232,75 @@ TEST_F(SongBookLayout, AChordJustBeforeANewLineMovesOverIt)
     EXPECT_EQ(book.Chords()[0].LineIdx, 0) << "without OptimizeChords";
 }
 
+// The lyrics end early (as after a partial tap synchronisation): twelve chords
+// of the song follow the last line "wor"+"ld" (x 16 to 66). In a viewport
+// 200 px wide the names may reach x 184 (the margin kept on the right).
+TEST_F(SongBookLayout, ChordsAfterTheLyricsWrapOntoRowsBelowThem)
+{
+    const Marks lyrics = {M(1000, "Hel"), M(1300, "lo "), M(2000, "\n"), M(3000, "wor"), M(3200, "ld")};
+    Marks chords = {M(1000, "C")};
+    for (quint32 i = 0; i < 12; ++i)
+        chords.push_back(M(5000 + i * 2000, "Am"));
+    book.SetViewportSize(200.0, 300.0);
+    load(lyrics, chords);
+
+    ASSERT_EQ(book.LyricLineCount(), 2u);
+    ASSERT_EQ(book.Lines().size(), 4u); // two lines of lyrics, two rows of chords
+    std::vector<int> lines;
+    std::vector<double> xs;
+    for (const TChordPlace &c : book.Chords()) {
+        lines.push_back(c.LineIdx);
+        xs.push_back(c.X);
+        EXPECT_LE(c.X + 20.0, 184.0) << c.Pos; // every name in sight
+    }
+    EXPECT_EQ(lines, (std::vector<int>{0, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3}));
+    // After the last syllable as before, then each row from the margin.
+    EXPECT_EQ(xs, (std::vector<double>{16, 70, 96, 122, 148, 16, 42, 68, 94, 120, 146, 16, 42}));
+    const TLineInfo &row = book.Lines()[2];
+    EXPECT_TRUE(row.Syllables.empty());
+    EXPECT_EQ(row.StartPos, 13000u);
+    EXPECT_EQ(row.EndPos, 23000u);
+    EXPECT_DOUBLE_EQ(book.ContentHeight(), 4 * kPitch + 24.0);
+
+    // The rows are painted like lines, chords only.
+    book.SetViewportSize(200.0, 1000.0);
+    book.Paint();
+    int rowChords = 0;
+    for (const SongBookTextBox &box : book.Paint()) {
+        if (box.Y == book.LineTop(3)) {
+            EXPECT_TRUE(box.Chord);
+            ++rowChords;
+        }
+    }
+    EXPECT_EQ(rowChords, 2);
+
+    // A row becomes the current line at its first chord.
+    book.SetCurrentPos(12999);
+    EXPECT_EQ(book.LineForScroll(), 1);
+    book.SetCurrentPos(13000);
+    EXPECT_EQ(book.LineForScroll(), 2);
+    book.SetScrollingMode(1);
+    EXPECT_EQ(book.LineForScroll(), 2);
+
+    // A wider viewport measures again and the chords fit after the text;
+    // so do they where the width is not known.
+    book.SetViewportSize(1000.0, 300.0);
+    EXPECT_FALSE(book.Measured());
+    book.Paint();
+    EXPECT_EQ(book.Lines().size(), 2u);
+    EXPECT_EQ(book.Chords().back().LineIdx, 1);
+    book.SetViewportSize(0.0, 300.0);
+    book.Paint();
+    EXPECT_EQ(book.Lines().size(), 2u);
+
+    // Transposed chords are wrapped again.
+    book.SetViewportSize(200.0, 300.0);
+    book.ChordsRefresh(chords);
+    book.Paint();
+    EXPECT_EQ(book.Lines().size(), 4u);
+    EXPECT_EQ(book.Chords().back().LineIdx, 3);
+}
+
 TEST_F(SongBookLayout, TheViewScrollsOnlyAfterScrollAfterLineLines)
 {
     book.SetViewportSize(400, 300);

@@ -75,6 +75,8 @@ void TSongBook::Clear()
 {
     scrollTimerEnabled_ = false;
     FLines.clear();
+    lyricLines_ = 0;
+    hasTrailingChords_ = false;
     FChords.clear();
     building_.clear();
     FNewLinePositions.clear();
@@ -100,7 +102,11 @@ void TSongBook::SetCurrentPos(quint32 APos)
 
 void TSongBook::SetViewportSize(double width, double height)
 {
-    viewportWidth_ = std::max(0.0, width);
+    width = std::max(0.0, width);
+    // The chords after the lyrics wrap at the viewport's right edge.
+    if (width != viewportWidth_ && hasTrailingChords_)
+        FMeasured = false;
+    viewportWidth_ = width;
     viewportHeight_ = std::max(0.0, height);
     // A scroll box keeps its viewport inside the content.
     if (FMeasured && !scrollTimerEnabled_)
@@ -140,6 +146,7 @@ void TSongBook::BuildLines(std::span<const TLyricMark> marks)
         }
     }
     FlushLine(0);
+    lyricLines_ = FLines.size();
 }
 
 void TSongBook::AddSyllable(const QString &text, quint32 pos)
@@ -178,7 +185,9 @@ qint32 TSongBook::LineAtTime(quint32 t) const
 
 void TSongBook::PlaceChords(std::span<const TLyricMark> chords)
 {
+    FLines.resize(lyricLines_); // the chord rows of an earlier measurement
     FChords.clear();
+    hasTrailingChords_ = false;
     for (const TLyricMark &mark : chords) {
         const QString name = mark.text.trimmed();
         // A name of blanks only would draw nothing and still push its neighbours.
@@ -186,8 +195,18 @@ void TSongBook::PlaceChords(std::span<const TLyricMark> chords)
             continue;
         FChords.push_back(TChordPlace{name, mark.pos, 0.0, LineAtTime(mark.pos)});
     }
-    if (!FOptimizeChords)
-        return;
+    if (FOptimizeChords)
+        MoveChordsToNextLines();
+    if (!FLines.empty()) {
+        const qint32 last = static_cast<qint32>(lyricLines_) - 1;
+        for (const TChordPlace &chord : FChords)
+            if (chord.LineIdx == last && chord.Pos > FLines.back().EndPos)
+                hasTrailingChords_ = true;
+    }
+}
+
+void TSongBook::MoveChordsToNextLines()
+{
     const qint32 lastLine = static_cast<qint32>(FLines.size()) - 1;
     for (qint32 i = static_cast<qint32>(FChords.size()) - 1; i >= 0; --i) {
         TChordPlace &chord = FChords[static_cast<size_t>(i)];
@@ -242,6 +261,14 @@ double TSongBook::LeadingSpaceWidth(const TSyllableInfo &syllable) const
 
 void TSongBook::Measure()
 {
+    // The chord rows of an earlier measurement go back to the last line.
+    if (FLines.size() > lyricLines_) {
+        FLines.resize(lyricLines_);
+        const qint32 lastLyricLine = static_cast<qint32>(lyricLines_) - 1;
+        for (TChordPlace &chord : FChords)
+            chord.LineIdx = std::min(chord.LineIdx, lastLyricLine);
+    }
+
     // Each row is one row of text of its font (ascent and descent) high, and a little more.
     FLineHeight = measure_.rowHeight(LyricsPixelSize(), false) + kRowPadding;
     FChordHeight = measure_.rowHeight(ChordsPixelSize(), true) + kRowPadding;
@@ -306,7 +333,37 @@ void TSongBook::Measure()
                 FChords[j].X = after;
         }
     }
+    WrapTrailingChords();
     FMeasured = true;
+}
+
+void TSongBook::WrapTrailingChords()
+{
+    if (!hasTrailingChords_ || viewportWidth_ <= 0.0)
+        return;
+    const qint32 last = static_cast<qint32>(lyricLines_) - 1;
+    const quint32 lyricsEnd = FLines[lyricLines_ - 1].EndPos;
+    const double right = viewportWidth_ - FMarginLeft;
+    bool wrapping = false;
+    double x = 0.0;
+    for (TChordPlace &chord : FChords) {
+        if (chord.LineIdx != last || chord.Pos <= lyricsEnd)
+            continue;
+        const double width = ChordWidth(chord.Text);
+        if (!wrapping && chord.X + width <= right)
+            continue;
+        // This chord and every later one go on rows of chords below the
+        // lyrics, left to right, a new row where a name would pass the edge.
+        if (!wrapping || (x + width > right && x > FMarginLeft)) {
+            wrapping = true;
+            FLines.push_back(TLineInfo{{}, 0.0, chord.Pos, chord.Pos});
+            x = FMarginLeft;
+        }
+        chord.LineIdx = static_cast<qint32>(FLines.size()) - 1;
+        chord.X = x;
+        FLines.back().EndPos = chord.Pos;
+        x += width + kChordGap;
+    }
 }
 
 double TSongBook::ContentHeight() const
@@ -367,8 +424,9 @@ qint32 TSongBook::LineForScroll() const
 {
     for (qint32 l = static_cast<qint32>(FLines.size()) - 1; l >= 1; --l) {
         const size_t before = static_cast<size_t>(l - 1);
-        const bool byBreak =
-            FScrollingMode == 1 && FNewLineIsSingle[before] && FNewLinePositions[before] != 0;
+        // A row of chords after the lyrics is current from its first chord.
+        const bool byBreak = FScrollingMode == 1 && static_cast<size_t>(l) < lyricLines_ &&
+                             FNewLineIsSingle[before] && FNewLinePositions[before] != 0;
         const quint32 from = byBreak ? FNewLinePositions[before] : FLines[static_cast<size_t>(l)].StartPos;
         if (FCurrentPos >= from)
             return l;

@@ -17,6 +17,13 @@
 // Line i lies at y = MarginTop + i x (ChordHeight + LineHeight + BlockSpacing):
 // its chord row, then its lyric row, then the block spacing.
 //
+// Chords struck after the last syllable of the song stand after the last
+// line's text; where they would pass the viewport's right edge (a song whose
+// lyrics end early, as after a partial tap synchronisation in the editor),
+// they continue on rows of chords below the lyrics, each row one line of
+// the book without syllables, so no chord is drawn out of sight. A viewport
+// of width 0 wraps nothing.
+//
 // Thread: UI thread only.
 
 #include "chords/audio_mark.h"
@@ -158,8 +165,10 @@ public:
     bool Clickable() const { return FClickable; }
     void SetClickable(bool clickable);
 
-    // The layout, for the owner and the tests.
+    // The layout, for the owner and the tests: the lines of lyrics, then the
+    // rows of chords that follow the lyrics (lines without syllables).
     const std::vector<TLineInfo> &Lines() const { return FLines; }
+    size_t LyricLineCount() const { return lyricLines_; }
     const std::vector<TChordPlace> &Chords() const { return FChords; }
     const std::vector<quint32> &NewLinePositions() const { return FNewLinePositions; }
     const std::vector<bool> &NewLineIsSingle() const { return FNewLineIsSingle; }
@@ -182,6 +191,8 @@ private:
     void FlushLine(quint32 pos);
     void AddSyllable(const QString &text, quint32 pos);
     void PlaceChords(std::span<const TLyricMark> chords);
+    void MoveChordsToNextLines();
+    void WrapTrailingChords();
     qint32 LineAtTime(quint32 t) const;
     double LeadingSpaceWidth(const TSyllableInfo &syllable) const;
     double LyricsWidth(const QString &text) const;
@@ -199,6 +210,8 @@ private:
     std::vector<TLineInfo> FLines;
     std::vector<TChordPlace> FChords;
     std::vector<TSyllableInfo> building_; // the line being built
+    size_t lyricLines_ = 0;               // FLines of syllables; rows of chords follow
+    bool hasTrailingChords_ = false;      // chords on the last line after its last syllable
     bool FMeasured = false;
     bool FOptimizeChords = true;
     double FLineHeight = 0.0;

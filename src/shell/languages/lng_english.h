@@ -768,6 +768,11 @@
     X(LngImportMelodyOff, "Melody off") \
     X(LngImportSongLoop, "Song Loop") \
     X(LngImportRunningWait, "An import is running. Try again when it has ended.") \
+    X(LngSongSettingsWaitImport, "An import is running: the song settings are saved in the database as soon as it has saved its songs.") \
+    X(LngSongSettingsNotSavedAfterImport, "The song settings could not be saved in the database.") \
+    X(LngSonglistOrderNotSaved, "The new order of the song list could not be saved.") \
+    X(LngSonglistsNotSaved, "The settings of the song lists could not be saved.") \
+    X(LngDbEditNotSaved, "The change of song %1 could not be saved: %2") \
     X(LngSonglistEditorSaveFailed, "The song lists could not be saved: %1") \
     X(LngSonglistEditorTitle, "SongLists Editor") \
     X(LngSonglistEditorName, "Name") \
