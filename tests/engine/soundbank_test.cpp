@@ -122,8 +122,8 @@ TEST_F(SoundBankTest, HalfThePackOffersTheDownloadOnlyWhenItCanRunAndKeepsTwoBan
         downloadOpened = false;
         prompter_.questions.clear();
         SetSoundPackDownloadHook(
-            c.hookInstalled ? SoundPackDownload{[] { return configured; }, [] { downloadOpened = true; }}
-                            : SoundPackDownload{});
+            c.hookInstalled ? SoundPackOffer{[] { return configured; }, [] { downloadOpened = true; }}
+                            : SoundPackOffer{});
         prompter_.nextAnswer = true;
         ASSERT_TRUE(LoadSoundBanks());
         EXPECT_EQ(SoundBankCount, 2);

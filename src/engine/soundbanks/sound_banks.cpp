@@ -28,15 +28,15 @@ std::function<void()> &loadedHook()
     return hook;
 }
 
-SoundPackDownload &downloadHook()
+SoundPackOffer &downloadHook()
 {
-    static SoundPackDownload hook;
+    static SoundPackOffer hook;
     return hook;
 }
 
 bool downloadCanRun()
 {
-    const SoundPackDownload &d = downloadHook();
+    const SoundPackOffer &d = downloadHook();
     return d.available && d.open && d.available();
 }
 
@@ -220,7 +220,7 @@ bool SoundBanksLoadedHookInstalled()
     return static_cast<bool>(loadedHook());
 }
 
-void SetSoundPackDownloadHook(SoundPackDownload hook)
+void SetSoundPackDownloadHook(SoundPackOffer hook)
 {
     downloadHook() = std::move(hook);
 }

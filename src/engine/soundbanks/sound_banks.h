@@ -51,11 +51,11 @@ bool SoundBanksLoadedHookInstalled();
 // The bank-pack download the online part offers: whether it can run now (a
 // web service is configured) and the window that runs it when the user
 // accepts. The question is asked only while both are there and it can run.
-struct SoundPackDownload {
+struct SoundPackOffer {
     std::function<bool()> available;
     std::function<void()> open;
 };
-void SetSoundPackDownloadHook(SoundPackDownload hook);
+void SetSoundPackDownloadHook(SoundPackOffer hook);
 bool SoundPackDownloadHookInstalled();
 
 // Test hook: search these folders instead of the data folder and the
