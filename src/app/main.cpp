@@ -1,14 +1,19 @@
-// The program's entry: the command line, one instance per user, the message
+// The program's entry: the command line, one instance per user (a second
+// start reports its hand-over on standard error), the message
 // boxes, the program's composition (which wires the subsystems and builds
 // every long-lived window through the loading form) around the message loop,
 // and the ways the process ends. SIGTERM, SIGINT, SIGHUP and the end of the
 // desktop session end the run through the main window's close, like its
 // close box.
 
+#include "app/argument_name.h"
 #include "app/program_composition.h"
+#include "app/second_start.h"
 #include "common/notifier.h"
+#include "common/texts.h"
 #include "engine/player/song_replace.h"
 #include "library/play_history.h"
+#include "shell/languages/languages.h"
 #include "shell/startup/command_line.h"
 #include "shell/startup/signal_close.h"
 #include "shell/startup/single_instance.h"
@@ -27,6 +32,15 @@
 
 #include <unistd.h>
 
+namespace {
+
+void printLine(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     // The web engine of the online videos ends the process when it runs as
@@ -39,21 +53,29 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VonliraGold"));
 
-    const CommandLine commandLine = ParseCommandLine(QApplication::arguments().mid(1));
+    // What is said on standard error is in the user's language too.
+    LoadInterfaceLanguage();
+    CommandLine commandLine = ParseCommandLine(QApplication::arguments().mid(1));
     if (!commandLine.error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", commandLine.error.toLocal8Bit().constData());
+        printLine(commandLine.error);
         return kBadCommandLineStatus;
     }
+    if (!commandLine.ignored.isEmpty())
+        printLine(IgnoredArgumentsText(commandLine.ignored));
+    // The arguments' text has lost the bytes of a name that is not UTF-8
+    // (argv now holds what the application object left of the command line).
+    const QString fileProblem =
+        commandLine.fileName.isEmpty() ? QString() : UndecodableNameProblem(QByteArray(argv[1]));
+    if (!fileProblem.isEmpty())
+        commandLine.fileName.clear();
     ApplyCommandLine(commandLine);
 
     // The embedded mode neither listens nor hands over: any number may run.
     std::unique_ptr<SingleInstance> instance;
     if (!commandLine.embedded) {
         instance = std::make_unique<SingleInstance>();
-        if (instance->claim() == SingleInstance::Role::Second) {
-            instance->handOver(HandOverPathFor(commandLine.fileName));
-            return 0;
-        }
+        if (instance->claim() == SingleInstance::Role::Second)
+            return RunSecondStart(*instance, commandLine.fileName, fileProblem, stderr);
     }
 
     MessageBoxNotifier notifier;
@@ -90,9 +112,21 @@ int main(int argc, char **argv)
                              program.closeForExit();
                          });
 #endif
+        if (!fileProblem.isEmpty()) {
+            // Said where the file named on the command line is said to fail: in
+            // the main window, once it shows.
+            QObject::connect(
+                &program.loading(), &TFormLoading::finished, &signalClose,
+                [fileProblem] { ShowInfoMessage(fileProblem); }, Qt::QueuedConnection);
+        }
         program.loading().show();
         status = QApplication::exec();
     }
+    if (commandLine.embedded && RemoteConnectFailed)
+        printLine(LngText("LngRemoteNoAnswer",
+                          "Nothing answered on 127.0.0.1:%1: the karaoke-screen mode needs its host program "
+                          "there.")
+                      .arg(commandLine.port));
     SetPrompter(nullptr);
     SetNotifier(nullptr);
     return status;

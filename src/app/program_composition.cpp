@@ -40,6 +40,7 @@
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/mainwindow/song_grid.h"
 #include "shell/mainwindow/window_commands.h"
+#include "shell/startup/single_instance.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/form_back_songs.h"
 #include "shell/widgets/form_browser.h"
@@ -76,12 +77,20 @@ VmkTrackCheck CheckVmkMainTrack(const QString &path)
 
 } // namespace
 
+QString HandedOverFileProblem(const QString &path)
+{
+    const SongFileVerdict verdict = InspectSongFile(path, mftnone, false);
+    return verdict.ok() ? QString() : SongFileProblemText(path, verdict);
+}
+
 ProgramComposition::ProgramComposition(bool embedded, SingleInstance *instance, MessageBoxNotifier *boxes)
     : boxes_(boxes)
 {
     wireSubsystems();
     wireOnlineServices();
     setWindowFactories(embedded, instance);
+    if (instance)
+        instance->setPathCheck(&HandedOverFileProblem);
 }
 
 ProgramComposition::~ProgramComposition()

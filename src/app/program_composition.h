@@ -9,6 +9,7 @@
 // the prompter are installed, and gone before they are.
 
 #include <QPointer>
+#include <QString>
 #include <QStringList>
 
 #include <memory>
@@ -18,6 +19,11 @@ class OnlineVideoWiring;
 class SingleInstance;
 class TFormLoading;
 class TwMainW;
+
+// Why a file a second start hands over is refused, as the running copy
+// answers it (the disk's view of it: there, a regular file, readable, not
+// empty, of a kind the player knows); empty to take it.
+QString HandedOverFileProblem(const QString &path);
 
 class ProgramComposition {
 public:

@@ -31,6 +31,8 @@
 #include "test_sound.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
@@ -143,6 +145,53 @@ TEST_F(ProgramCompositionTest, NormalModeFillsEveryHook)
 {
     ASSERT_NO_FATAL_FAILURE(start(false));
     expectEmptyExactly({kUnsetInEveryMode});
+}
+
+// What the running copy answers a handed-over file with: the disk's view.
+TEST(HandedOverFile, RefusalsSayWhy)
+{
+    const QString folder = testenv::emptyHomeFolder(QStringLiteral("handed"));
+    ASSERT_FALSE(folder.isEmpty());
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(folder + '/' + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    struct Case {
+        QString path;
+        const char *reason; // "": taken
+    };
+    const Case cases[] = {
+        {write("song.kar", "MThd"), ""},
+        {folder + "/missing.kar", "The file does not exist."},
+        {folder, "It is a folder, not a song file."},
+        {write("empty.kar", ""), "The file is empty."},
+        {write("notes.xyz", "text"), "It is not a song this player can open."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QString said = HandedOverFileProblem(c.path);
+        if (*c.reason == 0) {
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+        } else {
+            EXPECT_TRUE(said.contains(QString::fromUtf8(c.reason))) << said.toStdString();
+            EXPECT_TRUE(said.contains(c.path)) << said.toStdString();
+        }
+    }
+}
+
+// The running copy checks a handed-over file before it answers: a second
+// start learns why it is refused.
+TEST_F(ProgramCompositionTest, TheRunningCopyTellsASecondStartWhyItsFileIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    SingleInstance second(QFileInfo(instance_->socketPath()).absolutePath());
+    ASSERT_EQ(second.claim(), SingleInstance::Role::Second);
+    const HandOverAnswer answer = second.send(testenv::privateHome() + QStringLiteral("/missing.kar"));
+    EXPECT_EQ(answer.outcome, HandOverAnswer::Outcome::Refused);
+    EXPECT_TRUE(answer.reason.contains(QStringLiteral("The file does not exist.")))
+        << answer.reason.toStdString();
 }
 
 TEST_F(ProgramCompositionTest, EmbeddedModeLeavesOnlyTheHooksOfTheWindowsItDoesNotMake)

@@ -55,6 +55,37 @@ TEST(CommandLineTest, ArgumentTable)
     }
 }
 
+// What the mode does not use is named as ignored, never dropped unseen.
+TEST(CommandLineTest, ArgumentsPastThoseTheModeUsesAreIgnored)
+{
+    struct Case {
+        QStringList args;
+        QStringList ignored;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"a.kar"}, {}},
+        {{"a.kar", "b.kar", "-refvldjai"}, {"b.kar", "-refvldjai"}},
+        {{"-refvldjai", "5000"}, {}},
+        {{"-refvldjainomidi", "5000", "x", ""}, {"x", ""}},
+        {{"-refvldjai"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(ParseCommandLine(c.args).ignored, c.ignored);
+    }
+}
+
+TEST(CommandLineTest, IgnoredArgumentsTextNamesTheFirstFewAndCountsTheRest)
+{
+    EXPECT_TRUE(IgnoredArgumentsText({}).isEmpty());
+    EXPECT_EQ(IgnoredArgumentsText({"b.kar", ""}), "Ignored arguments: \"b.kar\" \"\"");
+    QStringList many;
+    for (int i = 2; i <= 1000; ++i)
+        many << QString::number(i);
+    EXPECT_EQ(IgnoredArgumentsText(many), "Ignored arguments: \"2\" \"3\" \"4\" \"5\" \"6\" and 994 more");
+}
+
 TEST(CommandLineTest, ErrorNamesTheBadPort)
 {
     const CommandLine cl = ParseCommandLine({"-refvldjai", "70000"});

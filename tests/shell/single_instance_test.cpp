@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QtEndian>
 
@@ -229,6 +231,143 @@ TEST_F(SingleInstanceTest, OversizeAndInvalidMessagesAreRefused)
     SingleInstance second(folder_);
     ASSERT_EQ(second.claim(), SingleInstance::Role::Second);
     EXPECT_TRUE(second.handOver(QString()));
+}
+
+// The first instance checks a handed-over path before it answers: the
+// sender learns the reason of a refusal, and the window still hears of the
+// path (it says the reason too and comes to the front).
+TEST_F(SingleInstanceTest, ARefusalCarriesItsReasonBackToTheSender)
+{
+    SingleInstance first(folder_);
+    ASSERT_EQ(first.claim(), SingleInstance::Role::First);
+    first.setReady(true);
+    QStringList checked;
+    first.setPathCheck([&checked](const QString &path) {
+        checked << path;
+        return path.endsWith(QStringLiteral("missing.kar")) ? QStringLiteral("Not there.\nReally.")
+                                                            : QString();
+    });
+    QSignalSpy requests(&first, &SingleInstance::activationRequested);
+    const QString missing = testenv::privateHome() + QStringLiteral("/missing.kar");
+    const QString there = makeFile(QStringLiteral("there.kar"));
+
+    struct Case {
+        QString path;
+        HandOverAnswer::Outcome outcome;
+        QString reason;
+    };
+    const Case cases[] = {
+        {missing, HandOverAnswer::Outcome::Refused, "Not there.\nReally."},
+        {there, HandOverAnswer::Outcome::Taken, ""},
+        // Only the window is asked for: nothing to check.
+        {"", HandOverAnswer::Outcome::Taken, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        SingleInstance second(folder_);
+        ASSERT_EQ(second.claim(), SingleInstance::Role::Second);
+        const HandOverAnswer answer = second.send(c.path);
+        EXPECT_EQ(answer.outcome, c.outcome);
+        EXPECT_EQ(answer.reason, c.reason);
+    }
+    EXPECT_EQ(checked, QStringList({missing, there}));
+    while (requests.size() < 3 && requests.wait(5000)) {
+    }
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests.at(0).first().toString(), missing);
+}
+
+// A first instance of an earlier version answers with the byte alone and
+// closes; one that holds the lock but does not listen, or never answers,
+// gives no answer once the time is up.
+TEST_F(SingleInstanceTest, SenderUnderstandsOneByteAnswersAndSilence)
+{
+    const QString socketPath = folder_ + '/' + QLatin1String(kSingleInstanceName);
+    QLockFile lock(socketPath + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.tryLock(0));
+    {
+        SingleInstance second(folder_);
+        ASSERT_EQ(second.claim(), SingleInstance::Role::Second);
+        EXPECT_EQ(second.send(QStringLiteral("/a.kar"), 300).outcome, HandOverAnswer::Outcome::NoAnswer);
+    }
+
+    QLocalServer earlier;
+    ASSERT_TRUE(earlier.listen(socketPath));
+    char reply = 0;
+    bool answers = true;
+    QObject::connect(&earlier, &QLocalServer::newConnection, &earlier, [&] {
+        QLocalSocket *socket = earlier.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [&, socket] {
+            socket->readAll();
+            if (!answers)
+                return;
+            socket->write(&reply, 1);
+            socket->disconnectFromServer();
+        });
+    });
+    for (const char byte : {char(0), char(1), char(7)}) {
+        SCOPED_TRACE(int(byte));
+        reply = byte;
+        SingleInstance second(folder_);
+        ASSERT_EQ(second.claim(), SingleInstance::Role::Second);
+        const HandOverAnswer answer = second.send(QStringLiteral("/a.kar"));
+        const HandOverAnswer::Outcome expected = byte == 0   ? HandOverAnswer::Outcome::Refused
+                                                 : byte == 1 ? HandOverAnswer::Outcome::Taken
+                                                             : HandOverAnswer::Outcome::NoAnswer;
+        EXPECT_EQ(answer.outcome, expected);
+        EXPECT_TRUE(answer.reason.isEmpty());
+    }
+    answers = false;
+    SingleInstance second(folder_);
+    ASSERT_EQ(second.claim(), SingleInstance::Role::Second);
+    EXPECT_EQ(second.send(QStringLiteral("/a.kar"), 300).outcome, HandOverAnswer::Outcome::NoAnswer);
+}
+
+TEST(SingleInstanceMessage, AnswerTable)
+{
+    using O = HandOverAnswer::Outcome;
+    const QByteArray refusal = EncodeHandOverAnswer(false, QStringLiteral("Файл пуст."));
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool closed;
+        HandOverParse result;
+        O outcome;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"nothing yet", "", false, HandOverParse::NeedMore, O::NoAnswer, ""},
+        {"nothing at all", "", true, HandOverParse::Invalid, O::NoAnswer, ""},
+        {"taken", EncodeHandOverAnswer(true, "ignored"), false, HandOverParse::Valid, O::Taken, ""},
+        {"refused, more may come", QByteArray(1, 0), false, HandOverParse::NeedMore, O::Refused, ""},
+        {"refused alone", QByteArray(1, 0), true, HandOverParse::Valid, O::Refused, ""},
+        {"refused, no reason", EncodeHandOverAnswer(false), true, HandOverParse::Valid, O::Refused, ""},
+        {"with its reason", refusal, false, HandOverParse::Valid, O::Refused, "Файл пуст."},
+        {"reason cut short", refusal.chopped(1), false, HandOverParse::NeedMore, O::Refused, ""},
+        {"reason cut by the close", refusal.chopped(1), true, HandOverParse::Valid, O::Refused, ""},
+        {"reason over the limit", QByteArray("\0\0\0\x10\x01", 5), false, HandOverParse::Valid, O::Refused,
+         ""},
+        {"control characters",
+         QByteArray("\0\0\0\0\x06"
+                    "a\x1b[2Jb",
+                    11),
+         false, HandOverParse::Valid, O::Refused, "a?[2Jb"},
+        {"no answer of ours", QByteArray(1, 2), false, HandOverParse::Invalid, O::NoAnswer, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HandOverAnswer answer;
+        EXPECT_EQ(DecodeHandOverAnswer(c.bytes, c.closed, answer), c.result);
+        if (c.result == HandOverParse::Valid) {
+            EXPECT_EQ(answer.outcome, c.outcome);
+        }
+        EXPECT_EQ(answer.reason, c.reason);
+    }
+    // A long reason is cut to the limit, never inside a character.
+    const QByteArray cut = EncodeHandOverAnswer(false, QStringLiteral("a") + QString(3000, QChar(0x00E9)));
+    HandOverAnswer answer;
+    ASSERT_EQ(DecodeHandOverAnswer(cut, false, answer), HandOverParse::Valid);
+    EXPECT_EQ(answer.reason, QStringLiteral("a") + QString(kMaxHandOverReasonBytes / 2 - 1, QChar(0x00E9)));
 }
 
 TEST(SingleInstanceMessage, DecodeTable)

@@ -630,6 +630,17 @@
     X(LngGridOptions, "Grid Options") \
     X(LngGridVisible, "Visible") \
     /* messages of start-up, the database, the lists, the routing and the online service */ \
+    X(LngArgumentsIgnored, "Ignored arguments: %1") \
+    X(LngArgumentsIgnoredMore, "and %1 more") \
+    X(LngFileNameNotUtf8, "The name of this file is not valid UTF-8 text, so it cannot be opened; rename it: %1\nFolder: %2") \
+    X(LngHandOverFile, "Handed over to the running copy: %1") \
+    X(LngHandOverNoAnswer, "The running copy did not answer at %1.") \
+    X(LngHandOverNotUnderstood, "The running copy did not understand the message.") \
+    X(LngHandOverPathTooLong, "The path is too long to hand over.") \
+    X(LngHandOverRaise, "Asked the running copy to come to the front.") \
+    X(LngHandOverRefused, "The running copy refused it.") \
+    X(LngHandOverTaken, "The running copy accepted it.") \
+    X(LngRemoteNoAnswer, "Nothing answered on 127.0.0.1:%1: the karaoke-screen mode needs its host program there.") \
     X(LngAudioDeviceFallback, "The chosen audio output is not available: playing on another output") \
     X(LngAuthor, "Author") \
     X(LngCannotSaveF10List, "ERROR :Cannot save F10 list") \

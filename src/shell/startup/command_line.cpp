@@ -3,6 +3,8 @@
 #include "common/options.h"
 #include "common/texts.h"
 
+#include <algorithm>
+
 bool NoMidiMode = false;
 CommandLine StartupCommandLine;
 
@@ -36,8 +38,10 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         cl.noMidi = true;
     } else {
         cl.fileName = first;
+        cl.ignored = arguments.mid(1);
         return cl;
     }
+    cl.ignored = arguments.mid(2);
     if (arguments.size() < 2) {
         cl.error =
             LngText("LngPortMissing", "The karaoke-screen mode needs the host's port as second argument");
@@ -46,6 +50,21 @@ CommandLine ParseCommandLine(const QStringList &arguments)
                        .arg(arguments.at(1));
     }
     return cl;
+}
+
+QString IgnoredArgumentsText(const QStringList &ignored)
+{
+    constexpr qsizetype kNamed = 5;
+    if (ignored.isEmpty())
+        return QString();
+    QStringList named;
+    for (const QString &argument : ignored.first(std::min(kNamed, ignored.size())))
+        named << QLatin1Char('"') + argument + QLatin1Char('"');
+    QString text = LngText("LngArgumentsIgnored", "Ignored arguments: %1").arg(named.join(QLatin1Char(' ')));
+    if (ignored.size() > kNamed)
+        text +=
+            QLatin1Char(' ') + LngText("LngArgumentsIgnoredMore", "and %1 more").arg(ignored.size() - kNamed);
+    return text;
 }
 
 void ApplyCommandLine(const CommandLine &commandLine)

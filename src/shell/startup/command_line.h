@@ -18,13 +18,19 @@ struct CommandLine {
     bool noMidi = false;
     quint16 port = 0; // embedded mode: the host's TCP port
     QString fileName; // normal mode: the first argument, when there is one
+    QStringList ignored; // the arguments after those the mode uses
     QString error;    // not empty: the program ends with this message and status 2
 };
 
 // Reads the arguments (the program's name left out). The first argument alone
 // selects the embedded mode, compared exactly; any other first argument is a
 // file name. The embedded mode needs the port as the second argument.
+// Whatever follows (the file, or the switch and its port) is ignored.
 CommandLine ParseCommandLine(const QStringList &arguments);
+
+// The line that names the ignored arguments (at most the first few of
+// them, then their count); empty when there are none.
+QString IgnoredArgumentsText(const QStringList &ignored);
 
 // A decimal whole number from 1 to 65535, digits only.
 bool ParsePort(const QString &text, quint16 &port);

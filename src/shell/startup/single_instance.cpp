@@ -1,6 +1,7 @@
 #include "shell/startup/single_instance.h"
 
 #include "common/log.h"
+#include "common/texts.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -17,9 +18,38 @@ namespace {
 
 const QString kCaption = QStringLiteral("SingleInstance");
 
+constexpr char kTaken = 1;
+constexpr char kRefused = 0;
+constexpr int kAnswerHeaderBytes = 5;
+constexpr int kMaxAnswerBytes = kAnswerHeaderBytes + kMaxHandOverReasonBytes;
+
 quint32 readBigEndian(const QByteArray &bytes, int offset)
 {
     return qFromBigEndian<quint32>(bytes.constData() + offset);
+}
+
+// The first `limit` bytes of `text` in UTF-8, never half a character.
+QByteArray utf8Prefix(const QString &text, int limit)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= limit)
+        return bytes;
+    qsizetype cut = limit;
+    while (cut > 0 && (static_cast<uchar>(bytes.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    bytes.truncate(cut);
+    return bytes;
+}
+
+// A reason goes to a terminal: no control characters but line breaks.
+QString printableReason(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n'))
+            c = QLatin1Char('?');
+    }
+    return text;
 }
 
 } // namespace
@@ -58,6 +88,45 @@ HandOverParse DecodeHandOver(const QByteArray &bytes, QString &path)
         return HandOverParse::Invalid;
     path = text;
     return HandOverParse::Valid;
+}
+
+QByteArray EncodeHandOverAnswer(bool taken, const QString &reason)
+{
+    if (taken)
+        return QByteArray(1, kTaken);
+    QByteArray out(1, kRefused);
+    if (reason.isEmpty())
+        return out;
+    const QByteArray text = utf8Prefix(reason, kMaxHandOverReasonBytes);
+    QByteArray length(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(static_cast<quint32>(text.size()), length.data());
+    return out + length + text;
+}
+
+HandOverParse DecodeHandOverAnswer(const QByteArray &bytes, bool closed, HandOverAnswer &answer)
+{
+    answer = HandOverAnswer();
+    if (bytes.isEmpty())
+        return closed ? HandOverParse::Invalid : HandOverParse::NeedMore;
+    if (bytes.at(0) == kTaken) {
+        answer.outcome = HandOverAnswer::Outcome::Taken;
+        return HandOverParse::Valid;
+    }
+    if (bytes.at(0) != kRefused)
+        return HandOverParse::Invalid;
+    answer.outcome = HandOverAnswer::Outcome::Refused;
+    if (bytes.size() >= kAnswerHeaderBytes) {
+        const quint32 length = readBigEndian(bytes, 1);
+        // A reason longer than any this program sends is left out.
+        if (length > static_cast<quint32>(kMaxHandOverReasonBytes))
+            return HandOverParse::Valid;
+        if (bytes.size() >= kAnswerHeaderBytes + static_cast<qsizetype>(length)) {
+            answer.reason = printableReason(bytes.mid(kAnswerHeaderBytes, length));
+            return HandOverParse::Valid;
+        }
+    }
+    // Earlier versions answer with the byte alone and close.
+    return closed ? HandOverParse::Valid : HandOverParse::NeedMore;
 }
 
 QString HandOverPathFor(const QString &argument)
@@ -114,51 +183,53 @@ bool SingleInstance::isListening() const
     return server_ && server_->isListening();
 }
 
-bool SingleInstance::handOver(const QString &path, int timeoutMs)
+HandOverAnswer SingleInstance::send(const QString &path, int timeoutMs)
 {
     QLocalSocket socket;
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
+    QByteArray received;
+    HandOverAnswer answer;
     bool done = false;
-    bool accepted = false;
     bool sent = false;
-    const auto finish = [&](bool ok) {
+    // `closed`: nothing more will come (the connection ended, or the time).
+    const auto settle = [&](bool closed) {
         if (done)
             return;
+        if (socket.bytesAvailable() > 0)
+            received += socket.read(kMaxAnswerBytes - received.size());
+        if (DecodeHandOverAnswer(received, closed, answer) == HandOverParse::NeedMore)
+            return;
         done = true;
-        accepted = ok;
         loop.quit();
     };
     const auto attempt = [&] {
         if (!done)
             socket.connectToServer(socketPath_);
     };
-    connect(&deadline, &QTimer::timeout, &loop, [&] { finish(false); });
+    connect(&deadline, &QTimer::timeout, &loop, [&] { settle(true); });
     connect(&socket, &QLocalSocket::connected, &loop, [&] {
         sent = true;
         socket.write(EncodeHandOver(path));
     });
-    connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
-        const QByteArray answer = socket.read(1);
-        if (!answer.isEmpty())
-            finish(answer.at(0) == 1);
-    });
+    connect(&socket, &QLocalSocket::readyRead, &loop, [&] { settle(false); });
+    connect(&socket, &QLocalSocket::disconnected, &loop, [&] { settle(true); });
     connect(&socket, &QLocalSocket::errorOccurred, &loop, [&](QLocalSocket::LocalSocketError) {
         // The first instance may hold the lock a moment before it listens.
         if (!sent && deadline.remainingTime() > 100)
             QTimer::singleShot(100, &loop, attempt);
-        else if (socket.bytesAvailable() == 0)
-            finish(false);
+        else
+            settle(true);
     });
     deadline.start(timeoutMs);
     attempt();
     if (!done)
         loop.exec();
     socket.abort();
-    LogText(kCaption,
-            QStringLiteral("hand-over ") + (accepted ? QStringLiteral("taken") : QStringLiteral("failed")));
-    return accepted;
+    static const char *const outcomes[] = {"taken", "refused", "not answered"};
+    LogText(kCaption, QStringLiteral("hand-over ") + QLatin1String(outcomes[int(answer.outcome)]));
+    return answer;
 }
 
 void SingleInstance::setReady(bool ready)
@@ -200,8 +271,7 @@ void SingleInstance::onReadyRead(QLocalSocket *socket)
         return;
     buffers_.erase(it);
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    const char answer = result == HandOverParse::Valid ? 1 : 0;
-    socket->write(&answer, 1);
+    socket->write(answerFor(result, path));
     socket->flush();
     socket->disconnectFromServer();
     if (result == HandOverParse::Valid) {
@@ -210,6 +280,17 @@ void SingleInstance::onReadyRead(QLocalSocket *socket)
     } else {
         LogText(kCaption, QStringLiteral("refused a hand-over message"));
     }
+}
+
+QByteArray SingleInstance::answerFor(HandOverParse result, const QString &path) const
+{
+    if (result != HandOverParse::Valid)
+        return EncodeHandOverAnswer(
+            false, LngText("LngHandOverNotUnderstood", "The running copy did not understand the message."));
+    if (path.isEmpty() || !pathCheck_)
+        return EncodeHandOverAnswer(true);
+    const QString reason = pathCheck_(path);
+    return EncodeHandOverAnswer(reason.isEmpty(), reason);
 }
 
 void SingleInstance::deliver(const QString &path)
