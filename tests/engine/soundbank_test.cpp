@@ -128,8 +128,9 @@ TEST_F(SoundBankTest, HalfThePackOffersTheDownloadOnlyWhenItCanRunAndKeepsTwoBan
         ASSERT_TRUE(LoadSoundBanks());
         EXPECT_EQ(SoundBankCount, 2);
         ASSERT_EQ(prompter_.questions.size(), c.asked ? 1 : 0);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_TRUE(prompter_.questions[0].startsWith(QStringLiteral("Download OPAL GOLD sound bank?")));
+        }
         EXPECT_EQ(downloadOpened, c.asked);
     }
 }
