@@ -5,6 +5,7 @@
 // alone while the import's batch is open and store its change right after
 // the import's next commit, or after a STOP that rolls the batch back.
 
+#include "fake_song_player_port.h"
 #include "library_fixture.h"
 
 #include "library/browser_import_run.h"
@@ -48,24 +49,7 @@ private:
     std::unique_ptr<BrowserImporter> real_ = MakeSongCacheImporter();
 };
 
-class FakePort : public SongPlayerPort {
-public:
-    SongSettingsValues values;
-    SongSettingsValues currentSettings() const override { return values; }
-    QString channelSoundName(int) const override { return {}; }
-    bool hasSecondTrack() const override { return false; }
-    bool songLoaded() const override { return true; }
-    qint64 positionMs() const override { return 0; }
-    qint64 lengthMs() const override { return 0; }
-    void seekToMs(qint64) override {}
-    void seekPercent(double) override {}
-    void playButton() override {}
-    int playState() const override { return 1; }
-    QString currentSongCaption() const override { return {}; }
-    void setNextSongStop() override {}
-    void restartWithStoredSettings() override {}
-    void runEvent(int) override {}
-};
+using FakePort = FakeSongPlayerPort;
 
 QString dbText(const QString &sql)
 {

@@ -6,6 +6,7 @@
 #include "library/song_settings.h"
 #include "library/song_settings_form.h"
 #include "library/songlist_view.h"
+#include "fake_song_player_port.h"
 #include "library_fixture.h"
 
 #include <QDir>
@@ -42,26 +43,7 @@ SongSettingsValues sampleValues()
     return v;
 }
 
-// A port that answers with fixed values.
-class FakePort : public SongPlayerPort {
-public:
-    SongSettingsValues values;
-    bool secondTrack = false;
-    SongSettingsValues currentSettings() const override { return values; }
-    QString channelSoundName(int) const override { return {}; }
-    bool hasSecondTrack() const override { return secondTrack; }
-    bool songLoaded() const override { return true; }
-    qint64 positionMs() const override { return 0; }
-    qint64 lengthMs() const override { return 0; }
-    void seekToMs(qint64) override {}
-    void seekPercent(double) override {}
-    void playButton() override {}
-    int playState() const override { return 1; }
-    QString currentSongCaption() const override { return {}; }
-    void setNextSongStop() override {}
-    void restartWithStoredSettings() override {}
-    void runEvent(int) override {}
-};
+using FakePort = FakeSongPlayerPort;
 
 } // namespace
 
