@@ -62,7 +62,7 @@ TEST_F(SoundBankTest, OnlyTheGmFontServesAsFontZeroAndOne)
     EXPECT_EQ(audio::midiStreamGetFonts(0).size(), 2u);
     EXPECT_TRUE(testenv::notifier().infos.isEmpty());
     EXPECT_FALSE(USE_SOUND_REMAP);
-    EXPECT_EQ(prompter_.questions.size(), 1); // the optional pack is offered
+    EXPECT_TRUE(prompter_.questions.isEmpty()); // no download here to offer the optional pack
     EXPECT_EQ(built, 1);
     UnloadSoundBanks();
     EXPECT_EQ(SoundBankFonts[0].font, 0u);
