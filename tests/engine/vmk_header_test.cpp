@@ -156,10 +156,10 @@ TEST(VmkHeader, WriterReportsTextsItCannotHold)
     EXPECT_EQ(b.at(kKey), 0); // the note did not run into the key
     EXPECT_EQ(b.mid(kMarkerNames + 3 * 16, 16), QByteArray("A name over sixt"));
     // Texts whose Windows-1252 bytes would read back as another text: a
-    // leading "\u00ef\u00bb\u00bf" (a fuzzing input) is taken for a byte-order mark,
-    // "\u00c3\u00a9" for the UTF-8 of "\u00e9".
+    // leading "\u00ef\u00bb\u00bf" (a fuzzing input) as a byte-order mark,
+    // "\u00c3\u00a9" as the UTF-8 of "\u00e9".
     VMK_HEADER lookalikes;
-    lookalikes.Title = QStringLiteral("\u00ef\u00bb\u00bf\u017d\u00a1");
+    lookalikes.Title = QStringLiteral("\u00ef\u00bb\u00bfAm");
     lookalikes.Author = QStringLiteral("Caf\u00c3\u00a9");
     lookalikes.Key = QStringLiteral("Am");
     changed.clear();
