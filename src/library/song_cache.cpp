@@ -219,17 +219,57 @@ bool TVonliraSongs::LoadLists(int LoIndex, int HiIndex)
     return ok;
 }
 
-QString TVonliraSongs::defaultOrder()
+namespace {
+
+// The ORDER BY text stored for a list, "" when it has none.
+QString storedOrder(int slot)
 {
     QSqlQuery q(SongDb());
     q.setForwardOnly(true);
-    QString order;
-    if (q.exec(QStringLiteral("SELECT SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, SORT_FIELD_3, "
-                              "SORT_ORDER_3 FROM SONGLISTS WHERE ID = 0")) &&
-        q.next())
-        order = SortOrderText(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                              q.value(3).toString(), q.value(4).toString(), q.value(5).toString());
-    return order.trimmed().isEmpty() ? QStringLiteral("ID ASC") : order;
+    q.prepare(QStringLiteral("SELECT SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, SORT_FIELD_3, "
+                             "SORT_ORDER_3 FROM SONGLISTS WHERE ID = ?"));
+    q.addBindValue(slot);
+    if (!q.exec() || !q.next())
+        return QString();
+    return SortOrderText(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                         q.value(3).toString(), q.value(4).toString(), q.value(5).toString())
+        .trimmed();
+}
+
+// Indexes slot 0's rows, just read in the database's order (song id -> its
+// place there, the number of rows each list holds), then gives slot 0 the
+// special-character order and keeps each database place's new place.
+void indexSlotZero(TListSongs &list, QHash<qint32, qsizetype> &index,
+                   std::array<qsizetype, kSongListSlots> &listSizes, std::vector<qsizetype> &dbPos)
+{
+    index.clear();
+    index.reserve(list.size());
+    listSizes.fill(0);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        index.insert(list[i].ID, i);
+        const qint32 owner = list[i].SonglistId;
+        if (owner > 0 && owner < kSongListSlots)
+            ++listSizes[static_cast<size_t>(owner)];
+    }
+    // The other lists read slot 0's rows through their database positions.
+    const std::vector<qsizetype> perm = specialCharOrder(list);
+    dbPos.resize(static_cast<size_t>(list.size()));
+    if (perm.empty()) {
+        for (size_t i = 0; i < dbPos.size(); ++i)
+            dbPos[i] = static_cast<qsizetype>(i);
+    } else {
+        for (size_t place = 0; place < perm.size(); ++place)
+            dbPos[static_cast<size_t>(perm[place])] = static_cast<qsizetype>(place);
+        applyOrder(list, perm);
+    }
+}
+
+} // namespace
+
+QString TVonliraSongs::defaultOrder()
+{
+    const QString order = storedOrder(0);
+    return order.isEmpty() ? QStringLiteral("ID ASC") : order;
 }
 
 bool TVonliraSongs::loadSlot(int slot)
@@ -238,19 +278,9 @@ bool TVonliraSongs::loadSlot(int slot)
     FSongs[slot].clear();
     QString order = defaultOrder();
     if (slot > 0) {
-        QSqlQuery q(SongDb());
-        q.setForwardOnly(true);
-        q.prepare(
-            QStringLiteral("SELECT SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, SORT_FIELD_3, "
-                           "SORT_ORDER_3 FROM SONGLISTS WHERE ID = ?"));
-        q.addBindValue(slot);
-        if (q.exec() && q.next()) {
-            const QString own =
-                SortOrderText(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                              q.value(3).toString(), q.value(4).toString(), q.value(5).toString());
-            if (!own.trimmed().isEmpty())
-                order = own;
-        }
+        const QString own = storedOrder(slot);
+        if (!own.isEmpty())
+            order = own;
     }
     TListSongs &list = FSongs[slot];
     // Sized once: a growing list of 300,000 rows would be moved and its fresh
@@ -281,27 +311,7 @@ bool TVonliraSongs::loadSlot(int slot)
             LogText(QStringLiteral("LoadLists"), lastError_);
             return false;
         }
-        slotZeroIndex_.clear();
-        slotZeroIndex_.reserve(list.size());
-        listSizes_.fill(0);
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            slotZeroIndex_.insert(list[i].ID, i);
-            const qint32 owner = list[i].SonglistId;
-            if (owner > 0 && owner < kSongListSlots)
-                ++listSizes_[static_cast<size_t>(owner)];
-        }
-        // Slot 0 takes the special-character order; the other lists read its
-        // rows through their database positions.
-        const std::vector<qsizetype> perm = specialCharOrder(list);
-        slotZeroDbPos_.resize(static_cast<size_t>(list.size()));
-        if (perm.empty()) {
-            for (size_t i = 0; i < slotZeroDbPos_.size(); ++i)
-                slotZeroDbPos_[i] = static_cast<qsizetype>(i);
-        } else {
-            for (size_t place = 0; place < perm.size(); ++place)
-                slotZeroDbPos_[static_cast<size_t>(perm[place])] = static_cast<qsizetype>(place);
-            applyOrder(list, perm);
-        }
+        indexSlotZero(list, slotZeroIndex_, listSizes_, slotZeroDbPos_);
         slotZeroOrder_ = order;
     } else if (order == slotZeroOrder_) {
         // The list's order is slot 0's: its songs in slot 0's order, before
