@@ -7,8 +7,8 @@
 #include "audio/midi/song_loudness.h"
 #include "audio/midi/synth_pool.h"
 
+#include <atomic>
 #include <chrono>
-#include <thread>
 #include <vector>
 
 using namespace miditest;
@@ -100,6 +100,26 @@ TEST(MidiStart, NewDefaultFontsAreNeverAnsweredWithASynthesiserOfTheOldOnes)
     audio::streamFree(h);
 }
 
+// The pool's time for one test: it stands still until the test moves it,
+// so what the pool decides by time follows the test's steps, not the load.
+class ManualPoolClock : public audio::midi::PoolClock {
+public:
+    ManualPoolClock() { SynthPool::get().setClock(this); }
+    ~ManualPoolClock() override { SynthPool::get().setClock(nullptr); }
+    ManualPoolClock(const ManualPoolClock &) = delete;
+    ManualPoolClock &operator=(const ManualPoolClock &) = delete;
+
+    time_point now() const override { return now_.load(); }
+    void advance(std::chrono::milliseconds by)
+    {
+        now_.store(now_.load() + by);
+        SynthPool::get().clockMoved();
+    }
+
+private:
+    std::atomic<time_point> now_{std::chrono::steady_clock::now()};
+};
+
 // A MIDI song starts two streams of one kind (the song and its metronome):
 // both find a synthesiser ready when two were asked for, and a kind whose
 // streams come in pairs is kept two deep from its second pair on.
@@ -117,8 +137,12 @@ TEST(MidiStart, StreamsStartedInPairsBothFindASynthesiserReady)
             audio::streamFree(h);
         }
     };
+    // Between moves the pool builds nothing after a take, however slowly
+    // the machine runs; a move past the quiet time lets it build.
+    ManualPoolClock clock;
 
     const int asked = 32000 + 10 * run;
+    clock.advance(SynthPool::kQuietAfterTake);
     SynthPool::get().prime(SynthKey{asked, true, {audio::MidiFont{font, -1, 0}}}, true, 2);
     quint64 before = SynthPool::preparedTakes(asked);
     startPair(asked);
@@ -126,15 +150,14 @@ TEST(MidiStart, StreamsStartedInPairsBothFindASynthesiserReady)
 
     const int learnt = 33000 + 10 * run++;
     const SynthKey key{learnt, true, {audio::MidiFont{font, -1, 0}}};
+    clock.advance(SynthPool::kPairedTakes);
     SynthPool::get().prime(key, true);
     before = SynthPool::preparedTakes(learnt);
     startPair(learnt); // the second finds none ready and makes its own
     EXPECT_EQ(SynthPool::preparedTakes(learnt), before + 1);
-    // The pool refills in the background; two are kept from now on.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (SynthPool::readyCount(key) < 2 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(SynthPool::readyCount(key), 2u);
+    // The pool refills once the quiet time is over; two are kept from now on.
+    clock.advance(SynthPool::kQuietAfterTake);
+    ASSERT_EQ(SynthPool::waitUntilFull(key), 2u);
     startPair(learnt);
     EXPECT_EQ(SynthPool::preparedTakes(learnt), before + 3);
 }

@@ -115,16 +115,16 @@ PreparedSynth SynthPool::takeOrBuild(const SynthKey &key)
         std::unique_lock lock(mutex_);
         if (stopping_)
             return PreparedSynth::build(key);
-        lastTake_ = std::chrono::steady_clock::now();
+        lastTake_ = now();
         if (!thread_.joinable())
             thread_ = std::thread(&SynthPool::run, this);
         const auto find = [&] {
             return std::find_if(slots_.begin(), slots_.end(), [&](const Slot &s) { return s.key == key; });
         };
-        const auto now = lastTake_;
+        const auto takenAt = lastTake_;
         auto it = find();
         if (it == slots_.end()) {
-            slots_.insert(slots_.begin(), Slot{key, {}, 1, false, now});
+            slots_.insert(slots_.begin(), Slot{key, {}, 1, false, takenAt});
             while (slots_.size() > kMaxKinds) {
                 if (slots_.back().building)
                     break; // the thread drops it when its build is done
@@ -139,10 +139,10 @@ PreparedSynth SynthPool::takeOrBuild(const SynthKey &key)
                 it = find();
                 return stopping_ || it == slots_.end() || !it->building || !it->ready.empty();
             });
-            if (it != slots_.end() && it->ready.empty() && now - it->lastTake < kPairedTakes)
+            if (it != slots_.end() && it->ready.empty() && takenAt - it->lastTake < kPairedTakes)
                 it->depth = std::min(it->depth + 1, kMaxDepth);
             if (it != slots_.end())
-                it->lastTake = now;
+                it->lastTake = takenAt;
             if (it != slots_.end() && !it->ready.empty()) {
                 got = it->ready.back();
                 it->ready.pop_back();
@@ -159,6 +159,34 @@ PreparedSynth SynthPool::takeOrBuild(const SynthKey &key)
     for (PreparedSynth &p : dropped)
         p.destroy();
     return got.synth ? got : PreparedSynth::build(key);
+}
+
+PoolClock::time_point SynthPool::now() const
+{
+    return clock_ ? clock_->now() : std::chrono::steady_clock::now();
+}
+
+void SynthPool::waitForTime(std::unique_lock<std::mutex> &lock, PoolClock::time_point until)
+{
+    if (clock_)
+        wake_.wait(lock); // a test's clock: it says when it moved
+    else
+        wake_.wait_until(lock, until);
+}
+
+void SynthPool::setClock(const PoolClock *clock)
+{
+    std::lock_guard lock(mutex_);
+    clock_ = clock;
+    wake_.notify_all();
+}
+
+void SynthPool::clockMoved()
+{
+    // Under the lock: the pool's thread has either not read the time yet or
+    // is already waiting, so a move is never missed.
+    std::lock_guard lock(mutex_);
+    wake_.notify_all();
 }
 
 std::vector<SynthPool::Slot>::iterator SynthPool::slotOf(const SynthKey &key)
@@ -192,6 +220,19 @@ size_t SynthPool::readyCount(const SynthKey &key)
     SynthPool &pool = get();
     std::lock_guard lock(pool.mutex_);
     const auto it = pool.slotOf(key);
+    return it == pool.slots_.end() ? 0 : it->ready.size();
+}
+
+size_t SynthPool::waitUntilFull(const SynthKey &key)
+{
+    SynthPool &pool = get();
+    std::unique_lock lock(pool.mutex_);
+    std::vector<Slot>::iterator it;
+    // A slot is dropped when FluidSynth cannot build for it, or by clear().
+    pool.built_.wait(lock, [&] {
+        it = pool.slotOf(key);
+        return pool.stopping_ || it == pool.slots_.end() || it->ready.size() >= it->depth;
+    });
     return it == pool.slots_.end() ? 0 : it->ready.size();
 }
 
@@ -233,6 +274,7 @@ void SynthPool::clear()
         slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [](const Slot &s) { return !s.building; }),
                      slots_.end());
     }
+    built_.notify_all(); // those waiting for a slot that is gone stop waiting
     for (PreparedSynth &p : dropped)
         p.destroy();
 }
@@ -260,8 +302,8 @@ void SynthPool::run()
         // A build right after a take would compete with the new stream's
         // first buffers (the processor, the allocator, page faults): wait.
         const auto quietUntil = lastTake_ + kQuietAfterTake;
-        if (std::chrono::steady_clock::now() < quietUntil) {
-            wake_.wait_until(lock, quietUntil);
+        if (now() < quietUntil) {
+            waitForTime(lock, quietUntil);
             continue;
         }
         it->building = true;

@@ -12,7 +12,8 @@
 //
 // Threads: take() from any thread except a render thread; the pool's own
 // thread builds. The pool lives until the program exits; after that take()
-// builds on the caller's thread.
+// builds on the caller's thread. The pool reads the time from a PoolClock:
+// the steady clock, or in tests a clock they move themselves.
 
 #include "audio/midi/midi_api.h"
 
@@ -51,8 +52,23 @@ struct PreparedSynth {
 // the render and UI threads: the pool's builds and the loudness analysis.
 void lowerThreadPriority();
 
+// Where the pool reads "now" from when it decides whether two takes came as
+// a pair and whether a take is recent enough to hold a build back.
+class PoolClock {
+public:
+    using time_point = std::chrono::steady_clock::time_point;
+    virtual ~PoolClock() = default;
+    virtual time_point now() const = 0;
+};
+
 class SynthPool {
 public:
+    // A take that finds none ready this soon after the previous take of its
+    // kind asks for one more to be kept.
+    static constexpr std::chrono::milliseconds kPairedTakes{1000};
+    // The pool's thread starts no build this soon after any take.
+    static constexpr std::chrono::milliseconds kQuietAfterTake{100};
+
     static SynthPool &get();
     ~SynthPool();
 
@@ -79,25 +95,34 @@ public:
     static quint64 preparedTakes(int rate);
     static size_t readyCount(const SynthKey &key);
 
+    // Blocks until as many synthesisers of `key` are ready as the pool keeps
+    // of that kind (or the kind is no longer kept); returns how many are
+    // ready. Never on a render thread.
+    static size_t waitUntilFull(const SynthKey &key);
+
+    // Makes the pool read the time from `clock` (null: the steady clock),
+    // for tests that move time by hand. Such a clock stands still between
+    // moves and calls clockMoved() after each, so the pool looks again.
+    void setClock(const PoolClock *clock);
+    void clockMoved();
+
 private:
     struct Slot {
         SynthKey key;
         std::vector<PreparedSynth> ready;
         size_t depth = 1; // how many to keep ready
         bool building = false;
-        std::chrono::steady_clock::time_point lastTake;
+        PoolClock::time_point lastTake;
     };
     SynthPool() = default;
     PreparedSynth takeOrBuild(const SynthKey &key);
     void run();
     std::vector<Slot>::iterator slotOf(const SynthKey &key);
+    PoolClock::time_point now() const;
+    void waitForTime(std::unique_lock<std::mutex> &lock, PoolClock::time_point until);
 
     static constexpr size_t kMaxKinds = 3;
     static constexpr size_t kMaxDepth = 2;
-    // A take that finds none ready this soon after the previous take of its
-    // kind asks for one more to be kept.
-    static constexpr std::chrono::milliseconds kPairedTakes{1000};
-    static constexpr std::chrono::milliseconds kQuietAfterTake{100};
 
     std::mutex mutex_;
     std::condition_variable wake_;       // the pool's thread: a slot wants a synthesiser
@@ -106,7 +131,8 @@ private:
     std::vector<PreparedSynth> retired_; // to delete
     std::thread thread_;
     bool stopping_ = false;
-    std::chrono::steady_clock::time_point lastTake_;
+    const PoolClock *clock_ = nullptr; // null: the steady clock
+    PoolClock::time_point lastTake_;
     std::vector<std::pair<int, quint64>> takesByRate_;
 };
 
