@@ -2,11 +2,11 @@
 // extra files, copying the STORE folder and the save of the settings form.
 
 #include "common/atomic_write.h"
+#include "fake_song_player_port.h"
 #include "library/db_window_hooks.h"
 #include "library/song_settings.h"
 #include "library/song_settings_form.h"
 #include "library/songlist_view.h"
-#include "fake_song_player_port.h"
 #include "library_fixture.h"
 
 #include <QDir>
