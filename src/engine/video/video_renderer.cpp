@@ -371,30 +371,38 @@ TVideoRenderer::LoopEnd TVideoRenderer::decodeLoop(VideoFile &file, quint64 gen)
             if (r == FrameResult::Seek)
                 continue;
         }
-        // The end comes when the last frame has had its time on screen; while
-        // paused it waits.
-        std::unique_lock lk(m_lock);
-        r = waitForFrameTime(lk, m_shownEnd >= 0, m_shownEnd, gen, false);
+        r = waitAtEndOfFile(gen);
         if (r == FrameResult::Leave)
             return LoopEnd::Left;
-        for (;;) {
-            if (leavingLocked(gen))
-                return LoopEnd::Left;
-            if (m_seekTo >= 0)
-                break;
-            if (m_state == psPlaying) {
-                // The end and the state after it change together: a play
-                // asked for as soon as the end shows must find the picture
-                // idle, or the run loop would idle it after the play.
-                m_reachedEOF = true;
-                if (!m_loop)
-                    m_state = psIdle;
-                return LoopEnd::EndOfFile;
-            }
-            m_clock->waitUntil(lk, m_wake, VideoClock::kNoDeadline);
-        }
+        if (r == FrameResult::Shown)
+            return LoopEnd::EndOfFile;
         // A seek: the request is taken at the top; it flushes the drained decoder.
         pending = false;
+    }
+}
+
+// The end comes when the last frame has had its time on screen; while
+// paused it waits. Shown: the end is reported; Seek: a seek came first.
+TVideoRenderer::FrameResult TVideoRenderer::waitAtEndOfFile(quint64 gen)
+{
+    std::unique_lock lk(m_lock);
+    if (waitForFrameTime(lk, m_shownEnd >= 0, m_shownEnd, gen, false) == FrameResult::Leave)
+        return FrameResult::Leave;
+    for (;;) {
+        if (leavingLocked(gen))
+            return FrameResult::Leave;
+        if (m_seekTo >= 0)
+            return FrameResult::Seek;
+        if (m_state == psPlaying) {
+            // The end and the state after it change together: a play asked
+            // for as soon as the end shows must find the picture idle, or the
+            // run loop would idle it after the play.
+            m_reachedEOF = true;
+            if (!m_loop)
+                m_state = psIdle;
+            return FrameResult::Shown;
+        }
+        m_clock->waitUntil(lk, m_wake, VideoClock::kNoDeadline);
     }
 }
 

@@ -111,6 +111,7 @@ private:
     FrameResult deliverFrame(VideoFile &file, AVFrame *frame, quint64 gen, bool &pending, bool forceLand);
     FrameResult waitForFrameTime(std::unique_lock<std::mutex> &lk, bool hasTime, double t, quint64 gen,
                                  bool pending);
+    FrameResult waitAtEndOfFile(quint64 gen);
     bool leavingLocked(quint64 gen) const;
     void wakeLocked() { m_clock->notifyAll(m_wake); }
 
