@@ -45,14 +45,23 @@ bool WindowPlacer::handles(const QWidget *w) const
 bool WindowPlacer::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType() && !event->spontaneous()) {
-        auto *w = static_cast<QWidget *>(watched);
-        if (handles(w)) {
-            if (type == QEvent::Show)
-                shown(w);
-            else
-                hidden(w);
-        }
+    if (!watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto *w = static_cast<QWidget *>(watched);
+    switch (type) {
+    case QEvent::Show:
+        if (!event->spontaneous() && handles(w))
+            shown(w);
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        // Qt takes a window off the screen before it sends the hide event,
+        // so its place is noted each time it changes while it is shown.
+        if (handles(w))
+            remember(w);
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -67,14 +76,16 @@ QMargins WindowPlacer::frameMargins(const QWidget *w) const
         return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
                         f.bottom() - g.bottom());
     }
-    return QMargins();
+    return lastMargins_;
 }
 
-void WindowPlacer::hidden(QWidget *w)
+void WindowPlacer::remember(QWidget *w)
 {
-    if (w->isFullScreen() || w->isMinimized() || w->isMaximized() || !w->testAttribute(Qt::WA_Mapped))
+    if (!w->isVisible() || w->isFullScreen() || w->isMinimized() || w->isMaximized() ||
+        !w->testAttribute(Qt::WA_Mapped))
         return;
-    remembered_.insert(keyOf(w), frameOf(w, frameMargins(w)));
+    lastMargins_ = frameMargins(w);
+    remembered_.insert(keyOf(w), frameOf(w, lastMargins_));
 }
 
 void WindowPlacer::keepOnScreen(QWidget *w)
@@ -92,25 +103,15 @@ void WindowPlacer::keepOnScreen(QWidget *w)
     w->move(fitted.topLeft());
 }
 
-void WindowPlacer::shown(QWidget *w)
+std::optional<QRect> WindowPlacer::placeFor(QWidget *w) const
 {
-    if (w->isFullScreen() || w->isMaximized() || (w->windowState() & Qt::WindowMinimized))
-        return;
-    // The frame's size is known once the window manager framed the window;
-    // a window whose frame then passes the screen's edge is brought in.
-    for (const int ms : {150, 600}) {
-        QTimer::singleShot(ms, this, [this, guarded = QPointer<QWidget>(w)] {
-            if (guarded)
-                keepOnScreen(guarded);
-        });
-    }
     const auto it = remembered_.constFind(keyOf(w));
     std::optional<QRect> remembered;
     if (it != remembered_.cend())
         remembered = *it;
     // The main window's first place is its own (fitted at its first show).
     if (w == main_ && !remembered)
-        return;
+        return std::nullopt;
     ToolWindowRequest r;
     for (const QScreen *s : QGuiApplication::screens())
         r.screens.push_back(s->availableGeometry());
@@ -127,10 +128,33 @@ void WindowPlacer::shown(QWidget *w)
     // A window that placed itself keeps its place, inside the screen.
     if (!remembered && w->testAttribute(Qt::WA_Moved))
         r.remembered = frameOf(w, m);
-    const QRect frame = PlaceToolWindow(r);
-    const QRect client = frame.marginsRemoved(m);
-    if (client.size() != w->size())
-        w->resize(client.size());
-    if (frame.topLeft() != w->pos())
-        w->move(frame.topLeft());
+    return PlaceToolWindow(r);
+}
+
+void WindowPlacer::shown(QWidget *w)
+{
+    if (w->isFullScreen() || w->isMaximized() || (w->windowState() & Qt::WindowMinimized))
+        return;
+    const std::optional<QRect> frame = placeFor(w);
+    if (frame) {
+        const QMargins m = frameMargins(w);
+        const QRect client = frame->marginsRemoved(m);
+        if (client.size() != w->size())
+            w->resize(client.size());
+        if (frame->topLeft() != w->pos())
+            w->move(frame->topLeft());
+    }
+    // Once the window manager has framed the window: a window manager that
+    // placed it elsewhere (openbox does so with a window shown again) is
+    // overruled, and a frame that passes the screen's edge is brought in.
+    for (const int ms : {150, 600}) {
+        QTimer::singleShot(ms, this, [this, guarded = QPointer<QWidget>(w), frame] {
+            if (!guarded || !guarded->isVisible())
+                return;
+            if (frame && guarded->frameGeometry().topLeft() != frame->topLeft())
+                guarded->move(frame->topLeft());
+            keepOnScreen(guarded);
+            remember(guarded);
+        });
+    }
 }
