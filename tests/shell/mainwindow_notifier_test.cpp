@@ -21,3 +21,23 @@ TEST(MainWindowNotifier, ANoticeLeftOpenDoesNotKeepTheProgramRunning)
     EXPECT_FALSE(box->testAttribute(Qt::WA_QuitOnClose));
     box->close();
 }
+
+// A box opened while the user works in a tool window (the file browser
+// importing a folder) belongs to that window, so it opens in front of it
+// instead of behind it with the main window.
+TEST(MainWindowNotifier, ABoxBelongsToTheWindowTheUserWorksIn)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    QWidget tool(&mainWindow, Qt::Tool);
+    tool.show();
+    MessageBoxNotifier notifier;
+    notifier.setParentWidget(&mainWindow);
+
+    QApplication::setActiveWindow(&tool);
+    ASSERT_EQ(QApplication::activeWindow(), &tool);
+    EXPECT_EQ(notifier.ownerWindow(), &tool);
+
+    QApplication::setActiveWindow(&mainWindow);
+    EXPECT_EQ(notifier.ownerWindow(), &mainWindow);
+}

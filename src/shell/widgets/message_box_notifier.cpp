@@ -57,14 +57,16 @@ QWidget *MessageBoxNotifier::ownerWindow() const
     // A box behind an open modal dialog could not be answered.
     if (QWidget *modal = QApplication::activeModalWidget())
         return modal;
+    // The window the user works in: a box owned by the main window would
+    // open behind a tool window such as the file browser.
+    if (QWidget *active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
     if (parent_ && parent_->isVisible())
         return parent_->window();
     // Before the main window shows, the loading form is what the user sees.
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<TFormLoading *>(w) && w->isVisible())
             return w;
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
     return parent_ ? parent_->window() : nullptr;
 }
 

@@ -31,8 +31,8 @@ public:
     void showWarning(const QString &text) override;
 
     // The window a box opened now belongs to: an open modal dialog, else the
-    // shown main window, else the shown loading form, else the active
-    // window, else the main window even while hidden; null when none exists.
+    // active window, else the shown main window, else the shown loading
+    // form, else the main window even while hidden; null when none exists.
     QWidget *ownerWindow() const;
     // A box that stays open without blocking (a notice, a question): it
     // moves in front of the main window when that first shows.
