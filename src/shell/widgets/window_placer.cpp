@@ -125,8 +125,9 @@ std::optional<QRect> WindowPlacer::placeFor(QWidget *w) const
     r.minimum = w->minimumSize() + extra;
     r.remembered = remembered;
     r.ownScreen = w->inherits("TFormKaraokeMonitor");
-    // A window that placed itself keeps its place, inside the screen.
-    if (!remembered && w->testAttribute(Qt::WA_Moved))
+    // A window that placed itself keeps its place, inside the screen,
+    // unless that place covers the transport buttons.
+    if (!remembered && w->testAttribute(Qt::WA_Moved) && !frameOf(w, m).intersects(r.transport))
         r.remembered = frameOf(w, m);
     return PlaceToolWindow(r);
 }
