@@ -81,4 +81,18 @@ TEST_F(WindowPlacerTest, AToolWindowComesBackWhereTheUserLeftIt)
         << tool.pos().x() << "," << tool.pos().y();
 }
 
+TEST_F(WindowPlacerTest, AToolWindowThatPlacedItselfOverTheTransportButtonsGoesBesideThem)
+{
+    showAt(main_.get(), QPoint(0, 0));
+    QWidget tool(main_.get(), Qt::Window);
+    tool.setObjectName(QStringLiteral("PlacerBrowser"));
+    tool.resize(200, 100);
+    tool.move(100, 220); // centred on the main window, over its bottom bar
+    tool.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
+    const QRect transport(transport_->mapToGlobal(QPoint(0, 0)), transport_->size());
+    EXPECT_FALSE(tool.frameGeometry().intersects(transport));
+    EXPECT_EQ(tool.size(), QSize(200, 100));
+}
+
 } // namespace
