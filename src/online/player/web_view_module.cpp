@@ -43,6 +43,9 @@ WebViewFactory *WebViewModule::factory()
         LogText(QStringLiteral("web view module absent"), file);
         return nullptr;
     }
+    // The web engine, loaded after the application object exists, makes no
+    // shared OpenGL context of its own when this is set; the module makes it.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Parented to the application, so it lives as long as the views it makes.
     loader_ = new QPluginLoader(file, QCoreApplication::instance());
     QObject *instance = loader_->instance();
