@@ -49,7 +49,9 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         std::fprintf(stderr, "Running as root: the web engine's sandbox is turned off\n");
     }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared OpenGL context here: it would start OpenGL (and its software
+    // renderer's compiler) at every start; the web-view module makes it when
+    // the first online video loads the web engine.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VonliraGold"));
 

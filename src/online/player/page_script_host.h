@@ -1,7 +1,7 @@
 #pragma once
 // The web page that plays an online video, seen as something that runs
 // script expressions and hands back their results as text. The real host is
-// a QtWebEngine page (online/widgets/web_engine_host.h); tests use a fake that
+// a QtWebEngine page (online/webview/web_engine_view.h); tests use a fake that
 // records the scripts and answers them by hand.
 //
 // Thread: UI thread. Results arrive later, on the UI thread, through the

@@ -1,14 +1,16 @@
 #include "online/widgets/browser_panel.h"
 
+#include "online/player/web_view_module.h"
 #include "shell/mainwindow/window_commands.h"
 
 #include <QEvent>
 #include <QImage>
+#include <QLabel>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 #include <QWidget>
 
-BrowserPanel::BrowserPanel(QWidget *stage, QObject *parent) : QObject(parent), stage_(stage)
+BrowserPanel::BrowserPanel(QWidget *stage, WebViewModule &module, QObject *parent)
+    : QObject(parent), module_(module), stage_(stage)
 {
     if (!stage_)
         return;
@@ -22,25 +24,41 @@ BrowserPanel::BrowserPanel(QWidget *stage, QObject *parent) : QObject(parent), s
 
 BrowserPanel::~BrowserPanel()
 {
-    host_.reset();
+    view_.reset();
 }
 
 PageScriptHost *BrowserPanel::host()
 {
-    if (host_)
-        return host_.get();
+    if (view_)
+        return view_.get();
     if (!panel_)
         return nullptr;
-    view_ = new QWebEngineView(panel_);
-    view_->setObjectName(QStringLiteral("OnlineVideoView"));
-    panel_->layout()->addWidget(view_);
-    host_ = std::make_unique<WebEngineHost>(view_);
+    WebViewFactory *factory = module_.factory();
+    if (factory)
+        view_ = factory->makeView(panel_, QStringLiteral("OnlineVideoView"));
+    if (!view_ || !view_->widget()) {
+        view_.reset();
+        showProblem();
+        return nullptr;
+    }
+    panel_->layout()->addWidget(view_->widget());
     // After the page drew, the keys go back to the main window.
-    connect(host_.get(), &WebEngineHost::loaded, this, [] {
+    view_->setLoadedCallback([](bool) {
         if (GlobalWindowCommands().browserDrawn)
             GlobalWindowCommands().browserDrawn();
     });
-    return host_.get();
+    return view_.get();
+}
+
+void BrowserPanel::showProblem()
+{
+    if (problemLabel_ || module_.problem().isEmpty())
+        return;
+    problemLabel_ = new QLabel(module_.problem(), panel_);
+    problemLabel_->setObjectName(QStringLiteral("WebViewProblem"));
+    problemLabel_->setAlignment(Qt::AlignCenter);
+    problemLabel_->setWordWrap(true);
+    panel_->layout()->addWidget(problemLabel_);
 }
 
 void BrowserPanel::fill()
@@ -69,14 +87,19 @@ bool BrowserPanel::isShown() const
 
 QImage BrowserPanel::picture() const
 {
-    return view_ ? view_->grab().toImage() : QImage();
+    QWidget *w = view();
+    return w ? w->grab().toImage() : QImage();
 }
 
-QWebEngineView *BrowserPanel::makeOwnBrowser(QWidget *parent)
+std::unique_ptr<WebView> BrowserPanel::makeOwnBrowser(QWidget *parent)
 {
-    auto *own = new QWebEngineView(parent);
-    own->setObjectName(QStringLiteral("OwnBrowser"));
-    return own;
+    WebViewFactory *factory = module_.factory();
+    return factory ? factory->makeView(parent, QStringLiteral("OwnBrowser")) : nullptr;
+}
+
+QString BrowserPanel::problem() const
+{
+    return module_.problem();
 }
 
 bool BrowserPanel::eventFilter(QObject *watched, QEvent *event)

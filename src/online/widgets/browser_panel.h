@@ -1,21 +1,23 @@
 #pragma once
 // The main window's browser for online videos. At start-up only its panel
-// is reserved (a hidden widget over the karaoke panel); the QtWebEngine view
-// is made when the first video is shown, so nothing starts the web engine
-// before a video is asked for. Shown, it fills the karaoke panel.
+// is reserved (a hidden widget over the karaoke panel); the web view is made
+// by the web-view module when the first video is shown, so nothing loads the
+// web engine before a video is asked for. Shown, it fills the karaoke panel;
+// without the module it shows why no video can be shown.
 //
 // Thread: UI thread.
 
-#include "online/widgets/web_engine_host.h"
+#include "online/player/web_view.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QWebEngineView>
 
 #include <memory>
 
 class QImage;
+class QLabel;
 class QWidget;
+class WebViewModule;
 
 // The main window's browser as the online-video window uses it; tests give
 // a fake that never starts the web engine.
@@ -32,33 +34,40 @@ public:
     virtual QImage picture() const = 0;
     // The online-video window's own browser, made with the first video
     // inside `parent`; null when none is made.
-    virtual QWebEngineView *makeOwnBrowser(QWidget *parent) = 0;
+    virtual std::unique_ptr<WebView> makeOwnBrowser(QWidget *parent) = 0;
+    // Why no browser can be made, in the user's language (empty while
+    // nothing failed).
+    virtual QString problem() const = 0;
 };
 
 class BrowserPanel : public QObject, public MainBrowser {
     Q_OBJECT
 public:
-    // Reserves the panel inside `stage` (the main window's karaoke panel).
-    explicit BrowserPanel(QWidget *stage, QObject *parent = nullptr);
+    // Reserves the panel inside `stage` (the main window's karaoke panel);
+    // views come from `module`, which outlives the panel.
+    BrowserPanel(QWidget *stage, WebViewModule &module, QObject *parent = nullptr);
     ~BrowserPanel() override;
 
     PageScriptHost *host() override;
     void setShown(bool shown) override;
     bool isShown() const override;
     QImage picture() const override;
-    QWebEngineView *makeOwnBrowser(QWidget *parent) override;
+    std::unique_ptr<WebView> makeOwnBrowser(QWidget *parent) override;
+    QString problem() const override;
 
     bool hasView() const { return view_ != nullptr; }
-    QWebEngineView *view() const { return view_; }
+    QWidget *view() const { return view_ ? view_->widget() : nullptr; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fill();
+    void showProblem();
 
+    WebViewModule &module_;
     QPointer<QWidget> stage_;
     QPointer<QWidget> panel_;
-    QPointer<QWebEngineView> view_;
-    std::unique_ptr<WebEngineHost> host_;
+    QPointer<QLabel> problemLabel_;
+    std::unique_ptr<WebView> view_;
 };

@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 namespace {
 
@@ -157,6 +156,12 @@ void TFormYoutube::buildPlayer()
     ownBrowserArea_ = new QWidget(PanelPlayer);
     auto *areaLayout = new QVBoxLayout(ownBrowserArea_);
     areaLayout->setContentsMargins(0, 0, 0, 0);
+    LabelBrowserProblem = new QLabel(ownBrowserArea_);
+    LabelBrowserProblem->setObjectName(QStringLiteral("LabelBrowserProblem"));
+    LabelBrowserProblem->setAlignment(Qt::AlignCenter);
+    LabelBrowserProblem->setWordWrap(true);
+    LabelBrowserProblem->hide();
+    areaLayout->addWidget(LabelBrowserProblem);
     l->addWidget(ownBrowserArea_, 1);
     ButtonStopWide = new QPushButton(PanelPlayer);
     ButtonStopWide->hide();
@@ -287,8 +292,16 @@ void TFormYoutube::ensureOwnBrowser()
     if (ownBrowser_ || !browser_)
         return;
     ownBrowser_ = browser_->makeOwnBrowser(ownBrowserArea_);
-    if (ownBrowser_)
-        ownBrowserArea_->layout()->addWidget(ownBrowser_);
+    if (ownBrowser_ && ownBrowser_->widget()) {
+        LabelBrowserProblem->hide();
+        ownBrowserArea_->layout()->addWidget(ownBrowser_->widget());
+        return;
+    }
+    ownBrowser_.reset();
+    // Without the web-view module the window says so instead of an empty area.
+    const QString problem = browser_->problem();
+    LabelBrowserProblem->setText(problem);
+    LabelBrowserProblem->setVisible(!problem.isEmpty());
 }
 
 void TFormYoutube::showMainBrowser(bool show)
@@ -320,10 +333,10 @@ void TFormYoutube::prepareForVideo(bool saveButtonVisible)
 void TFormYoutube::stopShown(const QUrl &songsPage)
 {
     // Only a browser that exists is sent away: a stop never starts the web engine.
-    if (ownBrowser_) {
+    if (QWidget *own = ownBrowser()) {
         if (songsPage.isValid() && !songsPage.isEmpty() && ownBrowser_->url() != songsPage)
-            ownBrowser_->load(songsPage);
-        ownBrowser_->hide();
+            ownBrowser_->navigate(songsPage);
+        own->hide();
     }
     hide();
     PanelSearch->hide();
@@ -428,8 +441,8 @@ void TFormYoutube::ButtonPlayClick()
 
 void TFormYoutube::ButtonStopClick()
 {
-    if (ownBrowser_)
-        ownBrowser_->hide();
+    if (QWidget *own = ownBrowser())
+        own->hide();
     videos_.StopYoutube();
     // The page settles before the window changes.
     QTimer::singleShot(200, this, [this] {
@@ -453,8 +466,8 @@ void TFormYoutube::ButtonStartNextClick()
 
 void TFormYoutube::ButtonCloseClick()
 {
-    if (ownBrowser_)
-        ownBrowser_->hide();
+    if (QWidget *own = ownBrowser())
+        own->hide();
     QTimer::singleShot(100, this, [this] { close(); });
 }
 

@@ -12,13 +12,12 @@
 // Thread: UI thread.
 
 #include "online/player/online_videos.h"
+#include "online/player/web_view.h"
 #include "online/player/ytb_search.h"
 
 #include <QPixmap>
-#include <QPointer>
 #include <QStringList>
 #include <QTimer>
-#include <QWebEngineView>
 #include <QWidget>
 
 #include <functional>
@@ -31,7 +30,6 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QSlider;
-class WebEngineHost;
 
 // What the window asks of the main window.
 struct FormYoutubeHooks {
@@ -100,7 +98,9 @@ public:
     QLabel *timeLabel() const { return LabelTime; }
     QLabel *durationLabel() const { return LabelDuration; }
     QSlider *seekBar() const { return SeekBar; }
-    QWebEngineView *ownBrowser() const { return ownBrowser_; }
+    QWidget *ownBrowser() const { return ownBrowser_ ? ownBrowser_->widget() : nullptr; }
+    // Says why no video can be shown (the web-view module is missing).
+    QLabel *browserProblemLabel() const { return LabelBrowserProblem; }
 
     void ButtonAgreeClick();
     void ButtonPlayClick();
@@ -158,7 +158,8 @@ private:
     QListWidget *ListResults = nullptr;
 
     QWidget *PanelPlayer = nullptr;
-    QPointer<QWebEngineView> ownBrowser_;
+    std::unique_ptr<WebView> ownBrowser_;
+    QLabel *LabelBrowserProblem = nullptr;
     QWidget *ownBrowserArea_ = nullptr;
     QPushButton *ButtonStopWide = nullptr;
     QWidget *PanelBottom = nullptr;

@@ -75,7 +75,7 @@ void OnlineVideoWiring::reserveBrowser(QWidget *stage)
 {
     if (!stage || browser_)
         return;
-    browser_ = new BrowserPanel(stage, stage);
+    browser_ = new BrowserPanel(stage, webViews_, stage);
     // The panel goes with the main window: nothing may reach it afterwards.
     browserGone_ = QObject::connect(browser_, &QObject::destroyed, [this] {
         videos_->page().setHost(nullptr);

@@ -4,10 +4,13 @@
 // table (the onlineVideo* entries) and the song list -2 (the catalogue).
 // The program's composition owns one; the addresses of the web services are
 // read when the window is made at start-up, after the data folder is known.
+// The web view comes from the web-view module beside the program, loaded at
+// the first video.
 //
 // Thread: UI thread.
 
 #include "online/player/online_videos.h"
+#include "online/player/web_view_module.h"
 #include "online/player/ytb_search.h"
 #include "online/widgets/form_youtube.h"
 
@@ -29,7 +32,7 @@ public:
     // Installs the player and the commands; `hooks` reach the main window.
     void install(FormYoutubeHooks hooks, OnlineVideos::Hooks playerHooks);
     // The main window's creation: reserves the browser panel over `stage`
-    // (no web engine starts here).
+    // (no web engine is loaded here).
     void reserveBrowser(QWidget *stage);
     // The online-video window (the loading form's factory and the first
     // video); reads the web-service addresses from the data folder.
@@ -42,6 +45,7 @@ private:
     void configure();
 
     bool configured_ = false;
+    WebViewModule webViews_{WebViewModule::programFolder()};
     std::unique_ptr<OnlineVideos> videos_;
     std::unique_ptr<YtbSearch> search_;
     QPointer<BrowserPanel> browser_;

@@ -9,6 +9,7 @@
 #include "local_http_server.h"
 #include "online/http/http_transfers.h"
 #include "online/player/online_videos.h"
+#include "online/player/web_view_module.h"
 #include "online/player/ytb_search.h"
 #include "online/widgets/browser_panel.h"
 #include "online/widgets/form_youtube.h"
@@ -73,7 +74,9 @@ TEST(PlayerPageWebEngine, RealPagePlaysWithTheKeyAndEndsOnce)
     QWidget stage;
     stage.resize(640, 360);
     stage.show();
-    BrowserPanel browser(&stage);
+    // The web view comes from the module built beside the program.
+    WebViewModule module(QStringLiteral(VONLIRA_WEBVIEW_DIR));
+    BrowserPanel browser(&stage, module);
     std::unique_ptr<TFormYoutube> form;
     OnlineVideos videos(config, [&form]() -> OnlineVideoWindow * { return form.get(); });
     videos.setProgramVersion(QString::fromLatin1(kProgramVersion));
@@ -93,6 +96,8 @@ TEST(PlayerPageWebEngine, RealPagePlaysWithTheKeyAndEndsOnce)
     EXPECT_TRUE(form->pollRunning());
     PageScriptHost *host = browser.host();
     ASSERT_NE(host, nullptr);
+    EXPECT_EQ(module.state(), WebViewModule::State::Loaded);
+    EXPECT_TRUE(module.problem().isEmpty());
     EXPECT_EQ(host->url(), server.url(QStringLiteral("youtube_android_view.php?id=vid1")));
     // The injected script ran before the page: the ready page got the key.
     EXPECT_EQ(evaluate(*host, QStringLiteral("JSON.stringify(window.pitchCalls)")), QStringLiteral("[2]"));

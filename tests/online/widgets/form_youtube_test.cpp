@@ -43,7 +43,8 @@ public:
         image.fill(Qt::green);
         return image;
     }
-    QWebEngineView *makeOwnBrowser(QWidget *) override { return nullptr; }
+    std::unique_ptr<WebView> makeOwnBrowser(QWidget *) override { return nullptr; }
+    QString problem() const override { return {}; }
 
     FakePageHost page;
     bool shown = false;

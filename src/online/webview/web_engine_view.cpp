@@ -1,4 +1,4 @@
-#include "online/widgets/web_engine_host.h"
+#include "online/webview/web_engine_view.h"
 
 #include <QVariant>
 #include <QWebEnginePage>
@@ -6,13 +6,16 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
-WebEngineHost::WebEngineHost(QWebEngineView *view, QObject *parent) : QObject(parent), view_(view)
+WebEngineView::WebEngineView(QWidget *parent, const QString &objectName) : view_(new QWebEngineView(parent))
 {
-    if (view_)
-        connect(view_, &QWebEngineView::loadFinished, this, &WebEngineHost::loaded);
+    view_->setObjectName(objectName);
+    connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (loaded_)
+            loaded_(ok);
+    });
 }
 
-void WebEngineHost::runScript(const QString &expression, ScriptResult onResult)
+void WebEngineView::runScript(const QString &expression, ScriptResult onResult)
 {
     if (!view_)
         return;
@@ -20,15 +23,15 @@ void WebEngineHost::runScript(const QString &expression, ScriptResult onResult)
         view_->page()->runJavaScript(expression);
         return;
     }
-    // The result is handed on only while this host lives.
-    view_->page()->runJavaScript(expression, [self = QPointer<WebEngineHost>(this),
+    // The result is handed on only while this view lives.
+    view_->page()->runJavaScript(expression, [self = QPointer<WebEngineView>(this),
                                               onResult = std::move(onResult)](const QVariant &result) {
         if (self)
             onResult(result.isValid() ? result.toString() : QString());
     });
 }
 
-void WebEngineHost::addScriptForAllFrames(const QString &name, const QString &source)
+void WebEngineView::addScriptForAllFrames(const QString &name, const QString &source)
 {
     if (!view_)
         return;
@@ -41,13 +44,23 @@ void WebEngineHost::addScriptForAllFrames(const QString &name, const QString &so
     view_->page()->scripts().insert(script);
 }
 
-void WebEngineHost::navigate(const QUrl &url)
+void WebEngineView::navigate(const QUrl &url)
 {
     if (view_)
         view_->load(url);
 }
 
-QUrl WebEngineHost::url() const
+QUrl WebEngineView::url() const
 {
     return view_ ? view_->url() : QUrl();
+}
+
+QWidget *WebEngineView::widget() const
+{
+    return view_;
+}
+
+void WebEngineView::setLoadedCallback(std::function<void(bool ok)> done)
+{
+    loaded_ = std::move(done);
 }
