@@ -17,6 +17,8 @@
 
 #include <QTest>
 
+#include "wait_for.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -116,7 +118,7 @@ TEST_F(OnlineVideosTest, FirstVideoPassesTheGateInjectsThePitchScriptAndWaitsFor
     std::unique_ptr<OnlineVideos> owned = make();
     OnlineVideos &videos = *owned;
     videos.Youtube_PLAY(QStringLiteral("abc_-9?start=30"));
-    QTRY_VERIFY_WITH_TIMEOUT(videos.playPending(), 10000);
+    ASSERT_SOON(videos.playPending());
     EXPECT_TRUE(videos.gatePassed());
     EXPECT_TRUE(videos.pitchScriptInjected());
     ASSERT_EQ(window.host.userScripts.size(), 1);
@@ -138,7 +140,7 @@ TEST_F(OnlineVideosTest, FirstVideoPassesTheGateInjectsThePitchScriptAndWaitsFor
     // The next video asks neither the gate nor the script again.
     const int requests = server.requestCount();
     videos.Youtube_PLAY(QStringLiteral("second"));
-    QTRY_COMPARE_WITH_TIMEOUT(window.host.navigations.size(), 2, 10000);
+    ASSERT_SOON(window.host.navigations.size() == 2);
     EXPECT_EQ(server.requestCount(), requests);
     EXPECT_EQ(window.host.userScripts.size(), 1);
 }
@@ -165,7 +167,7 @@ TEST_F(OnlineVideosTest, StartPointOfTheSongSetsTheOffset)
         StartPoint = c.startPoint;
         videos.Youtube_PLAY(QString::fromLatin1(c.code));
         ++shown;
-        QTRY_COMPARE_WITH_TIMEOUT(window.host.navigations.size(), shown, 10000);
+        ASSERT_SOON(window.host.navigations.size() == shown);
         EXPECT_EQ(videos.startOffset(), c.offset) << c.code;
         EXPECT_EQ(window.host.navigations.last(), server.url(QString::fromLatin1(c.page))) << c.code;
     }
@@ -177,7 +179,7 @@ TEST_F(OnlineVideosTest, ACodeWithOtherCharactersNeverReachesTheAddress)
     OnlineVideos &videos = *owned;
     videos.acceptTerms();
     videos.Youtube_PLAY(QStringLiteral("abc/../x&y=1"));
-    QTRY_VERIFY_WITH_TIMEOUT(videos.gatePassed(), 10000);
+    ASSERT_SOON(videos.gatePassed());
     QTest::qWait(0);
     for (const QUrl &u : window.host.navigations)
         EXPECT_FALSE(u.toString().contains(QStringLiteral(".."))) << u.toString().toStdString();
@@ -195,7 +197,7 @@ TEST_F(OnlineVideosTest, OlderProgramAsksToUpdate)
     OnlineVideos &videos = *owned;
     prompter.nextAnswer = true;
     videos.Youtube_PLAY(QStringLiteral("abc"));
-    QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+    ASSERT_SOON(ended);
     EXPECT_FALSE(videos.gatePassed());
     EXPECT_EQ(prompter.questions.size(), 1);
     EXPECT_TRUE(opened.toString().endsWith(QStringLiteral("download_new.php?code=14014")));
@@ -208,7 +210,7 @@ TEST_F(OnlineVideosTest, FailedVersionCheckShowsTheInternetErrorAndTriesAgain)
     std::unique_ptr<OnlineVideos> owned = make();
     OnlineVideos &videos = *owned;
     videos.Youtube_PLAY(QStringLiteral("abc"));
-    QTRY_VERIFY_WITH_TIMEOUT(videos.versionCheckFailed(), 10000);
+    ASSERT_SOON(videos.versionCheckFailed());
     EXPECT_FALSE(videos.gatePassed());
     EXPECT_TRUE(prompter.questions.isEmpty());
     ASSERT_FALSE(testenv::notifier().infos.isEmpty());
@@ -216,7 +218,7 @@ TEST_F(OnlineVideosTest, FailedVersionCheckShowsTheInternetErrorAndTriesAgain)
     // The next video asks again and plays once the page answers.
     server.route(QStringLiteral("/vlversfr.php"), LocalHttpReply::text(versionPage("01000")));
     videos.Youtube_PLAY(QStringLiteral("abc"));
-    QTRY_VERIFY_WITH_TIMEOUT(videos.gatePassed(), 10000);
+    ASSERT_SOON(videos.gatePassed());
 }
 
 TEST_F(OnlineVideosTest, FailedPitchScriptPlaysWithoutKeyChangeAndRetriesNextTime)
@@ -226,13 +228,13 @@ TEST_F(OnlineVideosTest, FailedPitchScriptPlaysWithoutKeyChangeAndRetriesNextTim
     OnlineVideos &videos = *owned;
     videos.acceptTerms();
     videos.Youtube_PLAY(QStringLiteral("abc"));
-    QTRY_COMPARE_WITH_TIMEOUT(window.host.navigations.size(), 1, 10000);
+    ASSERT_SOON(window.host.navigations.size() == 1);
     EXPECT_FALSE(videos.pitchScriptInjected());
     EXPECT_TRUE(window.host.userScripts.isEmpty());
 
     server.route(QStringLiteral("/youtube_pitch.js"), LocalHttpReply::text("function setPitch(n) {}"));
     videos.Youtube_PLAY(QStringLiteral("abc"));
-    QTRY_COMPARE_WITH_TIMEOUT(window.host.navigations.size(), 2, 10000);
+    ASSERT_SOON(window.host.navigations.size() == 2);
     EXPECT_TRUE(videos.pitchScriptInjected());
     EXPECT_EQ(window.host.userScripts.size(), 1);
 }
@@ -244,7 +246,7 @@ TEST_F(OnlineVideosTest, StopPausesAndRewindsToTheOffset)
     videos.setSongsPageUrl(server.url(QStringLiteral("youtubesongs.html")));
     videos.acceptTerms();
     videos.Youtube_PLAY(QStringLiteral("abc?start=12"));
-    QTRY_COMPARE_WITH_TIMEOUT(window.host.navigations.size(), 1, 10000);
+    ASSERT_SOON(window.host.navigations.size() == 1);
     videos.page().JresultAction(QStringLiteral("ytb_stat:1"));
     window.host.scripts.clear();
     videos.StopYoutube();
@@ -269,7 +271,7 @@ TEST_F(OnlineVideosTest, KeyChangeAndReadyPageSetThePitch)
     OnlineVideos &videos = *owned;
     videos.acceptTerms();
     videos.Youtube_PLAY(QStringLiteral("abc"));
-    QTRY_COMPARE_WITH_TIMEOUT(window.host.navigations.size(), 1, 10000);
+    ASSERT_SOON(window.host.navigations.size() == 1);
     SetOnlineVideoPlayer(&videos);
     // The transport's key change reaches the page.
     CurrentMedia.tipo = mftYTBC;
@@ -290,7 +292,7 @@ TEST_F(OnlineVideosTest, EndOfVideoLoopsOrHandsOverToTheNextSong)
     OnlineVideos &videos = *owned;
     videos.acceptTerms();
     videos.Youtube_PLAY(QStringLiteral("abc"));
-    QTRY_COMPARE_WITH_TIMEOUT(window.host.navigations.size(), 1, 10000);
+    ASSERT_SOON(window.host.navigations.size() == 1);
 
     // A looping list plays the video again.
     CurrentSongList = 3;

@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "wait_for.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -140,21 +142,21 @@ TEST_F(FormYoutubeTest, TermsComeFirstThenTheCatalogueListsWithThumbnails)
     form->searchEdit()->setText(QStringLiteral("little star"));
     form->runSearch();
     QListWidget *list = form->resultsList();
-    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 3, 10000);
+    ASSERT_SOON(list->count() == 3);
     EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("Twinkle Twinkle Little Star")));
     // The title ends at its first comma.
     EXPECT_TRUE(list->item(1)->text().startsWith(QStringLiteral("Little Star Shine\n")));
     EXPECT_EQ(list->item(2)->text(), QStringLiteral("Search more..."));
     // The pictures replace the placeholders as they arrive.
-    QTRY_COMPARE_WITH_TIMEOUT(iconCentre(list->item(0)), QColor(Qt::red), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(iconCentre(list->item(1)), QColor(Qt::blue), 10000);
+    ASSERT_SOON(iconCentre(list->item(0)) == QColor(Qt::red));
+    ASSERT_SOON(iconCentre(list->item(1)) == QColor(Qt::blue));
 
     // "more" replaces the list by the online results; a file: picture
     // address is never fetched and keeps the placeholder.
     form->chooseItem(list->item(2));
-    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 2, 10000);
+    ASSERT_SOON(list->count() == 2);
     EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("Online One")));
-    QTRY_COMPARE_WITH_TIMEOUT(iconCentre(list->item(0)), QColor(Qt::yellow), 10000);
+    ASSERT_SOON(iconCentre(list->item(0)) == QColor(Qt::yellow));
     const QColor placeholder = TFormYoutube::placeholderThumb().toImage().pixelColor(40, 12);
     EXPECT_EQ(iconCentre(list->item(1)), placeholder);
     for (const LocalHttpRequest &r : server.requests())
@@ -167,7 +169,7 @@ TEST_F(FormYoutubeTest, AShortWordGoesStraightOnline)
     form->ButtonAgreeClick();
     form->searchEdit()->setText(QStringLiteral("tw"));
     form->runSearch();
-    QTRY_COMPARE_WITH_TIMEOUT(form->resultsList()->count(), 2, 10000);
+    ASSERT_SOON(form->resultsList()->count() == 2);
     EXPECT_TRUE(form->resultsList()->item(1)->text().startsWith(QStringLiteral("Online Two")));
 }
 
@@ -177,12 +179,12 @@ TEST_F(FormYoutubeTest, ChosenResultPlaysAndThePollFollowsThePage)
     form->ButtonAgreeClick();
     form->searchEdit()->setText(QStringLiteral("twinkle"));
     form->runSearch();
-    QTRY_COMPARE_WITH_TIMEOUT(form->resultsList()->count(), 2, 10000);
+    ASSERT_SOON(form->resultsList()->count() == 2);
     form->PlaySearchResult(form->resultsList()->item(0));
     EXPECT_EQ(CurrentMedia.tipo, mftYTBS);
     EXPECT_EQ(CurrentMedia.filename, QStringLiteral("tw1"));
     EXPECT_EQ(CurrentSongCaption, QStringLiteral("Twinkle Twinkle Little Star"));
-    QTRY_COMPARE_WITH_TIMEOUT(browser.page.navigations.size(), 1, 10000);
+    ASSERT_SOON(browser.page.navigations.size() == 1);
     EXPECT_TRUE(browser.shown);
     EXPECT_FALSE(form->isVisible()); // the video plays on the main window's stage
     EXPECT_TRUE(form->saveButton()->isVisibleTo(form.get()));
