@@ -1,13 +1,16 @@
 // Timing program (not a test): writes a 3-minute General MIDI song of its
 // own (drums, bass, piano chords, strings and a melody at 120 bpm) into a
 // temporary folder, then measures
-//  1. the song rendered offline through the audio layer (sequencer,
-//     FluidSynth with a stereo pair per channel, reverb and chorus, 16-bit
-//     WAV written) against `fluidsynth -ni -F out.wav` on the same file and
-//     SoundFont;
+//  1. the processor time (user plus system) and the wall time of playing the
+//     whole song through the audio layer, with its loudness already analysed
+//     and as a first start that analyses it, against `fluidsynth -ni -F
+//     out.wav` as a whole process and against FluidSynth in this process
+//     with the font already loaded, on the same file and SoundFont, the four
+//     in turn each round (cpu_compare.h; BENCH_MIDI_ROUNDS rounds, 5);
 //  2. the integrated loudness (EBU R128) and the sample peak of our render,
-//     as played (with the makeup gain the song's analysis chose) and as the
-//     analysis found the song without it;
+//     as played from a first start (the makeup gain arrives while it plays)
+//     and with the analysis waited for, and as the analysis found the song
+//     without it;
 //  3. the time from creating a MIDI stream to its first 10 ms buffer, with
 //     the font preloaded as the program does at start-up, over 20 starts
 //     (a new song every 0.5 s, faster than a host starts songs);
@@ -18,14 +21,17 @@
 //     demo songs were not made) to the first buffer of the song's stream
 //     mixed by the output; the song is stopped before each start as the
 //     Stop button does.
+// The last line holds the processor-time ratios of 1 as name-value pairs:
+// "midi cpu_ratio_process R cpu_ratio_inprocess R2 ...".
 // BENCH_MIDI_ALL set prints every start of 3 and 4.
 // Files given on the command line are measured as in 2 (whole songs).
 // Needs the fluidsynth command and the timgm6mb SoundFont.
 
 #include "audio/audio_api.h"
 #include "audio/midi/loudness.h"
+#include "audio/midi/loudness_cache.h"
 #include "audio/midi/midi_api.h"
-#include "audio/pcm_files.h"
+#include "cpu_compare.h"
 #include "smf_builder.h"
 #include "song_start_timing.h"
 
@@ -120,52 +126,35 @@ double dbOf(double v)
     return v > 0 ? 20.0 * std::log10(v) : -INFINITY;
 }
 
-// Renders the whole song as 16-bit samples into a WAV file (when `wav` is
-// given), measuring what is played; the seconds of audio.
-double renderOurs(const QString &mid, const QString &wav, Loudness *loud = nullptr, bool waitForGain = false)
+// Plays the whole song, measuring what is played; the seconds of audio, -1
+// when the file does not play.
+double renderOurs(const QString &mid, Loudness &loud, bool waitForGain)
 {
     const AudioHandle h = audio::midiStreamCreateFile(mid, audio::StreamDecode, 0);
     if (!h) {
         std::fprintf(stderr, "%s: no stream (error %d)\n", qPrintable(mid), audio::errorCode());
-        if (!loud)
-            std::exit(1);
         return -1;
     }
-    if (loud && !audio::midiStreamGetLoudness(h, waitForGain, loud->song))
-        loud->song = {};
+    if (!audio::midiStreamGetLoudness(h, waitForGain, loud.song))
+        loud.song = {};
     audio::midi::LoudnessMeter meter(kRate, 2);
-    QByteArray pcm;
     std::vector<qint16> block(static_cast<size_t>(kRate) * 2);
     std::vector<float> asFloat(block.size());
     for (;;) {
         const qint64 got = audio::channelGetData(h, block.data(), static_cast<quint32>(block.size() * 2));
         if (got <= 0)
             break;
-        if (loud) {
-            const auto n = static_cast<size_t>(got / 2);
-            for (size_t i = 0; i < n; ++i)
-                asFloat[i] = block[i] / 32768.0f;
-            meter.add(asFloat.data(), static_cast<int>(n / 2));
-        }
-        if (!wav.isEmpty())
-            pcm.append(reinterpret_cast<const char *>(block.data()), got);
+        const auto n = static_cast<size_t>(got / 2);
+        for (size_t i = 0; i < n; ++i)
+            asFloat[i] = block[i] / 32768.0f;
+        meter.add(asFloat.data(), static_cast<int>(n / 2));
     }
-    if (loud) {
-        if (!loud->song.gainDb && !audio::midiStreamGetLoudness(h, true, loud->song))
-            loud->song = {};
-        loud->lufs = meter.integrated();
-        loud->peakDb = dbOf(meter.peak());
-    }
-    const double seconds = meter.seconds();
+    if (!loud.song.gainDb && !audio::midiStreamGetLoudness(h, true, loud.song))
+        loud.song = {};
+    loud.lufs = meter.integrated();
+    loud.peakDb = dbOf(meter.peak());
     audio::streamFree(h);
-    if (!wav.isEmpty()) {
-        QFile f(wav);
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(audio::wavHeader(static_cast<quint32>(pcm.size()), kRate, 2));
-            f.write(pcm);
-        }
-    }
-    return loud ? seconds : pcm.size() / 4.0 / kRate;
+    return meter.seconds();
 }
 
 void printLoudness(const char *what, const Loudness &l)
@@ -200,41 +189,27 @@ int main(int argc, char **argv)
     if (argc > 1) {
         for (int i = 1; i < argc; ++i) {
             Loudness l;
-            if (renderOurs(QString::fromLocal8Bit(argv[i]), QString(), &l, true) >= 0)
+            if (renderOurs(QString::fromLocal8Bit(argv[i]), l, true) >= 0)
                 printLoudness(argv[i], l);
         }
         return 0;
     }
 
-    // 1. Whole-song render, best of three each.
-    double ours = 1e9, theirs = 1e9, seconds = 0;
-    for (int run = 0; run < 3; ++run) {
-        auto t0 = Clock::now();
-        seconds = renderOurs(mid, dir.filePath(QStringLiteral("ours.wav")));
-        ours = std::min(ours, msSince(t0));
-        const QByteArray cmd =
-            QStringLiteral("fluidsynth -ni -q -r %1 -F '%2' '%3' '%4' >/dev/null 2>&1")
-                .arg(kRate)
-                .arg(dir.filePath(QStringLiteral("theirs.wav")), QString::fromLatin1(kFont), mid)
-                .toLocal8Bit();
-        t0 = Clock::now();
-        if (std::system(cmd.constData()) != 0) {
-            std::fprintf(stderr, "fluidsynth command failed\n");
-            return 1;
-        }
-        theirs = std::min(theirs, msSince(t0));
-    }
-    std::printf("song: %.1f s of audio\n", seconds);
-    std::printf("render, audio layer:        %8.1f ms\n", ours);
-    std::printf("render, fluidsynth -F:      %8.1f ms\n", theirs);
-    std::printf("ratio ours / fluidsynth:    %8.2f\n", ours / theirs);
+    // 1. Processor time of the whole song against FluidSynth.
+    const int rounds = std::clamp(qEnvironmentVariableIntValue("BENCH_MIDI_ROUNDS"), 0, 50);
+    const std::vector<cpucompare::Round> cpu =
+        cpucompare::compare(mid, QString::fromLatin1(kFont), dir.path(), rounds > 0 ? rounds : 5);
+    if (cpu.empty())
+        return 1;
+    const cpucompare::Ratios ratios = cpucompare::print(cpu);
 
-    // 2. Loudness of the render: as it plays from its start (the makeup gain
-    // arrives while it plays) and with the analysis waited for.
+    // 2. Loudness of the render: as it plays from a first start (the makeup
+    // gain arrives while it plays) and with the analysis waited for.
     Loudness live, settled;
-    renderOurs(mid, QString(), &live, false);
-    renderOurs(mid, QString(), &settled, true);
-    printLoudness("loudness, from the start ", live);
+    QFile::remove(audio::midi::LoudnessCache::user().fileOf(QFileInfo(mid).absoluteFilePath()));
+    renderOurs(mid, live, false);
+    renderOurs(mid, settled, true);
+    printLoudness("loudness, first start     ", live);
     printLoudness("loudness, analysis first ", settled);
 
     // 3. Stream creation to its first 10 ms buffer.
@@ -275,5 +250,8 @@ int main(int argc, char **argv)
     std::sort(toBuffer.begin(), toBuffer.end());
     std::printf("song start: median %.2f ms, worst %.2f ms (%zu starts)\n", toBuffer[toBuffer.size() / 2],
                 toBuffer.back(), toBuffer.size());
+    std::printf("midi cpu_ratio_process %.3f cpu_ratio_inprocess %.3f first_start_cpu_ratio_process %.3f "
+                "first_start_cpu_ratio_inprocess %.3f\n",
+                ratios.process, ratios.inProcess, ratios.firstProcess, ratios.firstInProcess);
     return 0;
 }

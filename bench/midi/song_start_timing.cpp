@@ -113,7 +113,7 @@ std::vector<StartTime> timeSongStarts(const QString &song, const QString &dataFo
         runEventsFor(gap);
         StopSong();
         const auto t0 = Clock::now();
-        START_SONG(0, song, false, false, false);
+        START_SONG(0, song, false, false);
         const auto returned = Clock::now();
         const AudioHandle stream = ActiveSongStream();
         if (CurrentMedia.tipo != mftMidi || !stream ||

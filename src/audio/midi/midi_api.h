@@ -128,7 +128,8 @@ std::shared_ptr<const TMidiFile2> midiFileRead(const QString &path);
 // A stream from a model that midiFileRead gave: 0 with ErrFileForm when the
 // model is not a playable MIDI file. The stream takes what it plays out of
 // the model here, on the caller's thread; the render thread never reads the
-// model. `name` is the stream's file name (channelGetInfo).
+// model. `name` is the stream's file name (channelGetInfo), and the file
+// the song's kept loudness goes with: the model must be that file's.
 AudioHandle midiStreamCreateModel(const TMidiFile2 &file, const QString &name, quint32 flags, quint32 freq);
 
 // A stream of `channels` (1 to 16) MIDI channels without a file: it plays
@@ -167,6 +168,10 @@ AudioHandle midiStreamGetChannel(AudioHandle stream, quint32 chan);
 // -16 LUFS (at most +24 dB; a peak limiter keeps every sample below full
 // scale). Until then it plays at a fixed start gain. Seeks, loops, key and
 // tempo changes keep the gain; the channel's volume scales the result.
+// A stream of a file keeps the result in the user's cache folder: the next
+// stream of the same file (unchanged size and modification time, the same
+// fonts) takes it when it is made, plays at its gain from the first sample
+// and measures nothing.
 struct MidiLoudness {
     double lufs = 0;  // the song without makeup gain; -infinity when silent
     float peak = 0;   // its sample peak without makeup gain

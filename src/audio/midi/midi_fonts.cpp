@@ -5,6 +5,7 @@
 #include <fluidsynth.h>
 
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
@@ -115,6 +116,7 @@ struct FontRegistry::Font {
     quint32 id = 0;
     std::shared_ptr<const QByteArray> bytes;
     std::vector<FontPreset> presets;
+    quint64 fingerprint = 0; // 0 until worked out
     fluid_settings_t *keeperSettings = nullptr;
     fluid_synth_t *keeper = nullptr; // holds the samples while preloaded
 
@@ -172,6 +174,30 @@ bool readPresetHeaders(const QByteArray &bytes, std::vector<FontPreset> &presets
     return false;
 }
 
+quint64 contentFingerprint(const QByteArray &bytes)
+{
+    // Whole 64-bit words, mixed by multiply and rotate; the tail's bytes and
+    // the length go into the last word.
+    constexpr quint64 kMul1 = 0x9E3779B97F4A7C15ull;
+    constexpr quint64 kMul2 = 0xC2B2AE3D27D4EB4Full;
+    const auto rotl = [](quint64 v, int r) { return (v << r) | (v >> (64 - r)); };
+    const char *d = bytes.constData();
+    const auto size = static_cast<size_t>(bytes.size());
+    quint64 h = kMul2 ^ size;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const quint64 w = qFromLittleEndian<quint64>(d + i);
+        h = rotl(h ^ (w * kMul1), 31) * kMul2;
+    }
+    quint64 tail = 0;
+    for (size_t k = 0; i + k < size; ++k)
+        tail |= quint64(static_cast<uchar>(d[i + k])) << (8 * k);
+    h = rotl(h ^ (tail * kMul1), 31) * kMul2;
+    h ^= h >> 33;
+    h *= kMul1;
+    return h ^ (h >> 29);
+}
+
 FontRegistry &FontRegistry::get()
 {
     static FontRegistry registry;
@@ -223,6 +249,26 @@ QString FontRegistry::presetName(quint32 font, int preset, int bank) const
         if (p.preset == preset && p.bank == bank)
             return p.name;
     return {};
+}
+
+quint64 FontRegistry::fingerprint(quint32 font)
+{
+    std::shared_ptr<Font> f;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = fonts_.find(font);
+        if (it == fonts_.end())
+            return 0;
+        if (it->second->fingerprint)
+            return it->second->fingerprint;
+        f = it->second;
+    }
+    // A large bank takes a while: no other caller waits for it. Two callers
+    // at once work out the same value.
+    const quint64 value = std::max<quint64>(1, contentFingerprint(*f->bytes));
+    std::lock_guard lock(mutex_);
+    f->fingerprint = value;
+    return value;
 }
 
 bool FontRegistry::preload(quint32 font)

@@ -36,6 +36,10 @@ struct FontPreset {
 // SoundFont 2 bank.
 bool readPresetHeaders(const QByteArray &bytes, std::vector<FontPreset> &presets);
 
+// A 64-bit fingerprint of bytes: equal bytes give equal values in every run
+// and on every machine, so it may be stored.
+quint64 contentFingerprint(const QByteArray &bytes);
+
 class FontRegistry {
 public:
     static FontRegistry &get();
@@ -45,6 +49,9 @@ public:
     bool remove(quint32 font);
     bool exists(quint32 font) const;
     QString presetName(quint32 font, int preset, int bank) const;
+    // The contentFingerprint of a font's bytes (worked out on the first call,
+    // outside the registry's lock); 0 when there is no such font.
+    quint64 fingerprint(quint32 font);
     bool preload(quint32 font);
     bool unload(quint32 font);
 

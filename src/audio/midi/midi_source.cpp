@@ -93,7 +93,8 @@ std::unique_ptr<MidiSource> MidiSource::create(std::shared_ptr<const MidiSequenc
     s->pushState();
     if (s->synth_ && s->seq_) {
         s->gainOn_ = true;
-        s->analysis_ = std::make_unique<SongLoudness>(s->seq_, fonts, s->gain_);
+        s->analysis_ =
+            std::make_unique<SongLoudness>(s->seq_, fonts, s->gain_, LoudnessKey::of(s->fileName_, fonts));
     }
     return s;
 }

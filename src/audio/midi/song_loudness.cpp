@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kFrames = 2048; // per render: also how often a stop is noticed
 
+std::atomic<quint64> started{0};
+
 // The worker raises no syncs.
 class NoSyncs final : public SyncSink {
 public:
@@ -29,10 +31,29 @@ void LoudnessResult::wait()
 }
 
 SongLoudness::SongLoudness(std::shared_ptr<const MidiSequence> seq, std::vector<MidiFont> fonts,
-                           SongGain &gain)
+                           SongGain &gain, std::optional<LoudnessKey> key)
     : result_(std::make_shared<LoudnessResult>())
 {
-    thread_ = std::thread(&SongLoudness::run, this, std::move(seq), std::move(fonts), std::ref(gain));
+    if (key) {
+        if (const std::optional<StoredLoudness> kept = LoudnessCache::user().find(*key)) {
+            LoudnessResult found;
+            found.measured = true;
+            found.lufs = kept->lufs;
+            found.peak = kept->peak;
+            // Before the stream's first sample: it starts at this gain.
+            gain.setTarget(makeupGainFor(kept->lufs));
+            publish(found, gain.target());
+            return;
+        }
+    }
+    started.fetch_add(1, std::memory_order_relaxed);
+    thread_ = std::thread(&SongLoudness::run, this, std::move(seq), std::move(fonts), std::ref(gain),
+                          std::move(key));
+}
+
+quint64 SongLoudness::analysesStarted()
+{
+    return started.load(std::memory_order_relaxed);
 }
 
 SongLoudness::~SongLoudness()
@@ -64,19 +85,30 @@ void SongLoudness::measure(const std::shared_ptr<const MidiSequence> &seq, const
     out.measured = true;
 }
 
-void SongLoudness::run(std::shared_ptr<const MidiSequence> seq, std::vector<MidiFont> fonts, SongGain &gain)
+void SongLoudness::run(std::shared_ptr<const MidiSequence> seq, std::vector<MidiFont> fonts, SongGain &gain,
+                       std::optional<LoudnessKey> key)
 {
     lowerThreadPriority();
     LoudnessResult found;
     measure(seq, fonts, cancel_, found);
-    if (found.measured)
+    if (found.measured) {
         gain.setTarget(makeupGainFor(found.lufs));
+        // Kept before the result is published: whoever waited for it finds
+        // the entry written.
+        if (key)
+            LoudnessCache::user().keep(*key, StoredLoudness{found.lufs, found.peak});
+    }
+    publish(found, gain.target());
+}
+
+void SongLoudness::publish(const LoudnessResult &found, float gain)
+{
     {
         std::lock_guard lock(result_->mutex);
         result_->measured = found.measured;
         result_->lufs = found.lufs;
         result_->peak = found.peak;
-        result_->gain = gain.target();
+        result_->gain = gain;
         result_->done = true;
     }
     result_->changed.notify_all();

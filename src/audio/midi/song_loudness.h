@@ -4,13 +4,21 @@
 // own (at half the usual sample rate: an estimate within a few tenths of a
 // LU, quicker than the real thing), measures its integrated loudness and hands the makeup
 // gain that brings the song to the target to the stream's gain stage
-// through an atomic. Until then the stream plays at the start gain.
+// through an atomic. Until then the stream plays at the start gain. The
+// worker runs at a low priority (a raised nice value), so the render
+// threads and the rest of the program go first.
+//
+// A song played from a file keeps its result in the LoudnessCache: the next
+// stream of the same file (same size and modification time, same fonts)
+// takes it from there when it is made, starts at its final gain and runs no
+// worker.
 //
 // Threads: made and destroyed under the layer's lock with the stream; the
 // destructor stops the worker and joins it (it checks for that between
 // short renders). Callers may wait for the result on the shared state
 // (never on a render thread, never with the layer's lock held).
 
+#include "audio/midi/loudness_cache.h"
 #include "audio/midi/midi_api.h"
 
 #include <atomic>
@@ -18,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -45,12 +54,18 @@ public:
     // The sample rate the worker renders at.
     static constexpr int kRate = 22050;
 
-    SongLoudness(std::shared_ptr<const MidiSequence> seq, std::vector<MidiFont> fonts, SongGain &gain);
+    // `key`: the song's file, whose kept result is used when there is one
+    // and where a new result is kept; nullopt for a song without a file.
+    SongLoudness(std::shared_ptr<const MidiSequence> seq, std::vector<MidiFont> fonts, SongGain &gain,
+                 std::optional<LoudnessKey> key);
     ~SongLoudness();
     SongLoudness(const SongLoudness &) = delete;
     SongLoudness &operator=(const SongLoudness &) = delete;
 
     const std::shared_ptr<LoudnessResult> &result() const { return result_; }
+
+    // How many workers were started in this process (each renders a song).
+    static quint64 analysesStarted();
 
     // Renders `seq` with `fonts` the way the worker does and measures it,
     // on the caller's thread; `cancel` stops it early (measured false).
@@ -58,7 +73,9 @@ public:
                         const std::atomic<bool> &cancel, LoudnessResult &out);
 
 private:
-    void run(std::shared_ptr<const MidiSequence> seq, std::vector<MidiFont> fonts, SongGain &gain);
+    void run(std::shared_ptr<const MidiSequence> seq, std::vector<MidiFont> fonts, SongGain &gain,
+             std::optional<LoudnessKey> key);
+    void publish(const LoudnessResult &found, float gain);
 
     std::shared_ptr<LoudnessResult> result_;
     std::atomic<bool> cancel_{false};
