@@ -5,7 +5,7 @@
 // karaoke monitor on a second screen. Button bars wrap instead of widening
 // their window, and a button wider than the bar gets the whole bar.
 
-#include "shell/mainwindow/bar_flow.h"
+#include "common/bar_flow.h"
 #include "shell/mainwindow/window_placement.h"
 #include "shell/widgets/browser_import_panel.h"
 

@@ -10,6 +10,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "common/texts.h"
+#include "common/widgets/bar_flow_layout.h"
 #include "common/widgets/flat_progress_bar.h"
 #include "karaoke/editor/editor_status.h"
 #include "karaoke/editor/lyrics_save_flow.h"
@@ -158,8 +159,8 @@ void TFormKaraokeEditor::buildToolBar(QBoxLayout *column)
 {
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("ToolBar"));
-    bar->setFixedHeight(40);
-    auto *row = new QHBoxLayout(bar);
+    // One row where the window is wide enough, more on a narrow screen.
+    auto *row = new BarFlowLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     BtnZoomOut = toolButton(bar, "BtnZoomOut", QStringLiteral(" - "), txt("LngKarEdZoomOut", "Zoom Out"));
     TrackZoom = new QSlider(Qt::Horizontal, bar);
@@ -198,7 +199,6 @@ void TFormKaraokeEditor::buildToolBar(QBoxLayout *column)
              BtnDelete, BtnOptimize, BtnUppercase, BtnLowercase, BtnUndo, BtnRedo, BtnLockPosition,
              BtnBlockFontInc, BtnBlockFontDec, BtnSave})
         row->addWidget(w);
-    row->addStretch(1);
     column->addWidget(bar);
 
     connect(BtnZoomOut, &QPushButton::clicked, this, &TFormKaraokeEditor::BtnZoomOutClick);

@@ -4,6 +4,7 @@
 #include "common/notifier.h"
 #include "common/texts.h"
 #include "common/ui_thread.h"
+#include "common/widgets/bar_flow_layout.h"
 #include "library/db_window_hooks.h"
 #include "library/interchange_file.h"
 #include "library/library_utils.h"
@@ -171,9 +172,12 @@ void TFormDB::buildUi()
     toolBar_ = new QWidget(this);
     auto *toolRows = new QVBoxLayout(toolBar_);
     toolRows->setContentsMargins(0, 0, 0, 0);
-    auto *tools = new QHBoxLayout;
+    // The operations wrap onto more rows on a narrow screen.
+    auto *operations = new QWidget(toolBar_);
+    QLayout *tools = new BarFlowLayout(operations);
+    tools->setContentsMargins(0, 0, 0, 0);
     auto *viewTools = new QHBoxLayout;
-    toolRows->addLayout(tools);
+    toolRows->addWidget(operations);
     toolRows->addLayout(viewTools);
     auto tool = [&](const char *key, const char *text, auto slot) {
         auto *b = new QToolButton(toolBar_);
@@ -213,7 +217,6 @@ void TFormDB::buildUi()
             DatabaseWindowServices().uploadOptions();
     });
     tool("LngDbDownload", "Download", &TFormDB::download);
-    tools->addStretch(1);
     tools = viewTools;
     tool("LngDbFontSmaller", "A-", [this] { changeFontSize(-1); });
     tool("LngDbFontLarger", "A+", [this] { changeFontSize(1); });
@@ -226,11 +229,11 @@ void TFormDB::buildUi()
         filterPanel_->hide();
         filterButton_->setChecked(false);
     });
-    tools->addStretch(1);
+    viewTools->addStretch(1);
     auto *closeButton = new QToolButton(toolBar_);
     closeButton->setText(tr2("LngCloseX", "[X] Close"));
     connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
-    tools->addWidget(closeButton);
+    viewTools->addWidget(closeButton);
     root->addWidget(toolBar_);
 
     filterPanel_ = new QWidget(this);

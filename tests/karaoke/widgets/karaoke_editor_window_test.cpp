@@ -114,6 +114,23 @@ TEST_F(EditorWindowTest, ThePreviewsTextsCanBeReadOnItsGround)
         EXPECT_GE(contrast(text, book.BackgroundColor()), 4.5) << std::hex << text;
 }
 
+// The smallest screen a host meets is 1024 px wide: the tool bar wraps
+// instead of making the window wider than that, and every button stays in it.
+TEST_F(EditorWindowTest, TheWindowFitsA1024PixelScreenWithEveryToolButtonInIt)
+{
+    EXPECT_LE(editor->minimumSizeHint().width(), 1024);
+    editor->resize(1000, 650);
+    editor->show();
+    QCoreApplication::processEvents();
+    const QWidget *bar = editor->findChild<QWidget *>(QStringLiteral("ToolBar"));
+    ASSERT_NE(bar, nullptr);
+    for (const QWidget *button : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!button->isVisibleTo(editor.get()))
+            continue;
+        EXPECT_TRUE(bar->rect().contains(button->geometry())) << button->objectName().toStdString();
+    }
+}
+
 TEST_F(EditorWindowTest, EscStopsTheSongAndKeepsTheWindowOpen)
 {
     showEditor();

@@ -1,4 +1,4 @@
-#include "shell/mainwindow/bar_flow.h"
+#include "common/bar_flow.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "shell/widgets/bar_flow_layout.h"
+#include "common/widgets/bar_flow_layout.h"
 
-#include "shell/mainwindow/bar_flow.h"
+#include "common/bar_flow.h"
 
 #include <QFontMetrics>
 #include <QPushButton>
