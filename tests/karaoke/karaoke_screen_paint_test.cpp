@@ -108,7 +108,7 @@ TEST(KaraokeScreenPaint, SungPartIsInTheForeColour)
         }
         ASSERT_NE(sung, nullptr) << mode;
         ASSERT_EQ(sung->Text.left(sung->SungChars), c.sungPart) << mode;
-        const FontMetricsKaraokeMeasure measure(QString::fromLatin1(KaraokeScreenWidget::kFontFamily));
+        const FontTextMeasure &measure = widget.measure();
         const double splitX = sung->X + sung->ScaleX * measure.textWidth(sung->Text.left(sung->SungChars),
                                                                          sung->FontSize, sung->Bold);
         const double rowHeight = measure.rowHeight(sung->FontSize, sung->Bold);
