@@ -112,10 +112,10 @@ TEST(KaraokeScreenPaint, SungPartIsInTheForeColour)
         const double splitX = sung->X + sung->ScaleX * measure.textWidth(sung->Text.left(sung->SungChars),
                                                                          sung->FontSize, sung->Bold);
         const double rowHeight = measure.rowHeight(sung->FontSize, sung->Bold);
-        const Counts c = countAround(image, splitX, sung->Y, sung->Y + rowHeight);
-        EXPECT_GT(c.foreBefore, 50) << mode;
-        EXPECT_EQ(c.foreAfter, 0) << mode;
-        EXPECT_GT(c.backAfter, 50) << mode;
+        const Counts counts = countAround(image, splitX, sung->Y, sung->Y + rowHeight);
+        EXPECT_GT(counts.foreBefore, 50) << mode;
+        EXPECT_EQ(counts.foreAfter, 0) << mode;
+        EXPECT_GT(counts.backAfter, 50) << mode;
     }
 }
 
