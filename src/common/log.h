@@ -1,6 +1,10 @@
 #pragma once
 // The debug log: one line "caption log: text" on stderr through qDebug, only
 // while the option LOG_ON is set. Never written to a file; never fails.
+//
+// Threads: any thread but the render thread, which never logs (a line is
+// built on the heap and qDebug takes a lock). SetLogSink is for a test's own
+// thread, with no other thread logging while it changes the sink.
 
 #include <QString>
 

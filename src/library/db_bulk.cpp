@@ -8,6 +8,20 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+bool BeginDbRun(DbRunOutcome &out, QSqlDatabase &db)
+{
+    // A file-browser import holds the transaction until its next commit.
+    out.error = SongDbBusyText();
+    if (!out.error.isEmpty())
+        return false;
+    db = SongDb();
+    if (!db.transaction()) {
+        out.error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 // The run loop shared by every bulk run: one transaction, a step per song,
@@ -23,15 +37,9 @@ DbRunOutcome runLoop(const std::vector<qint32> &ids, const DbRunProgress &progre
         out.result = DbRunResult::Applied;
         return out;
     }
-    // A file-browser import holds the transaction until its next commit.
-    out.error = SongDbBusyText();
-    if (!out.error.isEmpty())
+    QSqlDatabase db;
+    if (!BeginDbRun(out, db))
         return out;
-    QSqlDatabase db = SongDb();
-    if (!db.transaction()) {
-        out.error = db.lastError().text();
-        return out;
-    }
     int percentShown = -1;
     bool cancelled = false;
     for (qint32 id : ids) {

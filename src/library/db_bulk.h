@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+class QSqlDatabase;
+
 struct DbRunProgress {
     // Called when the percentage moves, with the progress text and percent.
     std::function<void(const QString &text, int percent)> report;
@@ -32,6 +34,11 @@ struct DbRunOutcome {
     int replaced = 0; // search and replace: rows changed
     QString error;
 };
+
+// Begins a run's transaction on the main connection (`db` is set to it).
+// False, with the reason in out.error, while a file-browser import holds the
+// database or when the transaction cannot begin.
+bool BeginDbRun(DbRunOutcome &out, QSqlDatabase &db);
 
 // Deletes the songs. "Processed %d of %d".
 DbRunOutcome DeleteSongsRun(const std::vector<qint32> &ids, const DbRunProgress &progress);

@@ -130,14 +130,9 @@ DbRunOutcome RepairOrphans(const DbOrphanList &orphans, const DbRunProgress &pro
 {
     DbRunOutcome out;
     out.total = static_cast<int>(orphans.ids.size());
-    out.error = SongDbBusyText();
-    if (!out.error.isEmpty())
+    QSqlDatabase db;
+    if (!BeginDbRun(out, db))
         return out;
-    QSqlDatabase db = SongDb();
-    if (!db.transaction()) {
-        out.error = db.lastError().text();
-        return out;
-    }
     QSqlQuery q(db);
     q.prepare(QStringLiteral("UPDATE SONGS SET IS_ORPHAN = '', FILENAME = ? WHERE ID = ?"));
     const size_t n = std::min(orphans.ids.size(), orphans.files.size());

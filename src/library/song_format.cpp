@@ -29,6 +29,12 @@ TVonliraSongFormatMime MimeFromText(const QString &text)
     return i < 0 ? TVonliraSongFormatMime::Unknown : static_cast<TVonliraSongFormatMime>(i);
 }
 
+bool MimeTakesMedia(const QString &text)
+{
+    static const QStringList kinds{"MID", "KAR", "MP3", "CDG", "WAV", "VID", "ZIP", "VMK"};
+    return kinds.contains(text.trimmed().toUpper());
+}
+
 TVonliraSongFormatMime SongFormatOfName(const QString &fileName)
 {
     using M = TVonliraSongFormatMime;

@@ -45,6 +45,10 @@ int IndexOfMimePrefix(const QString &text);
 // The kind read back from a stored MIME text; Unknown when no name matches.
 TVonliraSongFormatMime MimeFromText(const QString &text);
 
+// Whether a song of a stored MIME text (any case, blanks around it ignored)
+// can carry a media file (MEDIA1): MID, KAR, MP3, CDG, WAV, VID, ZIP, VMK.
+bool MimeTakesMedia(const QString &text);
+
 // The kind a file's name gives, by its last three letters in any case (four
 // for ".midi" and ".jpeg"): MID, KAR, MP3, WAV, TXT, IMG (jpg, jpeg, gif, bmp,
 // png), PDF, VID (mp4, avi, 3gp), YTB, ZIP, VMK; NONE for any other. An MP3

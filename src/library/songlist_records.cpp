@@ -47,6 +47,22 @@ bool TVonliraSonglists::LoadAll(TListSonglists &Songlists)
     return true;
 }
 
+QList<TVonliraSonglist> TVonliraSonglists::LoadNumbered()
+{
+    QList<TVonliraSonglist> rows;
+    QSqlQuery q(SongDb());
+    if (!q.exec(QStringLiteral("SELECT ID, NAME, NR_SONGS FROM SONGLISTS WHERE ID > 0 ORDER BY ID")))
+        return rows;
+    while (q.next()) {
+        TVonliraSonglist r;
+        r.ID = q.value(0).toInt();
+        r.Name = q.value(1).toString();
+        r.Count = q.value(2).toInt();
+        rows.append(r);
+    }
+    return rows;
+}
+
 bool TVonliraSonglists::Save(const TVonliraSonglist &Songlist)
 {
     QSqlDatabase db = SongDb();

@@ -2,6 +2,7 @@
 // The 41 rows of SONGLISTS as small records: name and the four play flags.
 // Thread: UI thread (main connection).
 
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -25,6 +26,9 @@ public:
     static TVonliraSonglist Load(int Id);
     // Entry i := Load(i) for i = 0 to 40. False when the table cannot be read.
     static bool LoadAll(TListSonglists &Songlists);
+    // The lists after the default one (ID above 0) in key order, with ID,
+    // Name and Count filled; empty when the table cannot be read.
+    static QList<TVonliraSonglist> LoadNumbered();
     // Writes NAME and the four flags in a transaction of its own. True also
     // when the row does not exist; false after a rollback on an error.
     static bool Save(const TVonliraSonglist &Songlist);

@@ -108,14 +108,14 @@ TEST(KaraokeScreenPaint, SungPartIsInTheForeColour)
         }
         ASSERT_NE(sung, nullptr) << mode;
         ASSERT_EQ(sung->Text.left(sung->SungChars), c.sungPart) << mode;
-        const FontMetricsKaraokeMeasure measure(QString::fromLatin1(KaraokeScreenWidget::kFontFamily));
+        const FontTextMeasure &measure = widget.measure();
         const double splitX = sung->X + sung->ScaleX * measure.textWidth(sung->Text.left(sung->SungChars),
                                                                          sung->FontSize, sung->Bold);
         const double rowHeight = measure.rowHeight(sung->FontSize, sung->Bold);
-        const Counts c = countAround(image, splitX, sung->Y, sung->Y + rowHeight);
-        EXPECT_GT(c.foreBefore, 50) << mode;
-        EXPECT_EQ(c.foreAfter, 0) << mode;
-        EXPECT_GT(c.backAfter, 50) << mode;
+        const Counts counts = countAround(image, splitX, sung->Y, sung->Y + rowHeight);
+        EXPECT_GT(counts.foreBefore, 50) << mode;
+        EXPECT_EQ(counts.foreAfter, 0) << mode;
+        EXPECT_GT(counts.backAfter, 50) << mode;
     }
 }
 

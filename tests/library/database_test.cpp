@@ -281,6 +281,12 @@ TEST_F(LibraryTest, SonglistRecordsLoadAndSave)
     EXPECT_EQ(lists[25].ID, -1);
     EXPECT_EQ(lists[24].ID, 24);
     EXPECT_EQ(lists[0].Name, "Default Order");
+    const QList<TVonliraSonglist> numbered = TVonliraSonglists::LoadNumbered();
+    ASSERT_EQ(numbered.size(), 39); // 1 to 40 without 25
+    EXPECT_EQ(numbered[0].ID, 1);
+    EXPECT_EQ(numbered[24].ID, 26);
+    EXPECT_EQ(numbered[24].Name, lists[26].Name);
+    EXPECT_EQ(numbered[24].Count, lists[26].Count);
     lists[3].Random = true;
     lists[3].Name = "Rock";
     lists[0].Loop = true;

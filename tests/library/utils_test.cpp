@@ -31,6 +31,11 @@ TEST(LibraryUtils, MimeNames)
     EXPECT_EQ(MimeFromText("OGG"), TVonliraSongFormatMime::Unknown);
     EXPECT_EQ(MimeName(TVonliraSongFormatMime::WAVE), "WAV");
     EXPECT_EQ(MimeName(TVonliraSongFormatMime::Unknown), "");
+    EXPECT_TRUE(MimeTakesMedia(" vmk "));
+    EXPECT_TRUE(MimeTakesMedia("cdg"));
+    EXPECT_FALSE(MimeTakesMedia("PDF"));
+    EXPECT_FALSE(MimeTakesMedia("YTB"));
+    EXPECT_FALSE(MimeTakesMedia(""));
 }
 
 TEST_F(LibraryTest, SongFormatFromTheFileName)

@@ -113,22 +113,33 @@ struct TakeableMember {
     QString base; // its safe base name
 };
 
+// Hands each member to `visit` in archive order, with its name as stored and
+// its safe base name (empty for a folder or a name that leaves none), until
+// `visit` returns true. True when it did.
+template <typename Visit> bool visitMembers(zip_t *za, Visit visit)
+{
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const QString raw = decodedMemberName(za, zip_uint64_t(i));
+        const QString base = raw.endsWith(QLatin1Char('/')) ? QString() : SafeMemberName(raw);
+        if (visit(zip_uint64_t(i), raw, base))
+            return true;
+    }
+    return false;
+}
+
 // The members with a safe base name and an encryption we can read, in
 // archive order; the others are logged and left out. Base names may repeat.
 std::vector<TakeableMember> takeableMembers(zip_t *za)
 {
     std::vector<TakeableMember> members;
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const QString raw = decodedMemberName(za, zip_uint64_t(i));
-        const QString base = raw.endsWith(QLatin1Char('/')) ? QString() : SafeMemberName(raw);
-        if (base.isEmpty()) {
+    visitMembers(za, [&](zip_uint64_t index, const QString &raw, const QString &base) {
+        if (base.isEmpty())
             LogText(QStringLiteral("zip member skipped"), raw + QStringLiteral(": no file name"));
-            continue;
-        }
-        if (ZipMemberReadable(za, zip_uint64_t(i)))
-            members.push_back({zip_uint64_t(i), raw, base});
-    }
+        else if (ZipMemberReadable(za, index))
+            members.push_back({index, raw, base});
+        return false;
+    });
     return members;
 }
 
@@ -400,25 +411,24 @@ bool ReadZipMember(const QString &fileName, const QString &password, const QStri
     Archive za = openForReading(fileName, error);
     if (!za)
         return false;
-    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const QString raw = decodedMemberName(za.get(), zip_uint64_t(i));
-        if (raw.endsWith(QLatin1Char('/')) ||
-            SafeMemberName(raw).compare(memberName, Qt::CaseInsensitive) != 0)
-            continue;
-        if (!ZipMemberReadable(za.get(), zip_uint64_t(i)))
-            continue;
-        ZipMemberRead how;
-        how.password = password.toUtf8();
-        how.maxBytes = maxBytes;
-        how.prefix = true;
-        QString failure;
-        if (!ReadZipMemberBytes(za.get(), zip_uint64_t(i), how, data, &failure)) {
-            setError(error, raw + QStringLiteral(": ") + failure);
-            return false;
-        }
-        return true;
-    }
-    setError(error, memberName + QStringLiteral(" is not in ") + fileName);
-    return false;
+    bool read = false;
+    const bool found =
+        visitMembers(za.get(), [&](zip_uint64_t index, const QString &raw, const QString &base) {
+            const bool folder = raw.endsWith(QLatin1Char('/'));
+            if (folder || base.compare(memberName, Qt::CaseInsensitive) != 0 ||
+                !ZipMemberReadable(za.get(), index))
+                return false;
+            ZipMemberRead how;
+            how.password = password.toUtf8();
+            how.maxBytes = maxBytes;
+            how.prefix = true;
+            QString failure;
+            read = ReadZipMemberBytes(za.get(), index, how, data, &failure);
+            if (!read)
+                setError(error, raw + QStringLiteral(": ") + failure);
+            return true;
+        });
+    if (!found)
+        setError(error, memberName + QStringLiteral(" is not in ") + fileName);
+    return read;
 }

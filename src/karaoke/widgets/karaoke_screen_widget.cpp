@@ -1,7 +1,5 @@
 #include "karaoke/widgets/karaoke_screen_widget.h"
 
-#include "common/widgets/measure_text.h"
-
 #include <QColor>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -17,36 +15,8 @@ constexpr double kClipReach = 1.0e6;
 
 } // namespace
 
-FontMetricsKaraokeMeasure::FontMetricsKaraokeMeasure(QString family) : family_(std::move(family)) {}
-
-QFont FontMetricsKaraokeMeasure::font(int pixelSize, bool bold) const
-{
-    QFont f(family_);
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(std::max(1, pixelSize));
-    f.setBold(bold);
-    return f;
-}
-
-double FontMetricsKaraokeMeasure::textWidth(const QString &text, int pixelSize, bool bold) const
-{
-    WidthKey key{text, pixelSize, bold};
-    if (const auto it = widths_.constFind(key); it != widths_.constEnd())
-        return *it;
-    if (widths_.size() >= kMaxCachedWidths)
-        widths_.clear(); // another song's words
-    const double width = MeasureTextWidth(font(pixelSize, bold), text);
-    widths_.insert(std::move(key), width);
-    return width;
-}
-
-double FontMetricsKaraokeMeasure::rowHeight(int pixelSize, bool bold) const
-{
-    return QFontMetricsF(font(pixelSize, bold)).height();
-}
-
 void PaintKaraokeTextRuns(QPainter &painter, const std::vector<KaraokeTextRun> &runs,
-                          const FontMetricsKaraokeMeasure &measure)
+                          const FontTextMeasure &measure)
 {
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -95,7 +65,8 @@ void PaintKaraokeTextRuns(QPainter &painter, const std::vector<KaraokeTextRun> &
 }
 
 KaraokeScreenWidget::KaraokeScreenWidget(QWidget *parent, KaraokeClock clock)
-    : QWidget(parent), measure_(QString::fromLatin1(kFontFamily)), screen_(measure_, std::move(clock))
+    : QWidget(parent), measure_(QString::fromLatin1(kFontFamily), QFont::SansSerif),
+      screen_(measure_, std::move(clock))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     frameTimer_.setInterval(kFrameMs);

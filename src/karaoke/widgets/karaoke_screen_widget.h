@@ -9,6 +9,7 @@
 // Thread: UI thread only.
 
 #include "karaoke/screen/karaoke_screen.h"
+#include "karaoke/widgets/font_text_measure.h"
 
 #include <QFont>
 #include <QHash>
@@ -19,41 +20,11 @@
 
 class QPainter;
 
-// Text measured with the font the widget paints in.
-class FontMetricsKaraokeMeasure : public KaraokeTextMeasure {
-public:
-    explicit FontMetricsKaraokeMeasure(QString family);
-    QFont font(int pixelSize, bool bold) const;
-    double textWidth(const QString &text, int pixelSize, bool bold) const override;
-    double rowHeight(int pixelSize, bool bold) const override;
-
-private:
-    // The screen measures the same words at every paint while a line is
-    // sung; shaping them anew each time was most of a paint's work.
-    struct WidthKey {
-        QString text;
-        int pixelSize = 0;
-        bool bold = false;
-        bool operator==(const WidthKey &o) const
-        {
-            return pixelSize == o.pixelSize && bold == o.bold && text == o.text;
-        }
-    };
-    friend size_t qHash(const WidthKey &k, size_t seed)
-    {
-        return qHashMulti(seed, k.text, k.pixelSize, k.bold);
-    }
-    static constexpr qsizetype kMaxCachedWidths = 4096;
-
-    QString family_;
-    mutable QHash<WidthKey, double> widths_;
-};
-
 // Draws the runs in the fonts of `measure`: each run's whole text in its
 // colour (unless fully transparent), then the same layout in its sung colour
 // up to its sung characters.
 void PaintKaraokeTextRuns(QPainter &painter, const std::vector<KaraokeTextRun> &runs,
-                          const FontMetricsKaraokeMeasure &measure);
+                          const FontTextMeasure &measure);
 
 class KaraokeScreenWidget : public QWidget {
     Q_OBJECT
@@ -68,6 +39,7 @@ public:
 
     TKaraokeScreen &screen() { return screen_; }
     const TKaraokeScreen &screen() const { return screen_; }
+    const FontTextMeasure &measure() const { return measure_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -77,7 +49,7 @@ private:
     void onScreenChanged();
     void advanceScroll();
 
-    FontMetricsKaraokeMeasure measure_;
+    FontTextMeasure measure_;
     TKaraokeScreen screen_;
     QTimer frameTimer_;
 };

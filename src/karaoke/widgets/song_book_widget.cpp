@@ -1,7 +1,5 @@
 #include "karaoke/widgets/song_book_widget.h"
 
-#include "common/widgets/measure_text.h"
-
 #include <QColor>
 #include <QFontMetricsF>
 #include <QLayout>
@@ -12,29 +10,8 @@
 
 #include <utility>
 
-SongBookFontMeasure::SongBookFontMeasure(QString family) : family_(std::move(family)) {}
-
-QFont SongBookFontMeasure::font(int pixelSize, bool bold) const
-{
-    QFont f(family_);
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(std::max(1, pixelSize));
-    f.setBold(bold);
-    return f;
-}
-
-double SongBookFontMeasure::textWidth(const QString &text, int pixelSize, bool bold) const
-{
-    return MeasureTextWidth(font(pixelSize, bold), text);
-}
-
-double SongBookFontMeasure::rowHeight(int pixelSize, bool bold) const
-{
-    return QFontMetricsF(font(pixelSize, bold)).height();
-}
-
 SongBookWidget::SongBookWidget(QWidget *parent, KaraokeClock clock)
-    : QWidget(parent), measure_(QString::fromLatin1(TSongBook::kFontFamily)),
+    : QWidget(parent), measure_(QString::fromLatin1(TSongBook::kFontFamily), QFont::Monospace),
       book_(measure_, std::move(clock))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, !book_.Clickable());

@@ -9,25 +9,12 @@
 //
 // Thread: UI thread only.
 
-#include "karaoke/screen/karaoke_text_measure.h"
 #include "karaoke/songbook/song_book.h"
+#include "karaoke/widgets/font_text_measure.h"
 
 #include <QFont>
 #include <QTimer>
 #include <QWidget>
-
-// Text measured with the fonts the song book paints in: the book's family,
-// or a monospace font where it is missing.
-class SongBookFontMeasure : public KaraokeTextMeasure {
-public:
-    explicit SongBookFontMeasure(QString family);
-    QFont font(int pixelSize, bool bold) const;
-    double textWidth(const QString &text, int pixelSize, bool bold) const override;
-    double rowHeight(int pixelSize, bool bold) const override;
-
-private:
-    QString family_;
-};
 
 class SongBookWidget : public QWidget {
     Q_OBJECT
@@ -37,7 +24,7 @@ public:
 
     TSongBook &book() { return book_; }
     const TSongBook &book() const { return book_; }
-    const SongBookFontMeasure &measure() const { return measure_; }
+    const FontTextMeasure &measure() const { return measure_; }
     // Runs while the book scrolls; each timeout is one advanceScroll.
     const QTimer &scrollTimer() const { return scrollTimer_; }
     // One step of the scroll animation at the clock's time.
@@ -57,7 +44,7 @@ protected:
 private:
     void onBookChanged();
 
-    SongBookFontMeasure measure_;
+    FontTextMeasure measure_;
     TSongBook book_;
     QTimer scrollTimer_;
 };

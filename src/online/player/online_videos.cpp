@@ -11,6 +11,7 @@
 #include "library/song_settings_form.h"
 #include "library/songlist_view.h"
 #include "online/http/http_transfers.h"
+#include "online/videos/internet_error.h"
 #include "online/videos/version_gate.h"
 #include "online/videos/video_code.h"
 #include "online/videos/ytb_file.h"
@@ -21,14 +22,6 @@ namespace {
 bool isVideoKind(TMediaFileType t)
 {
     return t == mftYTB || t == mftYTBS || t == mftYTBC;
-}
-
-QString internetErrorText()
-{
-    return LngText(
-        "LngInternetErrorCheckInternet",
-        "INTERNET ERROR : Check your internet connection\r\nIf YOUTUBE SEARCH do not work, could be "
-        "clogged. Retry later");
 }
 
 } // namespace
@@ -65,7 +58,7 @@ void OnlineVideos::CheckYoutubeVersion(std::function<void(bool passed)> done)
         const bool passed = verdict == VersionVerdict::Passed;
         versionError_ = verdict == VersionVerdict::Failed;
         if (versionError_)
-            ShowInfoMessage(internetErrorText());
+            ShowInfoMessage(InternetErrorText());
         if (done)
             done(passed);
     });

@@ -6,24 +6,13 @@
 #include "common/paths.h"
 #include "common/texts.h"
 #include "library/songlist_view.h"
+#include "online/videos/internet_error.h"
 #include "online/videos/search_reply.h"
 #include "online/videos/thumbnails.h"
 #include "online/videos/ytb_catalogue.h"
 #include "online/web_service.h"
 
 #include <QUrl>
-
-namespace {
-
-QString internetErrorText()
-{
-    return LngText(
-        "LngInternetErrorCheckInternet",
-        "INTERNET ERROR : Check your internet connection\r\nIf YOUTUBE SEARCH do not work, could be "
-        "clogged. Retry later");
-}
-
-} // namespace
 
 YtbSearch::YtbSearch(WebConfig config) : config_(std::move(config)) {}
 
@@ -72,7 +61,7 @@ void YtbSearch::FetchYtbList(bool search, const QString &filter, std::function<v
         if (reply.ok())
             LoadYtbList();
         if (!loaded_)
-            ShowInfoMessage(internetErrorText() + QStringLiteral("\r\n\r\n") +
+            ShowInfoMessage(InternetErrorText() + QStringLiteral("\r\n\r\n") +
                             LngText("LngYtbReadListFailed", "Read YTB List failed"));
         finish();
     });

@@ -10,6 +10,7 @@
 #include "engine/player/player_core.h"
 #include "engine/player/player_view.h"
 #include "engine/player/transport.h"
+#include "online/videos/internet_error.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,14 +25,6 @@ constexpr int kThumbHeight = 60;
 constexpr char kMoreDetail[] = "more";
 constexpr int kCodeRole = Qt::UserRole + 1;
 constexpr int kNameChars = 32;
-
-QString internetErrorText()
-{
-    return LngText(
-        "LngInternetErrorCheckInternet",
-        "INTERNET ERROR : Check your internet connection\r\nIf YOUTUBE SEARCH do not work, could be "
-        "clogged. Retry later");
-}
 
 } // namespace
 
@@ -79,7 +72,7 @@ void TFormYoutube::runSearch()
                 return;
             showLoading(false);
             if (!ok) {
-                ShowInfoMessage(internetErrorText());
+                ShowInfoMessage(InternetErrorText());
                 return;
             }
             const int count = static_cast<int>(search_.results().size());
@@ -156,7 +149,7 @@ void TFormYoutube::chooseItem(QListWidgetItem *item)
                 return;
             showLoading(false);
             if (!ok) {
-                ShowInfoMessage(internetErrorText());
+                ShowInfoMessage(InternetErrorText());
                 return;
             }
             if (search_.results().isEmpty()) {

@@ -10,6 +10,8 @@
 #include "library/library_utils.h"
 #include "library/song_cache.h"
 #include "library/song_database.h"
+#include "library/song_format.h"
+#include "library/songlist_records.h"
 #include "library/songlist_view.h"
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/form_db_delegate.h"
@@ -23,7 +25,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -390,14 +391,10 @@ void TFormDB::UpdateComboSonglist()
     comboSonglist_->addItem(tr2("LngDbChoiceAll", "All"), 0);
     inUpdateSonglist_ = true;
     cellSonglist_->clear();
-    QSqlQuery q(SongDb());
-    if (q.exec(QStringLiteral("SELECT ID, NAME, NR_SONGS FROM SONGLISTS WHERE ID > 0 ORDER BY ID"))) {
-        while (q.next()) {
-            const QString caption =
-                SonglistCaption(q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt());
-            comboSonglist_->addItem(caption, q.value(0).toInt());
-            cellSonglist_->addItem(caption, q.value(0).toInt());
-        }
+    for (const TVonliraSonglist &list : TVonliraSonglists::LoadNumbered()) {
+        const QString caption = SonglistCaption(list.ID, list.Name, list.Count);
+        comboSonglist_->addItem(caption, list.ID);
+        cellSonglist_->addItem(caption, list.ID);
     }
     inUpdateSonglist_ = false;
     comboSonglist_->setCurrentIndex(std::max(0, std::min(chosen, comboSonglist_->count() - 1)));
@@ -607,16 +604,6 @@ void TFormDB::editStateChanged(bool editing)
         w->setEnabled(!editing);
 }
 
-namespace {
-
-bool mediaKind(const QString &mime)
-{
-    static const QStringList kinds{"MID", "KAR", "MP3", "CDG", "WAV", "VID", "ZIP", "VMK"};
-    return kinds.contains(mime.trimmed().toUpper());
-}
-
-} // namespace
-
 void TFormDB::editCell(const QModelIndex &index, bool focusCombo)
 {
     if (selecting_ || !index.isValid())
@@ -624,7 +611,7 @@ void TFormDB::editCell(const QModelIndex &index, bool focusCombo)
     const int row = index.row();
     switch (index.column()) {
     case DbSongsModel::ColMedia1:
-        if (!mediaKind(model_->value(row, QStringLiteral("MIME")).toString()))
+        if (!MimeTakesMedia(model_->value(row, QStringLiteral("MIME")).toString()))
             return;
         if (!model_->value(row, QStringLiteral("MEDIA1")).toString().isEmpty())
             QueryDeleteMedia(row);

@@ -3,7 +3,7 @@
 #include "common/notifier.h"
 #include "common/texts.h"
 #include "library/library_utils.h"
-#include "library/song_database.h"
+#include "library/songlist_records.h"
 #include "shell/widgets/form_db.h"
 
 #include <QCheckBox>
@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -173,12 +172,8 @@ TFormCopyMoveSongs::TFormCopyMoveSongs(TFormDB *db)
 {
     auto *root = static_cast<QVBoxLayout *>(layout());
     comboSonglist = new QComboBox(this);
-    QSqlQuery q(SongDb());
-    if (q.exec(QStringLiteral("SELECT ID, NAME, NR_SONGS FROM SONGLISTS WHERE ID > 0 ORDER BY ID")))
-        while (q.next())
-            comboSonglist->addItem(
-                SonglistCaption(q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt()),
-                q.value(0).toInt());
+    for (const TVonliraSonglist &list : TVonliraSonglists::LoadNumbered())
+        comboSonglist->addItem(SonglistCaption(list.ID, list.Name, list.Count), list.ID);
     const int marked = db->model()->markedCount();
     checkSelected = new QRadioButton(
         fill(LngText("LngDbAllSelectedSongs", "All selected songs (%d)?"), {QString::number(marked)}), this);

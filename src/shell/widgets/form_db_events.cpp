@@ -2,6 +2,7 @@
 #include "shell/widgets/form_db.h"
 
 #include "common/texts.h"
+#include "library/song_format.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -92,10 +93,8 @@ void TFormDB::showPopup(const QPoint &pos)
         grid_->setCurrentIndex(index);
     const int row = grid_->currentIndex().row();
     const bool mediaColumn = grid_->currentIndex().column() == DbSongsModel::ColMedia1 && row >= 0;
-    static const QStringList kinds{"MID", "KAR", "MP3", "CDG", "WAV", "VID", "ZIP", "VMK"};
     const bool mediaKind =
-        mediaColumn &&
-        kinds.contains(model_->value(row, QStringLiteral("MIME")).toString().trimmed().toUpper());
+        mediaColumn && MimeTakesMedia(model_->value(row, QStringLiteral("MIME")).toString());
     QMenu menu(this);
     QAction *insert = menu.addAction(LngText("LngDbInsertMedia", "Insert Media"));
     QAction *remove = menu.addAction(LngText("LngDbRemoveMedia", "Remove Media"));

@@ -270,10 +270,10 @@ void MixerPanel::buildStrips()
 
     // Volumes and meters of the song and its second track.
     box->addWidget(label(content, "LabelSongVolume", LngText("LngMixerSongVolume", "Song volume")));
-    SongVolume = slider(content, "SongVolume", 100);
-    SongVolume->setValue(100);
-    connect(SongVolume, &QSlider::valueChanged, this, [](int v) { MixerSetSongVolume(v); });
-    box->addWidget(SongVolume);
+    SongVolumeSlider = slider(content, "SongVolume", 100);
+    SongVolumeSlider->setValue(100);
+    connect(SongVolumeSlider, &QSlider::valueChanged, this, [](int v) { MixerSetSongVolume(v); });
+    box->addWidget(SongVolumeSlider);
     ProgressMeterL = meter(content, "ProgressMeterL", 32768, 5);
     ProgressMeterR = meter(content, "ProgressMeterR", 32768, 5);
     box->addWidget(ProgressMeterL);
@@ -762,9 +762,9 @@ void MixerPanel::setMainVolumeSlider(int value)
 
 void MixerPanel::setSongVolumeSliders(int song, int second)
 {
-    const QSignalBlocker blockSong(SongVolume);
+    const QSignalBlocker blockSong(SongVolumeSlider);
     const QSignalBlocker blockSecond(SecondTrackVolume);
-    SongVolume->setValue(song);
+    SongVolumeSlider->setValue(song);
     SecondTrackVolume->setValue(second);
     paintHave2nd();
 }

@@ -128,7 +128,7 @@ private:
     std::array<QLabel *, 16> labels_{};
     std::array<QProgressBar *, 16> meters_{};
     std::array<QWidget *, 16> rows_{};
-    QSlider *SongVolume = nullptr;
+    QSlider *SongVolumeSlider = nullptr;
     QWidget *PanelSecondTrack = nullptr;
     QSlider *SecondTrackVolume = nullptr;
     QProgressBar *ProgressMetrOut2L = nullptr;

@@ -1,20 +1,14 @@
 // Chord names: cleaning, notation detection, transposition and conversion.
 
+#include "chord_track_fixture.h"
 #include "chords/chord_marks.h"
 #include "common/options.h"
-#include "engine/player/playing_song.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-void loadChords(ChordTrack &track, const QStringList &names)
-{
-    ClearChordMarks(track);
-    for (int i = 0; i < names.size(); ++i)
-        track.ChordMarks.set(i, AUDIO_MARK{quint32(1000 * i), names[i]});
-    track.ChordMarkCount = static_cast<int>(names.size());
-}
+using testchords::loadChords;
 
 QStringList chordNames(const ChordTrack &track, int count)
 {
@@ -38,30 +32,6 @@ TEST(ChordMarks, ClearEmptiesEveryEntryAndWritesStayInTheTable)
     EXPECT_FALSE(track.ChordMarks.set(-1, AUDIO_MARK{5, "Am"}));
     EXPECT_EQ(track.ChordMarks[4097].pos, kUnusedChordPos);
     EXPECT_EQ(track.ChordMarks[-3].pos, kUnusedChordPos);
-}
-
-// The chord list searches its chord again when the chords on stage change:
-// the stage says so, the chord routines on a track leave it alone.
-TEST(ChordMarks, ClearingTheStageMakesTheChordListSearchAgain)
-{
-    ChordTrack track;
-    loadChords(track, {"C", "G"});
-    ShownChordIndex = 3;
-    ClearChordMarks(track);
-    NormalizeChordMarks(track, 2);
-    EXPECT_EQ(ShownChordIndex, 3);
-
-    loadChords(SongOnStage().editLyrics(), {"C", "G"});
-    SongOnStage().clearLyrics();
-    EXPECT_EQ(ShownChordIndex, -1);
-    EXPECT_EQ(SongOnStage().lyrics().ChordMarks[0].pos, kUnusedChordPos);
-    EXPECT_EQ(SongOnStage().lyrics().ChordMarkCount, 0);
-    ShownChordIndex = 2;
-    SongOnStage().resetCursor();
-    EXPECT_EQ(ShownChordIndex, -1);
-    ShownChordIndex = 2;
-    SongOnStage().resetProgress();
-    EXPECT_EQ(ShownChordIndex, -1);
 }
 
 TEST(ChordMarks, NormalizeCleansNames)

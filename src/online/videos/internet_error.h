@@ -1,0 +1,9 @@
+#pragma once
+// The message shown when the online-video service cannot be reached, in the
+// interface language.
+//
+// Thread: any (see common/texts.h).
+
+#include <QString>
+
+QString InternetErrorText();
