@@ -52,6 +52,7 @@ int Channel::pull(float *out, int frames)
     int done = 0;
     int emptyWraps = 0;
     pullDone_ = 0;
+    source->setLooping((flags & StreamLoop) != 0 || loopsWithOwner);
     while (done < frames && !ended) {
         const int n = source->read(out + static_cast<size_t>(done) * chans_, frames - done, *this);
         done += std::max(0, n);

@@ -1,456 +1,85 @@
 #include "audio/decoder_source.h"
 
-#include "audio/ffmpeg_input.h"
-#include "audio/mixtime_log.h"
-#include "common/log.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswresample/swresample.h>
-}
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include "audio/layer.h"
+#include "audio/tempo_source.h"
 
 namespace audio {
 
 namespace {
+// The ring holds 4 s of the sound: 2 s or more of output even at double tempo.
+constexpr int kRingSeconds = 4;
+// An open or a seek outside the mix waits for this much (1/10 s) to be decoded.
+constexpr int kPrefillDivisor = 10;
 
-constexpr int kIoBufferSize = 32768;
-
-void ffmpegLog(void *avcl, int level, const char *fmt, va_list vl)
+// A render thread never waits for the reader; the manual test clock renders
+// in the test's own calls, with no deadline, and waits so tests stay exact.
+StreamReader::Wait waitMode()
 {
-    if (level > AV_LOG_WARNING)
-        return;
-    char line[1024];
-    int printPrefix = 1;
-    av_log_format_line2(avcl, level, fmt, vl, line, sizeof line, &printPrefix);
-    // Decoding runs inside the mix: a warning about a damaged frame is
-    // written by the sync thread.
-    audio::logText("FFmpeg", line);
+    if (!isRendering())
+        return StreamReader::Wait::ForData;
+    const Device *d = renderingDevice();
+    return d && d->backend == Device::Backend::ManualClock ? StreamReader::Wait::ForData
+                                                           : StreamReader::Wait::Never;
 }
-
-void installFfmpegLog()
-{
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
-        av_log_set_callback(&ffmpegLog);
-    }
-}
-
-class MemoryInput final : public ByteInput {
-public:
-    explicit MemoryInput(const QByteArray &d) : data_(d) {}
-    qint64 read(unsigned char *buffer, int length) override
-    {
-        const qint64 n = std::min<qint64>(length, data_.size() - pos_);
-        if (n <= 0)
-            return 0;
-        std::memcpy(buffer, data_.constData() + pos_, static_cast<size_t>(n));
-        pos_ += n;
-        return n;
-    }
-    bool seek(qint64 offset) override
-    {
-        if (offset < 0 || offset > data_.size())
-            return false;
-        pos_ = offset;
-        return true;
-    }
-    qint64 size() override { return data_.size(); }
-
-private:
-    QByteArray data_;
-    qint64 pos_ = 0;
-};
-
-class UserInput final : public ByteInput {
-public:
-    explicit UserInput(const FileProcs &p) : procs_(p) {}
-    qint64 read(unsigned char *buffer, int length) override
-    {
-        return procs_.read ? procs_.read(buffer, length) : -1;
-    }
-    bool seek(qint64 offset) override
-    {
-        return offset >= 0 && procs_.seek && procs_.seek(static_cast<quint64>(offset));
-    }
-    qint64 size() override
-    {
-        const quint64 n = procs_.length ? procs_.length() : 0;
-        return n == 0 ? -1 : static_cast<qint64>(n);
-    }
-
-private:
-    FileProcs procs_;
-};
-
-class FileRangeInput final : public ByteInput {
-public:
-    FileRangeInput(const QString &path, quint64 offset, quint64 length) : file_(path), offset_(offset)
-    {
-        if (!file_.open(QIODevice::ReadOnly))
-            return;
-        const qint64 total = file_.size();
-        if (static_cast<qint64>(offset) > total)
-            return;
-        size_ = length ? std::min<qint64>(length, total - offset) : total - offset;
-        ok_ = file_.seek(offset);
-    }
-    bool ok() const { return ok_; }
-    qint64 read(unsigned char *buffer, int length) override
-    {
-        const qint64 left = size_ - (file_.pos() - static_cast<qint64>(offset_));
-        const qint64 n = std::min<qint64>(length, left);
-        return n <= 0 ? 0 : file_.read(reinterpret_cast<char *>(buffer), n);
-    }
-    bool seek(qint64 offset) override
-    {
-        return offset >= 0 && offset <= size_ && file_.seek(static_cast<qint64>(offset_) + offset);
-    }
-    qint64 size() override { return size_; }
-
-private:
-    QFile file_;
-    quint64 offset_;
-    qint64 size_ = 0;
-    bool ok_ = false;
-};
-
-int readPacket(void *opaque, uint8_t *buf, int size)
-{
-    const qint64 n = static_cast<ByteInput *>(opaque)->read(buf, size);
-    if (n == 0)
-        return AVERROR_EOF;
-    return n < 0 ? AVERROR(EIO) : static_cast<int>(n);
-}
-
-int64_t seekPacket(void *opaque, int64_t offset, int whence)
-{
-    auto *in = static_cast<ByteInput *>(opaque);
-    if (whence & AVSEEK_SIZE)
-        return in->size();
-    whence &= ~AVSEEK_FORCE;
-    qint64 target = offset;
-    if (whence == SEEK_END) {
-        const qint64 size = in->size();
-        if (size < 0)
-            return -1;
-        target = size + offset;
-    } else if (whence != SEEK_SET) {
-        return -1; // libavformat tracks the position itself and asks with SEEK_SET
-    }
-    return in->seek(target) ? target : -1;
-}
-
 } // namespace
-
-std::unique_ptr<ByteInput> memoryInput(const QByteArray &data)
-{
-    return std::make_unique<MemoryInput>(data);
-}
-
-std::unique_ptr<ByteInput> userInput(const FileProcs &procs)
-{
-    return std::make_unique<UserInput>(procs);
-}
-
-std::unique_ptr<ByteInput> fileRangeInput(const QString &path, quint64 offset, quint64 length)
-{
-    auto in = std::make_unique<FileRangeInput>(path, offset, length);
-    if (!in->ok())
-        return nullptr;
-    return in;
-}
 
 std::unique_ptr<DecoderSource> DecoderSource::open(const QString &path, std::unique_ptr<ByteInput> input,
                                                    int &error)
 {
-    installFfmpegLog();
-    std::unique_ptr<DecoderSource> s(new DecoderSource);
-    s->path_ = path;
-    if (!input) {
-        const QFileInfo fi(path);
-        if (path.isEmpty() || !fi.isFile() || !fi.isReadable()) {
-            error = ErrFileOpen;
-            return nullptr;
-        }
-        if (fi.size() == 0) {
-            error = ErrFileForm;
-            return nullptr;
-        }
-    } else if (input->size() == 0) {
-        error = ErrFileForm;
+    std::unique_ptr<FileDecoder> d = FileDecoder::open(path, std::move(input), error);
+    if (!d)
         return nullptr;
-    }
-    s->input_ = std::move(input);
-
-    InputOpenResult opened;
-    if (s->input_) {
-        auto *buf = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
-        s->avio_ =
-            avio_alloc_context(buf, kIoBufferSize, 0, s->input_.get(), &readPacket, nullptr, &seekPacket);
-        if (!s->avio_) {
-            av_free(buf);
-            error = ErrMemory;
-            return nullptr;
-        }
-        opened = openCustomInput(s->avio_, &s->fmt_);
-    } else {
-        opened = openLocalInput(path, &s->fmt_);
-    }
-    switch (opened.failed) {
-    case InputOpenResult::Call::None:
-        break;
-    case InputOpenResult::Call::Alloc:
-        error = ErrMemory;
-        return nullptr;
-    case InputOpenResult::Call::Open:
-        error =
-            (opened.error == AVERROR(ENOENT) || opened.error == AVERROR(EACCES)) ? ErrFileOpen : ErrFileForm;
-        return nullptr;
-    case InputOpenResult::Call::StreamInfo:
-        error = ErrFileForm;
-        return nullptr;
-    }
-    const AVCodec *codec = nullptr;
-    s->streamIndex_ = av_find_best_stream(s->fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (s->streamIndex_ < 0) {
-        error = s->streamIndex_ == AVERROR_DECODER_NOT_FOUND ? ErrCodec : ErrFileForm;
-        return nullptr;
-    }
-    for (unsigned i = 0; i < s->fmt_->nb_streams; ++i)
-        if (static_cast<int>(i) != s->streamIndex_)
-            s->fmt_->streams[i]->discard = AVDISCARD_ALL;
-    AVStream *st = s->fmt_->streams[s->streamIndex_];
-    s->dec_ = avcodec_alloc_context3(codec);
-    if (!s->dec_ || avcodec_parameters_to_context(s->dec_, st->codecpar) < 0 ||
-        avcodec_open2(s->dec_, codec, nullptr) < 0) {
-        error = ErrCodec;
-        return nullptr;
-    }
-    s->rate_ = s->dec_->sample_rate;
-    const int inChannels = s->dec_->ch_layout.nb_channels;
-    if (s->rate_ <= 0 || inChannels <= 0) {
-        error = ErrFormat;
-        return nullptr;
-    }
-    s->outChannels_ = std::min(2, inChannels);
-    s->bits_ = s->dec_->bits_per_raw_sample > 0
-                   ? static_cast<quint32>(s->dec_->bits_per_raw_sample)
-                   : static_cast<quint32>(av_get_bytes_per_sample(s->dec_->sample_fmt) * 8);
-    s->typeName_ = QString::fromLatin1(s->fmt_->iformat->name).section(QLatin1Char(','), 0, 0);
-    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-        s->length_ = av_rescale_q(st->duration, st->time_base, AVRational{1, s->rate_});
-    else if (s->fmt_->duration != AV_NOPTS_VALUE && s->fmt_->duration > 0)
-        s->length_ = av_rescale(s->fmt_->duration, s->rate_, AV_TIME_BASE);
-    s->pkt_ = av_packet_alloc();
-    s->frame_ = av_frame_alloc();
-    if (!s->pkt_ || !s->frame_) {
-        error = ErrMemory;
-        return nullptr;
-    }
-    // The sound must decode: a broken or empty file fails here, not later.
-    while (s->pendingFrames_ == 0 && !s->eof_)
-        s->decodeMore();
-    if (s->pendingFrames_ == 0) {
-        error = ErrFileForm;
-        return nullptr;
-    }
-    error = ErrOk;
-    return s;
+    const int rate = d->rate();
+    const int chans = d->channels();
+    const quint32 bits = d->originalBits();
+    const QString type = d->typeName();
+    return std::make_unique<DecoderSource>(std::move(d), rate, chans, bits, type, path);
 }
 
-DecoderSource::~DecoderSource()
+DecoderSource::DecoderSource(std::unique_ptr<FrameProducer> producer, int rate, int channels, quint32 bits,
+                             const QString &typeName, const QString &path)
+    : rate_(rate), chans_(channels), bits_(bits), typeName_(typeName), path_(path),
+      reader_(std::move(producer), channels, rate * kRingSeconds, rate / kPrefillDivisor, 0)
 {
-    swr_free(&swr_);
-    av_frame_free(&frame_);
-    av_packet_free(&pkt_);
-    avcodec_free_context(&dec_);
-    if (fmt_)
-        avformat_close_input(&fmt_);
-    if (avio_) {
-        av_freep(&avio_->buffer);
-        avio_context_free(&avio_);
-    }
 }
+
+DecoderSource::~DecoderSource() = default;
 
 void DecoderSource::detach()
 {
-    if (onClose_) {
-        auto close = std::move(onClose_);
-        onClose_ = nullptr;
-        close();
-    }
-}
-
-bool DecoderSource::decodeMore()
-{
-    int errors = 0;
-    for (;;) {
-        int r = avcodec_receive_frame(dec_, frame_);
-        if (r == 0) {
-            convert(frame_);
-            av_frame_unref(frame_);
-            return true;
-        }
-        if (r == AVERROR_EOF) {
-            eof_ = true;
-            return false;
-        }
-        if (r != AVERROR(EAGAIN)) {
-            if (++errors > 64) {
-                eof_ = true;
-                return false;
-            }
-            continue;
-        }
-        if (flushing_) {
-            eof_ = true;
-            return false;
-        }
-        r = av_read_frame(fmt_, pkt_);
-        if (r < 0) {
-            avcodec_send_packet(dec_, nullptr);
-            flushing_ = true;
-            continue;
-        }
-        if (pkt_->stream_index != streamIndex_) {
-            av_packet_unref(pkt_);
-            continue;
-        }
-        r = avcodec_send_packet(dec_, pkt_);
-        av_packet_unref(pkt_);
-        if (r < 0 && r != AVERROR(EAGAIN) && ++errors > 64) {
-            eof_ = true; // a run of undecodable data: treat as the end
-            return false;
-        }
-    }
-}
-
-void DecoderSource::convert(AVFrame *frame)
-{
-    if (!swr_) {
-        AVChannelLayout inLayout{};
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels == 0)
-            av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels ? frame->ch_layout.nb_channels
-                                                                              : dec_->ch_layout.nb_channels);
-        else
-            av_channel_layout_copy(&inLayout, &frame->ch_layout);
-        AVChannelLayout outLayout{};
-        av_channel_layout_default(&outLayout, outChannels_);
-        const int r =
-            swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_FLT, rate_, &inLayout,
-                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&inLayout);
-        av_channel_layout_uninit(&outLayout);
-        if (r < 0 || swr_init(swr_) < 0) {
-            swr_free(&swr_);
-            eof_ = true;
-            return;
-        }
-    }
-    const int capacity = swr_get_out_samples(swr_, frame->nb_samples);
-    if (capacity <= 0)
-        return;
-    pending_.resize(std::max(pending_.size(), static_cast<size_t>(capacity) * outChannels_));
-    auto *outPtr = reinterpret_cast<uint8_t *>(pending_.data());
-    const int n = swr_convert(swr_, &outPtr, capacity, const_cast<const uint8_t **>(frame->extended_data),
-                              frame->nb_samples);
-    if (n <= 0)
-        return;
-    pendingFrames_ = n;
-    pendingPos_ = 0;
-
-    const AVStream *st = fmt_->streams[streamIndex_];
-    const int64_t ts = frame->best_effort_timestamp;
-    qint64 start = nextFrame_;
-    if (ts != AV_NOPTS_VALUE) {
-        const qint64 tsFrames = av_rescale_q(ts, st->time_base, AVRational{1, rate_});
-        if (!originKnown_) {
-            origin_ = tsFrames;
-            originKnown_ = true;
-        }
-        if (skipTo_ >= 0)
-            start = tsFrames - origin_;
-    } else if (!originKnown_) {
-        originKnown_ = true;
-    }
-    if (skipTo_ >= 0) {
-        if (start + n <= skipTo_) {
-            pendingFrames_ = 0; // wholly before the target
-            nextFrame_ = start + n;
-            return;
-        }
-        const qint64 drop = std::max<qint64>(0, skipTo_ - start);
-        pendingPos_ = static_cast<int>(drop);
-        nextFrame_ = start + drop;
-        skipTo_ = -1;
-    }
+    reader_.stop(std::move(onClose_));
+    onClose_ = nullptr;
 }
 
 int DecoderSource::read(float *out, int frames, SyncSink &syncs)
 {
     (void)syncs;
-    int done = 0;
-    while (done < frames) {
-        if (pendingPos_ >= pendingFrames_) {
-            pendingFrames_ = pendingPos_ = 0;
-            if (eof_ || !decodeMore()) {
-                if (eof_ && pendingFrames_ == 0) {
-                    // The end is known now: the length is what really decoded.
-                    if (skipTo_ < 0)
-                        length_ = nextFrame_;
-                    break;
-                }
-            }
-            continue;
-        }
-        const int n = std::min(frames - done, pendingFrames_ - pendingPos_);
-        std::memcpy(out + static_cast<size_t>(done) * outChannels_,
-                    pending_.data() + static_cast<size_t>(pendingPos_) * outChannels_,
-                    sizeof(float) * n * outChannels_);
-        pendingPos_ += n;
-        done += n;
-        nextFrame_ += n;
-    }
-    return done;
+    return reader_.read(out, frames, waitMode());
 }
 
 bool DecoderSource::seekFrames(qint64 frame)
 {
-    if (frame < 0 || (length_ >= 0 && frame > length_)) {
+    const qint64 length = reader_.length();
+    if (frame < 0 || (length >= 0 && frame > length) || !reader_.seek(frame, waitMode())) {
         setError(ErrPosition);
         return false;
     }
-    const AVStream *st = fmt_->streams[streamIndex_];
-    // Land a little before the target: decoders that carry state from frame
-    // to frame (MP3's bit reservoir) need a run-in.
-    const qint64 preroll = rate_ / 10;
-    const qint64 from = std::max<qint64>(0, frame - preroll) + origin_;
-    const int64_t ts = av_rescale_q(from, AVRational{1, rate_}, st->time_base);
-    int r = av_seek_frame(fmt_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
-    if (r < 0)
-        r = av_seek_frame(fmt_, streamIndex_, ts, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
-    if (r < 0) {
-        setError(ErrPosition);
-        return false;
-    }
-    avcodec_flush_buffers(dec_);
-    if (swr_)
-        swr_free(&swr_);
-    eof_ = false;
-    flushing_ = false;
-    pendingFrames_ = pendingPos_ = 0;
-    skipTo_ = frame;
-    nextFrame_ = frame;
     return true;
+}
+
+quint64 streamDryBlocks(AudioHandle handle)
+{
+    quint64 dry = 0;
+    AudioHandle source = 0;
+    const bool found = withSource(handle, [&](StreamSource &s) {
+        if (auto *d = dynamic_cast<DecoderSource *>(&s))
+            dry = d->dryBlocks();
+        else if (auto *t = dynamic_cast<TempoSource *>(&s))
+            source = t->sourceHandle();
+    });
+    if (found && source)
+        return streamDryBlocks(source);
+    return dry;
 }
 
 } // namespace audio

@@ -1,43 +1,24 @@
 #pragma once
-// A decoding stream source: FFmpeg demuxes and decodes the first audio
-// stream of a file, a memory block or user reading callbacks into float
-// frames at the sound's own rate (mono stays mono, more than two channels are
-// mixed down to stereo). Seeking is sample-exact: it lands before the target
-// and drops the decoded frames up to it.
+// A file stream: the sound of a file, a memory block or user reading
+// callbacks (FileDecoder) as a stream source. FFmpeg decodes on the stream's
+// reader thread into a ring (stream_reader.h); read() only copies from the
+// ring. On a render thread it never waits: a dry ring plays silence for this
+// stream and is counted. Elsewhere (an API call reading a decoding stream, a
+// seek, the manual test clock) it waits for the reader and is exact.
 //
-// Threads: used under the layer's lock (see StreamSource).
+// Threads: used under the layer's lock (see StreamSource); the user's reading
+// callbacks run on the reader thread.
 
+#include "audio/file_decoder.h"
+#include "audio/stream_reader.h"
 #include "audio/stream_source.h"
 
-#include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
-#include <vector>
-
-struct AVFormatContext;
-struct AVCodecContext;
-struct AVIOContext;
-struct AVPacket;
-struct AVFrame;
-struct SwrContext;
 
 namespace audio {
-
-// Byte input for custom reading (memory, user callbacks, part of a file).
-class ByteInput {
-public:
-    virtual ~ByteInput() = default;
-    virtual qint64 read(unsigned char *buffer, int length) = 0; // 0 at the end, < 0 on error
-    virtual bool seek(qint64 offset) = 0;
-    virtual qint64 size() = 0; // < 0 when unknown
-};
-
-std::unique_ptr<ByteInput> memoryInput(const QByteArray &data);
-// `close` of the procs is not called by the input: the stream calls it when freed.
-std::unique_ptr<ByteInput> userInput(const FileProcs &procs);
-// Bytes offset .. offset + length of a file (length 0: to the end); null when it cannot be opened.
-std::unique_ptr<ByteInput> fileRangeInput(const QString &path, quint64 offset, quint64 length);
 
 class DecoderSource final : public StreamSource {
 public:
@@ -45,52 +26,42 @@ public:
     // returns null with `error` set to an audio::Error.
     static std::unique_ptr<DecoderSource> open(const QString &path, std::unique_ptr<ByteInput> input,
                                                int &error);
+    // Opens on any producer (tests give a slow one).
+    DecoderSource(std::unique_ptr<FrameProducer> producer, int rate, int channels, quint32 bits,
+                  const QString &typeName, const QString &path);
     ~DecoderSource() override;
 
     int sampleRate() const override { return rate_; }
-    int channels() const override { return outChannels_; }
+    int channels() const override { return chans_; }
     quint32 originalBits() const override { return bits_; }
     QString typeName() const override { return typeName_; }
     QString fileName() const override { return path_; }
 
     int read(float *out, int frames, SyncSink &syncs) override;
-    qint64 lengthFrames() const override { return length_; }
-    qint64 positionFrames() const override { return nextFrame_; }
+    qint64 lengthFrames() const override { return reader_.length(); }
+    qint64 positionFrames() const override { return reader_.position(); }
     bool seekFrames(qint64 frame) override;
+    void setLooping(bool looping) override { reader_.setLooping(looping); }
 
-    // Called when the stream is freed (runs the user's close callback).
+    quint64 dryBlocks() const { return reader_.dryBlocks(); }
+
+    // Called when the stream is freed (runs the user's close callback once
+    // the reader has let go of the input).
     void setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
     void detach() override;
 
 private:
-    DecoderSource() = default;
-    bool decodeMore();
-    void convert(AVFrame *frame);
-
-    QString path_;
+    int rate_;
+    int chans_;
+    quint32 bits_;
     QString typeName_;
-    std::unique_ptr<ByteInput> input_;
-    AVFormatContext *fmt_ = nullptr;
-    AVCodecContext *dec_ = nullptr;
-    AVIOContext *avio_ = nullptr;
-    AVPacket *pkt_ = nullptr;
-    AVFrame *frame_ = nullptr;
-    SwrContext *swr_ = nullptr;
-    int streamIndex_ = -1;
-    int rate_ = 0;
-    int outChannels_ = 0;
-    quint32 bits_ = 0;
-    qint64 length_ = -1;
-    qint64 origin_ = 0; // timestamp (in frames) of the first sample
-    bool originKnown_ = false;
-    qint64 nextFrame_ = 0; // frame of pending_[pendingPos_]
-    qint64 skipTo_ = -1;   // after a seek: the frame to reach
-    bool eof_ = false;
-    bool flushing_ = false;
-    std::vector<float> pending_;
-    int pendingFrames_ = 0;
-    int pendingPos_ = 0;
+    QString path_;
+    StreamReader reader_;
     std::function<void()> onClose_;
 };
+
+// Dry blocks of the file stream `handle` (of the stream a tempo stream reads);
+// 0 with ErrHandle when it is none.
+quint64 streamDryBlocks(AudioHandle handle);
 
 } // namespace audio

@@ -23,11 +23,13 @@
 // a callback hands it over with deferToSyncThread. The capture buffer of
 // setCapture (tests only) is the one thing that grows during a block.
 //
-// Two waits remain on a render thread, both bounded: the layer lock, which
-// API calls hold only briefly (they open, probe and parse files before they
-// take it), and the decoding of file streams, which FFmpeg does inside the
-// pull (reading the file and allocating its packets). MIDI streams, the
-// metronome and the mixer's syncs do neither.
+// One wait remains on a render thread, bounded: the layer lock, which API
+// calls hold only briefly (they open, probe and parse files before they take
+// it). File streams do not read or decode inside the pull: each has a reader
+// thread that decodes ahead into a lock-free ring (stream_reader.h), and the
+// pull only copies from it; a ring that runs dry plays silence for that
+// stream and counts it (dryBlockCount()). Tempo and key run on the render
+// thread after the ring, so a change is heard at once.
 
 #include "audio/audio_api.h"
 #include "audio/stream_source.h"
@@ -157,6 +159,7 @@ public:
     // raised before (the end sync above all) have been delivered.
     bool autoFreeQueued = false;
     AudioHandle ownerTempo = 0; // the tempo stream that reads this one
+    bool loopsWithOwner = false; // read by a looping tempo stream
     AudioHandle owner = 0;      // a stream this one belongs to: freed with it
     float volume = 1.0f;
     float pan = 0.0f;

@@ -93,6 +93,9 @@ public:
         (void)kind;
         return false;
     }
+    // Whether the channel loops (told before every read): a source that reads
+    // ahead can go on from the start at the end.
+    virtual void setLooping(bool looping) { (void)looping; }
     // Called when the channel is freed, before the source is destroyed.
     virtual void detach() {}
 };

@@ -116,6 +116,12 @@ bool TempoSource::seekFrames(qint64 frame)
     return true;
 }
 
+void TempoSource::setLooping(bool looping)
+{
+    if (Channel *src = source())
+        src->loopsWithOwner = looping;
+}
+
 bool TempoSource::getAttribute(quint32 attrib, float &value) const
 {
     if (attrib == AttribTempo) {

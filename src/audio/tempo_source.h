@@ -37,6 +37,8 @@ public:
     bool seekFrames(qint64 frame) override;
     bool getAttribute(quint32 attrib, float &value) const override;
     bool setAttribute(quint32 attrib, float value) override;
+    // The stream read loops with this one.
+    void setLooping(bool looping) override;
 
     AudioHandle sourceHandle() const { return sourceHandle_; }
 

@@ -1,0 +1,298 @@
+// The reader ring of file streams: a seek refills it from the new place, a
+// dry ring plays silence, counts it and catches up in time, and a stream
+// stops without waiting for a read that hangs. The input is a slow fake whose
+// reads block at a limit the test moves; the test waits on its events.
+
+#include "audio_fixtures.h"
+
+#include "audio/audio_api.h"
+#include "audio/decoder_source.h"
+#include "audio/stream_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+using audio::StreamReader;
+using Wait = audio::StreamReader::Wait;
+
+namespace {
+
+constexpr qint64 kUnlimited = std::numeric_limits<qint64>::max();
+
+// What the test and the fake input share: the frame its reads may reach, and
+// what the reader thread did with it. Outlives the input.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    qint64 limit = kUnlimited;
+    bool blocked = false;   // a read waits at the limit
+    bool destroyed = false; // the input is gone
+    int closes = 0;
+    qint64 decoded = 0; // frames delivered, all reads together
+    int seeks = 0;
+
+    void setLimit(qint64 frames)
+    {
+        std::lock_guard lock(mutex);
+        limit = frames;
+        cv.notify_all();
+    }
+    template <typename Pred> void waitUntil(Pred pred)
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, pred);
+    }
+    void waitBlocked()
+    {
+        waitUntil([this] { return blocked; });
+    }
+    void close()
+    {
+        std::lock_guard lock(mutex);
+        ++closes;
+        cv.notify_all();
+    }
+};
+
+// Mono frames whose value is their own frame number; a read blocks until
+// every frame it delivers is below the gate's limit.
+class SlowInput final : public audio::FrameProducer {
+public:
+    SlowInput(std::shared_ptr<Gate> gate, qint64 length) : gate_(std::move(gate)), length_(length) {}
+    ~SlowInput() override
+    {
+        std::lock_guard lock(gate_->mutex);
+        gate_->destroyed = true;
+        gate_->cv.notify_all();
+    }
+    int decode(float *out, int frames) override
+    {
+        const qint64 end = std::min(next_ + frames, length_);
+        std::unique_lock lock(gate_->mutex);
+        while (gate_->limit < end) {
+            gate_->blocked = true;
+            gate_->cv.notify_all();
+            gate_->cv.wait(lock);
+        }
+        gate_->blocked = false;
+        const int n = static_cast<int>(end - next_);
+        for (int i = 0; i < n; ++i)
+            out[i] = static_cast<float>(next_ + i);
+        next_ = end;
+        gate_->decoded += n;
+        gate_->cv.notify_all();
+        return n;
+    }
+    bool seek(qint64 frame) override
+    {
+        std::lock_guard lock(gate_->mutex);
+        ++gate_->seeks;
+        if (frame > length_)
+            return false;
+        next_ = frame;
+        return true;
+    }
+    qint64 length() const override { return length_; }
+
+private:
+    std::shared_ptr<Gate> gate_;
+    qint64 next_ = 0;
+    qint64 length_;
+};
+
+constexpr qint64 kLength = 200000;
+constexpr int kCapacity = 16384;
+constexpr int kPrefill = 1000;
+
+std::unique_ptr<StreamReader> slowReader(const std::shared_ptr<Gate> &gate)
+{
+    return std::make_unique<StreamReader>(std::make_unique<SlowInput>(gate, kLength), 1, kCapacity, kPrefill,
+                                          0);
+}
+
+// Reads `frames` frames without waiting: the value of the first when they
+// are one run of frames in order, -1 when the read is short, -2 otherwise.
+float runFrom(StreamReader &r, int frames)
+{
+    std::vector<float> buf(static_cast<size_t>(frames));
+    if (r.read(buf.data(), frames, Wait::Never) != frames)
+        return -1;
+    for (int i = 0; i < frames; ++i)
+        if (buf[size_t(i)] != buf[0] + static_cast<float>(i))
+            return -2;
+    return buf[0];
+}
+
+// True when `frames` frames read without waiting are all silence.
+bool silent(StreamReader &r, int frames)
+{
+    std::vector<float> buf(static_cast<size_t>(frames), 1.0f);
+    if (r.read(buf.data(), frames, Wait::Never) != frames)
+        return false;
+    return std::all_of(buf.begin(), buf.end(), [](float v) { return v == 0.0f; });
+}
+
+TEST(StreamReader, ASeekRefillsTheRingFromTheNewPlace)
+{
+    struct Case {
+        qint64 target;
+        Wait wait;
+    };
+    for (const Case c : {Case{120000, Wait::ForData}, Case{7, Wait::ForData}, Case{150001, Wait::Never},
+                         Case{kLength - 100, Wait::ForData}}) {
+        SCOPED_TRACE(c.target);
+        auto gate = std::make_shared<Gate>();
+        auto r = slowReader(gate);
+        r->waitBuffered(kCapacity / 2);
+        EXPECT_EQ(runFrom(*r, 500), 0.0f);
+        ASSERT_TRUE(r->seek(c.target, c.wait));
+        EXPECT_EQ(r->position(), c.target); // at once, before the reader answers
+        if (c.wait == Wait::Never)
+            r->waitBuffered(kPrefill);
+        const int n = static_cast<int>(std::min<qint64>(256, kLength - c.target));
+        EXPECT_EQ(runFrom(*r, n), static_cast<float>(c.target));
+        EXPECT_EQ(r->position(), c.target + n);
+        EXPECT_EQ(r->dryBlocks(), 0u);
+    }
+}
+
+TEST(StreamReader, TheEndIsShortNotDry)
+{
+    auto gate = std::make_shared<Gate>();
+    auto r = slowReader(gate);
+    ASSERT_TRUE(r->seek(kLength - 10, Wait::ForData));
+    float buf[64];
+    EXPECT_EQ(r->read(buf, 64, Wait::Never), 10);
+    EXPECT_EQ(r->read(buf, 64, Wait::Never), 0);
+    EXPECT_EQ(r->position(), kLength);
+    EXPECT_EQ(r->dryBlocks(), 0u);
+    // A failed seek (past the end) leaves the stream where it was.
+    EXPECT_FALSE(r->seek(kLength + 1, Wait::ForData));
+    EXPECT_EQ(r->position(), kLength);
+    ASSERT_TRUE(r->seek(5, Wait::ForData));
+    EXPECT_EQ(runFrom(*r, 16), 5.0f);
+}
+
+TEST(StreamReader, ADryRingPlaysSilenceCountsItAndCatchesUp)
+{
+    auto gate = std::make_shared<Gate>();
+    gate->setLimit(5000); // the disk stalls after the first 4096 frames
+    auto r = slowReader(gate);
+    gate->waitBlocked();
+    const quint64 layerDry = audio::dryBlockCount();
+    EXPECT_EQ(runFrom(*r, 4096), 0.0f);
+    EXPECT_EQ(r->dryBlocks(), 0u);
+
+    EXPECT_TRUE(silent(*r, 512)); // not the end
+    EXPECT_TRUE(silent(*r, 512));
+    EXPECT_EQ(r->dryBlocks(), 2u);
+    EXPECT_EQ(audio::dryBlockCount(), layerDry + 2);
+    EXPECT_EQ(r->position(), 5120); // the silence took its time
+
+    // The disk comes back: the stream goes on where the time has got to.
+    gate->setLimit(kUnlimited);
+    r->waitBuffered(4096);
+    EXPECT_EQ(runFrom(*r, 256), 5120.0f);
+    EXPECT_EQ(r->position(), 5376);
+    EXPECT_EQ(r->dryBlocks(), 2u);
+}
+
+TEST(StreamReader, AReadThatMayWaitWaitsForTheReader)
+{
+    auto gate = std::make_shared<Gate>();
+    gate->setLimit(5000);
+    auto r = slowReader(gate);
+    gate->waitBlocked();
+    std::thread disk([&] { gate->setLimit(kUnlimited); });
+    std::vector<float> buf(8192);
+    EXPECT_EQ(r->read(buf.data(), 8192, Wait::ForData), 8192);
+    disk.join();
+    for (int i = 0; i < 8192; ++i)
+        ASSERT_EQ(buf[size_t(i)], static_cast<float>(i));
+    EXPECT_EQ(r->dryBlocks(), 0u);
+}
+
+TEST(StreamReader, ALoopGoesOnWithTheStartAlreadyDecoded)
+{
+    // Shorter than the ring: the start is decoded again behind every end.
+    constexpr int kPass = 3000;
+    auto gate = std::make_shared<Gate>();
+    StreamReader r(std::make_unique<SlowInput>(gate, kPass), 1, kCapacity, kPrefill, 0);
+    r.setLooping(true);
+    r.waitBuffered(kPass);
+    float buf[64];
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(runFrom(r, kPass), 0.0f); // never waits, never dry
+        // The reader has gone back to the start behind the end, once per
+        // pass: the loop itself asks it for nothing.
+        gate->waitUntil([&] { return gate->decoded >= (pass + 2) * kPass; });
+        {
+            std::lock_guard lock(gate->mutex);
+            EXPECT_EQ(gate->seeks, pass + 1);
+        }
+        EXPECT_EQ(r.read(buf, 64, Wait::Never), 0);
+        EXPECT_EQ(r.position(), kPass);
+        ASSERT_TRUE(r.seek(0, Wait::Never)); // the loop, from a render thread
+        EXPECT_EQ(r.position(), 0);
+        r.waitBuffered(kPass); // the frames decoded behind the end are in the ring
+    }
+    EXPECT_EQ(r.dryBlocks(), 0u);
+}
+
+TEST(StreamReader, StoppingNeverWaitsForAReadThatHangs)
+{
+    for (const bool stuck : {true, false}) {
+        SCOPED_TRACE(stuck);
+        auto gate = std::make_shared<Gate>();
+        if (stuck)
+            gate->setLimit(kCapacity / 2);
+        auto r = slowReader(gate);
+        if (stuck)
+            gate->waitBlocked();
+        else
+            r->waitBuffered(kCapacity); // full: the reader sleeps
+        r->stop([gate] { gate->close(); });
+        {
+            std::lock_guard lock(gate->mutex);
+            // Idle, the reader is gone at once; stuck, it still holds the input.
+            EXPECT_EQ(gate->destroyed, !stuck);
+            EXPECT_EQ(gate->closes, stuck ? 0 : 1);
+        }
+        r.reset();
+        gate->setLimit(kUnlimited);
+        gate->waitUntil([&] { return gate->destroyed && gate->closes == 1; });
+    }
+}
+
+// The same through the layer: a playing file stream freed while its input
+// hangs in a read; the user's close runs once the read has returned.
+class ReaderLayerTest : public audiotest::AudioLayerTest {};
+
+TEST_F(ReaderLayerTest, FreeingAStreamWhoseReadHangsReturnsAndClosesLater)
+{
+    auto gate = std::make_shared<Gate>();
+    gate->setLimit(kCapacity / 2);
+    auto source = std::make_unique<audio::DecoderSource>(std::make_unique<SlowInput>(gate, kLength), 44100, 1,
+                                                         16, QStringLiteral("slow"), QString());
+    source->setOnClose([gate] { gate->close(); });
+    const AudioHandle h = audio::registerStream(std::move(source), 0);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(audio::channelPlay(h, false));
+    ASSERT_TRUE(audio::pump(2048));
+    gate->waitBlocked();
+    EXPECT_TRUE(audio::streamFree(h));
+    {
+        std::lock_guard lock(gate->mutex);
+        EXPECT_EQ(gate->closes, 0);
+    }
+    gate->setLimit(kUnlimited);
+    gate->waitUntil([&] { return gate->destroyed && gate->closes == 1; });
+}
+
+} // namespace
