@@ -359,8 +359,12 @@ void OPEN_SONGLIST(const QString &FilterBy, bool NoReopen)
                 OPEN_SONGLIST(QString(), false);
             return;
         }
+        // The list by its folder, or by its name when it has no folder of its
+        // own, between quotes (the closing one alone read as a stray mark).
+        const QString folder = ListFolders.get(list);
         const QString question = LngText("LngNoFilesAvailableSonglist", "No files available in songlist: ") +
-                                 ListFolders.get(list) + '"' + QStringLiteral("\r\n") +
+                                 '"' + (folder.isEmpty() ? ListNames.get(list) : folder) + '"' +
+                                 QStringLiteral("\r\n") +
                                  LngText("LngWantImportFiles", "Do you want import files?");
         Prompter *prompter = CurrentPrompter();
         if (!prompter) {

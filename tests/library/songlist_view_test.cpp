@@ -116,10 +116,13 @@ TEST_F(SongListViewTest, SearchWithoutHitShowsTheWholeListAgain)
 TEST_F(SongListViewTest, EmptyDatabaseListAsksForAnImport)
 {
     CurrentSongList = 6;
+    ListNames.set(6, QStringLiteral("Songlist 7"));
     prompter.nextAnswer = true;
     OPEN_SONGLIST("", false);
     ASSERT_EQ(prompter.questions.size(), 1);
-    EXPECT_EQ(prompter.questions[0], "No files available in songlist: \"\r\nDo you want import files?");
+    // A list without a folder of its own is named by its name.
+    EXPECT_EQ(prompter.questions[0],
+              "No files available in songlist: \"Songlist 7\"\r\nDo you want import files?");
     EXPECT_EQ(host.closed, 1);
     EXPECT_EQ(host.browser, 1);
     prompter.nextAnswer = false;
