@@ -5,6 +5,7 @@
 // paced by the clock.
 
 #include "audio/layer.h"
+#include "audio/underruns.h"
 
 #include <portaudio.h>
 
@@ -25,12 +26,34 @@ bool outputQuiet(const Device &d, qint64 lastSoundFrame)
     return !d.anyPlaying() && d.heldCount == 0 && d.heardFrame() >= static_cast<double>(lastSoundFrame);
 }
 
+// Writes the mixed block; false when the output failed (the block is lost:
+// counted short). The block is counted late when the output ran out of sound
+// before it came: PortAudio's underflow flag, or the whole buffer free before
+// the write once the output has been fed since it (re)started.
+bool writeBlock(Device &d, int frames, bool &fed)
+{
+    const bool ranOut = fed && d.bufferFrames > 0 && Pa_GetStreamWriteAvailable(d.pa) >= d.bufferFrames;
+    // The write paces the loop.
+    const PaError err = Pa_WriteStream(d.pa, d.block.data(), frames);
+    if (err != paNoError && err != paOutputUnderflowed) {
+        CountShortBlock();
+        return false;
+    }
+    if (ranOut || err == paOutputUnderflowed)
+        CountLateBlock();
+    fed = true;
+    const long room = d.bufferFrames > 0 ? Pa_GetStreamWriteAvailable(d.pa) : -1;
+    d.noteWritten(frames, room >= 0 && room <= d.bufferFrames ? d.bufferFrames - room : -1);
+    return true;
+}
+
 } // namespace
 
 void Layer::runSoundSystemOutput(Device &d, int frames)
 {
     const auto period = std::chrono::microseconds(static_cast<qint64>(frames) * 1000000 / d.rate);
     bool lost = false;
+    bool fed = false; // a block was written since the output (re)started empty
     qint64 lastSoundFrame = 0;
     auto next = steady_clock::now();
     // The output died: what was mixed but not heard is gone with it; the
@@ -69,6 +92,7 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
                 d.parked.wait(true);
             next = steady_clock::now();
             if (!lost && !d.stop.load()) {
+                fed = false;
                 if (Pa_StartStream(d.pa) == paNoError)
                     d.noteWritten(0, 0); // started empty
                 else if (!loseOutput())
@@ -103,13 +127,8 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
                 std::unique_lock lk(d.sleepMutex);
                 d.sleepCv.wait_for(lk, wait, [&d] { return d.stop.load(); });
             }
-            // The write paces the loop; underflows are harmless.
-            const PaError err = Pa_WriteStream(d.pa, d.block.data(), frames);
-            if (err == paNoError || err == paOutputUnderflowed) {
-                const long room = d.bufferFrames > 0 ? Pa_GetStreamWriteAvailable(d.pa) : -1;
-                d.noteWritten(frames, room >= 0 && room <= d.bufferFrames ? d.bufferFrames - room : -1);
+            if (writeBlock(d, frames, fed))
                 continue;
-            }
             // The server stopped or the sink was removed: every further write
             // fails at once. Play on, paced by the clock, rather than racing
             // through the song.

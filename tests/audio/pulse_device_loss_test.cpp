@@ -7,6 +7,7 @@
 #include "pulse_server.h"
 
 #include "audio/audio_api.h"
+#include "audio/underruns.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ TEST(PulseDeviceLoss, AServerThatStopsMidSongLeavesTheSongPlayingOnTheClock)
     recorder.recordFor(2000);
     EXPECT_GT(recorder.rms(from, recorder.frames()), 0.05) << "the tone did not reach the sink";
 
+    const quint64 shortBefore = audio::UnderrunCounts().shortBlocks;
     recorder.stop();
     server.stop();
     // The layer notices within a few writes and plays on.
@@ -48,6 +50,7 @@ TEST(PulseDeviceLoss, AServerThatStopsMidSongLeavesTheSongPlayingOnTheClock)
     while (!audio::deviceFellBack(1) && nowNs() - t0 < 3'000'000'000LL)
         recorder.recordFor(20);
     ASSERT_TRUE(audio::deviceFellBack(1)) << "the lost output was not noticed";
+    EXPECT_GT(audio::UnderrunCounts().shortBlocks, shortBefore) << "the block the output refused";
     EXPECT_EQ(audio::channelIsActive(h), audio::StatePlaying);
     const double p1 = audio::channelBytes2Seconds(h, audio::channelGetPosition(h, audio::PosByte));
     const qint64 t1 = nowNs();

@@ -2,16 +2,21 @@
 // chords, the function-key panel and the end-of-song countdown.
 
 #include "chords/chord_marks.h"
+#include "common/log.h"
 #include "common/options.h"
 #include "common/player_state.h"
 #include "engine/player/playing_song.h"
 #include "karaoke/lyric_model.h"
+#include "karaoke/screen/lyric_timing_log.h"
 #include "library/songlist_view.h"
 #include "shell/mainwindow/main_timer.h"
 #include "shell/startup/startup.h"
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <cmath>
 #include <deque>
 
 namespace {
@@ -81,6 +86,8 @@ protected:
     }
     void TearDown() override
     {
+        SetLogSink(nullptr);
+        LOG_ON = false;
         StartupDone = false;
         ResetPlayerState();
         StageStreams() = SongStreams();
@@ -323,6 +330,66 @@ TEST_F(TimerTickTest, LyricsAreDrawnAndScrolledOnlyForScreenLyrics)
     v = timer.tick(flags);
     EXPECT_FALSE(v.drawLyrics);
     EXPECT_FALSE(v.positionRead);
+}
+
+QStringList gLogged;
+
+TEST_F(TimerTickTest, EachChangeOfTheSungSyllableIsLoggedOnceWithTheMonotonicClock)
+{
+    LyricModel &lyrics = SongOnStage().editLyrics();
+    lyrics.AudioMarks = {{1000, "\nHel"}, {1500, "lo"}, {3000, "\nworld"}};
+    CurrentMedia.KarType = ktLyrics;
+    SongSeconds = 10;
+    LOG_ON = true;
+    gLogged.clear();
+    SetLogSink([](const QString &line) { gLogged << line; });
+    const QRegularExpression shape(QStringLiteral("lyric syllable (\\d+) at_ms (\\d+) mono_us (\\d+)$"));
+    // Ticks in order: the syllable each one logs, -1 for none.
+    const struct {
+        double seconds;
+        bool newSong;
+        int logged;
+    } ticks[] = {
+        {0.5, false, -1}, // nothing sung yet
+        {1.0, false, -1}, // a mark at exactly the position is not sung yet
+        {1.2, false, 1},  {1.3, false, -1}, {1.4, false, -1}, // the same syllable stays shown
+        {3.5, false, 3},                                      // two marks in one tick: one line
+        {1.6, false, 2},                                      // a seek back shows another syllable
+        {1.7, true, 2},                                       // a new song logs its first one anew
+        {0.2, false, 0},                                      // back before the first
+    };
+    qint64 lastStamp = 0;
+    for (const auto &t : ticks) {
+        SCOPED_TRACE(t.seconds);
+        if (t.newSong)
+            timer.songStarted();
+        gLogged.clear();
+        host.position = t.seconds;
+        const qint64 before = MonotonicMicros();
+        timer.tick(flags);
+        const qint64 after = MonotonicMicros();
+        const QStringList lines = gLogged.filter(QStringLiteral("lyric syllable"));
+        if (t.logged < 0) {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1);
+        const QRegularExpressionMatch m = shape.match(lines.first());
+        ASSERT_TRUE(m.hasMatch()) << lines.first().toStdString();
+        EXPECT_EQ(m.captured(1).toInt(), t.logged);
+        EXPECT_EQ(m.captured(2).toLongLong(), std::llround(t.seconds * 1000));
+        const qint64 stamp = m.captured(3).toLongLong();
+        EXPECT_GE(stamp, before);
+        EXPECT_LE(stamp, after);
+        EXPECT_GE(stamp, lastStamp);
+        lastStamp = stamp;
+    }
+    // With the developer log off nothing is written.
+    LOG_ON = false;
+    gLogged.clear();
+    host.position = 3.5;
+    timer.tick(flags);
+    EXPECT_TRUE(gLogged.isEmpty());
 }
 
 TEST_F(TimerTickTest, SongBookModeGivesTheBookThePositionAndKeepsTheMonitorsLyrics)

@@ -1,6 +1,7 @@
 #include "engine/player/player_core.h"
 
 #include "audio/audio_api.h"
+#include "audio/underruns.h"
 #include "common/log.h"
 #include "common/options.h"
 #include "common/ui_thread.h"
@@ -127,6 +128,10 @@ void PostToPlayer(std::function<void()> step)
 void ResetInterface(bool keep)
 {
     VONLIRA_ASSERT_UI_THREAD();
+    // A song leaves the stage: the outputs' underrun totals so far go to the
+    // log, where a benchmark of a whole evening reads them.
+    if (ActiveSongStream() != 0)
+        LogLine(audio::UnderrunLogText(audio::UnderrunCounts()));
     SongOnStage().editLyrics().AudioMarkCount = 0;
     SongOnStage().resetCursor();
     OriginalTempoBpm = 120;

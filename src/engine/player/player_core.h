@@ -54,6 +54,8 @@ void FreePlayerEvents();
 
 // The idle player view after a song. keep = false also resets the song's
 // volumes, key, tempo and start point (and the mixer's channel values).
+// With a song on stage, the outputs' underrun totals go to the debug log
+// ("underruns late N short N dry N").
 void ResetInterface(bool keep);
 // The view set up for a song that starts; SongEnded := false.
 void PrepareSongScreen();

@@ -2,11 +2,13 @@
 
 #include "chords/chord_marks.h"
 #include "common/helpers.h"
+#include "common/log.h"
 #include "common/options.h"
 #include "common/ui_thread.h"
 #include "engine/player/playing_song.h"
 #include "engine/player/preview_player.h"
 #include "karaoke/lyric_model.h"
+#include "karaoke/screen/lyric_timing_log.h"
 #include "library/songlist_view.h"
 #include "shell/startup/startup.h"
 
@@ -144,6 +146,15 @@ void MainTimerTick::songStarted()
 {
     PlayPositionMs = 0;
     PlayPositionSec = 0;
+    syllables_.reset();
+}
+
+void MainTimerTick::logSyllableChange(quint32 positionMs)
+{
+    // Stamped here, in the tick whose view shows the syllable.
+    const int syllable = SungSyllableAt(SongOnStage().lyrics(), positionMs);
+    if (syllables_.changed(syllable) && LOG_ON)
+        LogLine(SyllableLogText(syllable, positionMs, MonotonicMicros()));
 }
 
 std::optional<double> MainTimerTick::showTime(const TimerWindowFlags &flags, TimerViewState &v)
@@ -277,7 +288,9 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
             followPosition(v);
         if (hasScreenLyrics()) {
             LyricCursor &cursor = cursor_.get();
-            SungTextAt(SongOnStage().lyrics(), lyricPosition(), cursor);
+            const quint32 at = lyricPosition();
+            SungTextAt(SongOnStage().lyrics(), at, cursor);
+            logSyllableChange(at);
             if (cursor.CurrentLine < 8000) {
                 if (cursor.CurrentLine != cursor.LastDrawnLine) {
                     cursor.LastDrawnLine = cursor.CurrentLine;

@@ -12,6 +12,7 @@
 #include "common/player_state.h"
 #include "engine/player/playing_song.h"
 #include "karaoke/lyric_model.h"
+#include "karaoke/screen/lyric_timing_log.h"
 
 #include <QString>
 
@@ -212,6 +213,9 @@ private:
     void followPosition(TimerViewState &v);
     // Seek, tempo and next-tempo steps of the held controls.
     void runHeldControls(const TimerWindowFlags &flags);
+    // With the developer log on, a change of the syllable sung on the main
+    // lyrics screen goes to the log once, with the monotonic clock.
+    void logSyllableChange(quint32 positionMs);
 
     MainTimerHost &host_;
     EndOfSongCountdown countdown_;
@@ -220,4 +224,5 @@ private:
     int fnTag_ = 0;
     std::array<QString, 9> chords_;
     StageLyricCursor cursor_;
+    SungSyllableWatch syllables_;
 };
