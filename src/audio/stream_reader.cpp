@@ -1,6 +1,7 @@
 #include "audio/stream_reader.h"
 
 #include "audio/audio_api.h"
+#include "audio/underruns.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -14,12 +15,11 @@ namespace {
 constexpr int kDecodeChunk = 4096; // frames the reader decodes at a time
 constexpr quint32 kNoGen = 0xffffffffu;
 constexpr qint64 kTakeWrap = -1; // a seek request: go on with the frames after the end
-std::atomic<quint64> gDryBlocks{0};
 } // namespace
 
 quint64 dryBlockCount()
 {
-    return gDryBlocks.load(std::memory_order_relaxed);
+    return UnderrunCounts().dry;
 }
 
 // Everything the reader thread touches; it outlives the stream while the
@@ -397,7 +397,7 @@ int StreamReader::read(float *out, int frames, Wait wait)
         pos_ += frames - done;
         done = frames;
         dry_.fetch_add(1, std::memory_order_relaxed);
-        gDryBlocks.fetch_add(1, std::memory_order_relaxed);
+        CountDryBlock();
     }
     wakeReaderIfRoom();
     return done;

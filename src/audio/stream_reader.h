@@ -110,7 +110,8 @@ private:
     std::atomic<quint64> dry_{0};
 };
 
-// Dry blocks of every file stream since the program started.
+// Dry blocks of every file stream since the program started (the dry
+// count of UnderrunCounts()).
 quint64 dryBlockCount();
 
 } // namespace audio
