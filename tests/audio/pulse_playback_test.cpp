@@ -80,6 +80,16 @@ TEST_F(PulsePlayback, TheDemoKarArrivesAtTheSink)
     const QString kar = demoKar();
     ASSERT_FALSE(kar.isEmpty()) << "the build made no demo KAR beside the program";
     miditest::useGmFont();
+    // Its loudness measured and kept first, so that the stream played and the
+    // one rendered offline both start at the song's own gain; otherwise one
+    // could play at the start gain and the other at the measured one,
+    // depending on how fast the measure ran.
+    const AudioHandle probe =
+        audio::midiStreamCreateFile(kar, audio::StreamDecode | audio::StreamFloat, kRate);
+    ASSERT_NE(probe, 0u);
+    audio::MidiLoudness loudness;
+    ASSERT_TRUE(audio::midiStreamGetLoudness(probe, true, loudness)) << audio::errorCode();
+    audio::streamFree(probe);
     const AudioHandle h = audio::midiStreamCreateFile(kar, 0, kRate);
     ASSERT_NE(h, 0u) << audio::errorCode();
     // Its loudness as rendered offline over the same stretch (it starts with
@@ -104,7 +114,16 @@ TEST_F(PulsePlayback, TheDemoKarArrivesAtTheSink)
     const double before = recorder_.rms(0, recorder_.frames());
     const qint64 from = playAndRecord(h, 2500);
     EXPECT_LT(before, 0.001) << "the sink was not silent before the song";
-    const double heard = recorder_.rms(from + kRate / 2, from + kRate * 2);
+    // Where the song's sound begins in the recording: on a loaded machine the
+    // recording, or the first blocks, can come a while after play was asked.
+    qint64 onset = -1;
+    const qint64 window = kRate / 100;
+    for (qint64 at = from; at + window <= recorder_.frames() && onset < 0; at += window)
+        if (recorder_.rms(at, at + window) > expected / 20)
+            onset = at;
+    ASSERT_GE(onset, 0) << "nothing of the song was heard";
+    recorder_.recordUntil(onset + kRate * 2, 8000);
+    const double heard = recorder_.rms(onset + kRate / 2, onset + kRate * 2);
     // The song's sound, at about its level (the synthesiser's voices start
     // afresh after the seek, so the two renders are not sample-equal).
     EXPECT_GT(heard, expected / 4);
