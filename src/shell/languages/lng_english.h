@@ -880,5 +880,8 @@
     X(LngDbexCannotRead, "The database file cannot be read: %1") \
     X(LngDbexLineTooShort, "Line %1 of the database file has fewer than 18 fields.") \
     X(LngDbexBadField, "Line %1 of the database file: field %2 is not valid.") \
-    X(LngDbexImportRunning, "An import of the database file is already running.")
+    X(LngDbexImportRunning, "An import of the database file is already running.") \
+    X(LngWebViewModuleMissing, "Online videos cannot be shown: the web view module %1 is not installed.") \
+    X(LngWebViewModuleWrongKind, "it is not a web view module") \
+    X(LngWebViewModuleBroken, "Online videos cannot be shown: the web view module %1 could not be loaded (%2).")
 // clang-format on
