@@ -20,13 +20,16 @@
 #   KEEP=1       keeps the work folder (program log, options, songs)
 #
 # It prints the resident memory, open files (/proc/PID/fd) and threads
-# (/proc/PID/task) after the first song has started and at the end; the
-# underrun totals of the program's last "underruns late N short N dry N" log
-# line (late + short are the underruns); "stuck": stops and fades after
+# (/proc/PID/task) after a warm-up round of a few seconds of each song and
+# at the end, both taken after the warm-up's last song started and stopped;
+# the underruns of the evening from the program's "underruns late N short N
+# dry N" log lines (totals since the program started, less those before the
+# evening; late + short are the underruns); "stuck": stops and fades after
 # which the sink still carried sound (peak above -50 dBFS in what parec
 # records from the null sink's monitor from about 1.5 s after the stop);
 # and the lyric timing drift from the "lyric syllable N at_ms P mono_us T"
-# lines.
+# lines (steps of one syllable within 2 s; a pause or a seek inside such a
+# step shows as a large maximum, so the median is the figure to read).
 # Last line:
 #   underruns N dry N stuck N rss_growth_mb X files_growth N threads_growth N
 set -euo pipefail
@@ -339,10 +342,14 @@ for entry in "${playlist[@]}"; do
   hand_over "$song"
   sleep 3
 done
+last_warm=$song
 keys Escape
 sleep 3
 stops=0 stuck=0
 read -r rss0 fds0 threads0 < <(proc_figures start)
+# The totals are counted from the program's start: the evening's are the
+# last ones less those logged before it.
+start_lines=$(wc -l <"$log")
 echo "soak: at start (after a warm-up round): rss $((rss0 / 1024)) MB, files $fds0, threads $threads0" >&2
 [ "$load" = 1 ] && start_load
 
@@ -359,17 +366,30 @@ while [ "$(date +%s)" -lt "$end_at" ]; do
   done
 done
 stop_load
-# The last song's end is logged; then the figures at the end.
+# The last song's end is logged; the figures at the end are taken in the
+# state of the start: the warm-up's last song started and stopped.
+keys Escape
+sleep 1
+hand_over "$last_warm"
+sleep 3
 keys Escape
 sleep 4
 read -r rss1 fds1 threads1 < <(proc_figures end)
 echo "soak: at end: rss $((rss1 / 1024)) MB, files $fds1, threads $threads1 ($songs_played songs)" >&2
 if [ "${SHOT:-}" ] && command -v import >/dev/null; then import -window root "$SHOT" 2>/dev/null || true; fi
 
-read -r late short dry < <(grep -o 'underruns late [0-9]* short [0-9]* dry [0-9]*' "$log" | tail -n1 |
-  awk '{ print $3, $5, $7 } END { if (NR == 0) print 0, 0, 0 }')
+# "late short dry" of the last underrun line in the first $2 lines of the
+# log (all lines without $2).
+underrun_totals() {
+  { if [ -n "${2:-}" ]; then head -n "$2" "$1"; else cat "$1"; fi; } 2>/dev/null | grep -o 'underruns late [0-9]* short [0-9]* dry [0-9]*' | tail -n1 |
+    awk '{ print $3, $5, $7 } END { if (NR == 0) print 0, 0, 0 }'
+}
 grep -q 'underruns late' "$log" || echo "soak: the log has no underrun line" >&2
-echo "soak: underruns late $late short $short, dry $dry; $stuck of $stops stops left sound on the sink" >&2
+read -r late0 short0 dry0 < <(underrun_totals "$log" "$start_lines")
+read -r late short dry < <(underrun_totals "$log")
+echo "soak: before the evening (start-up, warm-up): underruns late $late0 short $short0, dry $dry0" >&2
+late=$((late - late0)) short=$((short - short0)) dry=$((dry - dry0))
+echo "soak: the evening: underruns late $late short $short, dry $dry; $stuck of $stops stops left sound on the sink" >&2
 
 # Lyric timing: between two syllables of one run of the screen, the shown
 # position should move as the monotonic clock does; the largest difference
