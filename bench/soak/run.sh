@@ -1,0 +1,416 @@
+#!/usr/bin/env bash
+# A generated evening played by the release program for MINUTES minutes
+# (default 30) on its own private PulseAudio server (scripts/private-pulse.sh,
+# a null sink) and its own Xvfb + openbox, at the program's default period,
+# with the debug log on. Songs start the way a second start of the program
+# hands a file to the running one; everything else is the keyboard, sent with
+# xdotool to the main window: seeks (F, R), pauses (space), key changes
+# (+, -), tempo changes during the song (Page Up, Page Down, T), fades (Q),
+# stops (Esc), with the karaoke monitor (Ctrl+K) open all evening. The songs:
+# the demo KAR and MP3, the MIDI and KAR files of /work/shared/corpus, and
+# files made here with ffmpeg (a long MP3, an MP3 with a CD+G beside it built
+# from the corpus CD+G, an MP4 video).
+#
+# Usage: bench/soak/run.sh [MINUTES] [--load]
+#   --load       a CPU burner on every core at nice 19 and a writer filling
+#                and syncing a large file on the disk of the songs' folder
+#   BUILD=DIR    release build folder (default build/release); the script
+#                builds the program there first (VONLIRA_JOBS=2 scripts/build
+#                player) unless NO_BUILD=1
+#   KEEP=1       keeps the work folder (program log, options, songs)
+#
+# It prints the resident memory, open files (/proc/PID/fd) and threads
+# (/proc/PID/task) after a warm-up round of a few seconds of each song and
+# at the end, both taken after the warm-up's last song started and stopped;
+# the underruns of the evening from the program's "underruns late N short N
+# dry N" log lines (totals since the program started, less those before the
+# evening; late + short are the underruns); "stuck": stops and fades after
+# which the sink still carried sound (peak above -50 dBFS in what parec
+# records from the null sink's monitor from about 1.5 s after the stop);
+# and the lyric timing drift from the "lyric syllable N at_ms P mono_us T"
+# lines (steps of one syllable within 2 s; a pause or a seek inside such a
+# step shows as a large maximum, so the median is the figure to read).
+# Last line:
+#   underruns N dry N stuck N rss_growth_mb X files_growth N threads_growth N
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+minutes=30
+load=0
+for a in "$@"; do
+  case "$a" in
+    --load) load=1 ;;
+    ''|*[!0-9]*) echo "usage: bench/soak/run.sh [MINUTES] [--load]" >&2; exit 2 ;;
+    *) minutes=$a ;;
+  esac
+done
+
+build=${BUILD:-build/release}
+if [ "${NO_BUILD:-0}" != 1 ]; then
+  VONLIRA_JOBS=${VONLIRA_JOBS:-2} scripts/build player >&2
+fi
+exe=$(realpath "$build/bin/vonlira-gold")
+demo="$build/bin/SONGS"
+corpus=${CORPUS:-/work/shared/corpus}
+for f in "$exe" "$demo/Twinkle Twinkle Little Star.kar" "$demo/Twinkle Twinkle Little Star.mp3"; do
+  [ -e "$f" ] || { echo "missing $f" >&2; exit 1; }
+done
+for tool in Xvfb openbox xdotool xprop xwininfo python3 ffmpeg parec pactl; do
+  command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/vonlira-soak.XXXXXX)
+pids=()
+loadpids=()
+stop_load() {
+  local p
+  for p in "${loadpids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${loadpids[@]}"; do wait "$p" 2>/dev/null || true; done
+  loadpids=()
+  rm -rf "$work/load"
+}
+cleanup() {
+  local p
+  stop_load
+  # The program first, the X server last.
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+  stop_pulse
+  if [ "${KEEP:-0}" = 1 ]; then echo "work folder kept: $work" >&2; else rm -rf "$work"; fi
+}
+export PULSE_WHO=soak PULSE_ELSE="the soak cannot run"
+# shellcheck source=scripts/private-pulse.sh
+source scripts/private-pulse.sh
+trap cleanup EXIT
+start_pulse >&2
+[ -n "${PULSE_SERVER:-}" ] || exit 1
+sink_monitor=vonlira_null.monitor
+
+# --- the songs -------------------------------------------------------------
+songs="$work/songs"
+mkdir -p "$songs"
+cp "$demo/Twinkle Twinkle Little Star.kar" "$demo/Twinkle Twinkle Little Star.mp3" "$songs/"
+for f in dmidiplayer_Negra_Sombra.kar dmidiplayer_haendel_hallelujah.mid dmidiplayer_lindaamiga.mid \
+  dmidiplayer_twinkle.kar dmidiplayer_test.mid; do
+  [ -e "$corpus/$f" ] && cp "$corpus/$f" "$songs/"
+done
+ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
+# Two minutes of a stereo chord that changes every second.
+ff -f lavfi -i "aevalsrc=0.2*sin(2*PI*(220+55*mod(floor(t)\,4))*t)|0.2*sin(2*PI*330*t):s=44100:d=120" \
+  -c:a libmp3lame -b:a 160k "$songs/Soak Long Song.mp3"
+if [ -e "$corpus/ghosttrax_test.cdg" ]; then
+  ff -f lavfi -i "sine=frequency=392:sample_rate=44100:duration=30" -ac 2 -c:a libmp3lame -b:a 128k \
+    "$songs/Soak Graphics Song.mp3"
+  cp "$corpus/ghosttrax_test.cdg" "$songs/Soak Graphics Song.cdg"
+fi
+ff -f lavfi -i "testsrc=size=640x360:rate=25:duration=40" -f lavfi -i "sine=frequency=523:duration=40" \
+  -ac 2 -c:v mpeg4 -q:v 5 -c:a aac -b:a 128k -shortest "$songs/Soak Video.mp4"
+
+# --- X and the program -----------------------------------------------------
+display=60
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+  display=$((display + 1))
+  [ "$display" -le 99 ] || { echo "no free display between 60 and 99" >&2; exit 1; }
+done
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$display"
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+export HOME="$work/home"
+mkdir -p "$HOME"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+
+# Closes the program's message boxes with Escape, as a user answering "No".
+dismiss_dialogs() {
+  local w
+  for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG; then
+      xdotool windowactivate --sync "$w" key Escape 2>/dev/null || true
+    fi
+  done
+}
+
+# The main window (the loading form is smaller); "" before it shows.
+main_window() {
+  local w width
+  for w in $(xdotool search --onlyvisible --name '^Vonlira Gold' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG && continue
+    width=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { print $2 }')
+    [ "${width:-0}" -gt 700 ] && { echo "$w"; return 0; }
+  done
+  return 0
+}
+
+start_program() {
+  local tag=$1 i
+  "$exe" >"$work/$tag.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  for i in $(seq 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    dismiss_dialogs
+    [ -n "$(main_window)" ] && break
+    sleep 0.1
+  done
+  [ -n "$(main_window)" ] || { echo "the main window did not show ($tag)" >&2; cat "$work/$tag.log" >&2; exit 1; }
+  dismiss_dialogs
+}
+
+stop_program() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+set_option() {
+  python3 -c '
+import json, sys
+path, key, value = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
+raw = open(path, "rb").read()
+bom = raw.startswith(b"\xef\xbb\xbf")
+doc = json.loads(raw[3:] if bom else raw)
+doc[key] = value
+open(path, "wb").write((b"\xef\xbb\xbf" if bom else b"") + json.dumps(doc, indent=1).encode())
+' "$options" "$1" "$2"
+}
+
+# First start: the program writes its options with the defaults; the soak
+# runs with them and the debug log on.
+start_program first
+sleep 2
+stop_program "$pid"
+options=$(find "$HOME" -name vlopt.ini 2>/dev/null | head -n1)
+[ -n "$options" ] || { echo "the program wrote no options file" >&2; exit 1; }
+set_option LOG_ON true
+start_program program
+log="$work/program.log"
+echo "soak: program $pid on display :$display, $minutes min, load $([ $load = 1 ] && echo on || echo off)" >&2
+
+# --- driving ---------------------------------------------------------------
+# Keys to the main window (xdotool key names).
+keys() {
+  local w
+  dismiss_dialogs
+  w=$(main_window)
+  [ -n "$w" ] || { echo "soak: the main window is gone" >&2; return 1; }
+  xdotool windowactivate --sync "$w" key --delay 80 "$@" 2>/dev/null || true
+}
+
+# A second start hands the song over to the running program.
+hand_over() {
+  "$exe" "$1" >>"$work/handover.log" 2>&1 || echo "soak: the hand-over of $1 failed" >&2
+  dismiss_dialogs
+}
+
+stops=0
+stuck=0
+# The peak sample of what the null sink's monitor gives in 1.5 s (parec
+# takes about half of it to connect), and how many samples.
+sink_peak() {
+  { timeout 1.5 parec -d "$sink_monitor" --format=s16le --rate=44100 --channels=2 --raw 2>/dev/null || true; } |
+    python3 -c '
+import sys, array
+data = sys.stdin.buffer.read()
+a = array.array("h"); a.frombytes(data[: len(data) // 2 * 2])
+print(max((abs(x) for x in a), default=0), len(a))'
+}
+# Sound on the sink from about 1.5 s after a stop or a fade's end: its peak
+# against -50 dBFS (103 of 32767).
+check_silence() {
+  sleep 1
+  local peak samples
+  read -r peak samples < <(sink_peak)
+  [ "${samples:-0}" -gt 0 ] || echo "soak: nothing recorded after the stop of $1" >&2
+  stops=$((stops + 1))
+  if [ "${peak:-0}" -gt 103 ]; then
+    stuck=$((stuck + 1))
+    echo "soak: sound after stop $stops of $1 (peak $peak)" >&2
+  fi
+}
+
+# Waits `$1` seconds unless the evening is over.
+pause_for() {
+  local now
+  now=$(date +%s)
+  [ "$now" -lt "$end_at" ] || return 1
+  sleep "$(($1 < end_at - now ? $1 : end_at - now))"
+}
+
+# One song with the evening's actions; ends with a stop or a fade.
+play_song() {
+  local song=$1 kind=$2 ending=$3
+  echo "soak: $(date +%T) $(basename "$song")" >&2
+  hand_over "$song"
+  pause_for 6 || return 0
+  keys f f f
+  pause_for 4 || return 0
+  keys r
+  pause_for 3 || return 0
+  keys space
+  sleep 2
+  keys space
+  pause_for 4 || return 0
+  if [ "$kind" = mp3 ] || [ "$kind" = midi ]; then
+    # Key and tempo changes during the song, then back.
+    keys plus plus
+    pause_for 3 || return 0
+    keys Prior Prior Prior
+    pause_for 4 || return 0
+    keys minus minus minus Next Next
+    pause_for 4 || return 0
+    keys t plus
+    pause_for 3 || return 0
+  fi
+  if [ "$ending" = fade ]; then
+    keys q
+    sleep 6
+  else
+    keys Escape
+  fi
+  check_silence "$(basename "$song")"
+}
+
+# "rss_kb files threads"; the threads' names and the files' targets go to
+# $work/proc-$1 (kept with KEEP=1).
+proc_figures() {
+  local rss fds threads
+  { cat /proc/"$pid"/task/*/comm; find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 -printf '%l\n'; } \
+    >"$work/proc-$1" 2>/dev/null || true
+  rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+  fds=$(find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
+  threads=$(find "/proc/$pid/task" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
+  echo "$rss $fds $threads"
+}
+
+start_load() {
+  mkdir -p "$work/load"
+  for _ in $(seq "$(nproc)"); do
+    nice -n 19 sh -c 'while :; do :; done' &
+    loadpids+=($!)
+  done
+  # 512 MB written and synced, again and again, next to the songs.
+  # shellcheck disable=SC2016 # $1 is the inner shell's argument
+  nice -n 19 sh -c 'while :; do dd if=/dev/zero of="$1/big" bs=1M count=512 conv=fsync 2>/dev/null; rm -f "$1/big"; done' \
+    sh "$work/load" &
+  loadpids+=($!)
+  echo "soak: load on: $(nproc) CPU burners at nice 19, a 512 MB writer in $work/load" >&2
+}
+
+playlist=(
+  "$songs/Twinkle Twinkle Little Star.kar:midi:stop"
+  "$songs/Soak Long Song.mp3:mp3:fade"
+  "$songs/dmidiplayer_Negra_Sombra.kar:midi:fade"
+  "$songs/Soak Graphics Song.mp3:cdg:stop"
+  "$songs/Soak Video.mp4:video:stop"
+  "$songs/dmidiplayer_haendel_hallelujah.mid:midi:stop"
+  "$songs/Twinkle Twinkle Little Star.mp3:mp3:stop"
+  "$songs/dmidiplayer_lindaamiga.mid:midi:fade"
+  "$songs/dmidiplayer_twinkle.kar:midi:stop"
+  "$songs/dmidiplayer_test.mid:midi:stop"
+)
+
+# The first song and the karaoke monitor, then the figures at start.
+hand_over "$songs/Twinkle Twinkle Little Star.kar"
+sleep 3
+keys ctrl+k
+sleep 2
+# The stop check hears the sink: it must carry the song while it plays.
+read -r playing_peak playing_samples < <(sink_peak)
+echo "soak: peak on the sink while the first song plays: $playing_peak ($playing_samples samples)" >&2
+[ "${playing_peak:-0}" -gt 103 ] || echo "soak: the sink carries no sound: stops cannot be checked" >&2
+keys Escape
+check_silence warm-up
+read -r rss0 fds0 threads0 < <(proc_figures first)
+echo "soak: after the first song: rss $((rss0 / 1024)) MB, files $fds0, threads $threads0" >&2
+# A warm-up round of a few seconds of each song loads what each kind of
+# song needs once (decoders, the video player, the CD+G screen), so the
+# growth below is what the evening itself adds.
+for entry in "${playlist[@]}"; do
+  IFS=: read -r song kind ending <<<"$entry"
+  [ -e "$song" ] || continue
+  hand_over "$song"
+  sleep 3
+done
+last_warm=$song
+keys Escape
+sleep 3
+stops=0 stuck=0
+read -r rss0 fds0 threads0 < <(proc_figures start)
+# The totals are counted from the program's start: the evening's are the
+# last ones less those logged before it.
+start_lines=$(wc -l <"$log")
+echo "soak: at start (after a warm-up round): rss $((rss0 / 1024)) MB, files $fds0, threads $threads0" >&2
+[ "$load" = 1 ] && start_load
+
+end_at=$(($(date +%s) + minutes * 60))
+songs_played=0
+while [ "$(date +%s)" -lt "$end_at" ]; do
+  for entry in "${playlist[@]}"; do
+    [ "$(date +%s)" -lt "$end_at" ] || break
+    IFS=: read -r song kind ending <<<"$entry"
+    [ -e "$song" ] || continue
+    kill -0 "$pid" 2>/dev/null || { echo "soak: the program ended" >&2; tail -20 "$log" >&2; exit 1; }
+    play_song "$song" "$kind" "$ending"
+    songs_played=$((songs_played + 1))
+  done
+done
+stop_load
+# The last song's end is logged; the figures at the end are taken in the
+# state of the start: the warm-up's last song started and stopped.
+keys Escape
+sleep 1
+hand_over "$last_warm"
+sleep 3
+keys Escape
+sleep 4
+read -r rss1 fds1 threads1 < <(proc_figures end)
+echo "soak: at end: rss $((rss1 / 1024)) MB, files $fds1, threads $threads1 ($songs_played songs)" >&2
+if [ "${SHOT:-}" ] && command -v import >/dev/null; then import -window root "$SHOT" 2>/dev/null || true; fi
+
+# "late short dry" of the last underrun line in the first $2 lines of the
+# log (all lines without $2).
+underrun_totals() {
+  { if [ -n "${2:-}" ]; then head -n "$2" "$1"; else cat "$1"; fi; } 2>/dev/null | grep -o 'underruns late [0-9]* short [0-9]* dry [0-9]*' | tail -n1 |
+    awk '{ print $3, $5, $7 } END { if (NR == 0) print 0, 0, 0 }'
+}
+grep -q 'underruns late' "$log" || echo "soak: the log has no underrun line" >&2
+read -r late0 short0 dry0 < <(underrun_totals "$log" "$start_lines")
+read -r late short dry < <(underrun_totals "$log")
+echo "soak: before the evening (start-up, warm-up): underruns late $late0 short $short0, dry $dry0" >&2
+late=$((late - late0)) short=$((short - short0)) dry=$((dry - dry0))
+echo "soak: the evening: underruns late $late short $short, dry $dry; $stuck of $stops stops left sound on the sink" >&2
+
+# Lyric timing: between two syllables of one run of the screen, the shown
+# position should move as the monotonic clock does; the largest difference
+# over steps of at most 2 s (longer steps cross seeks, pauses and tempo
+# changes and are left out).
+python3 - "$log" <<'PY' >&2
+import re, sys
+rows = [tuple(map(int, m.groups())) for m in
+        re.finditer(r"lyric syllable (\d+) at_ms (\d+) mono_us (\d+)", open(sys.argv[1], errors="replace").read())]
+errs = []
+for (s0, p0, t0), (s1, p1, t1) in zip(rows, rows[1:]):
+    dt = (t1 - t0) / 1000
+    if s1 == s0 + 1 and 0 < dt <= 2000 and 0 <= p1 - p0 <= 2000:
+        errs.append(abs((p1 - p0) - dt))
+if errs:
+    errs.sort()
+    print(f"soak: lyric steps {len(errs)}, position against clock: median {errs[len(errs) // 2]:.1f} ms, "
+          f"max {errs[-1]:.1f} ms (tempo changes included)")
+else:
+    print("soak: no lyric syllable lines in the log")
+PY
+
+growth=$(awk -v a="$rss0" -v b="$rss1" 'BEGIN { printf "%.1f", (b - a) / 1024 }')
+echo "underruns $((late + short)) dry $dry stuck $stuck rss_growth_mb $growth files_growth $((fds1 - fds0)) threads_growth $((threads1 - threads0))"
