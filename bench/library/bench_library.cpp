@@ -16,6 +16,7 @@
 #include "library/db_songs_model.h"
 #include "library/song_cache.h"
 #include "library/song_database.h"
+#include "support/generated_songs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,20 +31,6 @@
 #include <vector>
 
 namespace {
-
-QString word(quint32 &seed)
-{
-    static const char *syllables[] = {"ro", "sa", "ma", "li", "ne", "to", "ka", "ve", "do", "ri",
-                                      "lu", "na", "mo", "be", "ci", "zé", "pa", "gi", "té", "so"};
-    QString w;
-    const int n = 2 + static_cast<int>(seed % 3);
-    for (int i = 0; i < n; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        w += QString::fromUtf8(syllables[(seed >> 16) % 20]);
-    }
-    w[0] = w[0].toUpper();
-    return w;
-}
 
 struct Timing {
     double best;
@@ -85,24 +72,7 @@ Timing sqliteCommand(const QString &file, const QString &sql)
 
 bool buildDatabase(int songs)
 {
-    quint32 seed = 12345;
-    if (SongCache->StartImport(false) < 0)
-        return false;
-    for (int i = 0; i < songs; ++i) {
-        TVonliraSong s;
-        s.SonglistId = 1 + i % 40;
-        s.Title = word(seed) + ' ' + word(seed);
-        s.Singer = word(seed);
-        s.Author = word(seed);
-        s.Filename = QStringLiteral("/music/karaoke/%1/%2.kar").arg(s.Singer, s.Title);
-        s.Mime = i % 3 ? TVonliraSongFormatMime::KAR : TVonliraSongFormatMime::MP3;
-        s.TempoNew = 100;
-        s.GeneralVolume = 100;
-        s.MD5 = QStringLiteral("00000000000000000000000000000000");
-        if (!SongCache->ImportSong(s))
-            return false;
-    }
-    if (!SongCache->EndImport(false, true))
+    if (!benchlib::ImportGeneratedSongs(songs))
         return false;
     // A few lists sort by their own text columns, the rest by the default order.
     QSqlQuery q(SongDb());

@@ -6,52 +6,12 @@
 
 #include "common/options.h"
 #include "common/paths.h"
-#include "library/song_cache.h"
 #include "library/song_database.h"
+#include "support/generated_songs.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
-
-namespace {
-
-QString word(quint32 &seed)
-{
-    static const char *syllables[] = {"ro", "sa", "ma", "li", "ne", "to", "ka", "ve", "do", "ri",
-                                      "lu", "na", "mo", "be", "ci", "zé", "pa", "gi", "té", "so"};
-    QString w;
-    const int n = 2 + static_cast<int>(seed % 3);
-    for (int i = 0; i < n; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        w += QString::fromUtf8(syllables[(seed >> 16) % 20]);
-    }
-    w[0] = w[0].toUpper();
-    return w;
-}
-
-bool addSongs(int songs)
-{
-    quint32 seed = 12345;
-    if (SongCache->StartImport(false) < 0)
-        return false;
-    for (int i = 0; i < songs; ++i) {
-        TVonliraSong s;
-        s.SonglistId = 1 + i % 40;
-        s.Title = word(seed) + ' ' + word(seed);
-        s.Singer = word(seed);
-        s.Author = word(seed);
-        s.Filename = QStringLiteral("/music/karaoke/%1/%2.kar").arg(s.Singer, s.Title);
-        s.Mime = i % 3 ? TVonliraSongFormatMime::KAR : TVonliraSongFormatMime::MP3;
-        s.TempoNew = 100;
-        s.GeneralVolume = 100;
-        s.MD5 = QStringLiteral("00000000000000000000000000000000");
-        if (!SongCache->ImportSong(s))
-            return false;
-    }
-    return SongCache->EndImport(false, true);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -64,7 +24,7 @@ int main(int argc, char **argv)
     }
     SetDefaultOptions();
     SetupDataPaths(false);
-    if (!CreateDataFolders(false) || !init_database(true) || !addSongs(songs)) {
+    if (!CreateDataFolders(false) || !init_database(true) || !benchlib::ImportGeneratedSongs(songs)) {
         std::fprintf(stderr, "make_library: the database in %s could not be filled\n",
                      qPrintable(DataFolder));
         return 1;
