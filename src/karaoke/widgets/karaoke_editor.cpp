@@ -243,7 +243,8 @@ void TFormKaraokeEditor::buildControls(QBoxLayout *column)
 {
     PanelControls = new QWidget(this);
     PanelControls->setObjectName(QStringLiteral("PanelControls"));
-    auto *row = new QHBoxLayout(PanelControls);
+    // Wraps like the tool bar on a narrow screen.
+    auto *row = new BarFlowLayout(PanelControls);
     row->setContentsMargins(0, 0, 0, 0);
     ButtonPlay = toolButton(PanelControls, "ButtonPlay", QStringLiteral(">"));
     ButtonStop = toolButton(PanelControls, "ButtonStop", QStringLiteral("\u25A0"));
@@ -258,6 +259,7 @@ void TFormKaraokeEditor::buildControls(QBoxLayout *column)
     ProgressSeek->setValue(0);
     ProgressSeek->setTextVisible(false);
     ProgressSeek->setMaximumHeight(14);
+    ProgressSeek->setMinimumWidth(160);
     ProgressSeek->setAttribute(Qt::WA_Hover);
     ProgressSeek->installEventFilter(this);
     BtnNewSyncroLyrics = toolButton(PanelControls, "BtnNewSyncroLyrics",
@@ -280,7 +282,7 @@ void TFormKaraokeEditor::buildControls(QBoxLayout *column)
     row->addWidget(ButtonFW);
     row->addWidget(LabelTime);
     row->addWidget(LabelMet);
-    row->addWidget(ProgressSeek, 1);
+    row->addWidget(ProgressSeek);
     for (QWidget *w :
          std::initializer_list<QWidget *>{BtnNewSyncroLyrics, BtnNewSyncroChords, BtnAddSyncroLyrics,
                                           BtnAddSyncroChords, BtnEndSync, BtnSyncroFontDec, BtnSyncroFontInc})
