@@ -152,7 +152,9 @@ void WindowPlacer::shown(QWidget *w)
         QTimer::singleShot(ms, this, [this, guarded = QPointer<QWidget>(w), frame] {
             if (!guarded || !guarded->isVisible())
                 return;
-            if (frame && guarded->frameGeometry().topLeft() != frame->topLeft())
+            const bool placedByUs = !guarded->isFullScreen() && !guarded->isMaximized() &&
+                                    !(guarded->windowState() & Qt::WindowMinimized);
+            if (frame && placedByUs && guarded->frameGeometry().topLeft() != frame->topLeft())
                 guarded->move(frame->topLeft());
             keepOnScreen(guarded);
             remember(guarded);
