@@ -39,16 +39,59 @@ void printLine(const QString &text)
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The web engine of the online videos ends the process when it runs as
+// root with its sandbox on.
+void allowTheWebEngineAsRoot()
 {
-    // The web engine of the online videos ends the process when it runs as
-    // root with its sandbox on.
     if (::geteuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         std::fprintf(stderr, "Running as root: the web engine's sandbox is turned off\n");
     }
+}
+
+// The first copy: the program with its loading form, ended by its window, a
+// signal or the session; `fileProblem` is said once the main window shows.
+int runFirstCopy(QApplication &app, bool embedded, SingleInstance *instance, MessageBoxNotifier &notifier,
+                 const QString &fileProblem)
+{
+    ProgramComposition program(embedded, instance, &notifier);
+    SignalClose signalClose;
+    signalClose.install({SIGTERM, SIGINT, SIGHUP});
+    QObject::connect(&signalClose, &SignalClose::closeRequested, &signalClose,
+                     [&program] { program.closeForExit(); });
+    // A quit that did not come through the main window's close (the
+    // session manager's) still saves what the close saves.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &signalClose, [&program] {
+        ConfirmExit = false;
+        TwMainW *mainWindow = program.mainWindow();
+        if (mainWindow && mainWindow->isVisible())
+            mainWindow->close();
+    });
+#if QT_CONFIG(sessionmanager)
+    // The session may end the process without a quit: the files then
+    // already hold the song playing now.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &signalClose, [&program](QSessionManager &) {
+        SaveHistorySnapshot();
+        // Leaving the desktop ends the program as a signal does.
+        program.closeForExit();
+    });
+#endif
+    if (!fileProblem.isEmpty()) {
+        // Said where the file named on the command line is said to fail: in
+        // the main window, once it shows.
+        QObject::connect(
+            &program.loading(), &TFormLoading::finished, &signalClose,
+            [fileProblem] { ShowInfoMessage(fileProblem); }, Qt::QueuedConnection);
+    }
+    program.loading().show();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    allowTheWebEngineAsRoot();
     // No shared OpenGL context here: it would start OpenGL (and its software
     // renderer's compiler) at every start; the web-view module makes it when
     // the first online video loads the web engine.
@@ -89,41 +132,7 @@ int main(int argc, char **argv)
     // large or slow file never stops the window.
     SetSongBuildMode(SongBuildMode::Worker);
 
-    int status = 0;
-    {
-        ProgramComposition program(commandLine.embedded, instance.get(), &notifier);
-        SignalClose signalClose;
-        signalClose.install({SIGTERM, SIGINT, SIGHUP});
-        QObject::connect(&signalClose, &SignalClose::closeRequested, &signalClose,
-                         [&program] { program.closeForExit(); });
-        // A quit that did not come through the main window's close (the
-        // session manager's) still saves what the close saves.
-        QObject::connect(&app, &QCoreApplication::aboutToQuit, &signalClose, [&program] {
-            ConfirmExit = false;
-            TwMainW *mainWindow = program.mainWindow();
-            if (mainWindow && mainWindow->isVisible())
-                mainWindow->close();
-        });
-#if QT_CONFIG(sessionmanager)
-        // The session may end the process without a quit: the files then
-        // already hold the song playing now.
-        QObject::connect(&app, &QGuiApplication::commitDataRequest, &signalClose,
-                         [&program](QSessionManager &) {
-                             SaveHistorySnapshot();
-                             // Leaving the desktop ends the program as a signal does.
-                             program.closeForExit();
-                         });
-#endif
-        if (!fileProblem.isEmpty()) {
-            // Said where the file named on the command line is said to fail: in
-            // the main window, once it shows.
-            QObject::connect(
-                &program.loading(), &TFormLoading::finished, &signalClose,
-                [fileProblem] { ShowInfoMessage(fileProblem); }, Qt::QueuedConnection);
-        }
-        program.loading().show();
-        status = QApplication::exec();
-    }
+    const int status = runFirstCopy(app, commandLine.embedded, instance.get(), notifier, fileProblem);
     if (commandLine.embedded && RemoteConnectFailed)
         printLine(LngText("LngRemoteNoAnswer",
                           "Nothing answered on 127.0.0.1:%1: the karaoke-screen mode needs its host program "
