@@ -47,6 +47,35 @@ bool writeBlock(Device &d, int frames, bool &fed)
     return true;
 }
 
+// While syncs wait to be heard, the thread does not sleep in a
+// write that may block for a whole request of the sound server:
+// it sleeps until the next sync is due or room for the period is
+// expected, whichever comes first, and hands over what fell due.
+void waitForRoomOrDueSync(Device &d, int frames, std::chrono::microseconds period)
+{
+    for (;;) {
+        double dueIn = 0;
+        {
+            LayerLock lock;
+            const double heard = d.heardFrame();
+            d.releaseHeldSyncs(heard);
+            if (d.heldCount == 0)
+                break;
+            dueIn = (d.held[d.heldHead].frame - heard) / d.rate;
+        }
+        if (d.stop.load())
+            break;
+        const long room = Pa_GetStreamWriteAvailable(d.pa);
+        if (room < 0 || room >= frames)
+            break;
+        const double roomIn = static_cast<double>(frames - room) / d.rate;
+        const auto soonest = std::chrono::microseconds(static_cast<qint64>(std::min(dueIn, roomIn) * 1e6));
+        const auto wait = std::clamp(soonest, std::chrono::microseconds(1000), period);
+        std::unique_lock lk(d.sleepMutex);
+        d.sleepCv.wait_for(lk, wait, [&d] { return d.stop.load(); });
+    }
+}
+
 } // namespace
 
 void Layer::runSoundSystemOutput(Device &d, int frames)
@@ -101,32 +130,7 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
             continue;
         }
         if (!lost) {
-            // While syncs wait to be heard, the thread does not sleep in a
-            // write that may block for a whole request of the sound server:
-            // it sleeps until the next sync is due or room for the period is
-            // expected, whichever comes first, and hands over what fell due.
-            for (;;) {
-                double dueIn = 0;
-                {
-                    LayerLock lock;
-                    const double heard = d.heardFrame();
-                    d.releaseHeldSyncs(heard);
-                    if (d.heldCount == 0)
-                        break;
-                    dueIn = (d.held[d.heldHead].frame - heard) / d.rate;
-                }
-                if (d.stop.load())
-                    break;
-                const long room = Pa_GetStreamWriteAvailable(d.pa);
-                if (room < 0 || room >= frames)
-                    break;
-                const double roomIn = static_cast<double>(frames - room) / d.rate;
-                const auto soonest =
-                    std::chrono::microseconds(static_cast<qint64>(std::min(dueIn, roomIn) * 1e6));
-                const auto wait = std::clamp(soonest, std::chrono::microseconds(1000), period);
-                std::unique_lock lk(d.sleepMutex);
-                d.sleepCv.wait_for(lk, wait, [&d] { return d.stop.load(); });
-            }
+            waitForRoomOrDueSync(d, frames, period);
             if (writeBlock(d, frames, fed))
                 continue;
             // The server stopped or the sink was removed: every further write
