@@ -1,21 +1,25 @@
 // Imports a folder of small generated songs (half karaoke MIDI files, half
-// MP3 files of silent frames) into one song list, the way the file browser
-// does: list the folder, StartImport, ImportSongFile for each file through
-// the engine's check-only start, EndImport. Prints files per second.
+// MP3 files of silent frames) into one song list the way the file browser
+// does: the folder listed, then the browser's import run (its files read on
+// worker threads through the engine's check-only start, the rows written in
+// batches on the main thread), to its end. Prints files per second.
 //
 //   bench_import [COUNT [PER]]  generate COUNT files (10,000) in a temporary
 //                               folder (PER > 0: in sub-folders of PER files
 //                               each), import them three times (a fresh
 //                               database each time), print the best and median
 //   bench_import --make DIR N [PER]  only generate N files into DIR
-//   bench_import --import DIR   import DIR (and its sub-folders) once into a
-//                               fresh database
+//   bench_import --import DIR [THREADS]  import DIR (and its sub-folders) once
+//                               into a fresh database (THREADS: the reading
+//                               threads, one a core by default)
+// run.sh times --import as a whole process against `file` on the same folder.
 
 #include "audio/audio_api.h"
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
 #include "engine/player/song_start.h"
+#include "library/browser_import_run.h"
 #include "library/file_searches.h"
 #include "library/generic_track_names.h"
 #include "library/media_import.h"
@@ -27,6 +31,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -100,7 +105,7 @@ bool setUp(const QString &dataDir)
     if (!CreateDataFolders(false) || !init_database(true))
         return false;
     InitGenericTrackNames();
-    SetSongProbe(ProbeSongForImport);
+    SetSongProbe(CheckSongFile);
     return true;
 }
 
@@ -112,7 +117,7 @@ struct Run {
 };
 
 // One import of the folder into list 1, from the listing to the commit.
-bool importFolder(const QString &folder, Run &run)
+bool importFolder(const QString &folder, int threads, Run &run)
 {
     QTemporaryDir data;
     if (!data.isValid() || !setUp(data.path()))
@@ -121,23 +126,25 @@ bool importFolder(const QString &folder, Run &run)
     t.start();
     QStringList files;
     GetFilesFiltered(folder, QStringLiteral("*.mid;*.kar;*.mp3"), QString(), files, true);
-    if (SongCache->StartImport(true) < 0)
+    BrowserImportRun importRun(MakeSongCacheImporter());
+    if (threads > 0)
+        importRun.setProbeThreads(threads);
+    BrowserImportHooks hooks;
+    hooks.message = [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text.trimmed())); };
+    importRun.setHooks(hooks);
+    QEventLoop loop;
+    QObject::connect(&importRun, &BrowserImportRun::finished, &loop, &QEventLoop::quit);
+    if (!importRun.start(files, 0, true))
         return false;
-    // As a bulk import does: each folder is listed once for the side-file
-    // look-ups.
-    const FolderListingScope listings;
-    for (const QString &f : files) {
-        const int r = ImportSongFile(f, 1);
-        run.imported += r == kImportDone ? 1 : 0;
-        run.failed += r == kImportFailed ? 1 : 0;
-    }
-    if (!SongCache->EndImport(false, false))
-        return false;
+    if (importRun.running())
+        loop.exec();
     run.ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    run.imported = importRun.imported();
+    run.failed = int(importRun.failedPaths().size());
     for (const TVonliraSong &s : SongCache->songs(1))
         run.karaoke += s.Karaoke ? 1 : 0;
     CloseDatabaseAndCache();
-    return true;
+    return run.imported + run.failed + importRun.duplicatePaths().size() == files.size();
 }
 
 void print(const Run &r)
@@ -161,9 +168,9 @@ int main(int argc, char **argv)
         return 1;
     }
     int status = 0;
-    if (args.size() == 2 && args[0] == QStringLiteral("--import")) {
+    if (args.size() >= 2 && args[0] == QStringLiteral("--import")) {
         Run r;
-        status = importFolder(args[1], r) ? 0 : 1;
+        status = importFolder(args[1], args.value(2).toInt(), r) ? 0 : 1;
         if (status == 0)
             print(r);
     } else {
@@ -175,7 +182,7 @@ int main(int argc, char **argv)
         std::vector<double> ms;
         for (int i = 0; i < 3 && status == 0; ++i) {
             Run r;
-            if (!importFolder(songs.path(), r)) {
+            if (!importFolder(songs.path(), 0, r)) {
                 status = 1;
                 break;
             }

@@ -1,19 +1,23 @@
 #include "library/browser_import_run.h"
 
 #include "common/notifier.h"
-#include "common/paths.h"
 #include "common/texts.h"
+#include "library/import_probe_pool.h"
 #include "library/media_import.h"
 #include "library/song_cache.h"
 #include "library/song_db_writes.h"
 
-#include <QTimer>
+#include <QElapsedTimer>
+#include <QMetaObject>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
 
 int activeRuns = 0;
+// The UI thread writes rows for this long at most before the event loop runs.
+constexpr qint64 kTurnMs = 10;
 
 class SongCacheImporter : public BrowserImporter {
 public:
@@ -22,6 +26,11 @@ public:
         return SongCache && SongCache->StartImport(skipDuplicates) >= 0;
     }
     int importFile(const QString &path, int songlistId) override { return ImportSongFile(path, songlistId); }
+    ImportFileProbe probeFile(const QString &path) override { return ProbeImportFile(path); }
+    int importProbedFile(const QString &path, int songlistId, const ImportFileProbe &probed) override
+    {
+        return ImportProbedSongFile(path, probed, songlistId);
+    }
     bool endImport(bool refresh, bool skipInvalidate) override
     {
         return SongCache && SongCache->EndImport(refresh, skipInvalidate);
@@ -42,6 +51,16 @@ QString cacheError()
 } // namespace
 
 bool BrowserSkipDuplicates = false;
+
+ImportFileProbe BrowserImporter::probeFile(const QString &)
+{
+    return ImportFileProbe();
+}
+
+int BrowserImporter::importProbedFile(const QString &path, int songlistId, const ImportFileProbe &)
+{
+    return importFile(path, songlistId);
+}
 
 std::unique_ptr<BrowserImporter> MakeSongCacheImporter()
 {
@@ -68,22 +87,17 @@ bool BrowserImportActive()
 }
 
 BrowserImportRun::BrowserImportRun(std::unique_ptr<BrowserImporter> importer, QObject *parent)
-    : QObject(parent), importer_(std::move(importer)), timer_(new QTimer(this))
+    : QObject(parent), importer_(std::move(importer)), probeThreads_(ImportProbePool::DefaultThreads())
 {
-    // One file per tick; between ticks the event loop runs, which is where
-    // STOP and the rest of the program are served.
-    timer_->setInterval(0);
-    connect(timer_, &QTimer::timeout, this, [this] { step(); });
 }
 
 BrowserImportRun::~BrowserImportRun()
 {
     // A run cut short by the window's end must not leave the transaction open.
     if (running_) {
-        timer_->stop();
+        pool_.reset();
         if (importer_)
             importer_->abortImport();
-        listing_.reset();
         running_ = false;
         --activeRuns;
         RunWaitingSongDbWrites();
@@ -93,6 +107,11 @@ BrowserImportRun::~BrowserImportRun()
 void BrowserImportRun::setHooks(BrowserImportHooks hooks)
 {
     hooks_ = std::move(hooks);
+}
+
+void BrowserImportRun::setProbeThreads(int threads)
+{
+    probeThreads_ = std::clamp(threads, 1, ImportProbePool::kMaxThreads);
 }
 
 void BrowserImportRun::setImporter(std::unique_ptr<BrowserImporter> importer)
@@ -140,31 +159,79 @@ bool BrowserImportRun::start(const QStringList &files, int listIndex, bool skipD
     }
     running_ = true;
     ++activeRuns;
-    // The side-file look-ups of the import list each folder once.
-    listing_ = std::make_unique<FolderListingScope>();
+    BrowserImporter *reader = importer_.get();
+    pool_ = std::make_unique<ImportProbePool>(
+        files_, [reader](const QString &path) { return reader->probeFile(path); }, probeThreads_,
+        [this] { schedulePump(); });
     if (hooks_.runningChanged)
         hooks_.runningChanged(true);
-    timer_->start();
+    schedulePump();
     return true;
 }
 
 void BrowserImportRun::stop()
 {
-    if (running_)
-        stopRequested_ = true;
+    if (!running_)
+        return;
+    stopRequested_ = true;
+    // Acts now, not when the file the run waits for has been read.
+    schedulePump();
+}
+
+void BrowserImportRun::schedulePump()
+{
+    // Thread-safe: posted to this object's thread, dropped with the object.
+    QMetaObject::invokeMethod(
+        this, [this] { pump(); }, Qt::QueuedConnection);
+}
+
+void BrowserImportRun::pump()
+{
+    QElapsedTimer turn;
+    turn.start();
+    while (advance(false) == Advance::Wrote) {
+        if (turn.elapsed() >= kTurnMs) {
+            schedulePump();
+            return;
+        }
+    }
 }
 
 bool BrowserImportRun::step()
 {
+    return advance(true) == Advance::Wrote;
+}
+
+BrowserImportRun::Advance BrowserImportRun::advance(bool wait)
+{
     if (!running_ || finishing_)
-        return false;
+        return Advance::Ended;
     if (stopRequested_ || next_ >= files_.size()) {
         finish(QString());
-        return false;
+        return Advance::Ended;
     }
+    ImportFileProbe probed;
+    if (!pool_->takeNext(probed, wait)) {
+        if (!wait)
+            return Advance::NotRead;
+        finish(QString());
+        return Advance::Ended;
+    }
+    if (!writeRow(files_.at(next_++), probed))
+        return Advance::Ended;
+    if (stopRequested_ || next_ >= files_.size()) {
+        finish(QString());
+        return Advance::Ended;
+    }
+    return Advance::Wrote;
+}
+
+// One row, and the batch commit after every kCommitEvery imported files;
+// false when the run ended on an error.
+bool BrowserImportRun::writeRow(const QString &path, const ImportFileProbe &probed)
+{
     try {
-        const QString path = files_.at(next_++);
-        const int r = importer_->importFile(path, listIndex_ + 1);
+        const int r = importer_->importProbedFile(path, listIndex_ + 1, probed);
         if (r == kImportDone)
             ++imported_;
         else if (r == kImportDuplicate)
@@ -196,10 +263,6 @@ bool BrowserImportRun::step()
         finish(QStringLiteral("unknown error"));
         return false;
     }
-    if (stopRequested_ || next_ >= files_.size()) {
-        finish(QString());
-        return false;
-    }
     return true;
 }
 
@@ -214,8 +277,8 @@ void BrowserImportRun::finish(const QString &error)
     if (!running_ || finishing_)
         return;
     finishing_ = true;
-    timer_->stop();
-    listing_.reset();
+    // The workers finish the files they read; nothing else is read.
+    pool_.reset();
 
     // Commit or roll back before any message box, so no transaction stays
     // open while a box waits for the user.

@@ -1,20 +1,22 @@
 #pragma once
-// The import of files picked in the file browser into one song list. It
-// runs on the UI thread as a timer-driven state machine, one file per
-// tick, so the window, STOP and the rest of the program stay responsive
-// between files. Each file goes through ImportSongFile inside a song-cache
-// bulk import; every 1,000 imported files the batch is committed and a new
-// one started, so STOP keeps every committed batch and discards only the
-// files imported since the last commit. At the end it reports the failed
-// and the skipped files by path, then reloads the target list and lets
-// the database window refresh.
+// The import of files picked in the file browser into one song list. The
+// files are read (opened, their tags and tempo looked at) on a pool of
+// worker threads (import_probe_pool.h) while the UI thread only writes
+// their rows, in the order of the list, and reports progress; it writes
+// what has been read in short turns between which the event loop runs, so
+// the window, STOP and the rest of the program stay responsive. The rows go
+// in inside a song-cache bulk import; every 1,000 imported files the batch
+// is committed and a new one started, so STOP keeps every committed batch
+// and discards only the files imported since the last commit. At the end
+// it reports the failed and the skipped files by path, then reloads the
+// target list and lets the database window refresh.
 //
 // The files are fixed when the import starts. While it runs, start()
 // starts nothing, and writers of the database hand their writes to
 // RunSongDbWrite (song_db_writes.h), which the run serves after each commit
 // and at its end.
 //
-// Thread: UI thread.
+// Thread: UI thread; BrowserImporter::probeFile runs on the workers.
 
 #include <QObject>
 #include <QString>
@@ -23,8 +25,8 @@
 #include <functional>
 #include <memory>
 
-class FolderListingScope;
-class QTimer;
+class ImportProbePool;
+struct ImportFileProbe;
 
 // The song-cache calls the import makes; tests replace them by a fake.
 class BrowserImporter {
@@ -35,6 +37,11 @@ public:
     // One file into song list `songlistId` (1 to 40): 0 imported, 1 skipped
     // as a duplicate, 2 failed (media_import.h).
     virtual int importFile(const QString &path, int songlistId) = 0;
+    // Reads what the file's row needs; any thread, several at once. The
+    // default reads nothing.
+    virtual ImportFileProbe probeFile(const QString &path);
+    // The file's row from what probeFile read; the default is importFile.
+    virtual int importProbedFile(const QString &path, int songlistId, const ImportFileProbe &probed);
     // Commits the running batch: `refresh` false and `skipInvalidate` true
     // commit without reloading the cached lists.
     virtual bool endImport(bool refresh, bool skipInvalidate) = 0;
@@ -93,12 +100,17 @@ public:
     // an index out of range, for no files, or when the bulk import cannot
     // begin.
     bool start(const QStringList &files, int listIndex, bool skipDuplicates);
-    // STOP: the run ends after the file being imported.
+    // STOP: the run ends after the file being imported; the workers finish
+    // the files they read and start no other.
     void stop();
     bool running() const { return running_; }
+    // The worker threads of the runs started from now on (1 to 8); one a
+    // core by default.
+    void setProbeThreads(int threads);
 
-    // Imports the next file; false once the run has ended. The timer calls
-    // it; tests call it directly instead of waiting for the timer.
+    // Imports the next file, waiting for it to be read; false once the run
+    // has ended. Tests call it directly instead of waiting for the event
+    // loop.
     bool step();
     // Steps until the run ends.
     void runToEnd();
@@ -115,13 +127,20 @@ signals:
     void finished();
 
 private:
+    enum class Advance { Wrote, NotRead, Ended };
+    Advance advance(bool wait);
+    bool writeRow(const QString &path, const ImportFileProbe &probed);
+    // Writes the files read so far for a short while, then lets the event
+    // loop run.
+    void pump();
+    void schedulePump();
     void finish(const QString &error);
     void say(const QString &text);
 
     std::unique_ptr<BrowserImporter> importer_;
     BrowserImportHooks hooks_;
-    QTimer *timer_ = nullptr;
-    std::unique_ptr<FolderListingScope> listing_;
+    std::unique_ptr<ImportProbePool> pool_;
+    int probeThreads_;
     QStringList files_;
     QStringList failed_;
     QStringList duplicates_;

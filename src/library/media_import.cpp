@@ -53,6 +53,53 @@ QString flagText(bool flag)
     return flag ? QStringLiteral("-1") : QStringLiteral("0");
 }
 
+ImportFileProbe failedProbe(ImportFileProbe &p)
+{
+    p.opened = false;
+    return p;
+}
+
+// What stops a file before its row: no import running, a list out of
+// range (failed) or the file already in the database (a duplicate).
+int checkBeforeRow(const QString &FileName, int SonglistId)
+{
+    if (!SongCache || !SongCache->importActive() || SonglistId < 1 || SonglistId > 40)
+        return kImportFailed;
+    if (SongCache->CheckDuplicate(FileName)) {
+        LogText(QStringLiteral("Skip duplicate"), FileName);
+        return kImportDuplicate;
+    }
+    return kImportDone;
+}
+
+int writeRow(const QString &FileName, const ImportFileProbe &p, int SonglistId)
+{
+    if (!p.opened)
+        return kImportFailed;
+    TVonliraSong song;
+    song.SonglistId = SonglistId;
+    song.Filename = FileName;
+    song.Title = p.title;
+    song.Author = p.author;
+    song.Singer = p.singer;
+    song.Mime = p.kind;
+    song.Karaoke = p.karaoke;
+    song.Chords = false;
+    song.TempoOld = p.tempoOld;
+    song.TempoNew = 100;
+    song.GeneralVolume = 100;
+    song.Transpose = 0;
+    song.StartPos = 0;
+    song.EndPos = 0;
+    song.MD5 = QStringLiteral("00000000000000000000000000000000");
+    LogText(QStringLiteral("Start import"), FileName);
+    const bool ok = SongCache->ImportSong(song);
+    const QString sep = QStringLiteral("\n\r");
+    LogText(ok ? QStringLiteral("End Import") : QStringLiteral("KO import"),
+            p.title + sep + p.singer + sep + QString::number(p.tempoOld) + sep + flagText(p.karaoke));
+    return ok ? kImportDone : kImportFailed;
+}
+
 } // namespace
 
 void SetSongProbe(SongProbe probe)
@@ -118,43 +165,31 @@ void TitleFromMidiFile(const QString &fileName, QString &Title, QString &Singer,
     TitleFromMidiFile(file, Title, Singer, TempoBpm);
 }
 
-int ImportSongFile(const QString &FileName, int SonglistId)
+ImportFileProbe ProbeImportFile(const QString &FileName)
 {
-    VONLIRA_ASSERT_UI_THREAD();
+    ImportFileProbe p;
     const QString fileTitle = QFileInfo(FileName).completeBaseName();
-    QString title = fileTitle;
-    QString author;
-    QString singer;
-    qint32 tempoOld = 0;
-    bool karaoke = false;
-
-    if (!SongCache || !SongCache->importActive() || SonglistId < 1 || SonglistId > 40)
-        return kImportFailed;
-    if (SongCache->CheckDuplicate(FileName)) {
-        LogText(QStringLiteral("Skip duplicate"), FileName);
-        return kImportDuplicate;
-    }
-
+    p.title = fileTitle;
     using F = TVonliraSongFormatMime;
-    const F kind = GetSongFormatMime(FileName);
-    switch (kind) {
+    p.kind = GetSongFormatMime(FileName);
+    switch (p.kind) {
     case F::MID:
     case F::KAR: {
         const SongProbeResult r = probe(FileName);
         if (!r.streamCreated)
-            return kImportFailed;
-        karaoke = hasKaraoke(r);
+            return failedProbe(p);
+        p.karaoke = hasKaraoke(r);
         if (r.karType == ktSysex) {
             int bpm = 0;
-            TitleFromMidiFile(FileName, title, singer, bpm);
-            tempoOld = bpm;
+            TitleFromMidiFile(FileName, p.title, p.singer, bpm);
+            p.tempoOld = bpm;
         } else {
-            tempoOld = bpmOfTempo(r.firstMidiTempo);
+            p.tempoOld = bpmOfTempo(r.firstMidiTempo);
         }
-        title = cleanText(title);
-        singer = cleanText(singer);
-        if (IsGenericTrackName(title))
-            title = fileTitle;
+        p.title = cleanText(p.title);
+        p.singer = cleanText(p.singer);
+        if (IsGenericTrackName(p.title))
+            p.title = fileTitle;
         break;
     }
     case F::MP3:
@@ -162,61 +197,53 @@ int ImportSongFile(const QString &FileName, int SonglistId)
     case F::CDG: {
         const SongProbeResult r = probe(FileName);
         if (!r.streamCreated)
-            return kImportFailed;
-        karaoke = hasKaraoke(r);
-        tempoOld = 100;
+            return failedProbe(p);
+        p.karaoke = hasKaraoke(r);
+        p.tempoOld = 100;
         break;
     }
     case F::ZIP: {
         // The check extracts the archive to names of its own.
         const SongProbeResult r = probe(FileName);
         if (!r.streamCreated)
-            return kImportFailed;
-        karaoke = hasKaraoke(r);
+            return failedProbe(p);
+        p.karaoke = hasKaraoke(r);
         break;
     }
     case F::VMK: {
         // The check reads the header straight from the package.
         const SongProbeResult r = probe(FileName);
         if (!r.streamCreated)
-            return kImportFailed;
-        karaoke = hasKaraoke(r);
+            return failedProbe(p);
+        p.karaoke = hasKaraoke(r);
         auto headerText = [](const QString &text) {
             QString t = text;
             while (!t.isEmpty() && t.back().isSpace())
                 t.chop(1);
             return RemoveFileNameSigns(t);
         };
-        title = headerText(r.headerTitle);
-        singer = headerText(r.headerArtist);
-        author = headerText(r.headerAuthor);
+        p.title = headerText(r.headerTitle);
+        p.singer = headerText(r.headerArtist);
+        p.author = headerText(r.headerAuthor);
         break;
     }
     default:
         // Videos, documents, pictures and the rest are not opened.
         break;
     }
+    return p;
+}
 
-    TVonliraSong song;
-    song.SonglistId = SonglistId;
-    song.Filename = FileName;
-    song.Title = title;
-    song.Author = author;
-    song.Singer = singer;
-    song.Mime = kind;
-    song.Karaoke = karaoke;
-    song.Chords = false;
-    song.TempoOld = tempoOld;
-    song.TempoNew = 100;
-    song.GeneralVolume = 100;
-    song.Transpose = 0;
-    song.StartPos = 0;
-    song.EndPos = 0;
-    song.MD5 = QStringLiteral("00000000000000000000000000000000");
-    LogText(QStringLiteral("Start import"), FileName);
-    const bool ok = SongCache->ImportSong(song);
-    const QString sep = QStringLiteral("\n\r");
-    LogText(ok ? QStringLiteral("End Import") : QStringLiteral("KO import"),
-            title + sep + singer + sep + QString::number(tempoOld) + sep + flagText(karaoke));
-    return ok ? kImportDone : kImportFailed;
+int ImportProbedSongFile(const QString &FileName, const ImportFileProbe &probed, int SonglistId)
+{
+    VONLIRA_ASSERT_UI_THREAD();
+    const int checked = checkBeforeRow(FileName, SonglistId);
+    return checked != kImportDone ? checked : writeRow(FileName, probed, SonglistId);
+}
+
+int ImportSongFile(const QString &FileName, int SonglistId)
+{
+    VONLIRA_ASSERT_UI_THREAD();
+    const int checked = checkBeforeRow(FileName, SonglistId);
+    return checked != kImportDone ? checked : writeRow(FileName, ProbeImportFile(FileName), SonglistId);
 }

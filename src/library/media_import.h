@@ -9,10 +9,12 @@
 // (common/paths.h) alive around the loop, so that the side-file look-ups
 // list each folder once instead of once per file.
 //
-// Thread: UI thread (the probe opens streams; the import holds the main
-// database connection's transaction).
+// Thread: ProbeImportFile on any thread, several at once (it opens the file
+// through the song probe and writes nothing); the rest on the UI thread (the
+// import holds the main database connection's transaction).
 
 #include "common/player_state.h"
+#include "library/song_format.h"
 
 #include <QString>
 
@@ -52,6 +54,24 @@ inline constexpr int kImportFailed = 2;
 // failed (the file does not play, no import is running, the list is out of
 // range or the row could not be written).
 int ImportSongFile(const QString &FileName, int SonglistId);
+
+// What a file's row takes from the file: its kind, texts, original tempo and
+// karaoke flag. `opened` is false when a kind that must open did not (the
+// file then fails to import).
+struct ImportFileProbe {
+    bool opened = true;
+    TVonliraSongFormatMime kind = TVonliraSongFormatMime::NONE;
+    QString title;
+    QString singer;
+    QString author;
+    qint32 tempoOld = 0;
+    bool karaoke = false;
+};
+// Reads the file as ImportSongFile does before it writes the row. Any thread.
+ImportFileProbe ProbeImportFile(const QString &FileName);
+// ImportSongFile with the file already read by ProbeImportFile: the same
+// checks and the same row.
+int ImportProbedSongFile(const QString &FileName, const ImportFileProbe &probed, int SonglistId);
 
 // True when the file opens and has karaoke text of any kind. Logs "invalid
 // file" (through the probe) when it does not open.

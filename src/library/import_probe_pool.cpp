@@ -1,0 +1,97 @@
+#include "library/import_probe_pool.h"
+
+#include "common/paths.h"
+
+#include <algorithm>
+
+ImportProbePool::ImportProbePool(QStringList files, Reader read, int threads, std::function<void()> ready)
+    : files_(std::move(files)), read_(std::move(read)), ready_(std::move(ready)), results_(files_.size())
+{
+    const int n = std::clamp(threads, 1, kMaxThreads);
+    workers_.reserve(n);
+    for (int i = 0; i < n; ++i)
+        workers_.emplace_back([this] { work(); });
+}
+
+ImportProbePool::~ImportProbePool()
+{
+    stop();
+    for (std::thread &t : workers_)
+        t.join();
+}
+
+int ImportProbePool::DefaultThreads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(cores), 1, kMaxThreads);
+}
+
+ImportFileProbe ImportProbePool::readOne(const QString &path) const
+{
+    try {
+        return read_(path);
+    } catch (...) {
+        // A file that cannot be read fails alone; the run goes on.
+        ImportFileProbe failed;
+        failed.opened = false;
+        return failed;
+    }
+}
+
+void ImportProbePool::work()
+{
+    const FolderListingScope listings;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        claimable_.wait(lock, [this] {
+            return stopped_ || nextRead_ >= files_.size() || nextRead_ < head_ + kReadAhead;
+        });
+        if (stopped_ || nextRead_ >= files_.size())
+            return;
+        const int index = nextRead_++;
+        lock.unlock();
+        ImportFileProbe result = readOne(files_.at(index));
+        lock.lock();
+        results_[index] = std::move(result);
+        if (index != head_)
+            continue;
+        done_.notify_all();
+        if (waiting_ && ready_) {
+            waiting_ = false;
+            lock.unlock();
+            ready_();
+            lock.lock();
+        }
+    }
+}
+
+bool ImportProbePool::takeNext(ImportFileProbe &out, bool wait)
+{
+    std::unique_lock lock(mutex_);
+    if (stopped_ || head_ >= files_.size())
+        return false;
+    if (!results_[head_]) {
+        if (!wait) {
+            waiting_ = true;
+            return false;
+        }
+        done_.wait(lock, [this] { return stopped_ || results_[head_].has_value(); });
+        if (stopped_)
+            return false;
+    }
+    out = std::move(*results_[head_]);
+    results_[head_].reset();
+    ++head_;
+    claimable_.notify_all();
+    return true;
+}
+
+void ImportProbePool::stop()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    claimable_.notify_all();
+    done_.notify_all();
+}
