@@ -1,7 +1,9 @@
 #include "shell/widgets/main_window.h"
 #include "engine/player/playing_song.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_mixer.h"
 #include "shell/widgets/main_window_player_view.h"
+#include "shell/widgets/main_window_song_lists.h"
 
 #include "chords/chord_marks.h"
 #include "common/hook_check.h"
@@ -12,6 +14,7 @@
 #include "karaoke/widgets/song_book_widget.h"
 #include "library/songlist_view.h"
 #include "shell/languages/languages.h"
+#include "shell/mainwindow/window_commands.h"
 #include "shell/startup/command_line.h"
 #include "shell/startup/single_instance.h"
 #include "shell/widgets/karaoke_panel.h"
@@ -83,6 +86,36 @@ TwMainW::~TwMainW()
         wMainW = nullptr;
 }
 
+void TwMainW::showSongList(const SongListViewInfo &info)
+{
+    songLists_->showSongList(info);
+}
+
+void TwMainW::closeSongList()
+{
+    songLists_->closeSongList();
+}
+
+void TwMainW::clearSearchBox()
+{
+    songLists_->clearSearchBox();
+}
+
+void TwMainW::showImportBrowser()
+{
+    // The file browser window plugs in here once it exists.
+    const WindowCommands &commands = GlobalWindowCommands();
+    if (commands.showImportBrowser)
+        commands.showImportBrowser();
+    else
+        LogLine(QStringLiteral("import browser requested"));
+}
+
+void TwMainW::ButtonSongListClick()
+{
+    songLists_->ButtonSongListClick();
+}
+
 QWidget *TwMainW::karaokePanel() const
 {
     return PanelKaraoke;
@@ -120,7 +153,7 @@ StartupHooks TwMainW::startupHooks()
     if (!hooks.setControlsRef)
         hooks.setControlsRef = [this] { SetControlsRef(); };
     if (!hooks.showOutputDevices)
-        hooks.showOutputDevices = [this](const QStringList &outputs) { showOutputDevices(outputs); };
+        hooks.showOutputDevices = [this](const QStringList &outputs) { mixer_->showOutputDevices(outputs); };
     return hooks;
 }
 
@@ -168,7 +201,7 @@ void TwMainW::FormCreate()
     if (hooks.buildMenu)
         hooks.buildMenu(*this);
     LogText(QStringLiteral("SysInfo"), sysInfo_);
-    SetSongListPosition();
+    songLists_->SetSongListPosition();
 
     FStartupFileDone = false;
     TimerEvent.start();

@@ -103,11 +103,6 @@ public:
     void clearSearchBox() override;
     void showImportBrowser() override;
     SongGridView *songGrid() const { return StringGrid1; }
-    // The grid's place: docked at the left (list) or the bottom (tiles).
-    void SetSongListPosition();
-    // Row height, text size and width of the list by SONGLIST_SIZE.
-    void ApplySongListSize();
-
     // Set by a gesture so that the click the same touch produces is
     // ignored; every click handler that tests it clears it.
     bool StopGesture = false;
@@ -163,49 +158,10 @@ public:
     const TimerWindowFlags &controlFlags() const { return controlFlags_; }
     // <<< transport and keys: public
 
-    // ---- song-list selector, search bar, letter panel, quick-list bar
-    // (main_window_lists.cpp)
-    void RunSearchCommand();
-    // >>> song lists: public
-    // "Add F10" and "Del Song" of the quick-list bar.
-    void ButtonAddF10Click();
-    void ButtonDelF10Click();
-    // A letter typed in the song-list view: the next song whose title
-    // begins with it is selected.
-    void JumpToLetter(QChar letter);
-    // The lists panel: "Song Lists", the karaoke panel's list image, the
-    // current-list controls, the folder button and the list buttons (Tag:
-    // the list index, -255 closes the panel).
+    // ---- song lists, search and the quick-list bar
+    class MainWindowSongLists &songLists() { return *songLists_; }
+    // "Song Lists" (the video search's list button too).
     void ButtonSongListClick();
-    void ImageSlistChngClick();
-    void ImageSongListClick();
-    void ButtonMYSONGSClick();
-    void SlistSpButtonClick(int tag);
-    // A long tap on a list button: files are imported into that list.
-    void SlistSpButtonGesture(int tag);
-    void ButtonSlistInfoClick();
-    void ButtonSlistCloseClick();
-    void ButtonReturnVideoClick();
-    // The search bar: "Search", its long tap, "[A]..[Z]" and the letters.
-    void ButtonSearchMouseDown();
-    void ButtonSearchGesture();
-    void ButtonABZExpandClick();
-    void LecterSpButtonMouseDown(const QString &text, int tag);
-    // The letter panel in the search bar's place.
-    void ShowLettersPanel();
-    bool lettersPanelOpen() const { return LettersPanelOpen; }
-    bool listsPanelShown() const;
-    // Runs the filter of the shown list now (the search timer's end).
-    void EditSearchTyping();
-    bool searchFilterPending() const;
-    // The quick-list bar and the demo folder's delete button.
-    void ButtonClearF10Click();
-    void ButtonSaveF10Click();
-    void ButtonF10RenameClick();
-    void ButtonDelSongClick();
-    // The full-screen view's list images (ImageSongList, ImageSlistChng).
-    void SetListImagesVisible(bool visible);
-    // <<< song lists: public
 
     // ---- next-song box, mix mode, stage controls, full screen, warning
     // callout (main_window_stage.cpp)
@@ -266,14 +222,10 @@ public:
     // The song book's place in the karaoke panel (shown in song-book mode).
     QWidget *songBookLayout() const { return LayoutSongBook; }
 
-    // >>> mixer and window helpers: public (main_window_helpers.cpp)
-    // The mixer button, the panel's X and the keys X and I: the panel on or
-    // off (filling the window with FULLSCREEN_MIXER).
-    void ButtonMixerClick();
-    bool mixerShown() const;
-    class MixerPanel *mixerPanel() const { return PanelMixer; }
-    // While set, the digit and letter keys switch the mixer's channels.
-    bool FMixerInstrumentMode = false;
+    // The mixer panel and its button.
+    class MainWindowMixer &mixer() { return *mixer_; }
+    class MixerPanel *mixerPanel() const;
+    // >>> window helpers: public (main_window_helpers.cpp)
     // The visual options on the whole window; keepStopped leaves the lyrics
     // screens of a stopped song as they are.
     void APPLY_VISUAL_OPTION(bool keepStopped);
@@ -284,7 +236,7 @@ public:
     // The loaded song emptied; the labels read "No song".
     void ClearCurrentSong();
     void SetControlsRef();
-    // <<< mixer and window helpers: public
+    // <<< window helpers: public
 
     // >>> embedded mode and exit: public (main_window_remote.cpp)
     // The embedded mode's karaoke-screen layout: status bar, top bar,
@@ -329,11 +281,9 @@ private:
     void buildContent();
     // Each group of controls builds its widgets into the window's bars.
     void buildTransportControls();
-    void buildSongListControls();
     void buildStageControls();
     // Each group applies its part of a tick.
     void applyTickTransport(const TimerViewState &v);
-    void applyTickLists(const TimerViewState &v);
     void applyTickStage(const TimerViewState &v);
     void setLabelText(QLabel *label, const QString &text);
     void applyTick(const TimerViewState &v);
@@ -433,49 +383,8 @@ private:
     QLabel *LabelCueTime = nullptr;
     // <<< transport and keys: private
 
-    // >>> song lists: private
-    class ListsHost;
-    class QuickBarHost;
-    void buildListsPanel();
-    void buildSongListView();
-    void showListsPanel();
-    void hideListsPanel();
-    void refreshSongRows();
-    void updateGridSearchText();
-    QWidget *songListView_ = nullptr; // the grid with its bars
-    class SongListPanel *PanelLists = nullptr;
-    class LetterPanel *PanelLecters = nullptr;
-    QWidget *SongListSearchBar = nullptr;
-    QWidget *SongListStatusBar = nullptr;
-    QWidget *SongListStatusBarF10 = nullptr;
-    QPushButton *ButtonSongList = nullptr;
-    QPushButton *ButtonCurrSonglist = nullptr;
-    QPushButton *ButtonMYSONGS = nullptr;
-    QPushButton *ButtonSlistInfo = nullptr;
-    QPushButton *ButtonReturnVideo = nullptr;
-    QPushButton *ButtonSearch = nullptr;
-    QPushButton *ButtonAddF10 = nullptr;
-    QPushButton *ButtonDelF10 = nullptr;
-    QPushButton *ButtonClearF10 = nullptr;
-    QPushButton *ButtonMoveUp = nullptr;
-    QPushButton *ButtonMoveDown = nullptr;
-    QPushButton *ButtonDelSong = nullptr;
-    QLabel *ImageSongList = nullptr;
-    QLabel *ImageSlistChng = nullptr;
-    class QCheckBox *CheckAllSonglist = nullptr;
-    class QCheckBox *CheckSearchEx = nullptr;
-    QLineEdit *EditF10Name = nullptr;
-    QTimer searchTimer_;
-    // Shared pointers: their deleters are made where the types are complete.
-    std::shared_ptr<ListsHost> listsHost_;
-    std::shared_ptr<QuickBarHost> quickBarHost_;
-    std::shared_ptr<class SongListSelector> listSelector_;
-    std::shared_ptr<class SongListFilterDebounce> searchDebounce_;
-    std::shared_ptr<class QuickListBar> quickBar_;
-    bool LettersPanelOpen = false;
-    // The filter the shown list was read with.
-    QString shownFilter_;
-    // <<< song lists: private
+    friend class MainWindowSongLists;
+    std::unique_ptr<class MainWindowSongLists> songLists_;
 
     // >>> pre-listening panel: private (main_window_cue.cpp)
     void buildPreviewPanel();
@@ -558,16 +467,8 @@ private:
     QPushButton *ButtonKarMon = nullptr;
     std::unique_ptr<class KaraokeMonitorController> karMon_;
 
-    // >>> mixer and window helpers: private
-    void buildMixerControls();
-    void applyTickMixer();
-    // The mixer's halves of the view reset and of the song start.
-    void mixerResetView(bool keep);
-    void mixerPrepareSong();
-    void showOutputDevices(const QStringList &outputs);
-    class MixerPanel *PanelMixer = nullptr;
-    QPushButton *ButtonMixer = nullptr;
-    // <<< mixer and window helpers: private
+    friend class MainWindowMixer;
+    std::unique_ptr<class MainWindowMixer> mixer_;
 
     QLabel *Label9 = nullptr;
     QLabel *Label10 = nullptr;

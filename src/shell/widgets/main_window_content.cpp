@@ -22,7 +22,9 @@
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_mixer.h"
 #include "shell/widgets/main_window_player_view.h"
+#include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/song_grid_view.h"
 #include "shell/widgets/window_placer.h"
 
@@ -221,18 +223,19 @@ void TwMainW::buildContent()
     SetPlayerView(playerView_.get());
 
     buildTransportControls();
-    buildSongListControls();
+    songLists_ = std::make_unique<MainWindowSongLists>(*this);
     buildStageControls();
     buildPreviewPanel();
     buildSongBookAndMonitor();
-    buildMixerControls();
+    mixer_ = std::make_unique<MainWindowMixer>(*this);
 }
 
 // ---- player view
 
 void TwMainW::resetView(bool keep)
 {
-    mixerResetView(keep);
+    Q_UNUSED(keep);
+    mixer_->resetView();
     Memo1->hide();
     if (!(SongEnded && !NextIsStop && !WAIT_ALWAYS))
         ImageLogo->show();
@@ -270,7 +273,7 @@ void TwMainW::prepareSongScreen()
     HideFnPanel();
     // The song labels take the new song's kind: colours and captions.
     SetSongLabelColors();
-    mixerPrepareSong();
+    mixer_->prepareSong();
     ImageLogo->hide();
     // Song-book mode shows the song book in place of the lyrics screen.
     if (KaraokeScreen && !SONGBOOKMODE_MAINSCREEN)

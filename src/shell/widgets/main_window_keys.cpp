@@ -15,6 +15,7 @@
 #include "shell/widgets/fn_panel_widget.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_menus.h"
+#include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QApplication>
@@ -382,9 +383,9 @@ void TwMainW::runKeyAction(const KeyDecision &d)
         EditSearch->setFocus();
         return;
     case KeyAction::AddToQuickList:
-        return ButtonAddF10Click();
+        return songLists_->ButtonAddF10Click();
     case KeyAction::DeleteFromQuickList:
-        return ButtonDelF10Click();
+        return songLists_->ButtonDelF10Click();
     case KeyAction::MoveUp:
         return StringGrid1->moveSelectedUp();
     case KeyAction::MoveDown:
@@ -410,6 +411,6 @@ void TwMainW::runKeyAction(const KeyDecision &d)
     case KeyAction::Book:
         return ButtonBookClick();
     case KeyAction::JumpToLetter:
-        return JumpToLetter(d.letter);
+        return songLists_->JumpToLetter(d.letter);
     }
 }

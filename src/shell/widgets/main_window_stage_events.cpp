@@ -16,6 +16,7 @@
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
 #include "shell/widgets/main_window_player_view.h"
+#include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QDragEnterEvent>
@@ -294,7 +295,7 @@ bool TwMainW::stageEvent(QObject *watched, QEvent *event)
 
 void TwMainW::PanelKaraokeMouseDown(bool rightButton)
 {
-    const bool listShown = StringGrid1->isVisible() || listsPanelShown();
+    const bool listShown = StringGrid1->isVisible() || songLists_->listsPanelShown();
     switch (StagePressAction(EmbeddedMode, rightButton, listShown)) {
     case StagePress::Ignore:
         return;
@@ -411,7 +412,7 @@ void TwMainW::SetKaraokeFullScreen(bool restore)
     const bool bars = !EmbeddedMode;
     StatusBar1->setVisible(l.statusBar && bars);
     PanelTop->setVisible(l.panelTop && bars);
-    SetListImagesVisible(l.fullScreenImages);
+    songLists_->SetListImagesVisible(l.fullScreenImages);
     ImageMelody->setVisible(l.fullScreenImages);
     LabelNextFullScreen->setVisible(l.nextLabel);
     LabelFullScreenTime->setVisible(l.timeLabels);

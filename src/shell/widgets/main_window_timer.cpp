@@ -23,6 +23,8 @@
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_mixer.h"
+#include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QImage>
@@ -54,7 +56,7 @@ void TwMainW::TimerEventTimer()
         f.embedded = EmbeddedMode;
         f.captionPrefix = RemoteClientPrefix;
         f.karaokeMonitorVisible = KaraokeMonitorVisible;
-        f.mixerVisible = mixerShown();
+        f.mixerVisible = mixer_->shown();
         f.cuePanelVisible = cuePanelShown();
         // The tempo keys held in the karaoke editor act as the window's own.
         f.tempoUpHeld = f.tempoUpHeld || EditorTempoHeld().up;
@@ -138,9 +140,9 @@ void TwMainW::applyTick(const TimerViewState &v)
     if (v.showKaraokePanel && PanelKaraoke->isHidden())
         PanelKaraoke->show();
     applyTickTransport(v);
-    applyTickLists(v);
+    songLists_->applyTick(v);
     applyTickStage(v);
-    applyTickMixer();
+    mixer_->applyTick();
     if (v.endOfSong)
         return;
     if (v.currentMarker)
@@ -150,7 +152,7 @@ void TwMainW::applyTick(const TimerViewState &v)
     if (v.hideFnPanel)
         HideFnPanel();
     if (v.runSearch)
-        RunSearchCommand();
+        songLists_->RunSearchCommand();
 }
 
 void TwMainW::setProgressMelody(quint32 ms)
