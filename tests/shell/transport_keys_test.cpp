@@ -13,6 +13,7 @@
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_stage.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -277,7 +278,7 @@ TEST_F(TransportKeys, TheStartPointEditHasItsOwnKeys)
     SongSeconds = 10;
     StartPoint = 0;
     auto *edit = child<QLineEdit>("EditStartPoint");
-    window_->ShowExtendedPanel(true);
+    window_->stage().ShowExtendedPanel(true);
     edit->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), edit);
     tap(Qt::Key_F, "f");

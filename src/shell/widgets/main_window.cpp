@@ -4,6 +4,7 @@
 #include "shell/widgets/main_window_mixer.h"
 #include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/main_window_song_lists.h"
+#include "shell/widgets/main_window_stage.h"
 
 #include "chords/chord_marks.h"
 #include "common/hook_check.h"
@@ -109,6 +110,16 @@ void TwMainW::showImportBrowser()
         commands.showImportBrowser();
     else
         LogLine(QStringLiteral("import browser requested"));
+}
+
+void TwMainW::RectangleNextClick()
+{
+    stage_->RectangleNextClick();
+}
+
+void TwMainW::Warning(const QString &text)
+{
+    stage_->Warning(text);
 }
 
 void TwMainW::ButtonSongListClick()

@@ -163,40 +163,18 @@ public:
     // "Song Lists" (the video search's list button too).
     void ButtonSongListClick();
 
-    // ---- next-song box, mix mode, stage controls, full screen, warning
-    // callout (main_window_stage.cpp)
-    // >>> stage: public
-    // The next-song box's click (and key End): nothing follows the song.
+    // ---- the stage: song boxes, their buttons, images and the callout
+    class MainWindowStage &stage() { return *stage_; }
+    // The next-song box's click (the editor and the browser clear it too).
     void RectangleNextClick();
-    // Cycles (fixedType < 0) or sets the transition to the next song.
-    void CycleMixTypes(int fixedType);
-    // restore false: full-screen karaoke view; true: the normal layout.
-    void SetKaraokeFullScreen(bool restore);
     bool karaokeFullScreen() const { return controlFlags_.karaokeFullScreen; }
-    void ShowExtendedPanel(bool visible);
-    // The cue button (key J) and whether its panel is shown.
-    void ButtonPreClick();
-    bool cuePanelShown() const;
-    // >>> pre-listening panel and background songs: public
+    // The 3-second callout below the top bar.
+    void Warning(const QString &text);
     // The idle logo is shown (no song on the stage).
     bool idleLogoShown() const;
     class PreviewPanel *previewPanel() const { return PanelPreascolto; }
-    // <<< pre-listening panel and background songs: public
-    // The 3-second callout below the top bar.
-    void Warning(const QString &text);
-    // The callout's hiding timer; tests run its steps by hand.
-    void setWarningScheduler(TimerScheduler scheduler) { warningScheduler_ = std::move(scheduler); }
-    bool warningShown() const;
-    QString warningText() const;
-    // <<< stage: public
 
     // ---- player view
-    void setNextSongText(const QString &caption);
-    void setCurrentSongText(const QString &caption);
-    // Colours and kind captions of the current and next song labels by
-    // their kinds; SetSongLabelColors shows those of the songs loaded.
-    void showSongKinds(const MEDIA_FILE &current, const MEDIA_FILE &next);
-    void SetSongLabelColors();
     // The widget halves of the view reset and of the song start.
     void resetView(bool keep);
     void prepareSongScreen();
@@ -281,10 +259,8 @@ private:
     void buildContent();
     // Each group of controls builds its widgets into the window's bars.
     void buildTransportControls();
-    void buildStageControls();
     // Each group applies its part of a tick.
     void applyTickTransport(const TimerViewState &v);
-    void applyTickStage(const TimerViewState &v);
     void setLabelText(QLabel *label, const QString &text);
     void applyTick(const TimerViewState &v);
     void setProgressMelody(quint32 ms);
@@ -392,69 +368,11 @@ private:
     class PreviewPanel *PanelPreascolto = nullptr;
     // <<< pre-listening panel: private
 
-    // >>> stage: private
-    // Clicks, double clicks and drops of the stage, the song boxes and the
-    // small images (main_window_stage_events.cpp).
-    class StageFilter;
-    bool stageEvent(QObject *watched, QEvent *event);
-    bool isNextBoxPart(QObject *watched) const;
-    bool isCurrentBoxPart(QObject *watched) const;
-    void buildNextBox();
-    void buildStageImages();
-    void ButtonModeNextClick();
-    void ButtonBackGroundClick();
-    void ButtonBackGroundRightClick();
-    void RectangleNextDragDrop(const QString &path);
-    void PanelKaraokeDragDrop(const QString &path);
-    void PanelKaraokeMouseDown(bool rightButton);
-    void PanelKaraokeDblClick();
-    void toggleKaraokeFullScreen();
-    void LabelNextFullScreenDblClick();
-    void ImageLoopClick();
-    void ImageMelodyClick();
-    void ImageReopenClick();
-    void ImageCloseTextClick();
-    void ImageExtClick();
-    void LabelZoomClick(int dir);
-    void LabelTimeClick();
-    void ApplyTextZoom();
-    void placeWarning();
-    void setStageLabelsForSong(bool loopVisible);
     friend class MainWindowPlayerView;
     // The menus and tool commands reach the window's controls (main_window_menus.cpp).
     friend class MainWindowMenus;
-
-    // Not a child of the window: it goes with the window's members, before
-    // the widgets' own destruction sends its last events.
-    std::shared_ptr<StageFilter> stageFilter_;
-    QLabel *LabelSinger = nullptr;
-    QLabel *LabelCurrentMime = nullptr;
-    QLabel *LabelNextSinger = nullptr;
-    QLabel *LabelNextMime = nullptr;
-    QLabel *LabelNextTitle = nullptr;
-    QPushButton *ButtonModeNext = nullptr;
-    QPushButton *ButtonPre = nullptr;
-    QPushButton *ButtonBackGround = nullptr;
-    QWidget *stageImages_ = nullptr;
-    QLabel *ImageExt = nullptr;
-    QLabel *ImageFullscr = nullptr;
-    QLabel *ImageMelody = nullptr;
-    QLabel *ImageLoop = nullptr;
-    QLabel *ImageReopen = nullptr;
-    QWidget *textTools_ = nullptr;
-    QLabel *ImageCloseText = nullptr;
-    QLabel *LabelZoomM = nullptr;
-    QLabel *LabelZoomP = nullptr;
-    QLabel *LabelZoomText = nullptr;
-    QWidget *fullScreenInfo_ = nullptr;
-    QLabel *LabelFullScreenName = nullptr;
-    QLabel *LabelFullScreenTime = nullptr;
-    QLabel *PanelWarning = nullptr;
-    bool ExtendedPanelShown = false;
-    TimerScheduler warningScheduler_;
-    // Shared: the window's other sources see only its declaration.
-    std::shared_ptr<class WarningCallout> warning_;
-    // <<< stage: private
+    friend class MainWindowStage;
+    std::unique_ptr<class MainWindowStage> stage_;
 
     // Song book and karaoke monitor.
     void buildSongBookAndMonitor();

@@ -25,6 +25,7 @@
 #include "shell/widgets/main_window_mixer.h"
 #include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/main_window_song_lists.h"
+#include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/song_grid_view.h"
 #include "shell/widgets/window_placer.h"
 
@@ -224,7 +225,7 @@ void TwMainW::buildContent()
 
     buildTransportControls();
     songLists_ = std::make_unique<MainWindowSongLists>(*this);
-    buildStageControls();
+    stage_ = std::make_unique<MainWindowStage>(*this);
     buildPreviewPanel();
     buildSongBookAndMonitor();
     mixer_ = std::make_unique<MainWindowMixer>(*this);
@@ -272,7 +273,7 @@ void TwMainW::prepareSongScreen()
     timer_->countdown().cancel();
     HideFnPanel();
     // The song labels take the new song's kind: colours and captions.
-    SetSongLabelColors();
+    stage_->SetSongLabelColors();
     mixer_->prepareSong();
     ImageLogo->hide();
     // Song-book mode shows the song book in place of the lyrics screen.

@@ -7,6 +7,7 @@
 #include "shell/mainwindow/main_timer.h"
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/preview_panel.h"
 
 #include <QLabel>
@@ -52,12 +53,12 @@ void TwMainW::buildPreviewPanel()
     cmd.cueSetPointAndClose = [self, panel] {
         if (PreviewPanel *p = panel())
             p->ButtonPreSetClick();
-        if (self && self->cuePanelShown())
-            self->ButtonPreClick();
+        if (self && self->stage().cuePanelShown())
+            self->stage().ButtonPreClick();
     };
     cmd.cueClose = [self] {
-        if (self && self->cuePanelShown())
-            self->ButtonPreClick();
+        if (self && self->stage().cuePanelShown())
+            self->stage().ButtonPreClick();
     };
     cmd.cuePause = [panel] {
         if (PreviewPanel *p = panel())

@@ -25,6 +25,7 @@
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_mixer.h"
 #include "shell/widgets/main_window_song_lists.h"
+#include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/mixer_panel.h"
 #include "shell/widgets/song_grid_view.h"
 #include "shell/widgets/song_list_panel.h"
@@ -144,7 +145,7 @@ void TwMainW::ClearCurrentSong()
     ::ClearCurrentSong([this] {
         setLabelText(LabelCurrent, QString::fromLatin1(kNoSongText));
         mixer_->panel()->have2ndLabel()->hide();
-        SetSongLabelColors();
+        stage_->SetSongLabelColors();
     });
 }
 
@@ -198,7 +199,7 @@ void TwMainW::ApplyTextZoomAndStart()
     if (auto *b = findChild<QPushButton *>(QStringLiteral("ButtonStatusStart")))
         b->setText(statusStart);
     // The text zoom, its label and the next-song mode's caption.
-    ApplyTextZoom();
+    stage_->ApplyTextZoom();
 }
 
 void TwMainW::ApplyControlsScale()
@@ -213,7 +214,7 @@ void TwMainW::ApplyControlsScale()
           songLists_->returnVideoButton(), static_cast<QWidget *>(ProgressMelody), PanelExtended})
         if (w)
             setFontPointSize(w, size);
-    setFontPixelSize(LabelFullScreenTime, s->fullScreenLabelSize);
+    setFontPixelSize(stage_->LabelFullScreenTime, s->fullScreenLabelSize);
     setFontPixelSize(LabelNextFullScreen, s->fullScreenLabelSize);
 }
 

@@ -16,6 +16,7 @@
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_menus.h"
 #include "shell/widgets/main_window_song_lists.h"
+#include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QApplication>
@@ -88,7 +89,7 @@ KeyViewContext TwMainW::keyViewContext() const
     c.inEditControl = IN_EDITCONTROL();
     QWidget *focus = QApplication::focusWidget();
     c.multiLineEdit = c.inEditControl && !qobject_cast<QLineEdit *>(focus);
-    c.cuePanelShown = cuePanelShown();
+    c.cuePanelShown = stage_->cuePanelShown();
     const auto *pre = findChild<QPushButton *>(QStringLiteral("ButtonPre"));
     c.cueButtonEnabled = !pre || pre->isEnabled();
     c.markerPanelShown = PanelGridFn->isVisible() && fnPanel_->mode() == 0;
@@ -178,7 +179,7 @@ void TwMainW::escapeKey()
         if (cmd.stopBackSongs)
             cmd.stopBackSongs();
     } else {
-        SetKaraokeFullScreen(true);
+        stage_->SetKaraokeFullScreen(true);
     }
     if (FULLSCREEN_MIXER && cmd.mixerShown && cmd.mixerShown() && cmd.hideMixer)
         cmd.hideMixer();
@@ -198,7 +199,7 @@ void TwMainW::hardwareBackKey()
         if (cmd.hideMixer)
             cmd.hideMixer();
     } else {
-        SetKaraokeFullScreen(true);
+        stage_->SetKaraokeFullScreen(true);
     }
 }
 
@@ -263,7 +264,7 @@ void TwMainW::runKeyAction(const KeyDecision &d)
     case KeyAction::EscapeStop:
         return escapeKey();
     case KeyAction::ClearNext:
-        return RectangleNextClick();
+        return stage_->RectangleNextClick();
     case KeyAction::NextTempoUpHeld:
         PressHeldControl(controlFlags_.nextTempoUpHeld, controlFlags_.nextTempoUpPresses);
         return;
@@ -356,24 +357,24 @@ void TwMainW::runKeyAction(const KeyDecision &d)
     case KeyAction::KeyUp:
         return ButtonTonePiuClick();
     case KeyAction::MixNextFade:
-        CycleMixTypes(1);
+        stage_->CycleMixTypes(1);
         return call(h.nextSongWithFade);
     case KeyAction::MixNext2Fade:
         if (PLAYNEXT_MODE < 2 || PLAYNEXT_MODE > 4)
-            CycleMixTypes(2);
+            stage_->CycleMixTypes(2);
         return call(h.nextSongWithFade);
     case KeyAction::TempoReset:
         if (h.setPlaybackSpeed)
             h.setPlaybackSpeed(1.0);
         return;
     case KeyAction::CycleMix:
-        return CycleMixTypes(-1);
+        return stage_->CycleMixTypes(-1);
     case KeyAction::FullScreenToggle:
-        return SetKaraokeFullScreen(karaokeFullScreen());
+        return stage_->SetKaraokeFullScreen(karaokeFullScreen());
     case KeyAction::CueButton:
-        if (cuePanelShown())
+        if (stage_->cuePanelShown())
             return call(cmd.cueSetPoint);
-        return ButtonPreClick();
+        return stage_->ButtonPreClick();
     case KeyAction::FocusGrid:
         StringGrid1->setFocus();
         return;

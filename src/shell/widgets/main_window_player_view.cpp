@@ -12,6 +12,7 @@
 #include "shell/mainwindow/remote_link.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_pdf.h"
+#include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QLabel>
@@ -24,27 +25,27 @@ MainWindowPlayerView::MainWindowPlayerView(TwMainW &window) : w_(window)
 
 void MainWindowPlayerView::setCurrentSongLabel(const QString &text)
 {
-    w_.setCurrentSongText(text);
+    w_.stage_->setCurrentSongText(text);
 }
 
 void MainWindowPlayerView::setSingerLabel(const QString &text)
 {
-    w_.setLabelText(w_.LabelSinger, text);
+    w_.setLabelText(w_.stage_->LabelSinger, text);
 }
 
 void MainWindowPlayerView::setFullScreenName(const QString &text)
 {
-    w_.setLabelText(w_.LabelFullScreenName, text);
+    w_.setLabelText(w_.stage_->LabelFullScreenName, text);
 }
 
 void MainWindowPlayerView::setNextSongLabel(const QString &text)
 {
-    w_.setNextSongText(text);
+    w_.stage_->setNextSongText(text);
 }
 
 void MainWindowPlayerView::setNextSingerLabel(const QString &text)
 {
-    w_.setLabelText(w_.LabelNextSinger, text.isEmpty() ? QStringLiteral("-") : text);
+    w_.setLabelText(w_.stage_->LabelNextSinger, text.isEmpty() ? QStringLiteral("-") : text);
 }
 
 void MainWindowPlayerView::setFullScreenNextLabel(const QString &text)
@@ -54,7 +55,7 @@ void MainWindowPlayerView::setFullScreenNextLabel(const QString &text)
 
 void MainWindowPlayerView::showSongKinds(const MEDIA_FILE &current, const MEDIA_FILE &next)
 {
-    w_.showSongKinds(current, next);
+    w_.stage_->showSongKinds(current, next);
 }
 
 void MainWindowPlayerView::setPlayButtonPlaying(bool playing)
@@ -66,20 +67,20 @@ void MainWindowPlayerView::setEventsPresent(bool) {}
 
 void MainWindowPlayerView::setLoopImageVisible(bool visible)
 {
-    w_.ImageLoop->setVisible(visible);
+    w_.stage_->ImageLoop->setVisible(visible);
 }
 
 void MainWindowPlayerView::setMarkersButtonEnabled(bool) {}
 
 void MainWindowPlayerView::setPreListenButtonEnabled(bool enabled)
 {
-    w_.ButtonPre->setEnabled(enabled);
+    w_.stage_->ButtonPre->setEnabled(enabled);
 }
 
 void MainWindowPlayerView::closePreListenPanel()
 {
-    if (w_.cuePanelShown())
-        w_.ButtonPreClick();
+    if (w_.stage_->cuePanelShown())
+        w_.stage_->ButtonPreClick();
 }
 
 void MainWindowPlayerView::setChordListVisible(bool visible)
@@ -94,7 +95,7 @@ void MainWindowPlayerView::setTextPanelVisible(bool visible)
 
 void MainWindowPlayerView::setReopenImageVisible(bool visible)
 {
-    w_.ImageReopen->setVisible(visible);
+    w_.stage_->ImageReopen->setVisible(visible);
 }
 
 void MainWindowPlayerView::setCdgImageVisible(bool visible)

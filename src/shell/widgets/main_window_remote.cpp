@@ -14,6 +14,7 @@
 #include "shell/mainwindow/window_commands.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_stage.h"
 
 #include <QAction>
 #include <QLabel>
@@ -93,7 +94,7 @@ void TwMainW::SetInKaraokeScreenMode()
     StatusBar1->hide();
     PanelTop->hide();
     PanelExtended->hide();
-    ImageExt->hide();
+    stage_->ImageExt->hide();
     hideFileAndToolsMenus(*this);
     ImageLogo->clear();
     setWindowTitle(QString::fromLatin1(kEmbeddedWindowTitle));

@@ -25,6 +25,7 @@
 #include "shell/widgets/main_window_hosts.h"
 #include "shell/widgets/main_window_mixer.h"
 #include "shell/widgets/main_window_song_lists.h"
+#include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QImage>
@@ -57,7 +58,7 @@ void TwMainW::TimerEventTimer()
         f.captionPrefix = RemoteClientPrefix;
         f.karaokeMonitorVisible = KaraokeMonitorVisible;
         f.mixerVisible = mixer_->shown();
-        f.cuePanelVisible = cuePanelShown();
+        f.cuePanelVisible = stage_->cuePanelShown();
         // The tempo keys held in the karaoke editor act as the window's own.
         f.tempoUpHeld = f.tempoUpHeld || EditorTempoHeld().up;
         f.tempoDownHeld = f.tempoDownHeld || EditorTempoHeld().down;
@@ -141,7 +142,7 @@ void TwMainW::applyTick(const TimerViewState &v)
         PanelKaraoke->show();
     applyTickTransport(v);
     songLists_->applyTick(v);
-    applyTickStage(v);
+    stage_->applyTick(v);
     mixer_->applyTick();
     if (v.endOfSong)
         return;

@@ -21,6 +21,7 @@
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QColor>
@@ -312,7 +313,7 @@ void TwMainW::ButtonBookClick()
 {
     if (!GlobalPlayerHooks().selectNextSong)
         return;
-    setNextSongText(GlobalPlayerHooks().selectNextSong(StringGrid1->selectedSongIndex()));
+    stage_->setNextSongText(GlobalPlayerHooks().selectNextSong(StringGrid1->selectedSongIndex()));
 }
 
 void TwMainW::ButtonFWClick()
