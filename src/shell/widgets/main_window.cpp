@@ -5,6 +5,7 @@
 #include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 
 #include "chords/chord_marks.h"
 #include "common/hook_check.h"
@@ -110,6 +111,36 @@ void TwMainW::showImportBrowser()
         commands.showImportBrowser();
     else
         LogLine(QStringLiteral("import browser requested"));
+}
+
+void TwMainW::StringGrid1CellDblClick()
+{
+    transport_->StringGrid1CellDblClick();
+}
+
+void TwMainW::ButtonStartPlayClick()
+{
+    transport_->ButtonStartPlayClick();
+}
+
+void TwMainW::ButtonPlayClick()
+{
+    transport_->ButtonPlayClick();
+}
+
+void TwMainW::ButtonStopClick()
+{
+    transport_->ButtonStopClick();
+}
+
+void TwMainW::PlayPause(bool JustPlay)
+{
+    transport_->PlayPause(JustPlay);
+}
+
+void TwMainW::ButtonSaveClick()
+{
+    transport_->ButtonSaveClick();
 }
 
 void TwMainW::RectangleNextClick()

@@ -107,47 +107,16 @@ public:
     // ignored; every click handler that tests it clears it.
     bool StopGesture = false;
 
-    // ---- song start and transport (main_window_transport.cpp)
-    // Double click or Enter on the grid: the selected song starts.
+    // ---- transport: start, play, stop, seek, key, tempo, start point
+    class MainWindowTransport &transport() { return *transport_; }
+    // The handlers the engine's windows, the menus and the editor call.
     void StringGrid1CellDblClick();
-    void StartSelectedSong();
-    // START / NEXT: the selected song at once in PLAYNEXT_MODE 0 or with
-    // NO_AUTOSTART, else the next song with the mode's fade.
     void ButtonStartPlayClick();
-    // The play button: pause, resume, or start a stopped song again.
     void ButtonPlayClick();
     void ButtonStopClick();
-    // BOOK and Space in the song-list view: the selected song is next.
-    void ButtonBookClick();
-    // >>> transport and keys: public
-    // Play/pause by the song's kind; JustPlay restarts a playing song.
     void PlayPause(bool JustPlay);
-    // The seek bar in its big (on) or small form.
-    void SetSeekMode(bool on);
-    // Seek 3 s forward / back.
-    void ButtonFWClick();
-    void ButtonRWClick();
-    // The song's key +1 / -1 (within -12..12), chords transposed with it.
-    void ButtonTonePiuClick();
-    void ButtonToneMenoClick();
-    // The next song's key +1 / -1 (an unset key counts as 0).
-    void ButtonNextTonePiuClick();
-    void ButtonNextToneMenoClick();
-    // The melody channel (option TR4_NUMT) on/off.
-    void ButtonMuteClick();
-    // The pre-listening cue point +50 / -50 ms.
-    void ButtonCueFWClick();
-    void ButtonCueRWClick();
-    // The song-settings window.
     void ButtonSaveClick();
-    // Start-point editor: record the position, +/- one step, test, set,
-    // delete.
-    void ButtonRecordStartPointClick();
-    void ButtonPointFWClick();
-    void ButtonPointRwClick();
-    void ButtonStartTestClick();
-    void ButtonSetClick();
-    void ButtonCancStartClick();
+    // >>> keys: public
     // Marker key n (1..16): the function-key panel in marker mode, then a
     // click on its key n.
     void SimMarkersClick(int n);
@@ -156,7 +125,7 @@ public:
     // An editable line or text edit of this window has the focus.
     bool IN_EDITCONTROL() const;
     const TimerWindowFlags &controlFlags() const { return controlFlags_; }
-    // <<< transport and keys: public
+    // <<< keys: public
 
     // ---- song lists, search and the quick-list bar
     class MainWindowSongLists &songLists() { return *songLists_; }
@@ -258,9 +227,7 @@ private:
     void fitToScreen();
     void buildContent();
     // Each group of controls builds its widgets into the window's bars.
-    void buildTransportControls();
     // Each group applies its part of a tick.
-    void applyTickTransport(const TimerViewState &v);
     void setLabelText(QLabel *label, const QString &text);
     void applyTick(const TimerViewState &v);
     void setProgressMelody(quint32 ms);
@@ -299,7 +266,6 @@ private:
     QLabel *LabelTempoNext = nullptr;
     QLabel *LabelSonglistName = nullptr;
     QLineEdit *EditSearch = nullptr;
-    QPushButton *ButtonPlay = nullptr;
     QTimer TimerEvent;
     QTimer TimerTempoGap;
     std::unique_ptr<TimerHost> timerHost_;
@@ -322,14 +288,12 @@ private:
     // full screen, remaining time); the fn-panel members are filled per tick.
     TimerWindowFlags controlFlags_;
 
-    // >>> transport and keys: private
-    // The play/pause of the kinds that play on the song streams.
-    void togglePlayback(bool JustPlay);
+    // >>> keys: private
     bool keyDown(QKeyEvent *event);
     void keyUp(QKeyEvent *event);
     // Ends every held key: its release went to another window or never came.
     void releaseHeldKeys();
-    // (key_map.h and start_point.h hold these types.)
+    // (key_map.h holds these types.)
     struct KeyViewContext keyViewContext() const;
     void runKeyAction(const struct KeyDecision &d);
     void openListByKey(int index);
@@ -337,27 +301,10 @@ private:
     void hardwareBackKey();
     void scrollText(int pixels);
     void pageText(bool down);
-    // Mouse on the held buttons and the seek bar, wheel over the start
-    // point; true when the event is taken.
-    bool transportMouseEvent(QObject *watched, QEvent *event);
-    void seekBarMouse(QMouseEvent *event, bool release);
-    // The start-point edit's own keys; true when taken.
-    bool startPointKey(QKeyEvent *event);
-    class StartPointRules startPointRules() const;
-    void showStartPoint();
-    void paintMuteButton();
     bool STOP_KEY = false;
-    bool settingStartPoint_ = false;
-    QPushButton *ButtonFF = nullptr;
-    QPushButton *ButtonRR = nullptr;
-    QPushButton *ButtonTempoPiu = nullptr;
-    QPushButton *ButtonTempoMeno = nullptr;
-    QPushButton *ButtonNextTempoPiu = nullptr;
-    QPushButton *ButtonNextTempoMeno = nullptr;
-    QPushButton *ButtonMute = nullptr;
-    QLineEdit *EditStartPoint = nullptr;
-    QLabel *LabelCueTime = nullptr;
-    // <<< transport and keys: private
+    // <<< keys: private
+    friend class MainWindowTransport;
+    std::unique_ptr<class MainWindowTransport> transport_;
 
     friend class MainWindowSongLists;
     std::unique_ptr<class MainWindowSongLists> songLists_;

@@ -26,6 +26,7 @@
 #include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/song_grid_view.h"
 #include "shell/widgets/window_placer.h"
 
@@ -223,7 +224,7 @@ void TwMainW::buildContent()
     playerView_ = std::make_unique<MainWindowPlayerView>(*this);
     SetPlayerView(playerView_.get());
 
-    buildTransportControls();
+    transport_ = std::make_unique<MainWindowTransport>(*this);
     songLists_ = std::make_unique<MainWindowSongLists>(*this);
     stage_ = std::make_unique<MainWindowStage>(*this);
     buildPreviewPanel();
@@ -347,7 +348,7 @@ void TwMainW::setChordListVisible(bool visible)
 
 void TwMainW::setPlayButtonPlaying(bool playing)
 {
-    ButtonPlay->setText(playing ? QStringLiteral("||") : QStringLiteral(">"));
+    transport_->setPlayButtonPlaying(playing);
 }
 
 void TwMainW::setTempoGapTimerEnabled(bool enabled)

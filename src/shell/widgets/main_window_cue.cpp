@@ -8,6 +8,7 @@
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/preview_panel.h"
 
 #include <QLabel>
@@ -19,15 +20,15 @@ void TwMainW::buildPreviewPanel()
     QWidget *central = centralWidget();
     PanelPreascolto = new PreviewPanel(
         [this](const QString &caption) {
-            if (LabelCueTime)
-                LabelCueTime->setText(caption);
+            if (QLabel *label = transport_->cueTimeLabel())
+                label->setText(caption);
         },
         central);
     // Between the stage and the status bar: the stage gives up the panel's
     // height while it is shown.
     mainLayout_->insertWidget(mainLayout_->indexOf(StatusBar1), PanelPreascolto);
-    if (LabelCueTime)
-        LabelCueTime->setText(QString::fromLatin1(kNoCueText));
+    if (QLabel *label = transport_->cueTimeLabel())
+        label->setText(QString::fromLatin1(kNoCueText));
 
     WindowCommands &cmd = GlobalWindowCommands();
     const QPointer<TwMainW> self(this);

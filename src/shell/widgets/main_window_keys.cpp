@@ -17,6 +17,7 @@
 #include "shell/widgets/main_window_menus.h"
 #include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QApplication>
@@ -60,7 +61,8 @@ bool TwMainW::eventFilter(QObject *watched, QEvent *event)
     // is not held any more once this window loses the keyboard.
     if (watched == this && type == QEvent::WindowDeactivate)
         releaseHeldKeys();
-    if (transportMouseEvent(watched, event))
+    // Events reach the filter while the window builds its parts.
+    if (transport_ && transport_->transportMouseEvent(watched, event))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }
@@ -109,8 +111,8 @@ bool TwMainW::keyDown(QKeyEvent *event)
         return true;
     // Every key re-arms the question before the program ends.
     ConfirmExit = true;
-    if (EditStartPoint->hasFocus())
-        return startPointKey(event);
+    if (transport_->startPointEdit()->hasFocus())
+        return transport_->startPointKey(event);
     const KeyDecision d = MapKeyPress(event->key(), event->text(), event->modifiers(), keyViewContext());
     if (!d.consumed)
         return false;
@@ -245,7 +247,7 @@ void TwMainW::runKeyAction(const KeyDecision &d)
     case KeyAction::StartSelected:
         if (StringGrid1->isVisible())
             StringGrid1->endDrag();
-        StartSelectedSong();
+        transport_->StartSelectedSong();
         return;
     case KeyAction::OpenList:
         openListByKey(d.arg);
@@ -298,9 +300,9 @@ void TwMainW::runKeyAction(const KeyDecision &d)
     case KeyAction::QuickSave:
         return call(cmd.quickSave);
     case KeyAction::CuePointForward:
-        return ButtonCueFWClick();
+        return transport_->ButtonCueFWClick();
     case KeyAction::CuePointBack:
-        return ButtonCueRWClick();
+        return transport_->ButtonCueRWClick();
     case KeyAction::Database:
         // The menu item's own key: the same wait panel while the window opens.
         if (MainWindowMenus *menus = MainWindowMenus::of(*this))
@@ -309,9 +311,9 @@ void TwMainW::runKeyAction(const KeyDecision &d)
     case KeyAction::Metronome:
         return call(cmd.showMetronome);
     case KeyAction::NextKeyUp:
-        return ButtonNextTonePiuClick();
+        return transport_->ButtonNextTonePiuClick();
     case KeyAction::NextKeyDown:
-        return ButtonNextToneMenoClick();
+        return transport_->ButtonNextToneMenoClick();
     case KeyAction::PlayPause:
         return PlayPause(false);
     case KeyAction::JustPlay:
@@ -329,9 +331,9 @@ void TwMainW::runKeyAction(const KeyDecision &d)
     case KeyAction::CuePlay:
         return call(cmd.cuePlay);
     case KeyAction::SeekForward:
-        return ButtonFWClick();
+        return transport_->ButtonFWClick();
     case KeyAction::SeekBack:
-        return ButtonRWClick();
+        return transport_->ButtonRWClick();
     case KeyAction::Marker:
         return SimMarkersClick(d.arg);
     case KeyAction::Channel:
@@ -339,7 +341,7 @@ void TwMainW::runKeyAction(const KeyDecision &d)
     case KeyAction::OpenMarkerPanel:
         return ShowFnPanel(0, true);
     case KeyAction::MelodyToggle:
-        return ButtonMuteClick();
+        return transport_->ButtonMuteClick();
     case KeyAction::SecondTrackToggle:
         return call(cmd.toggleSecondTrackVolume);
     case KeyAction::BassAndDrums:
@@ -353,9 +355,9 @@ void TwMainW::runKeyAction(const KeyDecision &d)
     case KeyAction::MixerInstruments:
         return call(cmd.toggleMixerInstruments);
     case KeyAction::KeyDown:
-        return ButtonToneMenoClick();
+        return transport_->ButtonToneMenoClick();
     case KeyAction::KeyUp:
-        return ButtonTonePiuClick();
+        return transport_->ButtonTonePiuClick();
     case KeyAction::MixNextFade:
         stage_->CycleMixTypes(1);
         return call(h.nextSongWithFade);
@@ -410,7 +412,7 @@ void TwMainW::runKeyAction(const KeyDecision &d)
         StringGrid1->navigationKey(SongGridModelState::Key::Down);
         return;
     case KeyAction::Book:
-        return ButtonBookClick();
+        return transport_->ButtonBookClick();
     case KeyAction::JumpToLetter:
         return songLists_->JumpToLetter(d.letter);
     }

@@ -9,6 +9,7 @@
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_song_lists.h"
+#include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/mixer_panel.h"
 
 #include <QHBoxLayout>
@@ -98,11 +99,7 @@ void MainWindowMixer::ButtonMixerClick()
     }
     if (CurrentMedia.tipo == mftMidi)
         PanelMixer->updateMetronomeButton();
-    // Ends an edit of the start point.
-    if (w_.EditStartPoint) {
-        w_.EditStartPoint->setEnabled(false);
-        w_.EditStartPoint->setEnabled(true);
-    }
+    w_.transport().endStartPointEdit();
     FMixerInstrumentMode = false;
     ButtonMixer->setChecked(PanelMixer->isVisible());
 }

@@ -15,6 +15,7 @@
 #include "shell/startup/startup.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -128,14 +129,14 @@ void MainWindowRemotePlayer::playPause(bool justPlay)
 void MainWindowRemotePlayer::seekRelative(int seconds)
 {
     if (seconds >= 0)
-        w_.ButtonFWClick();
+        w_.transport().ButtonFWClick();
     else
-        w_.ButtonRWClick();
+        w_.transport().ButtonRWClick();
 }
 
 void MainWindowRemotePlayer::toggleMelody()
 {
-    w_.ButtonMuteClick();
+    w_.transport().ButtonMuteClick();
 }
 
 int MainWindowRemotePlayer::keyShift() const

@@ -17,6 +17,7 @@
 #include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QDragEnterEvent>
@@ -305,7 +306,7 @@ void MainWindowStage::PanelKaraokeMouseDown(bool rightButton)
         CLOSE_SONGLIST();
         break;
     case StagePress::SeekMode:
-        w_.SetSeekMode(true);
+        w_.transport_->SetSeekMode(true);
         break;
     }
     if (w_.PanelGridFn->isVisible())
@@ -328,7 +329,7 @@ void MainWindowStage::toggleKaraokeFullScreen()
 
 void MainWindowStage::LabelNextFullScreenDblClick()
 {
-    w_.StartSelectedSong();
+    w_.transport_->StartSelectedSong();
 }
 
 void MainWindowStage::PanelKaraokeDragDrop(const QString &path)

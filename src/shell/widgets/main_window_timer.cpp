@@ -26,6 +26,7 @@
 #include "shell/widgets/main_window_mixer.h"
 #include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QImage>
@@ -140,7 +141,7 @@ void TwMainW::applyTick(const TimerViewState &v)
         setWindowTitle(*v.caption);
     if (v.showKaraokePanel && PanelKaraoke->isHidden())
         PanelKaraoke->show();
-    applyTickTransport(v);
+    transport_->applyTick(v);
     songLists_->applyTick(v);
     stage_->applyTick(v);
     mixer_->applyTick();
