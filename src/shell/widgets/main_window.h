@@ -226,8 +226,6 @@ private:
     // Before the first show: the bars may shrink and the window fits the screen.
     void fitToScreen();
     void buildContent();
-    // Each group of controls builds its widgets into the window's bars.
-    // Each group applies its part of a tick.
     void setLabelText(QLabel *label, const QString &text);
     void applyTick(const TimerViewState &v);
     void setProgressMelody(quint32 ms);
@@ -296,6 +294,7 @@ private:
     // (key_map.h holds these types.)
     struct KeyViewContext keyViewContext() const;
     void runKeyAction(const struct KeyDecision &d);
+    static const struct KeyActionHandler kKeyActionHandlers[];
     void openListByKey(int index);
     void escapeKey();
     void hardwareBackKey();

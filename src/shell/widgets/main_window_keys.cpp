@@ -234,186 +234,173 @@ void call(const std::function<void()> &f)
         f();
 }
 
+// The actions that are one entry of the window-command table.
+using WindowCommand = std::function<void()> WindowCommands::*;
+constexpr std::pair<KeyAction, WindowCommand> kCommandKeys[] = {
+    {KeyAction::CueSetPointAndClose, &WindowCommands::cueSetPointAndClose},
+    {KeyAction::CueClose, &WindowCommands::cueClose},
+    {KeyAction::PdfPrevPage, &WindowCommands::pdfPrevPage},
+    {KeyAction::PdfNextPage, &WindowCommands::pdfNextPage},
+    {KeyAction::KaraokeMonitor, &WindowCommands::toggleKaraokeMonitor},
+    {KeyAction::QuickSave, &WindowCommands::quickSave},
+    {KeyAction::Metronome, &WindowCommands::showMetronome},
+    {KeyAction::CuePause, &WindowCommands::cuePause},
+    {KeyAction::CueForward, &WindowCommands::cueForward},
+    {KeyAction::CueRewind, &WindowCommands::cueRewind},
+    {KeyAction::CueTest, &WindowCommands::cueTest},
+    {KeyAction::CuePlay, &WindowCommands::cuePlay},
+    {KeyAction::SecondTrackToggle, &WindowCommands::toggleSecondTrackVolume},
+    {KeyAction::Mixer, &WindowCommands::toggleMixer},
+    {KeyAction::MixerInstruments, &WindowCommands::toggleMixerInstruments},
+};
+
+// The song-list grid's movement keys.
+constexpr std::pair<KeyAction, SongGridModelState::Key> kGridKeys[] = {
+    {KeyAction::GridHome, SongGridModelState::Key::Home},
+    {KeyAction::GridEnd, SongGridModelState::Key::End},
+    {KeyAction::GridLeft, SongGridModelState::Key::Left},
+    {KeyAction::GridRight, SongGridModelState::Key::Right},
+    {KeyAction::GridUp, SongGridModelState::Key::Up},
+    {KeyAction::GridDown, SongGridModelState::Key::Down},
+};
+
+// The channel switches of the mixer's keys.
+constexpr std::pair<KeyAction, void (*)()> kChannelKeys[] = {
+    {KeyAction::BassAndDrums, &BassAndDrumsOnly},
+    {KeyAction::DrumsSolo, &DrumsSolo},
+    {KeyAction::AllChannelsOn, &AllChannelsOn},
+};
+
+template <typename Value, size_t N>
+const Value *lookUp(const std::pair<KeyAction, Value> (&table)[N], KeyAction action)
+{
+    for (const auto &[key, value] : table)
+        if (key == action)
+            return &value;
+    return nullptr;
+}
+
+// The next song with the mode's fade, the mode first set as the key says.
+void mixNextWithFade(MainWindowStage &stage, bool secondMode)
+{
+    if (!secondMode)
+        stage.CycleMixTypes(1);
+    else if (PLAYNEXT_MODE < 2 || PLAYNEXT_MODE > 4)
+        stage.CycleMixTypes(2);
+    call(GlobalPlayerHooks().nextSongWithFade);
+}
+
 } // namespace
+
+// The actions of the window and its parts, each with what it does.
+struct KeyActionHandler {
+    KeyAction action;
+    void (*run)(TwMainW &w, const KeyDecision &d);
+};
+
+const KeyActionHandler TwMainW::kKeyActionHandlers[] = {
+    {KeyAction::StartSelected,
+     [](TwMainW &w, const KeyDecision &) {
+         if (w.StringGrid1->isVisible())
+             w.StringGrid1->endDrag();
+         w.transport_->StartSelectedSong();
+     }},
+    {KeyAction::OpenList, [](TwMainW &w, const KeyDecision &k) { w.openListByKey(k.arg); }},
+    {KeyAction::OpenCurrentList, [](TwMainW &w, const KeyDecision &) { w.openListByKey(CurrentSongList); }},
+    {KeyAction::OpenListAndFocusSearch,
+     [](TwMainW &w, const KeyDecision &) {
+         w.openListByKey(CurrentSongList);
+         w.EditSearch->setFocus();
+     }},
+    {KeyAction::EscapeStop, [](TwMainW &w, const KeyDecision &) { w.escapeKey(); }},
+    {KeyAction::ClearNext, [](TwMainW &w, const KeyDecision &) { w.stage_->RectangleNextClick(); }},
+    {KeyAction::NextTempoUpHeld,
+     [](TwMainW &w, const KeyDecision &) {
+         PressHeldControl(w.controlFlags_.nextTempoUpHeld, w.controlFlags_.nextTempoUpPresses);
+     }},
+    {KeyAction::NextTempoDownHeld,
+     [](TwMainW &w, const KeyDecision &) {
+         PressHeldControl(w.controlFlags_.nextTempoDownHeld, w.controlFlags_.nextTempoDownPresses);
+     }},
+    {KeyAction::TempoUpHeld,
+     [](TwMainW &w, const KeyDecision &) {
+         PressHeldControl(w.controlFlags_.tempoUpHeld, w.controlFlags_.tempoUpPresses);
+     }},
+    {KeyAction::TempoDownHeld,
+     [](TwMainW &w, const KeyDecision &) {
+         PressHeldControl(w.controlFlags_.tempoDownHeld, w.controlFlags_.tempoDownPresses);
+     }},
+    {KeyAction::TextScroll, [](TwMainW &w, const KeyDecision &k) { w.scrollText(k.arg); }},
+    {KeyAction::TextPageUp, [](TwMainW &w, const KeyDecision &) { w.pageText(false); }},
+    {KeyAction::TextPageDown, [](TwMainW &w, const KeyDecision &) { w.pageText(true); }},
+    {KeyAction::MarkerPanelToggle,
+     [](TwMainW &w, const KeyDecision &) {
+         if (w.PanelGridFn->isVisible() && w.fnPanel_->mode() == 0)
+             w.HideFnPanel();
+         else
+             w.ShowFnPanel(0, true);
+     }},
+    {KeyAction::CuePointForward, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonCueFWClick(); }},
+    {KeyAction::CuePointBack, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonCueRWClick(); }},
+    {KeyAction::Database,
+     [](TwMainW &w, const KeyDecision &) {
+         // The menu item's own key: the same wait panel while the window opens.
+         if (MainWindowMenus *menus = MainWindowMenus::of(w))
+             return menus->DBClick();
+         call(GlobalWindowCommands().showDatabase);
+     }},
+    {KeyAction::NextKeyUp, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonNextTonePiuClick(); }},
+    {KeyAction::NextKeyDown, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonNextToneMenoClick(); }},
+    {KeyAction::PlayPause, [](TwMainW &w, const KeyDecision &) { w.transport_->PlayPause(false); }},
+    {KeyAction::JustPlay, [](TwMainW &w, const KeyDecision &) { w.transport_->PlayPause(true); }},
+    {KeyAction::HardwareBack, [](TwMainW &w, const KeyDecision &) { w.hardwareBackKey(); }},
+    {KeyAction::SeekForward, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonFWClick(); }},
+    {KeyAction::SeekBack, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonRWClick(); }},
+    {KeyAction::Marker, [](TwMainW &w, const KeyDecision &k) { w.SimMarkersClick(k.arg); }},
+    {KeyAction::Channel, [](TwMainW &, const KeyDecision &k) { ToggleChannelOnOff(k.arg - 1); }},
+    {KeyAction::OpenMarkerPanel, [](TwMainW &w, const KeyDecision &) { w.ShowFnPanel(0, true); }},
+    {KeyAction::MelodyToggle, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonMuteClick(); }},
+    {KeyAction::KeyDown, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonToneMenoClick(); }},
+    {KeyAction::KeyUp, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonTonePiuClick(); }},
+    {KeyAction::MixNextFade, [](TwMainW &w, const KeyDecision &) { mixNextWithFade(*w.stage_, false); }},
+    {KeyAction::MixNext2Fade, [](TwMainW &w, const KeyDecision &) { mixNextWithFade(*w.stage_, true); }},
+    {KeyAction::TempoReset,
+     [](TwMainW &, const KeyDecision &) {
+         if (GlobalPlayerHooks().setPlaybackSpeed)
+             GlobalPlayerHooks().setPlaybackSpeed(1.0);
+     }},
+    {KeyAction::CycleMix, [](TwMainW &w, const KeyDecision &) { w.stage_->CycleMixTypes(-1); }},
+    {KeyAction::FullScreenToggle,
+     [](TwMainW &w, const KeyDecision &) { w.stage_->SetKaraokeFullScreen(w.karaokeFullScreen()); }},
+    {KeyAction::CueButton,
+     [](TwMainW &w, const KeyDecision &) {
+         if (w.stage_->cuePanelShown())
+             return call(GlobalWindowCommands().cueSetPoint);
+         w.stage_->ButtonPreClick();
+     }},
+    {KeyAction::FocusGrid, [](TwMainW &w, const KeyDecision &) { w.StringGrid1->setFocus(); }},
+    {KeyAction::CloseList, [](TwMainW &, const KeyDecision &) { CLOSE_SONGLIST(); }},
+    {KeyAction::FocusSearch, [](TwMainW &w, const KeyDecision &) { w.EditSearch->setFocus(); }},
+    {KeyAction::AddToQuickList, [](TwMainW &w, const KeyDecision &) { w.songLists_->ButtonAddF10Click(); }},
+    {KeyAction::DeleteFromQuickList, [](TwMainW &w, const KeyDecision &) { w.songLists_->ButtonDelF10Click(); }},
+    {KeyAction::MoveUp, [](TwMainW &w, const KeyDecision &) { w.StringGrid1->moveSelectedUp(); }},
+    {KeyAction::MoveDown, [](TwMainW &w, const KeyDecision &) { w.StringGrid1->moveSelectedDown(); }},
+    {KeyAction::Book, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonBookClick(); }},
+    {KeyAction::JumpToLetter, [](TwMainW &w, const KeyDecision &k) { w.songLists_->JumpToLetter(k.letter); }},
+};
 
 void TwMainW::runKeyAction(const KeyDecision &d)
 {
-    const WindowCommands &cmd = GlobalWindowCommands();
-    const MainWindowPlayerHooks &h = GlobalPlayerHooks();
-    switch (d.action) {
-    case KeyAction::None:
-    case KeyAction::Pass:
+    if (const WindowCommand *command = lookUp(kCommandKeys, d.action))
+        return call(GlobalWindowCommands().*(*command));
+    if (const SongGridModelState::Key *key = lookUp(kGridKeys, d.action)) {
+        StringGrid1->navigationKey(*key);
         return;
-    case KeyAction::StartSelected:
-        if (StringGrid1->isVisible())
-            StringGrid1->endDrag();
-        transport_->StartSelectedSong();
-        return;
-    case KeyAction::OpenList:
-        openListByKey(d.arg);
-        return;
-    case KeyAction::OpenCurrentList:
-        openListByKey(CurrentSongList);
-        return;
-    case KeyAction::OpenListAndFocusSearch:
-        openListByKey(CurrentSongList);
-        EditSearch->setFocus();
-        return;
-    case KeyAction::CueSetPointAndClose:
-        return call(cmd.cueSetPointAndClose);
-    case KeyAction::CueClose:
-        return call(cmd.cueClose);
-    case KeyAction::EscapeStop:
-        return escapeKey();
-    case KeyAction::ClearNext:
-        return stage_->RectangleNextClick();
-    case KeyAction::NextTempoUpHeld:
-        PressHeldControl(controlFlags_.nextTempoUpHeld, controlFlags_.nextTempoUpPresses);
-        return;
-    case KeyAction::NextTempoDownHeld:
-        PressHeldControl(controlFlags_.nextTempoDownHeld, controlFlags_.nextTempoDownPresses);
-        return;
-    case KeyAction::TempoUpHeld:
-        PressHeldControl(controlFlags_.tempoUpHeld, controlFlags_.tempoUpPresses);
-        return;
-    case KeyAction::TempoDownHeld:
-        PressHeldControl(controlFlags_.tempoDownHeld, controlFlags_.tempoDownPresses);
-        return;
-    case KeyAction::PdfPrevPage:
-        return call(cmd.pdfPrevPage);
-    case KeyAction::PdfNextPage:
-        return call(cmd.pdfNextPage);
-    case KeyAction::TextScroll:
-        return scrollText(d.arg);
-    case KeyAction::TextPageUp:
-        return pageText(false);
-    case KeyAction::TextPageDown:
-        return pageText(true);
-    case KeyAction::KaraokeMonitor:
-        return call(cmd.toggleKaraokeMonitor);
-    case KeyAction::MarkerPanelToggle:
-        if (PanelGridFn->isVisible() && fnPanel_->mode() == 0)
-            HideFnPanel();
-        else
-            ShowFnPanel(0, true);
-        return;
-    case KeyAction::QuickSave:
-        return call(cmd.quickSave);
-    case KeyAction::CuePointForward:
-        return transport_->ButtonCueFWClick();
-    case KeyAction::CuePointBack:
-        return transport_->ButtonCueRWClick();
-    case KeyAction::Database:
-        // The menu item's own key: the same wait panel while the window opens.
-        if (MainWindowMenus *menus = MainWindowMenus::of(*this))
-            return menus->DBClick();
-        return call(cmd.showDatabase);
-    case KeyAction::Metronome:
-        return call(cmd.showMetronome);
-    case KeyAction::NextKeyUp:
-        return transport_->ButtonNextTonePiuClick();
-    case KeyAction::NextKeyDown:
-        return transport_->ButtonNextToneMenoClick();
-    case KeyAction::PlayPause:
-        return PlayPause(false);
-    case KeyAction::JustPlay:
-        return PlayPause(true);
-    case KeyAction::HardwareBack:
-        return hardwareBackKey();
-    case KeyAction::CuePause:
-        return call(cmd.cuePause);
-    case KeyAction::CueForward:
-        return call(cmd.cueForward);
-    case KeyAction::CueRewind:
-        return call(cmd.cueRewind);
-    case KeyAction::CueTest:
-        return call(cmd.cueTest);
-    case KeyAction::CuePlay:
-        return call(cmd.cuePlay);
-    case KeyAction::SeekForward:
-        return transport_->ButtonFWClick();
-    case KeyAction::SeekBack:
-        return transport_->ButtonRWClick();
-    case KeyAction::Marker:
-        return SimMarkersClick(d.arg);
-    case KeyAction::Channel:
-        return ToggleChannelOnOff(d.arg - 1);
-    case KeyAction::OpenMarkerPanel:
-        return ShowFnPanel(0, true);
-    case KeyAction::MelodyToggle:
-        return transport_->ButtonMuteClick();
-    case KeyAction::SecondTrackToggle:
-        return call(cmd.toggleSecondTrackVolume);
-    case KeyAction::BassAndDrums:
-        return BassAndDrumsOnly();
-    case KeyAction::DrumsSolo:
-        return DrumsSolo();
-    case KeyAction::AllChannelsOn:
-        return AllChannelsOn();
-    case KeyAction::Mixer:
-        return call(cmd.toggleMixer);
-    case KeyAction::MixerInstruments:
-        return call(cmd.toggleMixerInstruments);
-    case KeyAction::KeyDown:
-        return transport_->ButtonToneMenoClick();
-    case KeyAction::KeyUp:
-        return transport_->ButtonTonePiuClick();
-    case KeyAction::MixNextFade:
-        stage_->CycleMixTypes(1);
-        return call(h.nextSongWithFade);
-    case KeyAction::MixNext2Fade:
-        if (PLAYNEXT_MODE < 2 || PLAYNEXT_MODE > 4)
-            stage_->CycleMixTypes(2);
-        return call(h.nextSongWithFade);
-    case KeyAction::TempoReset:
-        if (h.setPlaybackSpeed)
-            h.setPlaybackSpeed(1.0);
-        return;
-    case KeyAction::CycleMix:
-        return stage_->CycleMixTypes(-1);
-    case KeyAction::FullScreenToggle:
-        return stage_->SetKaraokeFullScreen(karaokeFullScreen());
-    case KeyAction::CueButton:
-        if (stage_->cuePanelShown())
-            return call(cmd.cueSetPoint);
-        return stage_->ButtonPreClick();
-    case KeyAction::FocusGrid:
-        StringGrid1->setFocus();
-        return;
-    case KeyAction::CloseList:
-        return CLOSE_SONGLIST();
-    case KeyAction::FocusSearch:
-        EditSearch->setFocus();
-        return;
-    case KeyAction::AddToQuickList:
-        return songLists_->ButtonAddF10Click();
-    case KeyAction::DeleteFromQuickList:
-        return songLists_->ButtonDelF10Click();
-    case KeyAction::MoveUp:
-        return StringGrid1->moveSelectedUp();
-    case KeyAction::MoveDown:
-        return StringGrid1->moveSelectedDown();
-    case KeyAction::GridHome:
-        StringGrid1->navigationKey(SongGridModelState::Key::Home);
-        return;
-    case KeyAction::GridEnd:
-        StringGrid1->navigationKey(SongGridModelState::Key::End);
-        return;
-    case KeyAction::GridLeft:
-        StringGrid1->navigationKey(SongGridModelState::Key::Left);
-        return;
-    case KeyAction::GridRight:
-        StringGrid1->navigationKey(SongGridModelState::Key::Right);
-        return;
-    case KeyAction::GridUp:
-        StringGrid1->navigationKey(SongGridModelState::Key::Up);
-        return;
-    case KeyAction::GridDown:
-        StringGrid1->navigationKey(SongGridModelState::Key::Down);
-        return;
-    case KeyAction::Book:
-        return transport_->ButtonBookClick();
-    case KeyAction::JumpToLetter:
-        return songLists_->JumpToLetter(d.letter);
     }
+    if (void (*const *channels)() = lookUp(kChannelKeys, d.action))
+        return (*channels)();
+    // None and Pass do nothing.
+    for (const KeyActionHandler &handler : kKeyActionHandlers)
+        if (handler.action == d.action)
+            return handler.run(*this, d);
 }
