@@ -2,6 +2,7 @@
 #include "engine/player/playing_song.h"
 #include "shell/widgets/main_window_hosts.h"
 #include "shell/widgets/main_window_mixer.h"
+#include "shell/widgets/main_window_monitor.h"
 #include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/main_window_stage.h"
@@ -153,6 +154,11 @@ void TwMainW::Warning(const QString &text)
     stage_->Warning(text);
 }
 
+TFormKaraokeMonitor *TwMainW::karaokeMonitor() const
+{
+    return monitor_ ? monitor_->karaokeMonitor() : nullptr;
+}
+
 void TwMainW::ButtonSongListClick()
 {
     songLists_->ButtonSongListClick();
@@ -178,10 +184,10 @@ StartupHooks TwMainW::startupHooks()
     }
     if (!hooks.createSongBook) {
         hooks.createSongBook = [this] {
-            CreateMainSongBook(LayoutSongBook);
+            CreateMainSongBook(monitor_->songBookLayout());
             // A transposition hands the new chord names to the song book.
             SetChordsRefreshHandler(SongBookChordsRefreshHandler());
-            showSongBookMode();
+            monitor_->showSongBookMode();
         };
     }
     // The visual options reach the song book and the monitor too.

@@ -159,15 +159,10 @@ public:
     // Tempo, key, bar and beat labels after the engine moved them.
     void refreshTransportLabels();
 
-    // Song book and karaoke monitor.
-    // The karaoke-monitor button and Ctrl+K: the monitor window is made on
-    // first use, shown when hidden (with this window's logo and CD+G
-    // visibility) and hidden when shown; this window gets the focus back.
-    void ButtonKarMonClick();
+    // The song book and the karaoke monitor.
+    class MainWindowMonitor &monitor() { return *monitor_; }
     // The monitor window, null before its first use.
     class TFormKaraokeMonitor *karaokeMonitor() const;
-    // The song book's place in the karaoke panel (shown in song-book mode).
-    QWidget *songBookLayout() const { return LayoutSongBook; }
 
     // The mixer panel and its button.
     class MainWindowMixer &mixer() { return *mixer_; }
@@ -320,16 +315,8 @@ private:
     friend class MainWindowStage;
     std::unique_ptr<class MainWindowStage> stage_;
 
-    // Song book and karaoke monitor.
-    void buildSongBookAndMonitor();
-    // The song book in place of the lyrics screen in song-book mode
-    // (SONGBOOKMODE_MAINSCREEN), the lyrics screen otherwise.
-    void showSongBookMode();
-    // The monitor's part of a tick: lyrics, melody bar and button state.
-    void applyTickMonitor(const TimerViewState &v);
-    QWidget *LayoutSongBook = nullptr;
-    QPushButton *ButtonKarMon = nullptr;
-    std::unique_ptr<class KaraokeMonitorController> karMon_;
+    friend class MainWindowMonitor;
+    std::unique_ptr<class MainWindowMonitor> monitor_;
 
     friend class MainWindowMixer;
     std::unique_ptr<class MainWindowMixer> mixer_;

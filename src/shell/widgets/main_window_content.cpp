@@ -23,6 +23,7 @@
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
 #include "shell/widgets/main_window_mixer.h"
+#include "shell/widgets/main_window_monitor.h"
 #include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/main_window_stage.h"
@@ -228,7 +229,7 @@ void TwMainW::buildContent()
     songLists_ = std::make_unique<MainWindowSongLists>(*this);
     stage_ = std::make_unique<MainWindowStage>(*this);
     buildPreviewPanel();
-    buildSongBookAndMonitor();
+    monitor_ = std::make_unique<MainWindowMonitor>(*this);
     mixer_ = std::make_unique<MainWindowMixer>(*this);
 }
 
@@ -246,7 +247,7 @@ void TwMainW::resetView(bool keep)
         KaraokeScreen->ClearScreen();
     if (SongBookView)
         SongBookView->Clear();
-    showSongBookMode();
+    monitor_->showSongBookMode();
     if (TFormKaraokeMonitor *monitor = karaokeMonitor()) {
         monitor->MonitorKaraokeScreen().ClearScreen();
         monitor->setProgressMelody(0);
@@ -280,7 +281,7 @@ void TwMainW::prepareSongScreen()
     // Song-book mode shows the song book in place of the lyrics screen.
     if (KaraokeScreen && !SONGBOOKMODE_MAINSCREEN)
         KaraokeScreen->StartScreen();
-    showSongBookMode();
+    monitor_->showSongBookMode();
     if (TFormKaraokeMonitor *monitor = karaokeMonitor()) {
         monitor->setLogoVisible(false);
         // A hidden monitor starts its screen when it is shown again.

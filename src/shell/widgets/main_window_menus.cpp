@@ -24,6 +24,7 @@
 #include "shell/startup/startup.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_helpers.h"
+#include "shell/widgets/main_window_monitor.h"
 #include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/song_grid_view.h"
 
@@ -427,7 +428,7 @@ void MainWindowMenus::MenuSongbookClick()
     if (!SongEnded && (state == audio::StatePlaying || state == audio::StatePaused))
         PrepareSongScreen();
     else
-        w_.showSongBookMode();
+        w_.monitor().showSongBookMode();
     if (SONGBOOKMODE_MAINSCREEN && SongBookView && !SongOnStage().lyrics().AudioMarks.empty())
         LoadSongBookFromLyricModel(*SongBookView, SongOnStage().lyrics());
 }
@@ -549,7 +550,7 @@ void MainWindowMenus::ButtonKarEditorClick()
 
 void MainWindowMenus::ButtonKarMonClick()
 {
-    w_.ButtonKarMonClick();
+    w_.monitor().ButtonKarMonClick();
 }
 
 void MainWindowMenus::ButtonMyAccountClick()

@@ -24,6 +24,7 @@
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
 #include "shell/widgets/main_window_mixer.h"
+#include "shell/widgets/main_window_monitor.h"
 #include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/main_window_transport.h"
@@ -131,7 +132,7 @@ void TwMainW::applyTick(const TimerViewState &v)
     RecordEditorMirror(v);
     if (FormKaraokeEditor && FormKaraokeEditor->isVisible() && MainChannelState != 0)
         FormKaraokeEditor->SetCurrentPos(static_cast<quint32>(std::max(PlayPositionSec, 0.0) * 1000.0));
-    applyTickMonitor(v);
+    monitor_->applyTick(v);
     applyTickPreview(v);
     if (v.renderCdg) {
         CdgRenderTo(PlayPositionMs);
