@@ -1,6 +1,7 @@
 #include "shell/widgets/main_window.h"
 #include "engine/player/playing_song.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_keys.h"
 #include "shell/widgets/main_window_mixer.h"
 #include "shell/widgets/main_window_monitor.h"
 #include "shell/widgets/main_window_player_view.h"
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QSysInfo>
@@ -347,6 +349,32 @@ void TwMainW::FormShow()
     // Hand-overs that arrived during start-up run after the start-up file.
     if (singleInstance_ && !singleInstance_->isReady())
         singleInstance_->setReady(true);
+}
+
+void TwMainW::keyPressEvent(QKeyEvent *event)
+{
+    // The window's keys are handled in eventFilter before any widget sees
+    // them; what arrives here is not the window's.
+    QMainWindow::keyPressEvent(event);
+}
+
+bool TwMainW::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (keys_ && w && (w == this || isAncestorOf(w)))
+            return keys_->keyEvent(static_cast<QKeyEvent *>(event));
+        return QMainWindow::eventFilter(watched, event);
+    }
+    // A key whose release goes to another window (a question it opened)
+    // is not held any more once this window loses the keyboard.
+    if (keys_ && watched == this && type == QEvent::WindowDeactivate)
+        keys_->releaseHeldKeys();
+    // Events reach the filter while the window builds its parts.
+    if (transport_ && transport_->transportMouseEvent(watched, event))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TwMainW::changeEvent(QEvent *event)

@@ -116,16 +116,9 @@ public:
     void ButtonStopClick();
     void PlayPause(bool JustPlay);
     void ButtonSaveClick();
-    // >>> keys: public
-    // Marker key n (1..16): the function-key panel in marker mode, then a
-    // click on its key n.
-    void SimMarkersClick(int n);
-    // A key is held: the karaoke view ignores key-downs until the key-up.
-    bool stopKey() const { return STOP_KEY; }
-    // An editable line or text edit of this window has the focus.
-    bool IN_EDITCONTROL() const;
+    // The keyboard: the key map's decisions and the actions they run.
+    class MainWindowKeys &keys() { return *keys_; }
     const TimerWindowFlags &controlFlags() const { return controlFlags_; }
-    // <<< keys: public
 
     // ---- song lists, search and the quick-list bar
     class MainWindowSongLists &songLists() { return *songLists_; }
@@ -267,7 +260,6 @@ private:
     std::unique_ptr<FnPanel> fnPanel_;
     std::unique_ptr<MainWindowPlayerView> playerView_;
     TimerScheduler scheduler_;
-    bool tabDown_ = false;
     // Bars the control groups fill: the top bar (hidden in full screen),
     // the extended panel below it (hidden until opened) and the status
     // bar's two rows.
@@ -281,22 +273,8 @@ private:
     // full screen, remaining time); the fn-panel members are filled per tick.
     TimerWindowFlags controlFlags_;
 
-    // >>> keys: private
-    bool keyDown(QKeyEvent *event);
-    void keyUp(QKeyEvent *event);
-    // Ends every held key: its release went to another window or never came.
-    void releaseHeldKeys();
-    // (key_map.h holds these types.)
-    struct KeyViewContext keyViewContext() const;
-    void runKeyAction(const struct KeyDecision &d);
-    static const struct KeyActionHandler kKeyActionHandlers[];
-    void openListByKey(int index);
-    void escapeKey();
-    void hardwareBackKey();
-    void scrollText(int pixels);
-    void pageText(bool down);
-    bool STOP_KEY = false;
-    // <<< keys: private
+    friend class MainWindowKeys;
+    std::unique_ptr<class MainWindowKeys> keys_;
     friend class MainWindowTransport;
     std::unique_ptr<class MainWindowTransport> transport_;
 

@@ -22,6 +22,7 @@
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_keys.h"
 #include "shell/widgets/main_window_mixer.h"
 #include "shell/widgets/main_window_monitor.h"
 #include "shell/widgets/main_window_player_view.h"
@@ -219,6 +220,7 @@ void TwMainW::buildContent()
     TimerTempoGap.setInterval(250);
     connect(&TimerEvent, &QTimer::timeout, this, &TwMainW::TimerEventTimer);
     connect(&TimerTempoGap, &QTimer::timeout, this, &TwMainW::TimerTempoGapTimer);
+    keys_ = std::make_unique<MainWindowKeys>(*this);
     qApp->installEventFilter(this);
     qApp->installEventFilter(new WindowPlacer(this, StatusBar1));
     SetSongListHost(this);

@@ -1,8 +1,6 @@
-// The main window's keyboard: every key of the window passes through its
-// event filter, which asks the key map (key_map.h) what to do and does it.
-// A focused edit keeps its characters and editing keys; the start-point
-// edit has keys of its own.
+// The window's keys: the key map's decisions and the actions they run.
 
+#include "shell/widgets/main_window_keys.h"
 #include "common/options.h"
 #include "common/player_state.h"
 #include "library/songlist_view.h"
@@ -30,47 +28,25 @@
 
 #include <algorithm>
 
-void TwMainW::keyPressEvent(QKeyEvent *event)
+bool MainWindowKeys::keyEvent(QKeyEvent *key)
 {
-    // The window's keys are handled in eventFilter before any widget sees
-    // them; what arrives here is not the window's.
-    QMainWindow::keyPressEvent(event);
-}
-
-bool TwMainW::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (w && (w == this || isAncestorOf(w))) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            // Tab is the search command while it is held in this window.
-            if (key->key() == Qt::Key_Tab) {
-                if (!key->isAutoRepeat())
-                    tabDown_ = type == QEvent::KeyPress;
-                return true;
-            }
-            if (type == QEvent::KeyPress)
-                return keyDown(key);
-            keyUp(key);
-            return EmbeddedMode;
-        }
-        return QMainWindow::eventFilter(watched, event);
-    }
-    // A key whose release goes to another window (a question it opened)
-    // is not held any more once this window loses the keyboard.
-    if (watched == this && type == QEvent::WindowDeactivate)
-        releaseHeldKeys();
-    // Events reach the filter while the window builds its parts.
-    if (transport_ && transport_->transportMouseEvent(watched, event))
+    const QEvent::Type type = key->type();
+    // Tab is the search command while it is held in this window.
+    if (key->key() == Qt::Key_Tab) {
+        if (!key->isAutoRepeat())
+            tabDown_ = type == QEvent::KeyPress;
         return true;
-    return QMainWindow::eventFilter(watched, event);
+    }
+    if (type == QEvent::KeyPress)
+        return keyDown(key);
+    keyUp(key);
+    return EmbeddedMode;
 }
 
-bool TwMainW::IN_EDITCONTROL() const
+bool MainWindowKeys::IN_EDITCONTROL() const
 {
     QWidget *focus = QApplication::focusWidget();
-    if (!focus || !(focus == this || isAncestorOf(focus)))
+    if (!focus || !(focus == &w_ || w_.isAncestorOf(focus)))
         return false;
     if (auto *line = qobject_cast<QLineEdit *>(focus))
         return !line->isReadOnly() && line->isEnabled();
@@ -81,44 +57,44 @@ bool TwMainW::IN_EDITCONTROL() const
     return false;
 }
 
-KeyViewContext TwMainW::keyViewContext() const
+KeyViewContext MainWindowKeys::keyViewContext() const
 {
     const WindowCommands &cmd = GlobalWindowCommands();
     KeyViewContext c;
     c.embedded = EmbeddedMode;
-    c.gridVisible = StringGrid1->isVisible();
+    c.gridVisible = w_.StringGrid1->isVisible();
     c.stopKey = STOP_KEY;
     c.inEditControl = IN_EDITCONTROL();
     QWidget *focus = QApplication::focusWidget();
     c.multiLineEdit = c.inEditControl && !qobject_cast<QLineEdit *>(focus);
-    c.cuePanelShown = stage_->cuePanelShown();
-    const auto *pre = findChild<QPushButton *>(QStringLiteral("ButtonPre"));
+    c.cuePanelShown = w_.stage_->cuePanelShown();
+    const auto *pre = w_.findChild<QPushButton *>(QStringLiteral("ButtonPre"));
     c.cueButtonEnabled = !pre || pre->isEnabled();
-    c.markerPanelShown = PanelGridFn->isVisible() && fnPanel_->mode() == 0;
+    c.markerPanelShown = w_.PanelGridFn->isVisible() && w_.fnPanel_->mode() == 0;
     c.mixerInstrumentMode = cmd.mixerInstrumentMode && cmd.mixerInstrumentMode();
     c.kind = CurrentMedia.tipo;
     c.pdfShown = CurrentMedia.tipo == mftPdf || CurrentMedia.ExtraType == efPdf ||
                  (cmd.pdfWindowOpen && cmd.pdfWindowOpen());
-    c.textShown = Memo1->isVisible();
+    c.textShown = w_.Memo1->isVisible();
     c.playNextMode = PLAYNEXT_MODE;
     c.currentList = CurrentSongList;
     return c;
 }
 
-bool TwMainW::keyDown(QKeyEvent *event)
+bool MainWindowKeys::keyDown(QKeyEvent *event)
 {
     if (EmbeddedMode)
         return true;
     // Every key re-arms the question before the program ends.
     ConfirmExit = true;
-    if (transport_->startPointEdit()->hasFocus())
-        return transport_->startPointKey(event);
+    if (w_.transport_->startPointEdit()->hasFocus())
+        return w_.transport_->startPointKey(event);
     const KeyDecision d = MapKeyPress(event->key(), event->text(), event->modifiers(), keyViewContext());
     if (!d.consumed)
         return false;
     // The grid moves its own selection when it has the focus (with its
     // table's moves where the tile rules have none).
-    if (d.action >= KeyAction::MoveUp && d.action <= KeyAction::GridDown && StringGrid1->hasFocus())
+    if (d.action >= KeyAction::MoveUp && d.action <= KeyAction::GridDown && w_.StringGrid1->hasFocus())
         return false;
     if (d.setStopKey)
         STOP_KEY = true;
@@ -128,7 +104,7 @@ bool TwMainW::keyDown(QKeyEvent *event)
     return true;
 }
 
-void TwMainW::keyUp(QKeyEvent *event)
+void MainWindowKeys::keyUp(QKeyEvent *event)
 {
     // The releases of a held key's repeats are not its end.
     if (event->isAutoRepeat())
@@ -136,33 +112,33 @@ void TwMainW::keyUp(QKeyEvent *event)
     releaseHeldKeys();
 }
 
-void TwMainW::releaseHeldKeys()
+void MainWindowKeys::releaseHeldKeys()
 {
     STOP_KEY = false;
-    controlFlags_.tempoUpHeld = false;
-    controlFlags_.tempoDownHeld = false;
-    controlFlags_.nextTempoUpHeld = false;
-    controlFlags_.nextTempoDownHeld = false;
+    w_.controlFlags_.tempoUpHeld = false;
+    w_.controlFlags_.tempoDownHeld = false;
+    w_.controlFlags_.nextTempoUpHeld = false;
+    w_.controlFlags_.nextTempoDownHeld = false;
 }
 
-void TwMainW::openListByKey(int index)
+void MainWindowKeys::openListByKey(int index)
 {
-    if (StringGrid1->isVisible()) {
+    if (w_.StringGrid1->isVisible()) {
         if (index == LastOpenedSongList)
             return;
         CLOSE_SONGLIST();
-        EditSearch->clear();
+        w_.EditSearch->clear();
         CurrentSongList = index;
         OPEN_SONGLIST(QString(), false);
         return;
     }
     if (index != LastOpenedSongList)
-        EditSearch->clear();
+        w_.EditSearch->clear();
     CurrentSongList = index;
-    OPEN_SONGLIST(EditSearch->text(), false);
+    OPEN_SONGLIST(w_.EditSearch->text(), false);
 }
 
-void TwMainW::escapeKey()
+void MainWindowKeys::escapeKey()
 {
     const WindowCommands &cmd = GlobalWindowCommands();
     const TMediaFileType kind = CurrentMedia.tipo;
@@ -176,18 +152,18 @@ void TwMainW::escapeKey()
         if (cmd.closePdf)
             cmd.closePdf();
     } else if (state != 0) {
-        ButtonStopClick();
+        w_.ButtonStopClick();
     } else if (BackSongsEnabled) {
         if (cmd.stopBackSongs)
             cmd.stopBackSongs();
     } else {
-        stage_->SetKaraokeFullScreen(true);
+        w_.stage_->SetKaraokeFullScreen(true);
     }
     if (FULLSCREEN_MIXER && cmd.mixerShown && cmd.mixerShown() && cmd.hideMixer)
         cmd.hideMixer();
 }
 
-void TwMainW::hardwareBackKey()
+void MainWindowKeys::hardwareBackKey()
 {
     const WindowCommands &cmd = GlobalWindowCommands();
     if (cmd.hideWebSearch)
@@ -195,35 +171,35 @@ void TwMainW::hardwareBackKey()
     if (cmd.lettersPanelShown && cmd.lettersPanelShown()) {
         if (cmd.hideLettersPanel)
             cmd.hideLettersPanel();
-    } else if (StringGrid1->isVisible() || controlFlags_.panelListsVisible) {
+    } else if (w_.StringGrid1->isVisible() || w_.controlFlags_.panelListsVisible) {
         CLOSE_SONGLIST();
     } else if (FULLSCREEN_MIXER && cmd.mixerShown && cmd.mixerShown()) {
         if (cmd.hideMixer)
             cmd.hideMixer();
     } else {
-        stage_->SetKaraokeFullScreen(true);
+        w_.stage_->SetKaraokeFullScreen(true);
     }
 }
 
-void TwMainW::scrollText(int pixels)
+void MainWindowKeys::scrollText(int pixels)
 {
-    QScrollBar *bar = Memo1->verticalScrollBar();
+    QScrollBar *bar = w_.Memo1->verticalScrollBar();
     // The text panel scrolls by lines: the pixels as whole lines, at least one.
-    const int line = std::max(Memo1->fontMetrics().lineSpacing(), 1);
+    const int line = std::max(w_.Memo1->fontMetrics().lineSpacing(), 1);
     const int lines = std::max(std::abs(pixels) / line, 1);
     bar->setValue(bar->value() + (pixels < 0 ? -lines : lines));
 }
 
-void TwMainW::pageText(bool down)
+void MainWindowKeys::pageText(bool down)
 {
-    Memo1->verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
-                                                   : QAbstractSlider::SliderPageStepSub);
+    w_.Memo1->verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
+                                                      : QAbstractSlider::SliderPageStepSub);
 }
 
-void TwMainW::SimMarkersClick(int n)
+void MainWindowKeys::SimMarkersClick(int n)
 {
-    ShowFnPanel(0, true);
-    fnPanel_->click(n);
+    w_.ShowFnPanel(0, true);
+    w_.fnPanel_->click(n);
 }
 
 namespace {
@@ -293,114 +269,114 @@ void mixNextWithFade(MainWindowStage &stage, bool secondMode)
 } // namespace
 
 // The actions of the window and its parts, each with what it does.
-struct KeyActionHandler {
+struct MainWindowKeys::ActionHandler {
     KeyAction action;
-    void (*run)(TwMainW &w, const KeyDecision &d);
+    void (*run)(MainWindowKeys &keys, const KeyDecision &d);
 };
 
-const KeyActionHandler TwMainW::kKeyActionHandlers[] = {
+const MainWindowKeys::ActionHandler MainWindowKeys::kActionHandlers[] = {
     {KeyAction::StartSelected,
-     [](TwMainW &w, const KeyDecision &) {
-         if (w.StringGrid1->isVisible())
-             w.StringGrid1->endDrag();
-         w.transport_->StartSelectedSong();
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         if (keys.w_.StringGrid1->isVisible())
+             keys.w_.StringGrid1->endDrag();
+         keys.w_.transport_->StartSelectedSong();
      }},
-    {KeyAction::OpenList, [](TwMainW &w, const KeyDecision &k) { w.openListByKey(k.arg); }},
-    {KeyAction::OpenCurrentList, [](TwMainW &w, const KeyDecision &) { w.openListByKey(CurrentSongList); }},
+    {KeyAction::OpenList, [](MainWindowKeys &keys, const KeyDecision &d) { keys.openListByKey(d.arg); }},
+    {KeyAction::OpenCurrentList, [](MainWindowKeys &keys, const KeyDecision &) { keys.openListByKey(CurrentSongList); }},
     {KeyAction::OpenListAndFocusSearch,
-     [](TwMainW &w, const KeyDecision &) {
-         w.openListByKey(CurrentSongList);
-         w.EditSearch->setFocus();
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         keys.openListByKey(CurrentSongList);
+         keys.w_.EditSearch->setFocus();
      }},
-    {KeyAction::EscapeStop, [](TwMainW &w, const KeyDecision &) { w.escapeKey(); }},
-    {KeyAction::ClearNext, [](TwMainW &w, const KeyDecision &) { w.stage_->RectangleNextClick(); }},
+    {KeyAction::EscapeStop, [](MainWindowKeys &keys, const KeyDecision &) { keys.escapeKey(); }},
+    {KeyAction::ClearNext, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.stage_->RectangleNextClick(); }},
     {KeyAction::NextTempoUpHeld,
-     [](TwMainW &w, const KeyDecision &) {
-         PressHeldControl(w.controlFlags_.nextTempoUpHeld, w.controlFlags_.nextTempoUpPresses);
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         PressHeldControl(keys.w_.controlFlags_.nextTempoUpHeld, keys.w_.controlFlags_.nextTempoUpPresses);
      }},
     {KeyAction::NextTempoDownHeld,
-     [](TwMainW &w, const KeyDecision &) {
-         PressHeldControl(w.controlFlags_.nextTempoDownHeld, w.controlFlags_.nextTempoDownPresses);
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         PressHeldControl(keys.w_.controlFlags_.nextTempoDownHeld, keys.w_.controlFlags_.nextTempoDownPresses);
      }},
     {KeyAction::TempoUpHeld,
-     [](TwMainW &w, const KeyDecision &) {
-         PressHeldControl(w.controlFlags_.tempoUpHeld, w.controlFlags_.tempoUpPresses);
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         PressHeldControl(keys.w_.controlFlags_.tempoUpHeld, keys.w_.controlFlags_.tempoUpPresses);
      }},
     {KeyAction::TempoDownHeld,
-     [](TwMainW &w, const KeyDecision &) {
-         PressHeldControl(w.controlFlags_.tempoDownHeld, w.controlFlags_.tempoDownPresses);
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         PressHeldControl(keys.w_.controlFlags_.tempoDownHeld, keys.w_.controlFlags_.tempoDownPresses);
      }},
-    {KeyAction::TextScroll, [](TwMainW &w, const KeyDecision &k) { w.scrollText(k.arg); }},
-    {KeyAction::TextPageUp, [](TwMainW &w, const KeyDecision &) { w.pageText(false); }},
-    {KeyAction::TextPageDown, [](TwMainW &w, const KeyDecision &) { w.pageText(true); }},
+    {KeyAction::TextScroll, [](MainWindowKeys &keys, const KeyDecision &d) { keys.scrollText(d.arg); }},
+    {KeyAction::TextPageUp, [](MainWindowKeys &keys, const KeyDecision &) { keys.pageText(false); }},
+    {KeyAction::TextPageDown, [](MainWindowKeys &keys, const KeyDecision &) { keys.pageText(true); }},
     {KeyAction::MarkerPanelToggle,
-     [](TwMainW &w, const KeyDecision &) {
-         if (w.PanelGridFn->isVisible() && w.fnPanel_->mode() == 0)
-             w.HideFnPanel();
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         if (keys.w_.PanelGridFn->isVisible() && keys.w_.fnPanel_->mode() == 0)
+             keys.w_.HideFnPanel();
          else
-             w.ShowFnPanel(0, true);
+             keys.w_.ShowFnPanel(0, true);
      }},
-    {KeyAction::CuePointForward, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonCueFWClick(); }},
-    {KeyAction::CuePointBack, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonCueRWClick(); }},
+    {KeyAction::CuePointForward, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonCueFWClick(); }},
+    {KeyAction::CuePointBack, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonCueRWClick(); }},
     {KeyAction::Database,
-     [](TwMainW &w, const KeyDecision &) {
+     [](MainWindowKeys &keys, const KeyDecision &) {
          // The menu item's own key: the same wait panel while the window opens.
-         if (MainWindowMenus *menus = MainWindowMenus::of(w))
+         if (MainWindowMenus *menus = MainWindowMenus::of(keys.w_))
              return menus->DBClick();
          call(GlobalWindowCommands().showDatabase);
      }},
-    {KeyAction::NextKeyUp, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonNextTonePiuClick(); }},
-    {KeyAction::NextKeyDown, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonNextToneMenoClick(); }},
-    {KeyAction::PlayPause, [](TwMainW &w, const KeyDecision &) { w.transport_->PlayPause(false); }},
-    {KeyAction::JustPlay, [](TwMainW &w, const KeyDecision &) { w.transport_->PlayPause(true); }},
-    {KeyAction::HardwareBack, [](TwMainW &w, const KeyDecision &) { w.hardwareBackKey(); }},
-    {KeyAction::SeekForward, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonFWClick(); }},
-    {KeyAction::SeekBack, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonRWClick(); }},
-    {KeyAction::Marker, [](TwMainW &w, const KeyDecision &k) { w.SimMarkersClick(k.arg); }},
-    {KeyAction::Channel, [](TwMainW &, const KeyDecision &k) { ToggleChannelOnOff(k.arg - 1); }},
-    {KeyAction::OpenMarkerPanel, [](TwMainW &w, const KeyDecision &) { w.ShowFnPanel(0, true); }},
-    {KeyAction::MelodyToggle, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonMuteClick(); }},
-    {KeyAction::KeyDown, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonToneMenoClick(); }},
-    {KeyAction::KeyUp, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonTonePiuClick(); }},
-    {KeyAction::MixNextFade, [](TwMainW &w, const KeyDecision &) { mixNextWithFade(*w.stage_, false); }},
-    {KeyAction::MixNext2Fade, [](TwMainW &w, const KeyDecision &) { mixNextWithFade(*w.stage_, true); }},
+    {KeyAction::NextKeyUp, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonNextTonePiuClick(); }},
+    {KeyAction::NextKeyDown, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonNextToneMenoClick(); }},
+    {KeyAction::PlayPause, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->PlayPause(false); }},
+    {KeyAction::JustPlay, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->PlayPause(true); }},
+    {KeyAction::HardwareBack, [](MainWindowKeys &keys, const KeyDecision &) { keys.hardwareBackKey(); }},
+    {KeyAction::SeekForward, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonFWClick(); }},
+    {KeyAction::SeekBack, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonRWClick(); }},
+    {KeyAction::Marker, [](MainWindowKeys &keys, const KeyDecision &d) { keys.SimMarkersClick(d.arg); }},
+    {KeyAction::Channel, [](MainWindowKeys &, const KeyDecision &d) { ToggleChannelOnOff(d.arg - 1); }},
+    {KeyAction::OpenMarkerPanel, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.ShowFnPanel(0, true); }},
+    {KeyAction::MelodyToggle, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonMuteClick(); }},
+    {KeyAction::KeyDown, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonToneMenoClick(); }},
+    {KeyAction::KeyUp, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonTonePiuClick(); }},
+    {KeyAction::MixNextFade, [](MainWindowKeys &keys, const KeyDecision &) { mixNextWithFade(*keys.w_.stage_, false); }},
+    {KeyAction::MixNext2Fade, [](MainWindowKeys &keys, const KeyDecision &) { mixNextWithFade(*keys.w_.stage_, true); }},
     {KeyAction::TempoReset,
-     [](TwMainW &, const KeyDecision &) {
+     [](MainWindowKeys &, const KeyDecision &) {
          if (GlobalPlayerHooks().setPlaybackSpeed)
              GlobalPlayerHooks().setPlaybackSpeed(1.0);
      }},
-    {KeyAction::CycleMix, [](TwMainW &w, const KeyDecision &) { w.stage_->CycleMixTypes(-1); }},
+    {KeyAction::CycleMix, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.stage_->CycleMixTypes(-1); }},
     {KeyAction::FullScreenToggle,
-     [](TwMainW &w, const KeyDecision &) { w.stage_->SetKaraokeFullScreen(w.karaokeFullScreen()); }},
+     [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.stage_->SetKaraokeFullScreen(keys.w_.karaokeFullScreen()); }},
     {KeyAction::CueButton,
-     [](TwMainW &w, const KeyDecision &) {
-         if (w.stage_->cuePanelShown())
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         if (keys.w_.stage_->cuePanelShown())
              return call(GlobalWindowCommands().cueSetPoint);
-         w.stage_->ButtonPreClick();
+         keys.w_.stage_->ButtonPreClick();
      }},
-    {KeyAction::FocusGrid, [](TwMainW &w, const KeyDecision &) { w.StringGrid1->setFocus(); }},
-    {KeyAction::CloseList, [](TwMainW &, const KeyDecision &) { CLOSE_SONGLIST(); }},
-    {KeyAction::FocusSearch, [](TwMainW &w, const KeyDecision &) { w.EditSearch->setFocus(); }},
-    {KeyAction::AddToQuickList, [](TwMainW &w, const KeyDecision &) { w.songLists_->ButtonAddF10Click(); }},
-    {KeyAction::DeleteFromQuickList, [](TwMainW &w, const KeyDecision &) { w.songLists_->ButtonDelF10Click(); }},
-    {KeyAction::MoveUp, [](TwMainW &w, const KeyDecision &) { w.StringGrid1->moveSelectedUp(); }},
-    {KeyAction::MoveDown, [](TwMainW &w, const KeyDecision &) { w.StringGrid1->moveSelectedDown(); }},
-    {KeyAction::Book, [](TwMainW &w, const KeyDecision &) { w.transport_->ButtonBookClick(); }},
-    {KeyAction::JumpToLetter, [](TwMainW &w, const KeyDecision &k) { w.songLists_->JumpToLetter(k.letter); }},
+    {KeyAction::FocusGrid, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.StringGrid1->setFocus(); }},
+    {KeyAction::CloseList, [](MainWindowKeys &, const KeyDecision &) { CLOSE_SONGLIST(); }},
+    {KeyAction::FocusSearch, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.EditSearch->setFocus(); }},
+    {KeyAction::AddToQuickList, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.songLists_->ButtonAddF10Click(); }},
+    {KeyAction::DeleteFromQuickList, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.songLists_->ButtonDelF10Click(); }},
+    {KeyAction::MoveUp, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.StringGrid1->moveSelectedUp(); }},
+    {KeyAction::MoveDown, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.StringGrid1->moveSelectedDown(); }},
+    {KeyAction::Book, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonBookClick(); }},
+    {KeyAction::JumpToLetter, [](MainWindowKeys &keys, const KeyDecision &d) { keys.w_.songLists_->JumpToLetter(d.letter); }},
 };
 
-void TwMainW::runKeyAction(const KeyDecision &d)
+void MainWindowKeys::runKeyAction(const KeyDecision &d)
 {
     if (const WindowCommand *command = lookUp(kCommandKeys, d.action))
         return call(GlobalWindowCommands().*(*command));
     if (const SongGridModelState::Key *key = lookUp(kGridKeys, d.action)) {
-        StringGrid1->navigationKey(*key);
+        w_.StringGrid1->navigationKey(*key);
         return;
     }
     if (void (*const *channels)() = lookUp(kChannelKeys, d.action))
         return (*channels)();
     // None and Pass do nothing.
-    for (const KeyActionHandler &handler : kKeyActionHandlers)
+    for (const ActionHandler &handler : kActionHandlers)
         if (handler.action == d.action)
             return handler.run(*this, d);
 }

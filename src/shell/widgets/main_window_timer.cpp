@@ -23,6 +23,7 @@
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_keys.h"
 #include "shell/widgets/main_window_mixer.h"
 #include "shell/widgets/main_window_monitor.h"
 #include "shell/widgets/main_window_song_lists.h"
@@ -55,7 +56,7 @@ void TwMainW::TimerEventTimer()
         f.fnPanelAutoHide = fnPanel_->autoHide();
         f.fnPanelMode = fnPanel_->mode();
         f.fnPanelBlink = fnPanel_->blink();
-        f.tabDown = tabDown_;
+        f.tabDown = keys_->tabDown();
         f.embedded = EmbeddedMode;
         f.captionPrefix = RemoteClientPrefix;
         f.karaokeMonitorVisible = KaraokeMonitorVisible;
