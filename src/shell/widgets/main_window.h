@@ -5,8 +5,11 @@
 // second start hands a file over. It shows the song-list grid, the karaoke
 // panel with the lyrics screen and its overlays, the status labels and the
 // function-key panel, and runs the main timer (TimerEvent, 100 ms) and the
-// tempo-gap timer (250 ms) whose logic is MainTimerTick. Menus, the mixer
-// and the other tool panels plug in through the creation hooks.
+// tempo-gap timer (250 ms) whose logic is MainTimerTick. It owns its parts:
+// the transport, the song lists, the stage, the song book and monitor, the
+// mixer and the keyboard, each of which builds its widgets into the bars the
+// window lays out. Menus and the other tool panels plug in through the
+// creation hooks.
 // Thread: UI thread.
 
 #include "library/songlist_view.h"
@@ -160,7 +163,7 @@ public:
     // The mixer panel and its button.
     class MainWindowMixer &mixer() { return *mixer_; }
     class MixerPanel *mixerPanel() const;
-    // >>> window helpers: public (main_window_helpers.cpp)
+    // ---- window helpers (main_window_helpers.cpp)
     // The visual options on the whole window; keepStopped leaves the lyrics
     // screens of a stopped song as they are.
     void APPLY_VISUAL_OPTION(bool keepStopped);
@@ -171,13 +174,11 @@ public:
     // The loaded song emptied; the labels read "No song".
     void ClearCurrentSong();
     void SetControlsRef();
-    // <<< window helpers: public
 
-    // >>> embedded mode and exit: public (main_window_remote.cpp)
+    // ---- embedded mode and exit (main_window_remote.cpp)
     // The embedded mode's karaoke-screen layout: status bar, top bar,
     // extended panel, its arrow, the File and Tools menus and the logo go.
     void SetInKaraokeScreenMode();
-    // <<< embedded mode and exit: public
 
     // ---- function-key panel
     FnPanel &fnPanel() { return *fnPanel_; }
@@ -281,11 +282,10 @@ private:
     friend class MainWindowSongLists;
     std::unique_ptr<class MainWindowSongLists> songLists_;
 
-    // >>> pre-listening panel: private (main_window_cue.cpp)
+    // ---- pre-listening panel (main_window_cue.cpp)
     void buildPreviewPanel();
     void applyTickPreview(const TimerViewState &v);
     class PreviewPanel *PanelPreascolto = nullptr;
-    // <<< pre-listening panel: private
 
     friend class MainWindowPlayerView;
     // The menus and tool commands reach the window's controls (main_window_menus.cpp).
