@@ -14,7 +14,10 @@
 #include <memory>
 
 class QEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
+class QMouseEvent;
 class QObject;
 class QPushButton;
 class QWidget;
@@ -65,6 +68,11 @@ private:
     void buildNextBox();
     void buildStageImages();
     bool stageEvent(QObject *watched, QEvent *event);
+    // A left click released on one of the stage's parts; true when taken.
+    bool stageClick(QObject *watched, QMouseEvent *e);
+    // A song dragged over or dropped on the stage or a song box.
+    bool stageDragMove(QObject *watched, QDragMoveEvent *e);
+    bool stageDrop(QObject *watched, QDropEvent *e);
     bool isNextBoxPart(QObject *watched) const;
     bool isCurrentBoxPart(QObject *watched) const;
     void ButtonModeNextClick();

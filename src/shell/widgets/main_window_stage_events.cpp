@@ -188,6 +188,72 @@ bool MainWindowStage::isCurrentBoxPart(QObject *watched) const
     return watched && (watched == w_.LabelCurrent || watched == LabelSinger || watched == LabelCurrentMime);
 }
 
+bool MainWindowStage::stageClick(QObject *watched, QMouseEvent *e)
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (e->button() != Qt::LeftButton || !w || !w->rect().contains(e->position().toPoint()))
+        return false;
+    if (isNextBoxPart(watched))
+        RectangleNextClick();
+    else if (watched == ImageLoop)
+        ImageLoopClick();
+    else if (watched == ImageMelody)
+        ImageMelodyClick();
+    else if (watched == ImageReopen)
+        ImageReopenClick();
+    else if (watched == ImageCloseText)
+        ImageCloseTextClick();
+    else if (watched == ImageExt)
+        ImageExtClick();
+    else if (watched == ImageFullscr)
+        toggleKaraokeFullScreen();
+    else if (watched == LabelZoomM)
+        LabelZoomClick(-1);
+    else if (watched == LabelZoomP)
+        LabelZoomClick(1);
+    else if (watched == w_.LabelTime || watched == w_.LabelTimeTitle || watched == LabelFullScreenTime ||
+             watched == LabelFullScreenName)
+        LabelTimeClick();
+    else
+        return false;
+    return true;
+}
+
+bool MainWindowStage::stageDragMove(QObject *watched, QDragMoveEvent *e)
+{
+    const bool next = isNextBoxPart(watched);
+    if (!next && watched != w_.PanelKaraoke && !isCurrentBoxPart(watched))
+        return false;
+    // Nothing can be dropped on the stage of the embedded mode.
+    const bool accept = (next || !EmbeddedMode) && IsDroppableSong(firstDroppedFile(e->mimeData()));
+    if (accept) {
+        e->setDropAction(Qt::LinkAction);
+        e->accept();
+    } else {
+        e->ignore();
+    }
+    return true;
+}
+
+bool MainWindowStage::stageDrop(QObject *watched, QDropEvent *e)
+{
+    const bool next = isNextBoxPart(watched);
+    if (!next && watched != w_.PanelKaraoke && !isCurrentBoxPart(watched))
+        return false;
+    const QString file = firstDroppedFile(e->mimeData());
+    if ((!next && EmbeddedMode) || !IsDroppableSong(file)) {
+        e->ignore();
+        return true;
+    }
+    e->setDropAction(Qt::LinkAction);
+    e->accept();
+    if (next)
+        RectangleNextDragDrop(file);
+    else
+        PanelKaraokeDragDrop(file);
+    return true;
+}
+
 bool MainWindowStage::stageEvent(QObject *watched, QEvent *event)
 {
     const bool stage = watched == w_.PanelKaraoke;
@@ -201,36 +267,8 @@ bool MainWindowStage::stageEvent(QObject *watched, QEvent *event)
             w_.LabelNextFullScreen->setStyleSheet(colourStyle(kNextFullScreenPressed, 16));
         return false;
     }
-    case QEvent::MouseButtonRelease: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (e->button() != Qt::LeftButton || !w || !w->rect().contains(e->position().toPoint()))
-            return false;
-        if (isNextBoxPart(watched))
-            RectangleNextClick();
-        else if (watched == ImageLoop)
-            ImageLoopClick();
-        else if (watched == ImageMelody)
-            ImageMelodyClick();
-        else if (watched == ImageReopen)
-            ImageReopenClick();
-        else if (watched == ImageCloseText)
-            ImageCloseTextClick();
-        else if (watched == ImageExt)
-            ImageExtClick();
-        else if (watched == ImageFullscr)
-            toggleKaraokeFullScreen();
-        else if (watched == LabelZoomM)
-            LabelZoomClick(-1);
-        else if (watched == LabelZoomP)
-            LabelZoomClick(1);
-        else if (watched == w_.LabelTime || watched == w_.LabelTimeTitle || watched == LabelFullScreenTime ||
-                 watched == LabelFullScreenName)
-            LabelTimeClick();
-        else
-            return false;
-        return true;
-    }
+    case QEvent::MouseButtonRelease:
+        return stageClick(watched, static_cast<QMouseEvent *>(event));
     case QEvent::MouseButtonDblClick:
         if (stage || memo) {
             PanelKaraokeDblClick();
@@ -246,39 +284,10 @@ bool MainWindowStage::stageEvent(QObject *watched, QEvent *event)
             w_.LabelNextFullScreen->setStyleSheet(colourStyle(kNextFullScreenColour, 16));
         return false;
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        const bool next = isNextBoxPart(watched);
-        if (!next && !stage && !isCurrentBoxPart(watched))
-            return false;
-        auto *e = static_cast<QDragMoveEvent *>(event);
-        // Nothing can be dropped on the stage of the embedded mode.
-        const bool accept = (next || !EmbeddedMode) && IsDroppableSong(firstDroppedFile(e->mimeData()));
-        if (accept) {
-            e->setDropAction(Qt::LinkAction);
-            e->accept();
-        } else {
-            e->ignore();
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        const bool next = isNextBoxPart(watched);
-        if (!next && !stage && !isCurrentBoxPart(watched))
-            return false;
-        auto *e = static_cast<QDropEvent *>(event);
-        const QString file = firstDroppedFile(e->mimeData());
-        if ((!next && EmbeddedMode) || !IsDroppableSong(file)) {
-            e->ignore();
-            return true;
-        }
-        e->setDropAction(Qt::LinkAction);
-        e->accept();
-        if (next)
-            RectangleNextDragDrop(file);
-        else
-            PanelKaraokeDragDrop(file);
-        return true;
-    }
+    case QEvent::DragMove:
+        return stageDragMove(watched, static_cast<QDragMoveEvent *>(event));
+    case QEvent::Drop:
+        return stageDrop(watched, static_cast<QDropEvent *>(event));
     case QEvent::Resize:
         if (stage && StartupDone)
             ApplyTextZoom();
