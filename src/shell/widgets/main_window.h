@@ -139,21 +139,9 @@ public:
     bool idleLogoShown() const;
     class PreviewPanel *previewPanel() const { return PanelPreascolto; }
 
-    // ---- player view
-    // The widget halves of the view reset and of the song start.
-    void resetView(bool keep);
-    void prepareSongScreen();
-    void ShowBackgroundPicture(const QString &fileName, double opacity);
-    void ShowRandomBackgroundPicture(const QString &folder);
-    void OpenTxt(const QString &fileName);
-    void setTextPanelVisible(bool visible);
-    void setCdgImageVisible(bool visible);
-    void setChordListVisible(bool visible);
-    void setPlayButtonPlaying(bool playing);
-    void setTempoGapTimerEnabled(bool enabled);
+    // ---- the engine's view of the window
+    class MainWindowPlayerView &playerView() { return *playerView_; }
     void DRAWCDG();
-    // Tempo, key, bar and beat labels after the engine moved them.
-    void refreshTransportLabels();
 
     // The song book and the karaoke monitor.
     class MainWindowMonitor &monitor() { return *monitor_; }

@@ -14,6 +14,7 @@
 #include "shell/mainwindow/window_commands.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/main_window_transport.h"
 
@@ -157,7 +158,7 @@ void MainWindowRemotePlayer::setSongKey(int key)
     } else if (GlobalPlayerHooks().setSongKey) {
         GlobalPlayerHooks().setSongKey(key);
     }
-    w_.refreshTransportLabels();
+    w_.playerView().refreshTransportLabels();
 }
 
 void MainWindowRemotePlayer::transposeChords(int semitones)

@@ -366,7 +366,7 @@ void MainWindowStage::ImageReopenClick()
 {
     switch (CurrentMedia.ExtraType) {
     case efText:
-        w_.setTextPanelVisible(true);
+        w_.playerView_->setTextPanelVisible(true);
         break;
     case efPdf:
         w_.playerView_->openPdf(SongExtraFile);
@@ -379,7 +379,7 @@ void MainWindowStage::ImageReopenClick()
 void MainWindowStage::ImageCloseTextClick()
 {
     if (CurrentMedia.ExtraType == efText) {
-        w_.setTextPanelVisible(false);
+        w_.playerView_->setTextPanelVisible(false);
         return;
     }
     if (GlobalPlayerHooks().resetInterface)

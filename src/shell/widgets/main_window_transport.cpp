@@ -20,6 +20,7 @@
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/song_grid_view.h"
 
@@ -376,13 +377,13 @@ void stepNextKey(int step)
 void MainWindowTransport::ButtonTonePiuClick()
 {
     stepSongKey(1);
-    w_.refreshTransportLabels();
+    w_.playerView_->refreshTransportLabels();
 }
 
 void MainWindowTransport::ButtonToneMenoClick()
 {
     stepSongKey(-1);
-    w_.refreshTransportLabels();
+    w_.playerView_->refreshTransportLabels();
 }
 
 void MainWindowTransport::ButtonNextTonePiuClick()
