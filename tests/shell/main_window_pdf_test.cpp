@@ -13,6 +13,7 @@
 #include "library/song_events.h"
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/main_window_pdf.h"
+#include "shell/widgets/main_window_stage.h"
 
 #include <QFile>
 #include <QTest>
@@ -122,8 +123,8 @@ TEST_F(MainWindowPdf, UnreadableDocumentClearsTheSheetWithAWarning)
     CurrentPlayerView().openPdf(bad);
     EXPECT_EQ(page(), QStringLiteral("0/0"));
     EXPECT_TRUE(FormPdf->pageView()->image().isNull());
-    EXPECT_TRUE(window_->warningShown());
-    EXPECT_TRUE(window_->warningText().contains(QStringLiteral("broken.pdf")));
+    EXPECT_TRUE(window_->stage().warningShown());
+    EXPECT_TRUE(window_->stage().warningText().contains(QStringLiteral("broken.pdf")));
     PdfNextPage();
     EXPECT_EQ(page(), QStringLiteral("0/0"));
     CloseExtraFile(*window_);

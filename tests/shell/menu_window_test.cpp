@@ -28,6 +28,7 @@
 #include "shell/widgets/form_save_wiring.h"
 #include "shell/widgets/karaoke_editor_wiring.h"
 #include "shell/widgets/main_window_menus.h"
+#include "shell/widgets/main_window_monitor.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -235,7 +236,7 @@ TEST_F(MenuWindow, SongBookModeAndItsSizes)
     item("MenuSongbook")->trigger();
     EXPECT_TRUE(SONGBOOKMODE_MAINSCREEN);
     EXPECT_TRUE(SongEnded);
-    EXPECT_TRUE(window_->songBookLayout()->isVisible());
+    EXPECT_TRUE(window_->monitor().songBookLayout()->isVisible());
     EXPECT_FALSE(window_->karaokeScreen()->isVisible());
     openScreenMenu();
     EXPECT_TRUE(item("MenuSongbook")->isChecked());
@@ -254,7 +255,7 @@ TEST_F(MenuWindow, SongBookModeAndItsSizes)
     EXPECT_FALSE(SONGBOOKMODE_MAINSCREEN);
     EXPECT_TRUE(window_->karaokeScreen()->isVisible());
     item("MenuSongbook")->trigger();
-    EXPECT_TRUE(window_->songBookLayout()->isVisible());
+    EXPECT_TRUE(window_->monitor().songBookLayout()->isVisible());
     EXPECT_FALSE(SongBookView->Lines().empty());
     EXPECT_EQ(audio::channelIsActive(ActiveSongStream()), audio::StatePlaying);
     menus_->screenMenu()->hide();

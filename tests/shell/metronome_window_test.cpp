@@ -9,6 +9,7 @@
 #include "engine/player/player_core.h"
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/form_metronome.h"
+#include "shell/widgets/main_window_song_lists.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -44,7 +45,7 @@ TEST_F(MetronomeWindow, SearchWordShowsItAndItsButtonsWork)
     auto *search = window_->findChild<QLineEdit *>(QStringLiteral("EditSearch"));
     ASSERT_NE(search, nullptr);
     search->setText(QStringLiteral("metronome"));
-    window_->RunSearchCommand();
+    window_->songLists().RunSearchCommand();
     EXPECT_TRUE(form_->isVisible());
 
     form_->Button1->click();

@@ -11,6 +11,8 @@
 #include "library/songlist_view.h"
 #include "shell/mainwindow/demo_songs.h"
 #include "shell/mainwindow/mixer_controller.h"
+#include "shell/widgets/main_window_mixer.h"
+#include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/mixer_panel.h"
 #include "test_env.h"
 
@@ -68,7 +70,7 @@ TEST_F(MixerWindow, ButtonAndKeysOpenAndCloseThePanel)
     // I: the panel in its instrument mode, where the digits switch channels.
     tap(Qt::Key_I, QStringLiteral("i"));
     ASSERT_TRUE(panel_->isVisible());
-    EXPECT_TRUE(window_->FMixerInstrumentMode);
+    EXPECT_TRUE(window_->mixer().FMixerInstrumentMode);
     window_->TimerEventTimer();
     EXPECT_TRUE(child<QLabel>(panel_, "LabelMixerInstrumentMode")->isVisible());
     tap(Qt::Key_3, QStringLiteral("3"));
@@ -76,7 +78,7 @@ TEST_F(MixerWindow, ButtonAndKeysOpenAndCloseThePanel)
     // X closes it and leaves the instrument mode.
     tap(Qt::Key_X, QStringLiteral("x"));
     EXPECT_FALSE(panel_->isVisible());
-    EXPECT_FALSE(window_->FMixerInstrumentMode);
+    EXPECT_FALSE(window_->mixer().FMixerInstrumentMode);
 }
 
 TEST_F(MixerWindow, FullScreenMixerFillsTheWindowAndGivesTheBarsBack)
@@ -84,7 +86,7 @@ TEST_F(MixerWindow, FullScreenMixerFillsTheWindowAndGivesTheBarsBack)
     FULLSCREEN_MIXER = true;
     QWidget *top = child(window_.get(), "PanelTop");
     QWidget *status = child(window_.get(), "StatusBar1");
-    window_->ButtonMixerClick();
+    window_->mixer().ButtonMixerClick();
     QCoreApplication::processEvents();
     ASSERT_TRUE(panel_->isVisible());
     EXPECT_EQ(panel_->geometry(), window_->centralWidget()->rect());
@@ -93,13 +95,13 @@ TEST_F(MixerWindow, FullScreenMixerFillsTheWindowAndGivesTheBarsBack)
     window_->resize(1000, 600);
     QCoreApplication::processEvents();
     EXPECT_EQ(panel_->size(), window_->centralWidget()->size());
-    window_->ButtonMixerClick();
+    window_->mixer().ButtonMixerClick();
     EXPECT_FALSE(panel_->isVisible());
     EXPECT_TRUE(top->isVisible());
     EXPECT_TRUE(status->isVisible());
     // Back to the strip at the right.
     FULLSCREEN_MIXER = false;
-    window_->ButtonMixerClick();
+    window_->mixer().ButtonMixerClick();
     EXPECT_EQ(panel_->width(), kMixerStripWidth);
 }
 
@@ -109,7 +111,7 @@ TEST_F(MixerWindow, AChannelSwitchedOffReadsGreyAndOff)
     CurrentMedia.tipo = mftMidi;
     ChannelProgram.set(4, 21);
     ChannelLevel.set(4, 0);
-    window_->ButtonMixerClick();
+    window_->mixer().ButtonMixerClick();
     window_->TimerEventTimer();
     QLabel *strip = panel_->stripLabel(4);
     EXPECT_FALSE(strip->text().isEmpty()); // the name comes from the bank loaded
@@ -140,7 +142,7 @@ TEST_F(MixerWindow, LoadingTheDetailLocksNothingButTheUserDoes)
     // loading its detail moves the slider.
     ChannelPan.set(6, 20);
     ChannelReverb.set(6, 90);
-    window_->ButtonMixerClick();
+    window_->mixer().ButtonMixerClick();
     panel_->ShowChannelDetail(6);
     EXPECT_EQ(child<QSlider>(panel_, "TrackPan")->value(), 20);
     EXPECT_FALSE(ChannelPanLocked.get(6));
@@ -161,7 +163,7 @@ TEST_F(MixerWindow, StripsFollowAPlayingKar)
     QDir().mkpath(folder);
     const QString kar = QDir(folder).filePath(DemoSongBaseName(song) + QStringLiteral(".kar"));
     ASSERT_TRUE(WriteDemoKar(song, kar));
-    window_->ButtonMixerClick();
+    window_->mixer().ButtonMixerClick();
     GlobalSongOpenHooks().stopSong();
     GlobalSongOpenHooks().resetInterface(false);
     GlobalSongOpenHooks().startSongByPath(0, kar);
@@ -204,7 +206,7 @@ TEST_F(MixerWindow, WholeLookRoutines)
     auto *book = child<QPushButton>(window_.get(), "ButtonBook");
     book->setText(QStringLiteral("stale"));
     SONGLIST_SIZE = 5;
-    window_->ApplySongListSize();
+    window_->songLists().ApplySongListSize();
     EXPECT_EQ(book->text(), QStringLiteral("BOOK"));
 
     CHORD_BAR_SIZE = 1;

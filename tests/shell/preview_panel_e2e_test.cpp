@@ -11,6 +11,7 @@
 #include "common/player_state.h"
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/preview_panel.h"
 #include "shell/widgets/song_grid_view.h"
 #include "test_env.h"
@@ -51,7 +52,7 @@ TEST_F(PreviewPanelE2E, TheCuePointFromTheKeyboard)
     EXPECT_EQ(label("LabelCueTime"), QStringLiteral("NO CUE"));
 
     tap(Qt::Key_J, QStringLiteral("j"));
-    ASSERT_TRUE(window_->cuePanelShown());
+    ASSERT_TRUE(window_->stage().cuePanelShown());
     ASSERT_NE(PreviewChannel, 0u);
     EXPECT_EQ(CueStartMs, 0);
     play(1000);
@@ -69,17 +70,17 @@ TEST_F(PreviewPanelE2E, TheCuePointFromTheKeyboard)
     play(500);
 
     tap(Qt::Key_Return, QStringLiteral("\r"));
-    EXPECT_FALSE(window_->cuePanelShown());
+    EXPECT_FALSE(window_->stage().cuePanelShown());
     EXPECT_EQ(PreviewChannel, 0u);
     EXPECT_NEAR(CueStartMs, 550, 2);
     EXPECT_EQ(label("LabelCueTime"), QStringLiteral("00:00:550"));
 
     // Opened again: it plays from the cue; Esc closes and keeps the cue.
     tap(Qt::Key_J, QStringLiteral("j"));
-    ASSERT_TRUE(window_->cuePanelShown());
+    ASSERT_TRUE(window_->stage().cuePanelShown());
     EXPECT_NEAR(previewSeconds(), 0.55, 0.001);
     tap(Qt::Key_Escape, QString());
-    EXPECT_FALSE(window_->cuePanelShown());
+    EXPECT_FALSE(window_->stage().cuePanelShown());
     EXPECT_EQ(PreviewChannel, 0u);
     EXPECT_NEAR(CueStartMs, 550, 2);
 }

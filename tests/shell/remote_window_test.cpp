@@ -11,6 +11,7 @@
 #include "shell/mainwindow/shutdown_flow.h"
 #include "shell/widgets/main_window_remote.h"
 #include "shell/widgets/main_window_shutdown.h"
+#include "shell/widgets/main_window_stage.h"
 
 #include <QDeadlineTimer>
 #include <QTcpServer>
@@ -140,7 +141,7 @@ TEST_F(RemoteWindow, TheHostStartsTheSongAtItsKeyAndHearsOfItsEnd)
 TEST_F(RemoteWindow, TheBarsStayHiddenThroughTheFullScreenToggles)
 {
     for (bool restore : {true, false, true}) {
-        window_->SetKaraokeFullScreen(restore);
+        window_->stage().SetKaraokeFullScreen(restore);
         for (const char *bar : {"StatusBar1", "PanelTop", "PanelExtended"})
             EXPECT_FALSE(window_->findChild<QWidget *>(bar)->isVisible()) << bar << " restore " << restore;
     }

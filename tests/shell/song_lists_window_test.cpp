@@ -11,6 +11,7 @@
 #include "library/songlist_view.h"
 #include "shell/mainwindow/song_grid.h"
 #include "shell/widgets/fn_panel_widget.h"
+#include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QDir>
@@ -77,8 +78,8 @@ TEST_F(SongListsWindow, ListNineFromThePanelOpensTheQuickListsPanelTheCurrentLis
     F10List = {{QStringLiteral("/songs/a.kar"), 5}};
     F10_CURRENTNAME = QStringLiteral("Party");
     openDemoList();
-    window_->ButtonSongListClick();
-    ASSERT_TRUE(window_->listsPanelShown());
+    window_->songLists().ButtonSongListClick();
+    ASSERT_TRUE(window_->songLists().listsPanelShown());
     QPushButton *tenth = child<QPushButton>("SlistSpButton10");
     ASSERT_EQ(tenth->property("Tag").toInt(), kQuickList);
     tenth->click();
@@ -111,7 +112,7 @@ TEST_F(SongListsWindow, ListNineFromThePanelOpensTheQuickListsPanelTheCurrentLis
     child<QRadioButton>("RadioSongList3")->click();
     EXPECT_EQ(child<QPushButton>("SlistSpButton10")->property("Tag").toInt(), 29);
     CurrentSongList = kQuickList;
-    window_->ButtonSongListClick();
+    window_->songLists().ButtonSongListClick();
     EXPECT_EQ(CurrentSongList, kQuickList);
     EXPECT_TRUE(window_->fnPanelWidget()->isVisible());
 
@@ -120,14 +121,14 @@ TEST_F(SongListsWindow, ListNineFromThePanelOpensTheQuickListsPanelTheCurrentLis
         window_->HideFnPanel();
         CurrentSongList = kDemoList;
         OPEN_SONGLIST(QString(), false);
-        window_->ButtonSongListClick();
+        window_->songLists().ButtonSongListClick();
         QCoreApplication::processEvents();
         window_->grab().save(QString::fromLocal8Bit(shot));
         // The quick list with its bar, and the letter panel.
-        window_->ImageSongListClick();
+        window_->songLists().ImageSongListClick();
         CurrentSongList = kQuickList;
-        window_->ImageSongListClick();
-        window_->ButtonABZExpandClick();
+        window_->songLists().ImageSongListClick();
+        window_->songLists().ButtonABZExpandClick();
         QCoreApplication::processEvents();
         window_->grab().save(QString::fromLocal8Bit(shot).replace(".png", "-quick.png"));
     }
@@ -137,10 +138,10 @@ TEST_F(SongListsWindow, TypingFiltersOncePausedEnterRunsItAListChangeDropsIt)
 {
     openDemoList();
     type(QStringLiteral("br"));
-    EXPECT_TRUE(window_->searchFilterPending());
+    EXPECT_TRUE(window_->songLists().searchFilterPending());
     EXPECT_EQ(SongListSongs.size(), 4);
     emit child<QLineEdit>("EditSearch")->returnPressed();
-    EXPECT_FALSE(window_->searchFilterPending());
+    EXPECT_FALSE(window_->songLists().searchFilterPending());
     ASSERT_EQ(SongListSongs.size(), 1);
     EXPECT_EQ(SongListSongs[0].Title, "Bravo.kar");
     EXPECT_EQ(child<QLabel>("LabelSonglistName")->text(), "Demo Songs - 0 (1 songs)");
@@ -148,21 +149,21 @@ TEST_F(SongListsWindow, TypingFiltersOncePausedEnterRunsItAListChangeDropsIt)
     // Closing the view drops a pending filter.
     type(QStringLiteral("a"));
     CLOSE_SONGLIST();
-    EXPECT_FALSE(window_->searchFilterPending());
+    EXPECT_FALSE(window_->songLists().searchFilterPending());
     EXPECT_EQ(SongListSongs.size(), 1);
 
     // So does choosing another list (which empties the box).
     F10List = {{QStringLiteral("/songs/a.kar"), 5}};
     openDemoList();
     type(QStringLiteral("alp"));
-    window_->SlistSpButtonClick(kQuickList);
-    EXPECT_FALSE(window_->searchFilterPending());
+    window_->songLists().SlistSpButtonClick(kQuickList);
+    EXPECT_FALSE(window_->songLists().searchFilterPending());
     EXPECT_TRUE(child<QLineEdit>("EditSearch")->text().isEmpty());
 
     // The filter itself runs when the pause ends.
     openDemoList();
     type(QStringLiteral("ha"));
-    window_->EditSearchTyping();
+    window_->songLists().EditSearchTyping();
     EXPECT_EQ(SongListSongs.size(), 2); // Alpha, Charlie
 }
 
@@ -171,7 +172,7 @@ TEST_F(SongListsWindow, TheLetterPanelReplacesTheSearchBarUntilBack)
     openDemoList();
     EXPECT_TRUE(shown("SongListSearchBar"));
     child<QPushButton>("ButtonABZExpand")->click();
-    EXPECT_TRUE(window_->lettersPanelOpen());
+    EXPECT_TRUE(window_->songLists().lettersPanelOpen());
     EXPECT_TRUE(shown("PanelLecters"));
     EXPECT_FALSE(shown("SongListSearchBar"));
     EXPECT_EQ(child<QPushButton>("LecterSpButton23")->text(), "X");
@@ -197,7 +198,7 @@ TEST_F(SongListsWindow, TheLetterPanelReplacesTheSearchBarUntilBack)
 
     // "<--" brings the search bar back for good.
     emit child<QPushButton>("LecterSpbutton27")->pressed();
-    EXPECT_FALSE(window_->lettersPanelOpen());
+    EXPECT_FALSE(window_->songLists().lettersPanelOpen());
     EXPECT_TRUE(shown("SongListSearchBar"));
     EXPECT_FALSE(shown("PanelLecters"));
     CLOSE_SONGLIST();
@@ -210,7 +211,7 @@ TEST_F(SongListsWindow, AddF10TakesTheSelectedSong)
 {
     openDemoList();
     window_->songGrid()->selectGridCell(GridCell{0, 1});
-    window_->ButtonAddF10Click();
+    window_->songLists().ButtonAddF10Click();
     ASSERT_EQ(F10List.size(), 1);
     EXPECT_TRUE(F10List[0].filename.endsWith("/Beta.kar"));
 }
@@ -219,25 +220,25 @@ TEST_F(SongListsWindow, AddF10TakesTheSelectedSong)
 // once the pointer has been on it and left, it hides itself.
 TEST_F(SongListsWindow, TheListsPanelHidesItselfOnceThePointerLeftIt)
 {
-    window_->ButtonSongListClick();
-    ASSERT_TRUE(window_->listsPanelShown());
+    window_->songLists().ButtonSongListClick();
+    ASSERT_TRUE(window_->songLists().listsPanelShown());
     for (int i = 0; i < 50; ++i)
         window_->TimerEventTimer();
-    ASSERT_TRUE(window_->listsPanelShown());
+    ASSERT_TRUE(window_->songLists().listsPanelShown());
     QWidget *panel = child<QWidget>("PanelLists");
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), panel->mapToGlobal(QPointF(5, 5)));
     QApplication::sendEvent(panel, &enter);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(panel, &leave);
-    for (int i = 0; i < 30 && window_->listsPanelShown(); ++i)
+    for (int i = 0; i < 30 && window_->songLists().listsPanelShown(); ++i)
         window_->TimerEventTimer();
-    EXPECT_FALSE(window_->listsPanelShown());
+    EXPECT_FALSE(window_->songLists().listsPanelShown());
 }
 
 TEST_F(SongListsWindow, TheTileLayoutPutsTheListWithItsBarsBelowTheStage)
 {
     SONGLIST_BOTTOM = true;
-    window_->SetSongListPosition();
+    window_->songLists().SetSongListPosition();
     openDemoList();
     QCoreApplication::processEvents();
     const QWidget *view = child<QWidget>("SongListView");

@@ -23,6 +23,7 @@
 #include "shell/mainwindow/main_timer.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_monitor.h"
 #include "test_env.h"
 
 #include <QApplication>
@@ -97,14 +98,14 @@ TEST_F(SongBookMonitorE2E, TheBookAndTheMonitorFollowTheDemoKar)
 {
     ASSERT_NE(SongBookView, nullptr);
     // Song-book mode from the start: the book holds the lyrics screen's place.
-    EXPECT_TRUE(window_->songBookLayout()->isVisible());
+    EXPECT_TRUE(window_->monitor().songBookLayout()->isVisible());
     ASSERT_NE(window_->karaokeScreen(), nullptr);
     EXPECT_FALSE(window_->karaokeScreen()->isVisible());
 
     startDemoKar();
     const TSongBook &book = *SongBookView;
     ASSERT_GE(book.Lines().size(), 6u);
-    EXPECT_TRUE(window_->songBookLayout()->isVisible());
+    EXPECT_TRUE(window_->monitor().songBookLayout()->isVisible());
     EXPECT_FALSE(window_->karaokeScreen()->isVisible());
 
     // The book follows the pumped position: sung syllables and the line.

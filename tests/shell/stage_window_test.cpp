@@ -13,6 +13,7 @@
 #include "shell/mainwindow/demo_songs.h"
 #include "shell/mainwindow/main_timer.h"
 #include "shell/mainwindow/stage_controls.h"
+#include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/message_box_notifier.h"
 #include "test_env.h"
 
@@ -44,7 +45,7 @@ protected:
             return;
         folder_ = testenv::privateHome() + QStringLiteral("/DROPS");
         QDir().mkpath(folder_);
-        window_->setWarningScheduler([this](int ms, std::function<void()> step) {
+        window_->stage().setWarningScheduler([this](int ms, std::function<void()> step) {
             pending_.push_back({now_ + ms, std::move(step)});
         });
     }
@@ -193,8 +194,8 @@ TEST_F(StageWindow, FiveModePressesReturnToStartAndNoneActsDuringAFade)
     EXPECT_EQ(PLAYNEXT_MODE, 0);
 
     FadeStopActive = true;
-    window_->CycleMixTypes(-1);
-    window_->CycleMixTypes(3);
+    window_->stage().CycleMixTypes(-1);
+    window_->stage().CycleMixTypes(3);
     EXPECT_EQ(PLAYNEXT_MODE, 0);
     EXPECT_EQ(button->text(), "NextMode : START");
     window_->TimerEventTimer();
@@ -208,20 +209,20 @@ TEST_F(StageWindow, TwoWarningsTwoSecondsApartThroughTheNotifierHideThreeSeconds
 {
     MessageBoxNotifier notifier(window_.get());
     notifier.showWarning(QStringLiteral("Inserted in F10"));
-    EXPECT_TRUE(window_->warningShown());
+    EXPECT_TRUE(window_->stage().warningShown());
     advance(2000);
     notifier.showWarning(QStringLiteral("Quick save done"));
     advance(1000);
-    EXPECT_TRUE(window_->warningShown());
-    EXPECT_EQ(window_->warningText(), "Quick save done");
+    EXPECT_TRUE(window_->stage().warningShown());
+    EXPECT_EQ(window_->stage().warningText(), "Quick save done");
     advance(1999);
-    EXPECT_TRUE(window_->warningShown());
+    EXPECT_TRUE(window_->stage().warningShown());
     advance(1);
-    EXPECT_FALSE(window_->warningShown());
+    EXPECT_FALSE(window_->stage().warningShown());
 
     BrowserImportRunning = true;
     window_->Warning(QStringLiteral("Imported"));
-    EXPECT_FALSE(window_->warningShown());
+    EXPECT_FALSE(window_->stage().warningShown());
 }
 
 TEST_F(StageWindow, ZoomClicksStopAtTheLimitsAndShowTheCutPercentage)

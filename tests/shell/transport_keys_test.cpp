@@ -13,6 +13,8 @@
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_keys.h"
+#include "shell/widgets/main_window_stage.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -84,10 +86,10 @@ TEST_F(TransportKeys, AKeyReleasedInAnotherWindowDoesNotSwallowTheNextKey)
     // and the main window is deactivated meanwhile.
     key(QEvent::KeyPress, Qt::Key_Space, " ");
     EXPECT_EQ(toggles, 1);
-    EXPECT_TRUE(window_->stopKey());
+    EXPECT_TRUE(window_->keys().stopKey());
     QEvent deactivate(QEvent::WindowDeactivate);
     QApplication::sendEvent(window_.get(), &deactivate);
-    EXPECT_FALSE(window_->stopKey());
+    EXPECT_FALSE(window_->keys().stopKey());
     key(QEvent::KeyPress, Qt::Key_Space, " ");
     EXPECT_EQ(toggles, 2);
 }
@@ -101,10 +103,10 @@ TEST_F(TransportKeys, HeldSpaceTogglesOnceAndEachKeyRearmsTheExitQuestion)
         key(QEvent::KeyRelease, Qt::Key_Space, " ", Qt::NoModifier, true);
         key(QEvent::KeyPress, Qt::Key_Space, " ", Qt::NoModifier, true);
     }
-    EXPECT_TRUE(window_->stopKey());
+    EXPECT_TRUE(window_->keys().stopKey());
     key(QEvent::KeyRelease, Qt::Key_Space, " ");
     EXPECT_EQ(toggles, 1);
-    EXPECT_FALSE(window_->stopKey());
+    EXPECT_FALSE(window_->keys().stopKey());
     tap(Qt::Key_Space, " ");
     EXPECT_EQ(toggles, 2);
 
@@ -260,7 +262,7 @@ TEST_F(TransportKeys, AFocusedEditKeepsItsCharacters)
     auto *search = child<QLineEdit>("EditSearch");
     search->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), search);
-    EXPECT_TRUE(window_->IN_EDITCONTROL());
+    EXPECT_TRUE(window_->keys().IN_EDITCONTROL());
     tap(Qt::Key_F, "f");
     tap(Qt::Key_Space, " ");
     tap(Qt::Key_Plus, "+");
@@ -277,7 +279,7 @@ TEST_F(TransportKeys, TheStartPointEditHasItsOwnKeys)
     SongSeconds = 10;
     StartPoint = 0;
     auto *edit = child<QLineEdit>("EditStartPoint");
-    window_->ShowExtendedPanel(true);
+    window_->stage().ShowExtendedPanel(true);
     edit->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), edit);
     tap(Qt::Key_F, "f");

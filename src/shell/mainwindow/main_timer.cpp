@@ -258,6 +258,104 @@ void MainTimerTick::runHeldControls(const TimerWindowFlags &flags)
         NextMedia.OvTempo = tempo;
 }
 
+void MainTimerTick::fillTransportLabels(TimerViewState &v)
+{
+    v.tempo = TempoLabelText(CurrentMedia, CurrentTempoBpm, TempoFactor);
+    if (CurrentMedia.tipo == mftMidi) {
+        v.timeSig = TimeSignatureText;
+        v.met = QString::number(MetronomeBar) + QLatin1Char(':') + QString::number(MetronomeBeat);
+    } else {
+        v.timeSig = QStringLiteral("-");
+        v.met = QStringLiteral("-");
+    }
+    v.tone = ToneLabelText(KeyShift);
+    v.toneNext = NextToneLabelText(NextMedia);
+    v.tempoNext = NextTempoLabelText(NextMedia);
+}
+
+void MainTimerTick::followLyrics(TimerViewState &v)
+{
+    LyricCursor &cursor = cursor_.get();
+    const quint32 at = lyricPosition();
+    SungTextAt(SongOnStage().lyrics(), at, cursor);
+    logSyllableChange(at);
+    if (cursor.CurrentLine >= 8000)
+        return;
+    if (cursor.CurrentLine != cursor.LastDrawnLine) {
+        cursor.LastDrawnLine = cursor.CurrentLine;
+        v.scrollLyrics = true;
+    }
+    v.drawLyrics = true;
+    v.lyrics = &SongOnStage().lyrics();
+    v.cursor = &cursor;
+    if (SONGBOOKMODE_MAINSCREEN)
+        v.songBookPosMs = lyricPosition();
+}
+
+void MainTimerTick::followSong(const TimerWindowFlags &flags, TimerViewState &v,
+                               std::optional<double> shownSeconds)
+{
+    if (v.positionRead)
+        followPosition(v);
+    if (hasScreenLyrics())
+        followLyrics(v);
+    if (CurrentMedia.KarType == ktCDG)
+        v.renderCdg = true;
+    if (flags.karaokeFullScreen) {
+        if (CurrentMedia.tipo == mftMidi)
+            v.melodyIndicatorOpacity = host_.melodyChannelOff() ? 0.15 : 0.6;
+        else
+            v.hideMelodyIndicator = true;
+    }
+    if (EventsFileLoaded)
+        host_.runDueEvents(PlayPositionMs);
+    if (flags.embedded)
+        v.caption = flags.captionPrefix + QLatin1Char(' ') +
+                    QFileInfo(CurrentMedia.filename).fileName().left(48) + QStringLiteral(" : ") +
+                    FormatMinSec(static_cast<qint64>(shownSeconds.value_or(PlayPositionSec)));
+}
+
+void MainTimerTick::fnPanelState(const TimerWindowFlags &flags, TimerViewState &v)
+{
+    if (!flags.fnPanelVisible)
+        return;
+    if (flags.fnPanelMode == 0) {
+        if (host_.pendingMarkerJump() == 0) {
+            const std::array<quint32, 16> marks = host_.markerPositions();
+            int current = -1;
+            for (int i = 0; i < 16; ++i)
+                if (marks[static_cast<size_t>(i)] != 0 && marks[static_cast<size_t>(i)] <= PlayPositionMs)
+                    current = i;
+            v.currentMarker = current;
+        }
+    } else if (tag_ % 5 == 0) {
+        if (flags.fnPanelBlink) {
+            v.fnBlinkToggle = true;
+        } else if (flags.fnPanelMode == 2) {
+            v.fnBlinkToggle = true;
+            v.fnBlinkModeKey = true;
+        }
+    }
+}
+
+void MainTimerTick::autoHidePanels(const TimerWindowFlags &flags, TimerViewState &v)
+{
+    if (!flags.panelListsHover && flags.panelListsVisible && flags.panelListsVisited) {
+        if (listsTag_ > 20)
+            v.hidePanelLists = true;
+        ++listsTag_;
+    } else {
+        listsTag_ = 0;
+    }
+    if (!flags.fnPanelHover && flags.fnPanelVisible && flags.fnPanelAutoHide) {
+        if (fnTag_ > 25)
+            v.hideFnPanel = true;
+        ++fnTag_;
+    } else {
+        fnTag_ = 0;
+    }
+}
+
 TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
 {
     VONLIRA_ASSERT_UI_THREAD();
@@ -266,58 +364,13 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
         return v;
     v.active = true;
 
-    if (CurrentMedia.tipo == mftMidi) {
-        v.tempo = TempoLabelText(CurrentMedia, CurrentTempoBpm, TempoFactor);
-        v.timeSig = TimeSignatureText;
-        v.met = QString::number(MetronomeBar) + QLatin1Char(':') + QString::number(MetronomeBeat);
-    } else {
-        v.tempo = TempoLabelText(CurrentMedia, CurrentTempoBpm, TempoFactor);
-        v.timeSig = QStringLiteral("-");
-        v.met = QStringLiteral("-");
-    }
-    v.tone = ToneLabelText(KeyShift);
-    v.toneNext = NextToneLabelText(NextMedia);
-    v.tempoNext = NextTempoLabelText(NextMedia);
+    fillTransportLabels(v);
     v.songListName = ListNames.get(CurrentSongList);
 
     MainChannelState = host_.channelState();
     const std::optional<double> shownSeconds = showTime(flags, v);
-
-    if (!SongEnded) {
-        if (v.positionRead)
-            followPosition(v);
-        if (hasScreenLyrics()) {
-            LyricCursor &cursor = cursor_.get();
-            const quint32 at = lyricPosition();
-            SungTextAt(SongOnStage().lyrics(), at, cursor);
-            logSyllableChange(at);
-            if (cursor.CurrentLine < 8000) {
-                if (cursor.CurrentLine != cursor.LastDrawnLine) {
-                    cursor.LastDrawnLine = cursor.CurrentLine;
-                    v.scrollLyrics = true;
-                }
-                v.drawLyrics = true;
-                v.lyrics = &SongOnStage().lyrics();
-                v.cursor = &cursor;
-                if (SONGBOOKMODE_MAINSCREEN)
-                    v.songBookPosMs = lyricPosition();
-            }
-        }
-        if (CurrentMedia.KarType == ktCDG)
-            v.renderCdg = true;
-        if (flags.karaokeFullScreen) {
-            if (CurrentMedia.tipo == mftMidi)
-                v.melodyIndicatorOpacity = host_.melodyChannelOff() ? 0.15 : 0.6;
-            else
-                v.hideMelodyIndicator = true;
-        }
-        if (EventsFileLoaded)
-            host_.runDueEvents(PlayPositionMs);
-        if (flags.embedded)
-            v.caption = flags.captionPrefix + QLatin1Char(' ') +
-                        QFileInfo(CurrentMedia.filename).fileName().left(48) + QStringLiteral(" : ") +
-                        FormatMinSec(static_cast<qint64>(shownSeconds.value_or(PlayPositionSec)));
-    }
+    if (!SongEnded)
+        followSong(flags, v, shownSeconds);
 
     runHeldControls(flags);
 
@@ -341,44 +394,13 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
         return v;
     }
 
-    if (flags.fnPanelVisible) {
-        if (flags.fnPanelMode == 0) {
-            if (host_.pendingMarkerJump() == 0) {
-                const std::array<quint32, 16> marks = host_.markerPositions();
-                int current = -1;
-                for (int i = 0; i < 16; ++i)
-                    if (marks[static_cast<size_t>(i)] != 0 && marks[static_cast<size_t>(i)] <= PlayPositionMs)
-                        current = i;
-                v.currentMarker = current;
-            }
-        } else if (tag_ % 5 == 0) {
-            if (flags.fnPanelBlink) {
-                v.fnBlinkToggle = true;
-            } else if (flags.fnPanelMode == 2) {
-                v.fnBlinkToggle = true;
-                v.fnBlinkModeKey = true;
-            }
-        }
-    }
+    fnPanelState(flags, v);
     if (tag_ % 5 == 0 && CurrentMedia.tipo == mftMidi && PlayPositionSec > 4.0 && MetronomeBar == 0 &&
         MetronomeBeat == 1)
         host_.alignMetronome();
     tag_ = tag_ < 1000 ? tag_ + 1 : 0;
 
-    if (!flags.panelListsHover && flags.panelListsVisible && flags.panelListsVisited) {
-        if (listsTag_ > 20)
-            v.hidePanelLists = true;
-        ++listsTag_;
-    } else {
-        listsTag_ = 0;
-    }
-    if (!flags.fnPanelHover && flags.fnPanelVisible && flags.fnPanelAutoHide) {
-        if (fnTag_ > 25)
-            v.hideFnPanel = true;
-        ++fnTag_;
-    } else {
-        fnTag_ = 0;
-    }
+    autoHidePanels(flags, v);
     if (BackSongsRestartPending) {
         BackSongsRestartPending = false;
         host_.enableBackSongsTimer();

@@ -216,6 +216,18 @@ private:
     // With the developer log on, a change of the syllable sung on the main
     // lyrics screen goes to the log once, with the monotonic clock.
     void logSyllableChange(quint32 positionMs);
+    // Tempo, key, bar and beat of the song and of the next song.
+    static void fillTransportLabels(TimerViewState &v);
+    // A song that plays: its position, lyrics, CD+G, melody indicator,
+    // timed events and the embedded mode's caption.
+    void followSong(const TimerWindowFlags &flags, TimerViewState &v, std::optional<double> shownSeconds);
+    // The lyrics screen's cursor at the position.
+    void followLyrics(TimerViewState &v);
+    // The marker shown and the blink of the function-key panel.
+    void fnPanelState(const TimerWindowFlags &flags, TimerViewState &v);
+    // The lists panel and the function-key panel hide a while after the
+    // pointer left them.
+    void autoHidePanels(const TimerWindowFlags &flags, TimerViewState &v);
 
     MainTimerHost &host_;
     EndOfSongCountdown countdown_;

@@ -11,6 +11,7 @@
 #include "shell/widgets/browser_import_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_helpers.h"
+#include "shell/widgets/main_window_stage.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -624,7 +625,7 @@ void TFormBrowserIos::BookSelectedSong()
     if (player.setNextSongPath) {
         const QString caption = player.setNextSongPath(path);
         if (mainWindow_)
-            mainWindow_->setNextSongText(caption);
+            mainWindow_->stage().setNextSongText(caption);
     }
     if (model_.purpose() != BrowserPurposes::PlayFile)
         close();
@@ -677,17 +678,17 @@ bool TFormBrowserIos::gridKey(int key, Qt::KeyboardModifiers modifiers, const QS
         return true;
     case BrowserKey::MixCycle:
         if (mainWindow_)
-            mainWindow_->CycleMixTypes(-1);
+            mainWindow_->stage().CycleMixTypes(-1);
         return true;
     case BrowserKey::MixFadeNext:
         if (mainWindow_)
-            mainWindow_->CycleMixTypes(1);
+            mainWindow_->stage().CycleMixTypes(1);
         if (player.nextSongWithFade)
             player.nextSongWithFade();
         return true;
     case BrowserKey::MixCrossNext:
         if (mainWindow_ && PLAYNEXT_MODE != 2 && PLAYNEXT_MODE != 3 && PLAYNEXT_MODE != 4)
-            mainWindow_->CycleMixTypes(2);
+            mainWindow_->stage().CycleMixTypes(2);
         if (player.nextSongWithFade)
             player.nextSongWithFade();
         return true;

@@ -1,7 +1,13 @@
 #include "shell/widgets/main_window.h"
 #include "engine/player/playing_song.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_keys.h"
+#include "shell/widgets/main_window_mixer.h"
+#include "shell/widgets/main_window_monitor.h"
 #include "shell/widgets/main_window_player_view.h"
+#include "shell/widgets/main_window_song_lists.h"
+#include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 
 #include "chords/chord_marks.h"
 #include "common/hook_check.h"
@@ -12,6 +18,7 @@
 #include "karaoke/widgets/song_book_widget.h"
 #include "library/songlist_view.h"
 #include "shell/languages/languages.h"
+#include "shell/mainwindow/window_commands.h"
 #include "shell/startup/command_line.h"
 #include "shell/startup/single_instance.h"
 #include "shell/widgets/karaoke_panel.h"
@@ -20,6 +27,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QSysInfo>
@@ -83,6 +91,81 @@ TwMainW::~TwMainW()
         wMainW = nullptr;
 }
 
+void TwMainW::showSongList(const SongListViewInfo &info)
+{
+    songLists_->showSongList(info);
+}
+
+void TwMainW::closeSongList()
+{
+    songLists_->closeSongList();
+}
+
+void TwMainW::clearSearchBox()
+{
+    songLists_->clearSearchBox();
+}
+
+void TwMainW::showImportBrowser()
+{
+    // The file browser window plugs in here once it exists.
+    const WindowCommands &commands = GlobalWindowCommands();
+    if (commands.showImportBrowser)
+        commands.showImportBrowser();
+    else
+        LogLine(QStringLiteral("import browser requested"));
+}
+
+void TwMainW::StringGrid1CellDblClick()
+{
+    transport_->StringGrid1CellDblClick();
+}
+
+void TwMainW::ButtonStartPlayClick()
+{
+    transport_->ButtonStartPlayClick();
+}
+
+void TwMainW::ButtonPlayClick()
+{
+    transport_->ButtonPlayClick();
+}
+
+void TwMainW::ButtonStopClick()
+{
+    transport_->ButtonStopClick();
+}
+
+void TwMainW::PlayPause(bool JustPlay)
+{
+    transport_->PlayPause(JustPlay);
+}
+
+void TwMainW::ButtonSaveClick()
+{
+    transport_->ButtonSaveClick();
+}
+
+void TwMainW::RectangleNextClick()
+{
+    stage_->RectangleNextClick();
+}
+
+void TwMainW::Warning(const QString &text)
+{
+    stage_->Warning(text);
+}
+
+TFormKaraokeMonitor *TwMainW::karaokeMonitor() const
+{
+    return monitor_ ? monitor_->karaokeMonitor() : nullptr;
+}
+
+void TwMainW::ButtonSongListClick()
+{
+    songLists_->ButtonSongListClick();
+}
+
 QWidget *TwMainW::karaokePanel() const
 {
     return PanelKaraoke;
@@ -103,10 +186,10 @@ StartupHooks TwMainW::startupHooks()
     }
     if (!hooks.createSongBook) {
         hooks.createSongBook = [this] {
-            CreateMainSongBook(LayoutSongBook);
+            CreateMainSongBook(monitor_->songBookLayout());
             // A transposition hands the new chord names to the song book.
             SetChordsRefreshHandler(SongBookChordsRefreshHandler());
-            showSongBookMode();
+            monitor_->showSongBookMode();
         };
     }
     // The visual options reach the song book and the monitor too.
@@ -120,7 +203,7 @@ StartupHooks TwMainW::startupHooks()
     if (!hooks.setControlsRef)
         hooks.setControlsRef = [this] { SetControlsRef(); };
     if (!hooks.showOutputDevices)
-        hooks.showOutputDevices = [this](const QStringList &outputs) { showOutputDevices(outputs); };
+        hooks.showOutputDevices = [this](const QStringList &outputs) { mixer_->showOutputDevices(outputs); };
     return hooks;
 }
 
@@ -168,7 +251,7 @@ void TwMainW::FormCreate()
     if (hooks.buildMenu)
         hooks.buildMenu(*this);
     LogText(QStringLiteral("SysInfo"), sysInfo_);
-    SetSongListPosition();
+    songLists_->SetSongListPosition();
 
     FStartupFileDone = false;
     TimerEvent.start();
@@ -266,6 +349,32 @@ void TwMainW::FormShow()
     // Hand-overs that arrived during start-up run after the start-up file.
     if (singleInstance_ && !singleInstance_->isReady())
         singleInstance_->setReady(true);
+}
+
+void TwMainW::keyPressEvent(QKeyEvent *event)
+{
+    // The window's keys are handled in eventFilter before any widget sees
+    // them; what arrives here is not the window's.
+    QMainWindow::keyPressEvent(event);
+}
+
+bool TwMainW::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (keys_ && w && (w == this || isAncestorOf(w)))
+            return keys_->keyEvent(static_cast<QKeyEvent *>(event));
+        return QMainWindow::eventFilter(watched, event);
+    }
+    // A key whose release goes to another window (a question it opened)
+    // is not held any more once this window loses the keyboard.
+    if (keys_ && watched == this && type == QEvent::WindowDeactivate)
+        keys_->releaseHeldKeys();
+    // Events reach the filter while the window builds its parts.
+    if (transport_ && transport_->transportMouseEvent(watched, event))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TwMainW::changeEvent(QEvent *event)

@@ -5,8 +5,11 @@
 // second start hands a file over. It shows the song-list grid, the karaoke
 // panel with the lyrics screen and its overlays, the status labels and the
 // function-key panel, and runs the main timer (TimerEvent, 100 ms) and the
-// tempo-gap timer (250 ms) whose logic is MainTimerTick. Menus, the mixer
-// and the other tool panels plug in through the creation hooks.
+// tempo-gap timer (250 ms) whose logic is MainTimerTick. It owns its parts:
+// the transport, the song lists, the stage, the song book and monitor, the
+// mixer and the keyboard, each of which builds its widgets into the bars the
+// window lays out. Menus and the other tool panels plug in through the
+// creation hooks.
 // Thread: UI thread.
 
 #include "library/songlist_view.h"
@@ -103,177 +106,52 @@ public:
     void clearSearchBox() override;
     void showImportBrowser() override;
     SongGridView *songGrid() const { return StringGrid1; }
-    // The grid's place: docked at the left (list) or the bottom (tiles).
-    void SetSongListPosition();
-    // Row height, text size and width of the list by SONGLIST_SIZE.
-    void ApplySongListSize();
-
     // Set by a gesture so that the click the same touch produces is
     // ignored; every click handler that tests it clears it.
     bool StopGesture = false;
 
-    // ---- song start and transport (main_window_transport.cpp)
-    // Double click or Enter on the grid: the selected song starts.
+    // ---- transport: start, play, stop, seek, key, tempo, start point
+    class MainWindowTransport &transport() { return *transport_; }
+    // The handlers the engine's windows, the menus and the editor call.
     void StringGrid1CellDblClick();
-    void StartSelectedSong();
-    // START / NEXT: the selected song at once in PLAYNEXT_MODE 0 or with
-    // NO_AUTOSTART, else the next song with the mode's fade.
     void ButtonStartPlayClick();
-    // The play button: pause, resume, or start a stopped song again.
     void ButtonPlayClick();
     void ButtonStopClick();
-    // BOOK and Space in the song-list view: the selected song is next.
-    void ButtonBookClick();
-    // >>> transport and keys: public
-    // Play/pause by the song's kind; JustPlay restarts a playing song.
     void PlayPause(bool JustPlay);
-    // The seek bar in its big (on) or small form.
-    void SetSeekMode(bool on);
-    // Seek 3 s forward / back.
-    void ButtonFWClick();
-    void ButtonRWClick();
-    // The song's key +1 / -1 (within -12..12), chords transposed with it.
-    void ButtonTonePiuClick();
-    void ButtonToneMenoClick();
-    // The next song's key +1 / -1 (an unset key counts as 0).
-    void ButtonNextTonePiuClick();
-    void ButtonNextToneMenoClick();
-    // The melody channel (option TR4_NUMT) on/off.
-    void ButtonMuteClick();
-    // The pre-listening cue point +50 / -50 ms.
-    void ButtonCueFWClick();
-    void ButtonCueRWClick();
-    // The song-settings window.
     void ButtonSaveClick();
-    // Start-point editor: record the position, +/- one step, test, set,
-    // delete.
-    void ButtonRecordStartPointClick();
-    void ButtonPointFWClick();
-    void ButtonPointRwClick();
-    void ButtonStartTestClick();
-    void ButtonSetClick();
-    void ButtonCancStartClick();
-    // Marker key n (1..16): the function-key panel in marker mode, then a
-    // click on its key n.
-    void SimMarkersClick(int n);
-    // A key is held: the karaoke view ignores key-downs until the key-up.
-    bool stopKey() const { return STOP_KEY; }
-    // An editable line or text edit of this window has the focus.
-    bool IN_EDITCONTROL() const;
+    // The keyboard: the key map's decisions and the actions they run.
+    class MainWindowKeys &keys() { return *keys_; }
     const TimerWindowFlags &controlFlags() const { return controlFlags_; }
-    // <<< transport and keys: public
 
-    // ---- song-list selector, search bar, letter panel, quick-list bar
-    // (main_window_lists.cpp)
-    void RunSearchCommand();
-    // >>> song lists: public
-    // "Add F10" and "Del Song" of the quick-list bar.
-    void ButtonAddF10Click();
-    void ButtonDelF10Click();
-    // A letter typed in the song-list view: the next song whose title
-    // begins with it is selected.
-    void JumpToLetter(QChar letter);
-    // The lists panel: "Song Lists", the karaoke panel's list image, the
-    // current-list controls, the folder button and the list buttons (Tag:
-    // the list index, -255 closes the panel).
+    // ---- song lists, search and the quick-list bar
+    class MainWindowSongLists &songLists() { return *songLists_; }
+    // "Song Lists" (the video search's list button too).
     void ButtonSongListClick();
-    void ImageSlistChngClick();
-    void ImageSongListClick();
-    void ButtonMYSONGSClick();
-    void SlistSpButtonClick(int tag);
-    // A long tap on a list button: files are imported into that list.
-    void SlistSpButtonGesture(int tag);
-    void ButtonSlistInfoClick();
-    void ButtonSlistCloseClick();
-    void ButtonReturnVideoClick();
-    // The search bar: "Search", its long tap, "[A]..[Z]" and the letters.
-    void ButtonSearchMouseDown();
-    void ButtonSearchGesture();
-    void ButtonABZExpandClick();
-    void LecterSpButtonMouseDown(const QString &text, int tag);
-    // The letter panel in the search bar's place.
-    void ShowLettersPanel();
-    bool lettersPanelOpen() const { return LettersPanelOpen; }
-    bool listsPanelShown() const;
-    // Runs the filter of the shown list now (the search timer's end).
-    void EditSearchTyping();
-    bool searchFilterPending() const;
-    // The quick-list bar and the demo folder's delete button.
-    void ButtonClearF10Click();
-    void ButtonSaveF10Click();
-    void ButtonF10RenameClick();
-    void ButtonDelSongClick();
-    // The full-screen view's list images (ImageSongList, ImageSlistChng).
-    void SetListImagesVisible(bool visible);
-    // <<< song lists: public
 
-    // ---- next-song box, mix mode, stage controls, full screen, warning
-    // callout (main_window_stage.cpp)
-    // >>> stage: public
-    // The next-song box's click (and key End): nothing follows the song.
+    // ---- the stage: song boxes, their buttons, images and the callout
+    class MainWindowStage &stage() { return *stage_; }
+    // The next-song box's click (the editor and the browser clear it too).
     void RectangleNextClick();
-    // Cycles (fixedType < 0) or sets the transition to the next song.
-    void CycleMixTypes(int fixedType);
-    // restore false: full-screen karaoke view; true: the normal layout.
-    void SetKaraokeFullScreen(bool restore);
     bool karaokeFullScreen() const { return controlFlags_.karaokeFullScreen; }
-    void ShowExtendedPanel(bool visible);
-    // The cue button (key J) and whether its panel is shown.
-    void ButtonPreClick();
-    bool cuePanelShown() const;
-    // >>> pre-listening panel and background songs: public
+    // The 3-second callout below the top bar.
+    void Warning(const QString &text);
     // The idle logo is shown (no song on the stage).
     bool idleLogoShown() const;
     class PreviewPanel *previewPanel() const { return PanelPreascolto; }
-    // <<< pre-listening panel and background songs: public
-    // The 3-second callout below the top bar.
-    void Warning(const QString &text);
-    // The callout's hiding timer; tests run its steps by hand.
-    void setWarningScheduler(TimerScheduler scheduler) { warningScheduler_ = std::move(scheduler); }
-    bool warningShown() const;
-    QString warningText() const;
-    // <<< stage: public
 
-    // ---- player view
-    void setNextSongText(const QString &caption);
-    void setCurrentSongText(const QString &caption);
-    // Colours and kind captions of the current and next song labels by
-    // their kinds; SetSongLabelColors shows those of the songs loaded.
-    void showSongKinds(const MEDIA_FILE &current, const MEDIA_FILE &next);
-    void SetSongLabelColors();
-    // The widget halves of the view reset and of the song start.
-    void resetView(bool keep);
-    void prepareSongScreen();
-    void ShowBackgroundPicture(const QString &fileName, double opacity);
-    void ShowRandomBackgroundPicture(const QString &folder);
-    void OpenTxt(const QString &fileName);
-    void setTextPanelVisible(bool visible);
-    void setCdgImageVisible(bool visible);
-    void setChordListVisible(bool visible);
-    void setPlayButtonPlaying(bool playing);
-    void setTempoGapTimerEnabled(bool enabled);
+    // ---- the engine's view of the window
+    class MainWindowPlayerView &playerView() { return *playerView_; }
     void DRAWCDG();
-    // Tempo, key, bar and beat labels after the engine moved them.
-    void refreshTransportLabels();
 
-    // Song book and karaoke monitor.
-    // The karaoke-monitor button and Ctrl+K: the monitor window is made on
-    // first use, shown when hidden (with this window's logo and CD+G
-    // visibility) and hidden when shown; this window gets the focus back.
-    void ButtonKarMonClick();
+    // The song book and the karaoke monitor.
+    class MainWindowMonitor &monitor() { return *monitor_; }
     // The monitor window, null before its first use.
     class TFormKaraokeMonitor *karaokeMonitor() const;
-    // The song book's place in the karaoke panel (shown in song-book mode).
-    QWidget *songBookLayout() const { return LayoutSongBook; }
 
-    // >>> mixer and window helpers: public (main_window_helpers.cpp)
-    // The mixer button, the panel's X and the keys X and I: the panel on or
-    // off (filling the window with FULLSCREEN_MIXER).
-    void ButtonMixerClick();
-    bool mixerShown() const;
-    class MixerPanel *mixerPanel() const { return PanelMixer; }
-    // While set, the digit and letter keys switch the mixer's channels.
-    bool FMixerInstrumentMode = false;
+    // The mixer panel and its button.
+    class MainWindowMixer &mixer() { return *mixer_; }
+    class MixerPanel *mixerPanel() const;
+    // ---- window helpers (main_window_helpers.cpp)
     // The visual options on the whole window; keepStopped leaves the lyrics
     // screens of a stopped song as they are.
     void APPLY_VISUAL_OPTION(bool keepStopped);
@@ -284,13 +162,11 @@ public:
     // The loaded song emptied; the labels read "No song".
     void ClearCurrentSong();
     void SetControlsRef();
-    // <<< mixer and window helpers: public
 
-    // >>> embedded mode and exit: public (main_window_remote.cpp)
+    // ---- embedded mode and exit (main_window_remote.cpp)
     // The embedded mode's karaoke-screen layout: status bar, top bar,
     // extended panel, its arrow, the File and Tools menus and the logo go.
     void SetInKaraokeScreenMode();
-    // <<< embedded mode and exit: public
 
     // ---- function-key panel
     FnPanel &fnPanel() { return *fnPanel_; }
@@ -327,14 +203,6 @@ private:
     // Before the first show: the bars may shrink and the window fits the screen.
     void fitToScreen();
     void buildContent();
-    // Each group of controls builds its widgets into the window's bars.
-    void buildTransportControls();
-    void buildSongListControls();
-    void buildStageControls();
-    // Each group applies its part of a tick.
-    void applyTickTransport(const TimerViewState &v);
-    void applyTickLists(const TimerViewState &v);
-    void applyTickStage(const TimerViewState &v);
     void setLabelText(QLabel *label, const QString &text);
     void applyTick(const TimerViewState &v);
     void setProgressMelody(quint32 ms);
@@ -373,7 +241,6 @@ private:
     QLabel *LabelTempoNext = nullptr;
     QLabel *LabelSonglistName = nullptr;
     QLineEdit *EditSearch = nullptr;
-    QPushButton *ButtonPlay = nullptr;
     QTimer TimerEvent;
     QTimer TimerTempoGap;
     std::unique_ptr<TimerHost> timerHost_;
@@ -382,7 +249,6 @@ private:
     std::unique_ptr<FnPanel> fnPanel_;
     std::unique_ptr<MainWindowPlayerView> playerView_;
     TimerScheduler scheduler_;
-    bool tabDown_ = false;
     // Bars the control groups fill: the top bar (hidden in full screen),
     // the extended panel below it (hidden until opened) and the status
     // bar's two rows.
@@ -396,178 +262,30 @@ private:
     // full screen, remaining time); the fn-panel members are filled per tick.
     TimerWindowFlags controlFlags_;
 
-    // >>> transport and keys: private
-    // The play/pause of the kinds that play on the song streams.
-    void togglePlayback(bool JustPlay);
-    bool keyDown(QKeyEvent *event);
-    void keyUp(QKeyEvent *event);
-    // Ends every held key: its release went to another window or never came.
-    void releaseHeldKeys();
-    // (key_map.h and start_point.h hold these types.)
-    struct KeyViewContext keyViewContext() const;
-    void runKeyAction(const struct KeyDecision &d);
-    void openListByKey(int index);
-    void escapeKey();
-    void hardwareBackKey();
-    void scrollText(int pixels);
-    void pageText(bool down);
-    // Mouse on the held buttons and the seek bar, wheel over the start
-    // point; true when the event is taken.
-    bool transportMouseEvent(QObject *watched, QEvent *event);
-    void seekBarMouse(QMouseEvent *event, bool release);
-    // The start-point edit's own keys; true when taken.
-    bool startPointKey(QKeyEvent *event);
-    class StartPointRules startPointRules() const;
-    void showStartPoint();
-    void paintMuteButton();
-    bool STOP_KEY = false;
-    bool settingStartPoint_ = false;
-    QPushButton *ButtonFF = nullptr;
-    QPushButton *ButtonRR = nullptr;
-    QPushButton *ButtonTempoPiu = nullptr;
-    QPushButton *ButtonTempoMeno = nullptr;
-    QPushButton *ButtonNextTempoPiu = nullptr;
-    QPushButton *ButtonNextTempoMeno = nullptr;
-    QPushButton *ButtonMute = nullptr;
-    QLineEdit *EditStartPoint = nullptr;
-    QLabel *LabelCueTime = nullptr;
-    // <<< transport and keys: private
+    friend class MainWindowKeys;
+    std::unique_ptr<class MainWindowKeys> keys_;
+    friend class MainWindowTransport;
+    std::unique_ptr<class MainWindowTransport> transport_;
 
-    // >>> song lists: private
-    class ListsHost;
-    class QuickBarHost;
-    void buildListsPanel();
-    void buildSongListView();
-    void showListsPanel();
-    void hideListsPanel();
-    void refreshSongRows();
-    void updateGridSearchText();
-    QWidget *songListView_ = nullptr; // the grid with its bars
-    class SongListPanel *PanelLists = nullptr;
-    class LetterPanel *PanelLecters = nullptr;
-    QWidget *SongListSearchBar = nullptr;
-    QWidget *SongListStatusBar = nullptr;
-    QWidget *SongListStatusBarF10 = nullptr;
-    QPushButton *ButtonSongList = nullptr;
-    QPushButton *ButtonCurrSonglist = nullptr;
-    QPushButton *ButtonMYSONGS = nullptr;
-    QPushButton *ButtonSlistInfo = nullptr;
-    QPushButton *ButtonReturnVideo = nullptr;
-    QPushButton *ButtonSearch = nullptr;
-    QPushButton *ButtonAddF10 = nullptr;
-    QPushButton *ButtonDelF10 = nullptr;
-    QPushButton *ButtonClearF10 = nullptr;
-    QPushButton *ButtonMoveUp = nullptr;
-    QPushButton *ButtonMoveDown = nullptr;
-    QPushButton *ButtonDelSong = nullptr;
-    QLabel *ImageSongList = nullptr;
-    QLabel *ImageSlistChng = nullptr;
-    class QCheckBox *CheckAllSonglist = nullptr;
-    class QCheckBox *CheckSearchEx = nullptr;
-    QLineEdit *EditF10Name = nullptr;
-    QTimer searchTimer_;
-    // Shared pointers: their deleters are made where the types are complete.
-    std::shared_ptr<ListsHost> listsHost_;
-    std::shared_ptr<QuickBarHost> quickBarHost_;
-    std::shared_ptr<class SongListSelector> listSelector_;
-    std::shared_ptr<class SongListFilterDebounce> searchDebounce_;
-    std::shared_ptr<class QuickListBar> quickBar_;
-    bool LettersPanelOpen = false;
-    // The filter the shown list was read with.
-    QString shownFilter_;
-    // <<< song lists: private
+    friend class MainWindowSongLists;
+    std::unique_ptr<class MainWindowSongLists> songLists_;
 
-    // >>> pre-listening panel: private (main_window_cue.cpp)
+    // ---- pre-listening panel (main_window_cue.cpp)
     void buildPreviewPanel();
     void applyTickPreview(const TimerViewState &v);
     class PreviewPanel *PanelPreascolto = nullptr;
-    // <<< pre-listening panel: private
 
-    // >>> stage: private
-    // Clicks, double clicks and drops of the stage, the song boxes and the
-    // small images (main_window_stage_events.cpp).
-    class StageFilter;
-    bool stageEvent(QObject *watched, QEvent *event);
-    bool isNextBoxPart(QObject *watched) const;
-    bool isCurrentBoxPart(QObject *watched) const;
-    void buildNextBox();
-    void buildStageImages();
-    void ButtonModeNextClick();
-    void ButtonBackGroundClick();
-    void ButtonBackGroundRightClick();
-    void RectangleNextDragDrop(const QString &path);
-    void PanelKaraokeDragDrop(const QString &path);
-    void PanelKaraokeMouseDown(bool rightButton);
-    void PanelKaraokeDblClick();
-    void toggleKaraokeFullScreen();
-    void LabelNextFullScreenDblClick();
-    void ImageLoopClick();
-    void ImageMelodyClick();
-    void ImageReopenClick();
-    void ImageCloseTextClick();
-    void ImageExtClick();
-    void LabelZoomClick(int dir);
-    void LabelTimeClick();
-    void ApplyTextZoom();
-    void placeWarning();
-    void setStageLabelsForSong(bool loopVisible);
     friend class MainWindowPlayerView;
     // The menus and tool commands reach the window's controls (main_window_menus.cpp).
     friend class MainWindowMenus;
+    friend class MainWindowStage;
+    std::unique_ptr<class MainWindowStage> stage_;
 
-    // Not a child of the window: it goes with the window's members, before
-    // the widgets' own destruction sends its last events.
-    std::shared_ptr<StageFilter> stageFilter_;
-    QLabel *LabelSinger = nullptr;
-    QLabel *LabelCurrentMime = nullptr;
-    QLabel *LabelNextSinger = nullptr;
-    QLabel *LabelNextMime = nullptr;
-    QLabel *LabelNextTitle = nullptr;
-    QPushButton *ButtonModeNext = nullptr;
-    QPushButton *ButtonPre = nullptr;
-    QPushButton *ButtonBackGround = nullptr;
-    QWidget *stageImages_ = nullptr;
-    QLabel *ImageExt = nullptr;
-    QLabel *ImageFullscr = nullptr;
-    QLabel *ImageMelody = nullptr;
-    QLabel *ImageLoop = nullptr;
-    QLabel *ImageReopen = nullptr;
-    QWidget *textTools_ = nullptr;
-    QLabel *ImageCloseText = nullptr;
-    QLabel *LabelZoomM = nullptr;
-    QLabel *LabelZoomP = nullptr;
-    QLabel *LabelZoomText = nullptr;
-    QWidget *fullScreenInfo_ = nullptr;
-    QLabel *LabelFullScreenName = nullptr;
-    QLabel *LabelFullScreenTime = nullptr;
-    QLabel *PanelWarning = nullptr;
-    bool ExtendedPanelShown = false;
-    TimerScheduler warningScheduler_;
-    // Shared: the window's other sources see only its declaration.
-    std::shared_ptr<class WarningCallout> warning_;
-    // <<< stage: private
+    friend class MainWindowMonitor;
+    std::unique_ptr<class MainWindowMonitor> monitor_;
 
-    // Song book and karaoke monitor.
-    void buildSongBookAndMonitor();
-    // The song book in place of the lyrics screen in song-book mode
-    // (SONGBOOKMODE_MAINSCREEN), the lyrics screen otherwise.
-    void showSongBookMode();
-    // The monitor's part of a tick: lyrics, melody bar and button state.
-    void applyTickMonitor(const TimerViewState &v);
-    QWidget *LayoutSongBook = nullptr;
-    QPushButton *ButtonKarMon = nullptr;
-    std::unique_ptr<class KaraokeMonitorController> karMon_;
-
-    // >>> mixer and window helpers: private
-    void buildMixerControls();
-    void applyTickMixer();
-    // The mixer's halves of the view reset and of the song start.
-    void mixerResetView(bool keep);
-    void mixerPrepareSong();
-    void showOutputDevices(const QStringList &outputs);
-    class MixerPanel *PanelMixer = nullptr;
-    QPushButton *ButtonMixer = nullptr;
-    // <<< mixer and window helpers: private
+    friend class MainWindowMixer;
+    std::unique_ptr<class MainWindowMixer> mixer_;
 
     QLabel *Label9 = nullptr;
     QLabel *Label10 = nullptr;

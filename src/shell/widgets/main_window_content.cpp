@@ -22,7 +22,13 @@
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_keys.h"
+#include "shell/widgets/main_window_mixer.h"
+#include "shell/widgets/main_window_monitor.h"
 #include "shell/widgets/main_window_player_view.h"
+#include "shell/widgets/main_window_song_lists.h"
+#include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/song_grid_view.h"
 #include "shell/widgets/window_placer.h"
 
@@ -214,158 +220,17 @@ void TwMainW::buildContent()
     TimerTempoGap.setInterval(250);
     connect(&TimerEvent, &QTimer::timeout, this, &TwMainW::TimerEventTimer);
     connect(&TimerTempoGap, &QTimer::timeout, this, &TwMainW::TimerTempoGapTimer);
+    keys_ = std::make_unique<MainWindowKeys>(*this);
     qApp->installEventFilter(this);
     qApp->installEventFilter(new WindowPlacer(this, StatusBar1));
     SetSongListHost(this);
     playerView_ = std::make_unique<MainWindowPlayerView>(*this);
     SetPlayerView(playerView_.get());
 
-    buildTransportControls();
-    buildSongListControls();
-    buildStageControls();
+    transport_ = std::make_unique<MainWindowTransport>(*this);
+    songLists_ = std::make_unique<MainWindowSongLists>(*this);
+    stage_ = std::make_unique<MainWindowStage>(*this);
     buildPreviewPanel();
-    buildSongBookAndMonitor();
-    buildMixerControls();
+    monitor_ = std::make_unique<MainWindowMonitor>(*this);
+    mixer_ = std::make_unique<MainWindowMixer>(*this);
 }
-
-// ---- player view
-
-void TwMainW::resetView(bool keep)
-{
-    mixerResetView(keep);
-    Memo1->hide();
-    if (!(SongEnded && !NextIsStop && !WAIT_ALWAYS))
-        ImageLogo->show();
-    setPlayButtonPlaying(false);
-    if (KaraokeScreen)
-        KaraokeScreen->ClearScreen();
-    if (SongBookView)
-        SongBookView->Clear();
-    showSongBookMode();
-    if (TFormKaraokeMonitor *monitor = karaokeMonitor()) {
-        monitor->MonitorKaraokeScreen().ClearScreen();
-        monitor->setProgressMelody(0);
-        monitor->setLogoVisible(!ImageLogo->isHidden());
-        monitor->setCdgVisible(false);
-        monitor->imageYtb()->hide();
-        monitor->rectangleVideo()->hide();
-    }
-    ListChords->hide();
-    // The last CD+G picture goes with the song, whatever song the record
-    // names by now.
-    ImageCDG->hide();
-    ProgressSeek->setValue(0);
-    setProgressMelody(0);
-    setProgressChord(0);
-    // A stopped or ended song reads 00:00 of its own length.
-    setLabelText(LabelTime, QStringLiteral("00:00"));
-    setLabelText(LabelDuration, FormatMinSec(SongSeconds));
-    ShownChordIndex = -1;
-}
-
-void TwMainW::prepareSongScreen()
-{
-    // A song that starts ends any countdown still running.
-    timer_->countdown().cancel();
-    HideFnPanel();
-    // The song labels take the new song's kind: colours and captions.
-    SetSongLabelColors();
-    mixerPrepareSong();
-    ImageLogo->hide();
-    // Song-book mode shows the song book in place of the lyrics screen.
-    if (KaraokeScreen && !SONGBOOKMODE_MAINSCREEN)
-        KaraokeScreen->StartScreen();
-    showSongBookMode();
-    if (TFormKaraokeMonitor *monitor = karaokeMonitor()) {
-        monitor->setLogoVisible(false);
-        // A hidden monitor starts its screen when it is shown again.
-        if (KaraokeMonitorVisible)
-            monitor->MonitorKaraokeScreen().StartScreen();
-    }
-    setLabelText(LabelTime, QStringLiteral("00:00"));
-    setLabelText(LabelDuration, FormatMinSec(SongSeconds));
-    PanelKaraoke->show();
-}
-
-void TwMainW::ShowBackgroundPicture(const QString &fileName, double opacity)
-{
-    PanelKaraoke->setBackgroundPicture(fileName, opacity);
-    // The monitor shows the same picture (a random pick included).
-    if (TFormKaraokeMonitor *monitor = karaokeMonitor())
-        monitor->ShowBackgroundPicture(fileName, opacity);
-}
-
-void TwMainW::ShowRandomBackgroundPicture(const QString &folder)
-{
-    QStringList files;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
-        const QString up = name.toUpper();
-        for (const char *ext : {".JPG", ".JPEG", ".GIF", ".BMP", ".PNG"})
-            if (up.endsWith(QLatin1String(ext)))
-                files << dir.filePath(name);
-    }
-    if (files.isEmpty()) {
-        ShowBackgroundPicture(QString(), 1.0);
-        return;
-    }
-    const int pick =
-        static_cast<int>(QRandomGenerator::global()->bounded(static_cast<quint32>(files.size())));
-    ShowBackgroundPicture(files[pick], PIC_OPACITY / 100.0);
-}
-
-void TwMainW::OpenTxt(const QString &fileName)
-{
-    LogLine(QStringLiteral("open Txt start"));
-    const QString text = ReadTextFileAutoEncoding(fileName);
-    Memo1->setUpdatesEnabled(false);
-    Memo1->setPlainText(text);
-    Memo1->setUpdatesEnabled(true);
-    LogLine(QStringLiteral("open Txt end"));
-}
-
-void TwMainW::setTextPanelVisible(bool visible)
-{
-    Memo1->setVisible(visible);
-}
-
-void TwMainW::setCdgImageVisible(bool visible)
-{
-    ImageCDG->setVisible(visible);
-    if (TFormKaraokeMonitor *monitor = karaokeMonitor())
-        monitor->setCdgVisible(visible);
-}
-
-void TwMainW::setChordListVisible(bool visible)
-{
-    ListChords->setVisible(visible);
-}
-
-void TwMainW::setPlayButtonPlaying(bool playing)
-{
-    ButtonPlay->setText(playing ? QStringLiteral("||") : QStringLiteral(">"));
-}
-
-void TwMainW::setTempoGapTimerEnabled(bool enabled)
-{
-    // Positions are song time at any tempo, so the gap stays 0: one tick
-    // sets it, and no 250 ms timer wakes the program for nothing.
-    TimerTempoGap.stop();
-    if (enabled)
-        TimerTempoGapTimer();
-}
-
-void TwMainW::refreshTransportLabels()
-{
-    setLabelText(LabelTempo, TempoLabelText(CurrentMedia, CurrentTempoBpm, TempoFactor));
-    setLabelText(LabelTone, ToneLabelText(KeyShift));
-    if (CurrentMedia.tipo == mftMidi) {
-        setLabelText(LabelTimeSig, TimeSignatureText);
-        setLabelText(LabelMet,
-                     QString::number(MetronomeBar) + QLatin1Char(':') + QString::number(MetronomeBeat));
-    } else {
-        setLabelText(LabelTimeSig, QStringLiteral("-"));
-        setLabelText(LabelMet, QStringLiteral("-"));
-    }
-}
-

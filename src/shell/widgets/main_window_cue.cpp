@@ -7,6 +7,8 @@
 #include "shell/mainwindow/main_timer.h"
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/preview_panel.h"
 
 #include <QLabel>
@@ -18,15 +20,15 @@ void TwMainW::buildPreviewPanel()
     QWidget *central = centralWidget();
     PanelPreascolto = new PreviewPanel(
         [this](const QString &caption) {
-            if (LabelCueTime)
-                LabelCueTime->setText(caption);
+            if (QLabel *label = transport_->cueTimeLabel())
+                label->setText(caption);
         },
         central);
     // Between the stage and the status bar: the stage gives up the panel's
     // height while it is shown.
     mainLayout_->insertWidget(mainLayout_->indexOf(StatusBar1), PanelPreascolto);
-    if (LabelCueTime)
-        LabelCueTime->setText(QString::fromLatin1(kNoCueText));
+    if (QLabel *label = transport_->cueTimeLabel())
+        label->setText(QString::fromLatin1(kNoCueText));
 
     WindowCommands &cmd = GlobalWindowCommands();
     const QPointer<TwMainW> self(this);
@@ -52,12 +54,12 @@ void TwMainW::buildPreviewPanel()
     cmd.cueSetPointAndClose = [self, panel] {
         if (PreviewPanel *p = panel())
             p->ButtonPreSetClick();
-        if (self && self->cuePanelShown())
-            self->ButtonPreClick();
+        if (self && self->stage().cuePanelShown())
+            self->stage().ButtonPreClick();
     };
     cmd.cueClose = [self] {
-        if (self && self->cuePanelShown())
-            self->ButtonPreClick();
+        if (self && self->stage().cuePanelShown())
+            self->stage().ButtonPreClick();
     };
     cmd.cuePause = [panel] {
         if (PreviewPanel *p = panel())

@@ -1,6 +1,6 @@
 // The main window's whole-look routines (visual options, texts, chord bar,
-// zoom and start captions, controls scale, the empty song), its mixer
-// panel's place and button, and the window registry.
+// zoom and start captions, controls scale, the empty song) and the window
+// registry.
 
 #include "shell/widgets/main_window_helpers.h"
 
@@ -23,6 +23,9 @@
 #include "shell/widgets/fn_panel_widget.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_mixer.h"
+#include "shell/widgets/main_window_song_lists.h"
+#include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/mixer_panel.h"
 #include "shell/widgets/song_grid_view.h"
 #include "shell/widgets/song_list_panel.h"
@@ -117,128 +120,12 @@ bool ShowForm(AppForm form, bool visible)
     return true;
 }
 
-// ---- the mixer panel in the window
-
-void TwMainW::buildMixerControls()
-{
-    PanelMixer = new MixerPanel(centralWidget() ? centralWidget() : this);
-    topLayout_->addWidget(PanelMixer);
-    PanelMixer->hide();
-    MixerPanel::Hooks hooks;
-    hooks.toggleMixer = [this] { ButtonMixerClick(); };
-    hooks.focusBack = [this] {
-        if (ButtonSongList)
-            ButtonSongList->setFocus();
-    };
-    PanelMixer->setHooks(std::move(hooks));
-
-    ButtonMixer = new QPushButton(LngText("LngMixerButton", "Mixer / Edit [X]"), PanelTop);
-    ButtonMixer->setObjectName(QStringLiteral("ButtonMixer"));
-    ButtonMixer->setCheckable(true);
-    ButtonMixer->setFocusPolicy(Qt::NoFocus);
-    connect(ButtonMixer, &QPushButton::clicked, this, [this] { ButtonMixerClick(); });
-    panelTopLayout_->addWidget(ButtonMixer);
-    statusRow1_->insertWidget(1, PanelMixer->have2ndLabel());
-
-    // The table outlives the window: every entry checks it is still there.
-    WindowCommands &cmd = GlobalWindowCommands();
-    const QPointer<TwMainW> w(this);
-    cmd.toggleMixer = [w] {
-        if (w)
-            w->ButtonMixerClick();
-    };
-    cmd.toggleMixerInstruments = [w] {
-        if (!w)
-            return;
-        w->ButtonMixerClick();
-        w->FMixerInstrumentMode = true;
-    };
-    cmd.mixerShown = [w] { return w && w->mixerShown(); };
-    cmd.mixerInstrumentMode = [w] { return w && w->FMixerInstrumentMode; };
-    cmd.hideMixer = [w] {
-        if (w && w->mixerShown())
-            w->ButtonMixerClick();
-    };
-    cmd.toggleSecondTrackVolume = [w] {
-        if (!w)
-            return;
-        const int volume = SecondTrackVolume == 0 ? 100 : 0;
-        MixerSetSecondTrackVolume(volume);
-        w->PanelMixer->setSongVolumeSliders(SongVolume, volume);
-    };
-}
-
-bool TwMainW::mixerShown() const
-{
-    return PanelMixer && PanelMixer->isVisible();
-}
-
-void TwMainW::ButtonMixerClick()
-{
-    const bool wasVisible = PanelMixer->isVisible();
-    if (FULLSCREEN_MIXER) {
-        // The panel covers the window; the bars come back when it closes.
-        topLayout_->removeWidget(PanelMixer);
-        PanelMixer->setFillParent(true);
-        PanelTop->setVisible(wasVisible);
-        StatusBar1->setVisible(wasVisible);
-    } else {
-        if (PanelMixer->fillsParent()) {
-            PanelMixer->setFillParent(false);
-            topLayout_->addWidget(PanelMixer);
-        }
-        if (!karaokeFullScreen()) {
-            PanelTop->show();
-            StatusBar1->show();
-        }
-    }
-    PanelMixer->setVisible(!wasVisible);
-    if (!wasVisible) {
-        PanelMixer->raise();
-        PanelMixer->refresh(FMixerInstrumentMode);
-    }
-    if (CurrentMedia.tipo == mftMidi)
-        PanelMixer->updateMetronomeButton();
-    // Ends an edit of the start point.
-    if (EditStartPoint) {
-        EditStartPoint->setEnabled(false);
-        EditStartPoint->setEnabled(true);
-    }
-    FMixerInstrumentMode = false;
-    ButtonMixer->setChecked(PanelMixer->isVisible());
-}
-
-void TwMainW::applyTickMixer()
-{
-    if (PanelMixer->isVisible())
-        PanelMixer->refresh(FMixerInstrumentMode);
-    if (ButtonMixer->isChecked() != PanelMixer->isVisible())
-        ButtonMixer->setChecked(PanelMixer->isVisible());
-}
-
-void TwMainW::mixerResetView(bool keep)
-{
-    Q_UNUSED(keep);
-    PanelMixer->setSongVolumeSliders(100, 100);
-    PanelMixer->clearStripLabels();
-    if (!MIXER_ANIMATION)
-        PanelMixer->hideDetail();
-}
-
-void TwMainW::mixerPrepareSong()
-{
-    if (MIXER_ANIMATION)
-        PanelMixer->MixerAnimation(true);
-    PanelMixer->have2ndLabel()->setVisible(Mp3PlusLoaded.load());
-    PanelMixer->paintHave2nd();
-}
-
-void TwMainW::showOutputDevices(const QStringList &outputs)
-{
-    PanelMixer->setOutputDevices(outputs);
-}
-
 // ---- the window's whole look
+
+MixerPanel *TwMainW::mixerPanel() const
+{
+    return mixer_ ? mixer_->panel() : nullptr;
+}
 
 void TwMainW::SetControlsRef()
 {
@@ -249,7 +136,7 @@ void TwMainW::SetControlsRef()
         l->setText(QString::number(i + 1));
     }
     for (int ch = 0; ch < 16; ++ch)
-        PanelMixer->stripLabel(ch)->setProperty("Tag", ch);
+        mixer_->panel()->stripLabel(ch)->setProperty("Tag", ch);
     RegisterForm(AppForm::MainWindow, this);
 }
 
@@ -257,8 +144,8 @@ void TwMainW::ClearCurrentSong()
 {
     ::ClearCurrentSong([this] {
         setLabelText(LabelCurrent, QString::fromLatin1(kNoSongText));
-        PanelMixer->have2ndLabel()->hide();
-        SetSongLabelColors();
+        mixer_->panel()->have2ndLabel()->hide();
+        stage_->SetSongLabelColors();
     });
 }
 
@@ -312,7 +199,7 @@ void TwMainW::ApplyTextZoomAndStart()
     if (auto *b = findChild<QPushButton *>(QStringLiteral("ButtonStatusStart")))
         b->setText(statusStart);
     // The text zoom, its label and the next-song mode's caption.
-    ApplyTextZoom();
+    stage_->ApplyTextZoom();
 }
 
 void TwMainW::ApplyControlsScale()
@@ -322,21 +209,21 @@ void TwMainW::ApplyControlsScale()
         return;
     const double size = kControlsBasePointSize * s->scale;
     for (QWidget *w :
-         {PanelTop, static_cast<QWidget *>(PanelLecters), static_cast<QWidget *>(PanelMixer),
-          SongListSearchBar, SongListStatusBar, SongListStatusBarF10, StatusBar1,
-          static_cast<QWidget *>(ButtonReturnVideo), static_cast<QWidget *>(ProgressMelody), PanelExtended})
+         {PanelTop, songLists_->lettersPanel(), static_cast<QWidget *>(mixer_->panel()),
+          songLists_->searchBar(), songLists_->statusBar(), songLists_->quickListBar(), StatusBar1,
+          songLists_->returnVideoButton(), static_cast<QWidget *>(ProgressMelody), PanelExtended})
         if (w)
             setFontPointSize(w, size);
-    setFontPixelSize(LabelFullScreenTime, s->fullScreenLabelSize);
+    setFontPixelSize(stage_->LabelFullScreenTime, s->fullScreenLabelSize);
     setFontPixelSize(LabelNextFullScreen, s->fullScreenLabelSize);
 }
 
 void TwMainW::APPLY_VISUAL_OPTION(bool keepStopped)
 {
-    PanelMixer->setMainVolumeSlider(static_cast<int>(std::min<quint32>(MAIN_VOLUME, 100)));
-    if (!PanelMixer->fillsParent())
-        PanelMixer->setFixedWidth(kMixerStripWidth);
-    PanelMixer->hideDetail();
+    mixer_->panel()->setMainVolumeSlider(static_cast<int>(std::min<quint32>(MAIN_VOLUME, 100)));
+    if (!mixer_->panel()->fillsParent())
+        mixer_->panel()->setFixedWidth(kMixerStripWidth);
+    mixer_->panel()->hideDetail();
     ApplyControlsScale();
     PanelKaraoke->applyLookOptions();
 
@@ -358,7 +245,7 @@ void TwMainW::APPLY_VISUAL_OPTION(bool keepStopped)
             FormKaraokeMonitor->MonitorKaraokeScreen().ClearScreen();
     }
 
-    ApplySongListSize();
+    songLists_->ApplySongListSize();
     ApplyChordBarLayout();
     ApplyTextZoomAndStart();
     audio::setConfig(audio::ConfigBuffer, static_cast<quint32>(std::max<qint32>(MAIN_BUFFER, 0)));
@@ -367,9 +254,8 @@ void TwMainW::APPLY_VISUAL_OPTION(bool keepStopped)
         InitInstrumentNames();
         LogLine(QStringLiteral("fine leggi banco suoni"));
     }
-    PanelMixer->fillInstrumentLists();
+    mixer_->panel()->fillInstrumentLists();
     LogLine(QStringLiteral("fine riempi combobox strumenti e drums"));
 
-    CheckAllSonglist->setChecked(CHECK_ALLDB);
-    CheckSearchEx->setChecked(CHECK_EXTDB);
+    songLists_->applySearchOptions();
 }

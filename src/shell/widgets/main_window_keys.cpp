@@ -1,8 +1,6 @@
-// The main window's keyboard: every key of the window passes through its
-// event filter, which asks the key map (key_map.h) what to do and does it.
-// A focused edit keeps its characters and editing keys; the start-point
-// edit has keys of its own.
+// The window's keys: the key map's decisions and the actions they run.
 
+#include "shell/widgets/main_window_keys.h"
 #include "common/options.h"
 #include "common/player_state.h"
 #include "library/songlist_view.h"
@@ -15,6 +13,9 @@
 #include "shell/widgets/fn_panel_widget.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_menus.h"
+#include "shell/widgets/main_window_song_lists.h"
+#include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QApplication>
@@ -27,46 +28,25 @@
 
 #include <algorithm>
 
-void TwMainW::keyPressEvent(QKeyEvent *event)
+bool MainWindowKeys::keyEvent(QKeyEvent *key)
 {
-    // The window's keys are handled in eventFilter before any widget sees
-    // them; what arrives here is not the window's.
-    QMainWindow::keyPressEvent(event);
-}
-
-bool TwMainW::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (w && (w == this || isAncestorOf(w))) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            // Tab is the search command while it is held in this window.
-            if (key->key() == Qt::Key_Tab) {
-                if (!key->isAutoRepeat())
-                    tabDown_ = type == QEvent::KeyPress;
-                return true;
-            }
-            if (type == QEvent::KeyPress)
-                return keyDown(key);
-            keyUp(key);
-            return EmbeddedMode;
-        }
-        return QMainWindow::eventFilter(watched, event);
-    }
-    // A key whose release goes to another window (a question it opened)
-    // is not held any more once this window loses the keyboard.
-    if (watched == this && type == QEvent::WindowDeactivate)
-        releaseHeldKeys();
-    if (transportMouseEvent(watched, event))
+    const QEvent::Type type = key->type();
+    // Tab is the search command while it is held in this window.
+    if (key->key() == Qt::Key_Tab) {
+        if (!key->isAutoRepeat())
+            tabDown_ = type == QEvent::KeyPress;
         return true;
-    return QMainWindow::eventFilter(watched, event);
+    }
+    if (type == QEvent::KeyPress)
+        return keyDown(key);
+    keyUp(key);
+    return EmbeddedMode;
 }
 
-bool TwMainW::IN_EDITCONTROL() const
+bool MainWindowKeys::IN_EDITCONTROL() const
 {
     QWidget *focus = QApplication::focusWidget();
-    if (!focus || !(focus == this || isAncestorOf(focus)))
+    if (!focus || !(focus == &w_ || w_.isAncestorOf(focus)))
         return false;
     if (auto *line = qobject_cast<QLineEdit *>(focus))
         return !line->isReadOnly() && line->isEnabled();
@@ -77,44 +57,44 @@ bool TwMainW::IN_EDITCONTROL() const
     return false;
 }
 
-KeyViewContext TwMainW::keyViewContext() const
+KeyViewContext MainWindowKeys::keyViewContext() const
 {
     const WindowCommands &cmd = GlobalWindowCommands();
     KeyViewContext c;
     c.embedded = EmbeddedMode;
-    c.gridVisible = StringGrid1->isVisible();
+    c.gridVisible = w_.StringGrid1->isVisible();
     c.stopKey = STOP_KEY;
     c.inEditControl = IN_EDITCONTROL();
     QWidget *focus = QApplication::focusWidget();
     c.multiLineEdit = c.inEditControl && !qobject_cast<QLineEdit *>(focus);
-    c.cuePanelShown = cuePanelShown();
-    const auto *pre = findChild<QPushButton *>(QStringLiteral("ButtonPre"));
+    c.cuePanelShown = w_.stage_->cuePanelShown();
+    const auto *pre = w_.findChild<QPushButton *>(QStringLiteral("ButtonPre"));
     c.cueButtonEnabled = !pre || pre->isEnabled();
-    c.markerPanelShown = PanelGridFn->isVisible() && fnPanel_->mode() == 0;
+    c.markerPanelShown = w_.PanelGridFn->isVisible() && w_.fnPanel_->mode() == 0;
     c.mixerInstrumentMode = cmd.mixerInstrumentMode && cmd.mixerInstrumentMode();
     c.kind = CurrentMedia.tipo;
     c.pdfShown = CurrentMedia.tipo == mftPdf || CurrentMedia.ExtraType == efPdf ||
                  (cmd.pdfWindowOpen && cmd.pdfWindowOpen());
-    c.textShown = Memo1->isVisible();
+    c.textShown = w_.Memo1->isVisible();
     c.playNextMode = PLAYNEXT_MODE;
     c.currentList = CurrentSongList;
     return c;
 }
 
-bool TwMainW::keyDown(QKeyEvent *event)
+bool MainWindowKeys::keyDown(QKeyEvent *event)
 {
     if (EmbeddedMode)
         return true;
     // Every key re-arms the question before the program ends.
     ConfirmExit = true;
-    if (EditStartPoint->hasFocus())
-        return startPointKey(event);
+    if (w_.transport_->startPointEdit()->hasFocus())
+        return w_.transport_->startPointKey(event);
     const KeyDecision d = MapKeyPress(event->key(), event->text(), event->modifiers(), keyViewContext());
     if (!d.consumed)
         return false;
     // The grid moves its own selection when it has the focus (with its
     // table's moves where the tile rules have none).
-    if (d.action >= KeyAction::MoveUp && d.action <= KeyAction::GridDown && StringGrid1->hasFocus())
+    if (d.action >= KeyAction::MoveUp && d.action <= KeyAction::GridDown && w_.StringGrid1->hasFocus())
         return false;
     if (d.setStopKey)
         STOP_KEY = true;
@@ -124,7 +104,7 @@ bool TwMainW::keyDown(QKeyEvent *event)
     return true;
 }
 
-void TwMainW::keyUp(QKeyEvent *event)
+void MainWindowKeys::keyUp(QKeyEvent *event)
 {
     // The releases of a held key's repeats are not its end.
     if (event->isAutoRepeat())
@@ -132,33 +112,33 @@ void TwMainW::keyUp(QKeyEvent *event)
     releaseHeldKeys();
 }
 
-void TwMainW::releaseHeldKeys()
+void MainWindowKeys::releaseHeldKeys()
 {
     STOP_KEY = false;
-    controlFlags_.tempoUpHeld = false;
-    controlFlags_.tempoDownHeld = false;
-    controlFlags_.nextTempoUpHeld = false;
-    controlFlags_.nextTempoDownHeld = false;
+    w_.controlFlags_.tempoUpHeld = false;
+    w_.controlFlags_.tempoDownHeld = false;
+    w_.controlFlags_.nextTempoUpHeld = false;
+    w_.controlFlags_.nextTempoDownHeld = false;
 }
 
-void TwMainW::openListByKey(int index)
+void MainWindowKeys::openListByKey(int index)
 {
-    if (StringGrid1->isVisible()) {
+    if (w_.StringGrid1->isVisible()) {
         if (index == LastOpenedSongList)
             return;
         CLOSE_SONGLIST();
-        EditSearch->clear();
+        w_.EditSearch->clear();
         CurrentSongList = index;
         OPEN_SONGLIST(QString(), false);
         return;
     }
     if (index != LastOpenedSongList)
-        EditSearch->clear();
+        w_.EditSearch->clear();
     CurrentSongList = index;
-    OPEN_SONGLIST(EditSearch->text(), false);
+    OPEN_SONGLIST(w_.EditSearch->text(), false);
 }
 
-void TwMainW::escapeKey()
+void MainWindowKeys::escapeKey()
 {
     const WindowCommands &cmd = GlobalWindowCommands();
     const TMediaFileType kind = CurrentMedia.tipo;
@@ -172,18 +152,18 @@ void TwMainW::escapeKey()
         if (cmd.closePdf)
             cmd.closePdf();
     } else if (state != 0) {
-        ButtonStopClick();
+        w_.ButtonStopClick();
     } else if (BackSongsEnabled) {
         if (cmd.stopBackSongs)
             cmd.stopBackSongs();
     } else {
-        SetKaraokeFullScreen(true);
+        w_.stage_->SetKaraokeFullScreen(true);
     }
     if (FULLSCREEN_MIXER && cmd.mixerShown && cmd.mixerShown() && cmd.hideMixer)
         cmd.hideMixer();
 }
 
-void TwMainW::hardwareBackKey()
+void MainWindowKeys::hardwareBackKey()
 {
     const WindowCommands &cmd = GlobalWindowCommands();
     if (cmd.hideWebSearch)
@@ -191,35 +171,35 @@ void TwMainW::hardwareBackKey()
     if (cmd.lettersPanelShown && cmd.lettersPanelShown()) {
         if (cmd.hideLettersPanel)
             cmd.hideLettersPanel();
-    } else if (StringGrid1->isVisible() || controlFlags_.panelListsVisible) {
+    } else if (w_.StringGrid1->isVisible() || w_.controlFlags_.panelListsVisible) {
         CLOSE_SONGLIST();
     } else if (FULLSCREEN_MIXER && cmd.mixerShown && cmd.mixerShown()) {
         if (cmd.hideMixer)
             cmd.hideMixer();
     } else {
-        SetKaraokeFullScreen(true);
+        w_.stage_->SetKaraokeFullScreen(true);
     }
 }
 
-void TwMainW::scrollText(int pixels)
+void MainWindowKeys::scrollText(int pixels)
 {
-    QScrollBar *bar = Memo1->verticalScrollBar();
+    QScrollBar *bar = w_.Memo1->verticalScrollBar();
     // The text panel scrolls by lines: the pixels as whole lines, at least one.
-    const int line = std::max(Memo1->fontMetrics().lineSpacing(), 1);
+    const int line = std::max(w_.Memo1->fontMetrics().lineSpacing(), 1);
     const int lines = std::max(std::abs(pixels) / line, 1);
     bar->setValue(bar->value() + (pixels < 0 ? -lines : lines));
 }
 
-void TwMainW::pageText(bool down)
+void MainWindowKeys::pageText(bool down)
 {
-    Memo1->verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
-                                                   : QAbstractSlider::SliderPageStepSub);
+    w_.Memo1->verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
+                                                      : QAbstractSlider::SliderPageStepSub);
 }
 
-void TwMainW::SimMarkersClick(int n)
+void MainWindowKeys::SimMarkersClick(int n)
 {
-    ShowFnPanel(0, true);
-    fnPanel_->click(n);
+    w_.ShowFnPanel(0, true);
+    w_.fnPanel_->click(n);
 }
 
 namespace {
@@ -230,186 +210,173 @@ void call(const std::function<void()> &f)
         f();
 }
 
+// The actions that are one entry of the window-command table.
+using WindowCommand = std::function<void()> WindowCommands::*;
+constexpr std::pair<KeyAction, WindowCommand> kCommandKeys[] = {
+    {KeyAction::CueSetPointAndClose, &WindowCommands::cueSetPointAndClose},
+    {KeyAction::CueClose, &WindowCommands::cueClose},
+    {KeyAction::PdfPrevPage, &WindowCommands::pdfPrevPage},
+    {KeyAction::PdfNextPage, &WindowCommands::pdfNextPage},
+    {KeyAction::KaraokeMonitor, &WindowCommands::toggleKaraokeMonitor},
+    {KeyAction::QuickSave, &WindowCommands::quickSave},
+    {KeyAction::Metronome, &WindowCommands::showMetronome},
+    {KeyAction::CuePause, &WindowCommands::cuePause},
+    {KeyAction::CueForward, &WindowCommands::cueForward},
+    {KeyAction::CueRewind, &WindowCommands::cueRewind},
+    {KeyAction::CueTest, &WindowCommands::cueTest},
+    {KeyAction::CuePlay, &WindowCommands::cuePlay},
+    {KeyAction::SecondTrackToggle, &WindowCommands::toggleSecondTrackVolume},
+    {KeyAction::Mixer, &WindowCommands::toggleMixer},
+    {KeyAction::MixerInstruments, &WindowCommands::toggleMixerInstruments},
+};
+
+// The song-list grid's movement keys.
+constexpr std::pair<KeyAction, SongGridModelState::Key> kGridKeys[] = {
+    {KeyAction::GridHome, SongGridModelState::Key::Home},
+    {KeyAction::GridEnd, SongGridModelState::Key::End},
+    {KeyAction::GridLeft, SongGridModelState::Key::Left},
+    {KeyAction::GridRight, SongGridModelState::Key::Right},
+    {KeyAction::GridUp, SongGridModelState::Key::Up},
+    {KeyAction::GridDown, SongGridModelState::Key::Down},
+};
+
+// The channel switches of the mixer's keys.
+constexpr std::pair<KeyAction, void (*)()> kChannelKeys[] = {
+    {KeyAction::BassAndDrums, &BassAndDrumsOnly},
+    {KeyAction::DrumsSolo, &DrumsSolo},
+    {KeyAction::AllChannelsOn, &AllChannelsOn},
+};
+
+template <typename Value, size_t N>
+const Value *lookUp(const std::pair<KeyAction, Value> (&table)[N], KeyAction action)
+{
+    for (const auto &[key, value] : table)
+        if (key == action)
+            return &value;
+    return nullptr;
+}
+
+// The next song with the mode's fade, the mode first set as the key says.
+void mixNextWithFade(MainWindowStage &stage, bool secondMode)
+{
+    if (!secondMode)
+        stage.CycleMixTypes(1);
+    else if (PLAYNEXT_MODE < 2 || PLAYNEXT_MODE > 4)
+        stage.CycleMixTypes(2);
+    call(GlobalPlayerHooks().nextSongWithFade);
+}
+
 } // namespace
 
-void TwMainW::runKeyAction(const KeyDecision &d)
+// The actions of the window and its parts, each with what it does.
+struct MainWindowKeys::ActionHandler {
+    KeyAction action;
+    void (*run)(MainWindowKeys &keys, const KeyDecision &d);
+};
+
+const MainWindowKeys::ActionHandler MainWindowKeys::kActionHandlers[] = {
+    {KeyAction::StartSelected,
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         if (keys.w_.StringGrid1->isVisible())
+             keys.w_.StringGrid1->endDrag();
+         keys.w_.transport_->StartSelectedSong();
+     }},
+    {KeyAction::OpenList, [](MainWindowKeys &keys, const KeyDecision &d) { keys.openListByKey(d.arg); }},
+    {KeyAction::OpenCurrentList, [](MainWindowKeys &keys, const KeyDecision &) { keys.openListByKey(CurrentSongList); }},
+    {KeyAction::OpenListAndFocusSearch,
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         keys.openListByKey(CurrentSongList);
+         keys.w_.EditSearch->setFocus();
+     }},
+    {KeyAction::EscapeStop, [](MainWindowKeys &keys, const KeyDecision &) { keys.escapeKey(); }},
+    {KeyAction::ClearNext, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.stage_->RectangleNextClick(); }},
+    {KeyAction::NextTempoUpHeld,
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         PressHeldControl(keys.w_.controlFlags_.nextTempoUpHeld, keys.w_.controlFlags_.nextTempoUpPresses);
+     }},
+    {KeyAction::NextTempoDownHeld,
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         PressHeldControl(keys.w_.controlFlags_.nextTempoDownHeld, keys.w_.controlFlags_.nextTempoDownPresses);
+     }},
+    {KeyAction::TempoUpHeld,
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         PressHeldControl(keys.w_.controlFlags_.tempoUpHeld, keys.w_.controlFlags_.tempoUpPresses);
+     }},
+    {KeyAction::TempoDownHeld,
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         PressHeldControl(keys.w_.controlFlags_.tempoDownHeld, keys.w_.controlFlags_.tempoDownPresses);
+     }},
+    {KeyAction::TextScroll, [](MainWindowKeys &keys, const KeyDecision &d) { keys.scrollText(d.arg); }},
+    {KeyAction::TextPageUp, [](MainWindowKeys &keys, const KeyDecision &) { keys.pageText(false); }},
+    {KeyAction::TextPageDown, [](MainWindowKeys &keys, const KeyDecision &) { keys.pageText(true); }},
+    {KeyAction::MarkerPanelToggle,
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         if (keys.w_.PanelGridFn->isVisible() && keys.w_.fnPanel_->mode() == 0)
+             keys.w_.HideFnPanel();
+         else
+             keys.w_.ShowFnPanel(0, true);
+     }},
+    {KeyAction::CuePointForward, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonCueFWClick(); }},
+    {KeyAction::CuePointBack, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonCueRWClick(); }},
+    {KeyAction::Database,
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         // The menu item's own key: the same wait panel while the window opens.
+         if (MainWindowMenus *menus = MainWindowMenus::of(keys.w_))
+             return menus->DBClick();
+         call(GlobalWindowCommands().showDatabase);
+     }},
+    {KeyAction::NextKeyUp, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonNextTonePiuClick(); }},
+    {KeyAction::NextKeyDown, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonNextToneMenoClick(); }},
+    {KeyAction::PlayPause, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->PlayPause(false); }},
+    {KeyAction::JustPlay, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->PlayPause(true); }},
+    {KeyAction::HardwareBack, [](MainWindowKeys &keys, const KeyDecision &) { keys.hardwareBackKey(); }},
+    {KeyAction::SeekForward, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonFWClick(); }},
+    {KeyAction::SeekBack, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonRWClick(); }},
+    {KeyAction::Marker, [](MainWindowKeys &keys, const KeyDecision &d) { keys.SimMarkersClick(d.arg); }},
+    {KeyAction::Channel, [](MainWindowKeys &, const KeyDecision &d) { ToggleChannelOnOff(d.arg - 1); }},
+    {KeyAction::OpenMarkerPanel, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.ShowFnPanel(0, true); }},
+    {KeyAction::MelodyToggle, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonMuteClick(); }},
+    {KeyAction::KeyDown, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonToneMenoClick(); }},
+    {KeyAction::KeyUp, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonTonePiuClick(); }},
+    {KeyAction::MixNextFade, [](MainWindowKeys &keys, const KeyDecision &) { mixNextWithFade(*keys.w_.stage_, false); }},
+    {KeyAction::MixNext2Fade, [](MainWindowKeys &keys, const KeyDecision &) { mixNextWithFade(*keys.w_.stage_, true); }},
+    {KeyAction::TempoReset,
+     [](MainWindowKeys &, const KeyDecision &) {
+         if (GlobalPlayerHooks().setPlaybackSpeed)
+             GlobalPlayerHooks().setPlaybackSpeed(1.0);
+     }},
+    {KeyAction::CycleMix, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.stage_->CycleMixTypes(-1); }},
+    {KeyAction::FullScreenToggle,
+     [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.stage_->SetKaraokeFullScreen(keys.w_.karaokeFullScreen()); }},
+    {KeyAction::CueButton,
+     [](MainWindowKeys &keys, const KeyDecision &) {
+         if (keys.w_.stage_->cuePanelShown())
+             return call(GlobalWindowCommands().cueSetPoint);
+         keys.w_.stage_->ButtonPreClick();
+     }},
+    {KeyAction::FocusGrid, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.StringGrid1->setFocus(); }},
+    {KeyAction::CloseList, [](MainWindowKeys &, const KeyDecision &) { CLOSE_SONGLIST(); }},
+    {KeyAction::FocusSearch, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.EditSearch->setFocus(); }},
+    {KeyAction::AddToQuickList, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.songLists_->ButtonAddF10Click(); }},
+    {KeyAction::DeleteFromQuickList, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.songLists_->ButtonDelF10Click(); }},
+    {KeyAction::MoveUp, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.StringGrid1->moveSelectedUp(); }},
+    {KeyAction::MoveDown, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.StringGrid1->moveSelectedDown(); }},
+    {KeyAction::Book, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonBookClick(); }},
+    {KeyAction::JumpToLetter, [](MainWindowKeys &keys, const KeyDecision &d) { keys.w_.songLists_->JumpToLetter(d.letter); }},
+};
+
+void MainWindowKeys::runKeyAction(const KeyDecision &d)
 {
-    const WindowCommands &cmd = GlobalWindowCommands();
-    const MainWindowPlayerHooks &h = GlobalPlayerHooks();
-    switch (d.action) {
-    case KeyAction::None:
-    case KeyAction::Pass:
+    if (const WindowCommand *command = lookUp(kCommandKeys, d.action))
+        return call(GlobalWindowCommands().*(*command));
+    if (const SongGridModelState::Key *key = lookUp(kGridKeys, d.action)) {
+        w_.StringGrid1->navigationKey(*key);
         return;
-    case KeyAction::StartSelected:
-        if (StringGrid1->isVisible())
-            StringGrid1->endDrag();
-        StartSelectedSong();
-        return;
-    case KeyAction::OpenList:
-        openListByKey(d.arg);
-        return;
-    case KeyAction::OpenCurrentList:
-        openListByKey(CurrentSongList);
-        return;
-    case KeyAction::OpenListAndFocusSearch:
-        openListByKey(CurrentSongList);
-        EditSearch->setFocus();
-        return;
-    case KeyAction::CueSetPointAndClose:
-        return call(cmd.cueSetPointAndClose);
-    case KeyAction::CueClose:
-        return call(cmd.cueClose);
-    case KeyAction::EscapeStop:
-        return escapeKey();
-    case KeyAction::ClearNext:
-        return RectangleNextClick();
-    case KeyAction::NextTempoUpHeld:
-        PressHeldControl(controlFlags_.nextTempoUpHeld, controlFlags_.nextTempoUpPresses);
-        return;
-    case KeyAction::NextTempoDownHeld:
-        PressHeldControl(controlFlags_.nextTempoDownHeld, controlFlags_.nextTempoDownPresses);
-        return;
-    case KeyAction::TempoUpHeld:
-        PressHeldControl(controlFlags_.tempoUpHeld, controlFlags_.tempoUpPresses);
-        return;
-    case KeyAction::TempoDownHeld:
-        PressHeldControl(controlFlags_.tempoDownHeld, controlFlags_.tempoDownPresses);
-        return;
-    case KeyAction::PdfPrevPage:
-        return call(cmd.pdfPrevPage);
-    case KeyAction::PdfNextPage:
-        return call(cmd.pdfNextPage);
-    case KeyAction::TextScroll:
-        return scrollText(d.arg);
-    case KeyAction::TextPageUp:
-        return pageText(false);
-    case KeyAction::TextPageDown:
-        return pageText(true);
-    case KeyAction::KaraokeMonitor:
-        return call(cmd.toggleKaraokeMonitor);
-    case KeyAction::MarkerPanelToggle:
-        if (PanelGridFn->isVisible() && fnPanel_->mode() == 0)
-            HideFnPanel();
-        else
-            ShowFnPanel(0, true);
-        return;
-    case KeyAction::QuickSave:
-        return call(cmd.quickSave);
-    case KeyAction::CuePointForward:
-        return ButtonCueFWClick();
-    case KeyAction::CuePointBack:
-        return ButtonCueRWClick();
-    case KeyAction::Database:
-        // The menu item's own key: the same wait panel while the window opens.
-        if (MainWindowMenus *menus = MainWindowMenus::of(*this))
-            return menus->DBClick();
-        return call(cmd.showDatabase);
-    case KeyAction::Metronome:
-        return call(cmd.showMetronome);
-    case KeyAction::NextKeyUp:
-        return ButtonNextTonePiuClick();
-    case KeyAction::NextKeyDown:
-        return ButtonNextToneMenoClick();
-    case KeyAction::PlayPause:
-        return PlayPause(false);
-    case KeyAction::JustPlay:
-        return PlayPause(true);
-    case KeyAction::HardwareBack:
-        return hardwareBackKey();
-    case KeyAction::CuePause:
-        return call(cmd.cuePause);
-    case KeyAction::CueForward:
-        return call(cmd.cueForward);
-    case KeyAction::CueRewind:
-        return call(cmd.cueRewind);
-    case KeyAction::CueTest:
-        return call(cmd.cueTest);
-    case KeyAction::CuePlay:
-        return call(cmd.cuePlay);
-    case KeyAction::SeekForward:
-        return ButtonFWClick();
-    case KeyAction::SeekBack:
-        return ButtonRWClick();
-    case KeyAction::Marker:
-        return SimMarkersClick(d.arg);
-    case KeyAction::Channel:
-        return ToggleChannelOnOff(d.arg - 1);
-    case KeyAction::OpenMarkerPanel:
-        return ShowFnPanel(0, true);
-    case KeyAction::MelodyToggle:
-        return ButtonMuteClick();
-    case KeyAction::SecondTrackToggle:
-        return call(cmd.toggleSecondTrackVolume);
-    case KeyAction::BassAndDrums:
-        return BassAndDrumsOnly();
-    case KeyAction::DrumsSolo:
-        return DrumsSolo();
-    case KeyAction::AllChannelsOn:
-        return AllChannelsOn();
-    case KeyAction::Mixer:
-        return call(cmd.toggleMixer);
-    case KeyAction::MixerInstruments:
-        return call(cmd.toggleMixerInstruments);
-    case KeyAction::KeyDown:
-        return ButtonToneMenoClick();
-    case KeyAction::KeyUp:
-        return ButtonTonePiuClick();
-    case KeyAction::MixNextFade:
-        CycleMixTypes(1);
-        return call(h.nextSongWithFade);
-    case KeyAction::MixNext2Fade:
-        if (PLAYNEXT_MODE < 2 || PLAYNEXT_MODE > 4)
-            CycleMixTypes(2);
-        return call(h.nextSongWithFade);
-    case KeyAction::TempoReset:
-        if (h.setPlaybackSpeed)
-            h.setPlaybackSpeed(1.0);
-        return;
-    case KeyAction::CycleMix:
-        return CycleMixTypes(-1);
-    case KeyAction::FullScreenToggle:
-        return SetKaraokeFullScreen(karaokeFullScreen());
-    case KeyAction::CueButton:
-        if (cuePanelShown())
-            return call(cmd.cueSetPoint);
-        return ButtonPreClick();
-    case KeyAction::FocusGrid:
-        StringGrid1->setFocus();
-        return;
-    case KeyAction::CloseList:
-        return CLOSE_SONGLIST();
-    case KeyAction::FocusSearch:
-        EditSearch->setFocus();
-        return;
-    case KeyAction::AddToQuickList:
-        return ButtonAddF10Click();
-    case KeyAction::DeleteFromQuickList:
-        return ButtonDelF10Click();
-    case KeyAction::MoveUp:
-        return StringGrid1->moveSelectedUp();
-    case KeyAction::MoveDown:
-        return StringGrid1->moveSelectedDown();
-    case KeyAction::GridHome:
-        StringGrid1->navigationKey(SongGridModelState::Key::Home);
-        return;
-    case KeyAction::GridEnd:
-        StringGrid1->navigationKey(SongGridModelState::Key::End);
-        return;
-    case KeyAction::GridLeft:
-        StringGrid1->navigationKey(SongGridModelState::Key::Left);
-        return;
-    case KeyAction::GridRight:
-        StringGrid1->navigationKey(SongGridModelState::Key::Right);
-        return;
-    case KeyAction::GridUp:
-        StringGrid1->navigationKey(SongGridModelState::Key::Up);
-        return;
-    case KeyAction::GridDown:
-        StringGrid1->navigationKey(SongGridModelState::Key::Down);
-        return;
-    case KeyAction::Book:
-        return ButtonBookClick();
-    case KeyAction::JumpToLetter:
-        return JumpToLetter(d.letter);
     }
+    if (void (*const *channels)() = lookUp(kChannelKeys, d.action))
+        return (*channels)();
+    // None and Pass do nothing.
+    for (const ActionHandler &handler : kActionHandlers)
+        if (handler.action == d.action)
+            return handler.run(*this, d);
 }

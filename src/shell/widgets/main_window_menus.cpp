@@ -24,6 +24,8 @@
 #include "shell/startup/startup.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_helpers.h"
+#include "shell/widgets/main_window_monitor.h"
+#include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QAction>
@@ -267,8 +269,9 @@ void MainWindowMenus::buildBoxMenus()
     PopupMenuPlayer->setObjectName(QStringLiteral("PopupMenuPlayer"));
     action(PopupMenuPlayer, "MenuPlayerLocate", LngText("LngLocateFileDisk", "Locate file on disk"),
            &MainWindowMenus::MenuPlayerLocateClick);
-    for (QWidget *part : {static_cast<QWidget *>(w_.LabelCurrent), static_cast<QWidget *>(w_.LabelSinger),
-                          static_cast<QWidget *>(w_.LabelCurrentMime)})
+    for (QWidget *part :
+         {static_cast<QWidget *>(w_.LabelCurrent), static_cast<QWidget *>(w_.stage_->LabelSinger),
+          static_cast<QWidget *>(w_.stage_->LabelCurrentMime)})
         attachContextMenu(part, PopupMenuPlayer);
 
     PopupMenuNext = new QMenu(&w_);
@@ -278,8 +281,9 @@ void MainWindowMenus::buildBoxMenus()
     action(PopupMenuNext, "MenuNextStop", LngText("LngMenuStop", "STOP"),
            &MainWindowMenus::MenuNextStopClick);
     for (QWidget *part :
-         {static_cast<QWidget *>(w_.LabelNext), static_cast<QWidget *>(w_.LabelNextSinger),
-          static_cast<QWidget *>(w_.LabelNextMime), static_cast<QWidget *>(w_.LabelNextTitle)})
+         {static_cast<QWidget *>(w_.LabelNext), static_cast<QWidget *>(w_.stage_->LabelNextSinger),
+          static_cast<QWidget *>(w_.stage_->LabelNextMime),
+          static_cast<QWidget *>(w_.stage_->LabelNextTitle)})
         attachContextMenu(part, PopupMenuNext);
 }
 
@@ -424,7 +428,7 @@ void MainWindowMenus::MenuSongbookClick()
     if (!SongEnded && (state == audio::StatePlaying || state == audio::StatePaused))
         PrepareSongScreen();
     else
-        w_.showSongBookMode();
+        w_.monitor().showSongBookMode();
     if (SONGBOOKMODE_MAINSCREEN && SongBookView && !SongOnStage().lyrics().AudioMarks.empty())
         LoadSongBookFromLyricModel(*SongBookView, SongOnStage().lyrics());
 }
@@ -479,7 +483,7 @@ void MainWindowMenus::MenuNextLocateClick()
 
 void MainWindowMenus::MenuNextStopClick()
 {
-    w_.RectangleNextClick();
+    w_.stage_->RectangleNextClick();
 }
 
 void MainWindowMenus::MenuSongListEditorClick()
@@ -546,7 +550,7 @@ void MainWindowMenus::ButtonKarEditorClick()
 
 void MainWindowMenus::ButtonKarMonClick()
 {
-    w_.ButtonKarMonClick();
+    w_.monitor().ButtonKarMonClick();
 }
 
 void MainWindowMenus::ButtonMyAccountClick()

@@ -1,8 +1,6 @@
-// The main window's song book and karaoke monitor: the song book's place in
-// the karaoke panel and which of it and the lyrics screen is shown, the
-// monitor's button, its Ctrl+K entry in the window-command table, and what
-// each tick gives the monitor.
+// The song book's place, the monitor's button and its part of the ticks.
 
+#include "shell/widgets/main_window_monitor.h"
 #include "common/options.h"
 #include "common/player_state.h"
 #include "common/texts.h"
@@ -21,17 +19,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-void TwMainW::buildSongBookAndMonitor()
+MainWindowMonitor::MainWindowMonitor(TwMainW &window) : w_(window)
 {
     // The song book's container; the book itself is made by the start-up.
-    LayoutSongBook = new QWidget(PanelKaraoke);
+    LayoutSongBook = new QWidget(w_.PanelKaraoke);
     LayoutSongBook->setObjectName(QStringLiteral("LayoutSongBook"));
     auto *bookLayout = new QVBoxLayout(LayoutSongBook);
     bookLayout->setContentsMargins(0, 0, 0, 0);
     LayoutSongBook->hide();
-    karaokeLayout_->addWidget(LayoutSongBook, 1);
+    w_.karaokeLayout_->addWidget(LayoutSongBook, 1);
 
-    karMon_ = std::make_unique<KaraokeMonitorController>([this] { activateWindow(); });
+    karMon_ = std::make_unique<KaraokeMonitorController>([this] { w_.activateWindow(); });
     karMon_->setHooks(KaraokeMonitorHooks{
         [] {
             if (GlobalWindowCommands().reinitVideoOutputs)
@@ -45,62 +43,64 @@ void TwMainW::buildSongBookAndMonitor()
         },
         {},
         [] { return &SongOnStage().lyrics(); },
-        [this] { return &mainTimer().lyricCursor(); },
+        [this] { return &w_.mainTimer().lyricCursor(); },
     });
 
-    ButtonKarMon = new QPushButton(LngText("LngKaraokeMonitor", "Karaoke Monitor"), PanelTop);
+    ButtonKarMon = new QPushButton(LngText("LngKaraokeMonitor", "Karaoke Monitor"), w_.PanelTop);
     ButtonKarMon->setObjectName(QStringLiteral("ButtonKarMon"));
     ButtonKarMon->setFocusPolicy(Qt::NoFocus);
     // Checked while the monitor is shown.
     ButtonKarMon->setCheckable(true);
-    connect(ButtonKarMon, &QPushButton::clicked, this, [this] { ButtonKarMonClick(); });
-    panelTopLayout_->addWidget(ButtonKarMon);
+    QObject::connect(ButtonKarMon, &QPushButton::clicked, &w_, [this] { ButtonKarMonClick(); });
+    w_.panelTopLayout_->addWidget(ButtonKarMon);
     // The lyrics and chords editor of the loaded song.
-    auto *buttonKarEditor = new QPushButton(LngText("LngKarEdButton", "Lyrics Editor"), PanelTop);
+    auto *buttonKarEditor = new QPushButton(LngText("LngKarEdButton", "Lyrics Editor"), w_.PanelTop);
     buttonKarEditor->setObjectName(QStringLiteral("ButtonKarEditor"));
     buttonKarEditor->setFocusPolicy(Qt::NoFocus);
     buttonKarEditor->setToolTip(LngText("LngLyricsChordsEditor", "Lyrics and Chords Editor"));
-    connect(buttonKarEditor, &QPushButton::clicked, this, [] {
+    QObject::connect(buttonKarEditor, &QPushButton::clicked, &w_, [] {
         if (const auto &show = GlobalWindowCommands().showKaraokeEditor)
             show();
     });
-    panelTopLayout_->addWidget(buttonKarEditor);
+    w_.panelTopLayout_->addWidget(buttonKarEditor);
 
     // The table outlives the window: its entries check that it still exists.
-    GlobalWindowCommands().toggleKaraokeMonitor = [w = QPointer<TwMainW>(this)] {
+    GlobalWindowCommands().toggleKaraokeMonitor = [w = QPointer<TwMainW>(&w_)] {
         if (w)
-            w->ButtonKarMonClick();
+            w->monitor().ButtonKarMonClick();
     };
-    GlobalWindowCommands().showMonitorPicture = [w = QPointer<TwMainW>(this)](const QImage &picture) {
+    GlobalWindowCommands().showMonitorPicture = [w = QPointer<TwMainW>(&w_)](const QImage &picture) {
         if (w && FormKaraokeMonitor)
             FormKaraokeMonitor->setYtbPicture(picture);
     };
 }
 
-void TwMainW::ButtonKarMonClick()
+void MainWindowMonitor::ButtonKarMonClick()
 {
-    karMon_->ButtonKarMonClick(!ImageLogo->isHidden(), !ImageCDG->isHidden());
-    controlFlags_.karaokeMonitorVisible = KaraokeMonitorVisible;
+    karMon_->ButtonKarMonClick(!w_.ImageLogo->isHidden(), !w_.ImageCDG->isHidden());
+    w_.controlFlags_.karaokeMonitorVisible = KaraokeMonitorVisible;
     ButtonKarMon->setChecked(KaraokeMonitorVisible);
 }
 
-TFormKaraokeMonitor *TwMainW::karaokeMonitor() const
+MainWindowMonitor::~MainWindowMonitor() = default;
+
+TFormKaraokeMonitor *MainWindowMonitor::karaokeMonitor() const
 {
     return karMon_ ? karMon_->monitor() : nullptr;
 }
 
-void TwMainW::showSongBookMode()
+void MainWindowMonitor::showSongBookMode()
 {
     const bool book = SONGBOOKMODE_MAINSCREEN && SongBookView;
-    if (karaokeScreen_)
-        karaokeScreen_->setVisible(!book);
+    if (w_.karaokeScreen_)
+        w_.karaokeScreen_->setVisible(!book);
     LayoutSongBook->setVisible(book);
 }
 
-void TwMainW::applyTickMonitor(const TimerViewState &v)
+void MainWindowMonitor::applyTick(const TimerViewState &v)
 {
     // The monitor can be closed by its own window's close box.
-    controlFlags_.karaokeMonitorVisible = KaraokeMonitorVisible;
+    w_.controlFlags_.karaokeMonitorVisible = KaraokeMonitorVisible;
     if (ButtonKarMon->isChecked() != KaraokeMonitorVisible)
         ButtonKarMon->setChecked(KaraokeMonitorVisible);
     if (KaraokeMonitorVisible && FormKaraokeMonitor)

@@ -8,6 +8,7 @@
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_helpers.h"
+#include "shell/widgets/main_window_player_view.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -95,7 +96,7 @@ void CloseExtraFile(TwMainW &mainWindow)
 {
     if (FormPdf)
         FormPdf->ButtonCloseClick();
-    mainWindow.setTextPanelVisible(false);
+    mainWindow.playerView().setTextPanelVisible(false);
 }
 
 void InstallPdfWindowCommands()

@@ -1,21 +1,33 @@
 #include "shell/widgets/main_window_player_view.h"
 
+#include "common/helpers.h"
 #include "common/log.h"
 #include "common/options.h"
+#include "common/player_state.h"
 #include "engine/player/playing_song.h"
 #include "karaoke/monitor/karaoke_monitor_logic.h"
 #include "karaoke/screen/karaoke_screen.h"
+#include "karaoke/sidedata/text_file_reader.h"
 #include "karaoke/songbook/song_book.h"
 #include "karaoke/widgets/karaoke_monitor.h"
 #include "library/browser/browser_purpose.h"
 #include "library/song_settings_form.h"
 #include "shell/mainwindow/remote_link.h"
+#include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_mixer.h"
+#include "shell/widgets/main_window_monitor.h"
 #include "shell/widgets/main_window_pdf.h"
+#include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/song_grid_view.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 
 MainWindowPlayerView::MainWindowPlayerView(TwMainW &window) : w_(window)
 {
@@ -24,27 +36,27 @@ MainWindowPlayerView::MainWindowPlayerView(TwMainW &window) : w_(window)
 
 void MainWindowPlayerView::setCurrentSongLabel(const QString &text)
 {
-    w_.setCurrentSongText(text);
+    w_.stage_->setCurrentSongText(text);
 }
 
 void MainWindowPlayerView::setSingerLabel(const QString &text)
 {
-    w_.setLabelText(w_.LabelSinger, text);
+    w_.setLabelText(w_.stage_->LabelSinger, text);
 }
 
 void MainWindowPlayerView::setFullScreenName(const QString &text)
 {
-    w_.setLabelText(w_.LabelFullScreenName, text);
+    w_.setLabelText(w_.stage_->LabelFullScreenName, text);
 }
 
 void MainWindowPlayerView::setNextSongLabel(const QString &text)
 {
-    w_.setNextSongText(text);
+    w_.stage_->setNextSongText(text);
 }
 
 void MainWindowPlayerView::setNextSingerLabel(const QString &text)
 {
-    w_.setLabelText(w_.LabelNextSinger, text.isEmpty() ? QStringLiteral("-") : text);
+    w_.setLabelText(w_.stage_->LabelNextSinger, text.isEmpty() ? QStringLiteral("-") : text);
 }
 
 void MainWindowPlayerView::setFullScreenNextLabel(const QString &text)
@@ -54,57 +66,64 @@ void MainWindowPlayerView::setFullScreenNextLabel(const QString &text)
 
 void MainWindowPlayerView::showSongKinds(const MEDIA_FILE &current, const MEDIA_FILE &next)
 {
-    w_.showSongKinds(current, next);
+    w_.stage_->showSongKinds(current, next);
 }
 
 void MainWindowPlayerView::setPlayButtonPlaying(bool playing)
 {
-    w_.setPlayButtonPlaying(playing);
+    w_.transport_->setPlayButtonPlaying(playing);
 }
 
 void MainWindowPlayerView::setEventsPresent(bool) {}
 
 void MainWindowPlayerView::setLoopImageVisible(bool visible)
 {
-    w_.ImageLoop->setVisible(visible);
+    w_.stage_->ImageLoop->setVisible(visible);
 }
 
 void MainWindowPlayerView::setMarkersButtonEnabled(bool) {}
 
 void MainWindowPlayerView::setPreListenButtonEnabled(bool enabled)
 {
-    w_.ButtonPre->setEnabled(enabled);
+    w_.stage_->ButtonPre->setEnabled(enabled);
 }
 
 void MainWindowPlayerView::closePreListenPanel()
 {
-    if (w_.cuePanelShown())
-        w_.ButtonPreClick();
+    if (w_.stage_->cuePanelShown())
+        w_.stage_->ButtonPreClick();
 }
 
 void MainWindowPlayerView::setChordListVisible(bool visible)
 {
-    w_.setChordListVisible(visible);
+    w_.ListChords->setVisible(visible);
 }
 
 void MainWindowPlayerView::setTextPanelVisible(bool visible)
 {
-    w_.setTextPanelVisible(visible);
+    w_.Memo1->setVisible(visible);
 }
 
 void MainWindowPlayerView::setReopenImageVisible(bool visible)
 {
-    w_.ImageReopen->setVisible(visible);
+    w_.stage_->ImageReopen->setVisible(visible);
 }
 
 void MainWindowPlayerView::setCdgImageVisible(bool visible)
 {
-    w_.setCdgImageVisible(visible);
+    w_.ImageCDG->setVisible(visible);
+    if (TFormKaraokeMonitor *monitor = w_.karaokeMonitor())
+        monitor->setCdgVisible(visible);
 }
 
 void MainWindowPlayerView::openTextFile(const QString &fileName)
 {
-    w_.OpenTxt(fileName);
+    LogLine(QStringLiteral("open Txt start"));
+    const QString text = ReadTextFileAutoEncoding(fileName);
+    w_.Memo1->setUpdatesEnabled(false);
+    w_.Memo1->setPlainText(text);
+    w_.Memo1->setUpdatesEnabled(true);
+    LogLine(QStringLiteral("open Txt end"));
 }
 
 void MainWindowPlayerView::openPdf(const QString &fileName)
@@ -124,23 +143,88 @@ void MainWindowPlayerView::gotoPdfPage(int page)
 
 void MainWindowPlayerView::showBackgroundPicture(const QString &fileName, double opacity)
 {
-    w_.ShowBackgroundPicture(fileName, opacity);
+    w_.PanelKaraoke->setBackgroundPicture(fileName, opacity);
+    // The monitor shows the same picture (a random pick included).
+    if (TFormKaraokeMonitor *monitor = w_.karaokeMonitor())
+        monitor->ShowBackgroundPicture(fileName, opacity);
 }
 
 void MainWindowPlayerView::showRandomBackgroundPicture(const QString &folder)
 {
-    w_.ShowRandomBackgroundPicture(folder);
+    QStringList files;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        const QString up = name.toUpper();
+        for (const char *ext : {".JPG", ".JPEG", ".GIF", ".BMP", ".PNG"})
+            if (up.endsWith(QLatin1String(ext)))
+                files << dir.filePath(name);
+    }
+    if (files.isEmpty()) {
+        showBackgroundPicture(QString(), 1.0);
+        return;
+    }
+    const int pick =
+        static_cast<int>(QRandomGenerator::global()->bounded(static_cast<quint32>(files.size())));
+    showBackgroundPicture(files[pick], PIC_OPACITY / 100.0);
 }
 
 void MainWindowPlayerView::resetView(bool keep)
 {
-    w_.resetView(keep);
+    Q_UNUSED(keep);
+    w_.mixer_->resetView();
+    w_.Memo1->hide();
+    if (!(SongEnded && !NextIsStop && !WAIT_ALWAYS))
+        w_.ImageLogo->show();
+    setPlayButtonPlaying(false);
+    if (KaraokeScreen)
+        KaraokeScreen->ClearScreen();
+    if (SongBookView)
+        SongBookView->Clear();
+    w_.monitor_->showSongBookMode();
+    if (TFormKaraokeMonitor *monitor = w_.karaokeMonitor()) {
+        monitor->MonitorKaraokeScreen().ClearScreen();
+        monitor->setProgressMelody(0);
+        monitor->setLogoVisible(!w_.ImageLogo->isHidden());
+        monitor->setCdgVisible(false);
+        monitor->imageYtb()->hide();
+        monitor->rectangleVideo()->hide();
+    }
+    w_.ListChords->hide();
+    // The last CD+G picture goes with the song, whatever song the record
+    // names by now.
+    w_.ImageCDG->hide();
+    w_.ProgressSeek->setValue(0);
+    w_.setProgressMelody(0);
+    w_.setProgressChord(0);
+    // A stopped or ended song reads 00:00 of its own length.
+    w_.setLabelText(w_.LabelTime, QStringLiteral("00:00"));
+    w_.setLabelText(w_.LabelDuration, FormatMinSec(SongSeconds));
+    ShownChordIndex = -1;
 }
 
 void MainWindowPlayerView::prepareSongScreen()
 {
     w_.mainTimer().songStarted();
-    w_.prepareSongScreen();
+    // A song that starts ends any countdown still running.
+    w_.timer_->countdown().cancel();
+    w_.HideFnPanel();
+    // The song labels take the new song's kind: colours and captions.
+    w_.stage_->SetSongLabelColors();
+    w_.mixer_->prepareSong();
+    w_.ImageLogo->hide();
+    // Song-book mode shows the song book in place of the lyrics screen.
+    if (KaraokeScreen && !SONGBOOKMODE_MAINSCREEN)
+        KaraokeScreen->StartScreen();
+    w_.monitor_->showSongBookMode();
+    if (TFormKaraokeMonitor *monitor = w_.karaokeMonitor()) {
+        monitor->setLogoVisible(false);
+        // A hidden monitor starts its screen when it is shown again.
+        if (KaraokeMonitorVisible)
+            monitor->MonitorKaraokeScreen().StartScreen();
+    }
+    w_.setLabelText(w_.LabelTime, QStringLiteral("00:00"));
+    w_.setLabelText(w_.LabelDuration, FormatMinSec(SongSeconds));
+    w_.PanelKaraoke->show();
 }
 
 void MainWindowPlayerView::showEmptyLyricsScreens(int lines)
@@ -164,12 +248,25 @@ void MainWindowPlayerView::loadSongBook()
 
 void MainWindowPlayerView::setTempoGapTimerEnabled(bool enabled)
 {
-    w_.setTempoGapTimerEnabled(enabled);
+    // Positions are song time at any tempo, so the gap stays 0: one tick
+    // sets it, and no 250 ms timer wakes the program for nothing.
+    w_.TimerTempoGap.stop();
+    if (enabled)
+        w_.TimerTempoGapTimer();
 }
 
 void MainWindowPlayerView::refreshTransportLabels()
 {
-    w_.refreshTransportLabels();
+    w_.setLabelText(w_.LabelTempo, TempoLabelText(CurrentMedia, CurrentTempoBpm, TempoFactor));
+    w_.setLabelText(w_.LabelTone, ToneLabelText(KeyShift));
+    if (CurrentMedia.tipo == mftMidi) {
+        w_.setLabelText(w_.LabelTimeSig, TimeSignatureText);
+        w_.setLabelText(w_.LabelMet,
+                        QString::number(MetronomeBar) + QLatin1Char(':') + QString::number(MetronomeBeat));
+    } else {
+        w_.setLabelText(w_.LabelTimeSig, QStringLiteral("-"));
+        w_.setLabelText(w_.LabelMet, QStringLiteral("-"));
+    }
 }
 
 bool MainWindowPlayerView::songGridShown() const

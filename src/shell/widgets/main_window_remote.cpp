@@ -14,6 +14,9 @@
 #include "shell/mainwindow/window_commands.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_player_view.h"
+#include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -93,7 +96,7 @@ void TwMainW::SetInKaraokeScreenMode()
     StatusBar1->hide();
     PanelTop->hide();
     PanelExtended->hide();
-    ImageExt->hide();
+    stage_->ImageExt->hide();
     hideFileAndToolsMenus(*this);
     ImageLogo->clear();
     setWindowTitle(QString::fromLatin1(kEmbeddedWindowTitle));
@@ -127,14 +130,14 @@ void MainWindowRemotePlayer::playPause(bool justPlay)
 void MainWindowRemotePlayer::seekRelative(int seconds)
 {
     if (seconds >= 0)
-        w_.ButtonFWClick();
+        w_.transport().ButtonFWClick();
     else
-        w_.ButtonRWClick();
+        w_.transport().ButtonRWClick();
 }
 
 void MainWindowRemotePlayer::toggleMelody()
 {
-    w_.ButtonMuteClick();
+    w_.transport().ButtonMuteClick();
 }
 
 int MainWindowRemotePlayer::keyShift() const
@@ -155,7 +158,7 @@ void MainWindowRemotePlayer::setSongKey(int key)
     } else if (GlobalPlayerHooks().setSongKey) {
         GlobalPlayerHooks().setSongKey(key);
     }
-    w_.refreshTransportLabels();
+    w_.playerView().refreshTransportLabels();
 }
 
 void MainWindowRemotePlayer::transposeChords(int semitones)

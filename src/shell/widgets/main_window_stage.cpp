@@ -1,7 +1,6 @@
-// The main window's stage and next-song box: the current and next song
-// labels and their colours, the next-song box and its mode button, the cue
-// and background-songs buttons, and the warning callout.
+// The stage's song boxes, its buttons on the top bar and the warning callout.
 
+#include "shell/widgets/main_window_stage.h"
 #include "common/log.h"
 #include "common/notifier.h"
 #include "common/options.h"
@@ -130,45 +129,45 @@ QLabel *stageLabel(QWidget *parent, const char *name, const QString &text = QStr
 
 } // namespace
 
-void TwMainW::buildStageControls()
+MainWindowStage::MainWindowStage(TwMainW &window) : w_(window)
 {
     buildNextBox();
 
-    ButtonModeNext = new QPushButton(NextModeCaption(PLAYNEXT_MODE), PanelTop);
+    ButtonModeNext = new QPushButton(NextModeCaption(PLAYNEXT_MODE), w_.PanelTop);
     ButtonModeNext->setObjectName(QStringLiteral("ButtonModeNext"));
-    connect(ButtonModeNext, &QPushButton::clicked, this, &TwMainW::ButtonModeNextClick);
-    ButtonPre = new CueButton([this] { return cuePanelShown(); }, PanelTop);
+    QObject::connect(ButtonModeNext, &QPushButton::clicked, &w_, [this] { ButtonModeNextClick(); });
+    ButtonPre = new CueButton([this] { return cuePanelShown(); }, w_.PanelTop);
     ButtonPre->setObjectName(QStringLiteral("ButtonPre"));
     ButtonPre->setText(LngText("LngCueButton", "Cue"));
     ButtonPre->setToolTip(CueButtonHint(false, headphoneCueName()));
-    connect(ButtonPre, &QPushButton::clicked, this, &TwMainW::ButtonPreClick);
+    QObject::connect(ButtonPre, &QPushButton::clicked, &w_, [this] { ButtonPreClick(); });
     ButtonBackGround = new BackSongsButton(
         [this] {
-            return BackSongsButtonLookFor(BackSongsEnabled, BackSongNowPlaying, timer_->tag(),
+            return BackSongsButtonLookFor(BackSongsEnabled, BackSongNowPlaying, w_.timer_->tag(),
                                           backSongsName());
         },
-        [this] { ButtonBackGroundRightClick(); }, PanelTop);
+        [this] { ButtonBackGroundRightClick(); }, w_.PanelTop);
     ButtonBackGround->setObjectName(QStringLiteral("ButtonBackGround"));
     // Dark, so that its gold, light red and white captions read.
     ButtonBackGround->setStyleSheet(
         QStringLiteral("#ButtonBackGround { background-color: #303030; border: 1px solid #606060;"
                        " border-radius: 3px; padding: 2px 8px; }"));
-    connect(ButtonBackGround, &QPushButton::clicked, this, &TwMainW::ButtonBackGroundClick);
-    panelTopLayout_->addWidget(ButtonModeNext);
-    panelTopLayout_->addWidget(ButtonPre);
-    panelTopLayout_->addWidget(ButtonBackGround);
+    QObject::connect(ButtonBackGround, &QPushButton::clicked, &w_, [this] { ButtonBackGroundClick(); });
+    w_.panelTopLayout_->addWidget(ButtonModeNext);
+    w_.panelTopLayout_->addWidget(ButtonPre);
+    w_.panelTopLayout_->addWidget(ButtonBackGround);
 
     buildStageImages();
 
     // The callout floats over the window's content below the top bar.
-    PanelWarning = stageLabel(centralWidget(), "PanelWarning");
+    PanelWarning = stageLabel(w_.centralWidget(), "PanelWarning");
     PanelWarning->setStyleSheet(QStringLiteral(
         "background-color: rgba(255,215,0,230); color: black; font-size: 16px; padding: 8px 16px;"
         " border-radius: 6px;"));
     PanelWarning->setAlignment(Qt::AlignCenter);
     PanelWarning->hide();
     warningScheduler_ = [this](int ms, std::function<void()> step) {
-        QTimer::singleShot(ms, this, std::move(step));
+        QTimer::singleShot(ms, &w_, std::move(step));
     };
     warning_ = std::make_shared<WarningCallout>(
         [this](const QString &text) {
@@ -182,34 +181,34 @@ void TwMainW::buildStageControls()
         [this](int ms, std::function<void()> step) { warningScheduler_(ms, std::move(step)); });
 }
 
-void TwMainW::buildNextBox()
+void MainWindowStage::buildNextBox()
 {
     // The current-song box: the song, its singer and its kind.
-    LabelSinger = stageLabel(StatusBar1, "LabelSinger");
-    LabelCurrentMime = stageLabel(StatusBar1, "LabelCurrentMime");
-    const int current = statusRow1_->indexOf(LabelCurrent);
-    statusRow1_->insertWidget(current + 1, LabelSinger, 1);
-    statusRow1_->insertWidget(current + 2, LabelCurrentMime);
+    LabelSinger = stageLabel(w_.StatusBar1, "LabelSinger");
+    LabelCurrentMime = stageLabel(w_.StatusBar1, "LabelCurrentMime");
+    const int current = w_.statusRow1_->indexOf(w_.LabelCurrent);
+    w_.statusRow1_->insertWidget(current + 1, LabelSinger, 1);
+    w_.statusRow1_->insertWidget(current + 2, LabelCurrentMime);
     // The next-song box: ">>", the song, its singer and its kind.
-    LabelNextTitle = StatusBar1->findChild<QLabel *>(QStringLiteral("LabelNextTitle"));
-    LabelNextSinger = stageLabel(StatusBar1, "LabelNextSinger", QStringLiteral("-"));
-    LabelNextMime = stageLabel(StatusBar1, "LabelNextMime");
-    const int next = statusRow2_->indexOf(LabelNext);
-    statusRow2_->insertWidget(next + 1, LabelNextSinger, 1);
-    statusRow2_->insertWidget(next + 2, LabelNextMime);
-    for (QWidget *w : {static_cast<QWidget *>(LabelNext), static_cast<QWidget *>(LabelNextSinger),
+    LabelNextTitle = w_.StatusBar1->findChild<QLabel *>(QStringLiteral("LabelNextTitle"));
+    LabelNextSinger = stageLabel(w_.StatusBar1, "LabelNextSinger", QStringLiteral("-"));
+    LabelNextMime = stageLabel(w_.StatusBar1, "LabelNextMime");
+    const int next = w_.statusRow2_->indexOf(w_.LabelNext);
+    w_.statusRow2_->insertWidget(next + 1, LabelNextSinger, 1);
+    w_.statusRow2_->insertWidget(next + 2, LabelNextMime);
+    for (QWidget *w : {static_cast<QWidget *>(w_.LabelNext), static_cast<QWidget *>(LabelNextSinger),
                        static_cast<QWidget *>(LabelNextMime), static_cast<QWidget *>(LabelNextTitle)}) {
         if (!w)
             continue;
         w->setAcceptDrops(true);
         w->setCursor(Qt::PointingHandCursor);
     }
-    for (QWidget *w : {static_cast<QWidget *>(LabelCurrent), static_cast<QWidget *>(LabelSinger),
+    for (QWidget *w : {static_cast<QWidget *>(w_.LabelCurrent), static_cast<QWidget *>(LabelSinger),
                        static_cast<QWidget *>(LabelCurrentMime)})
         w->setAcceptDrops(true);
 }
 
-void TwMainW::applyTickStage(const TimerViewState &v)
+void MainWindowStage::applyTick(const TimerViewState &v)
 {
     if (ButtonModeNext->isEnabled() != v.modeNextEnabled)
         ButtonModeNext->setEnabled(v.modeNextEnabled);
@@ -219,7 +218,7 @@ void TwMainW::applyTickStage(const TimerViewState &v)
         ButtonModeNext->setText(caption);
     if (v.repaintBackSongsButton)
         ButtonBackGround->update();
-    if (v.melodyIndicatorOpacity && controlFlags_.karaokeFullScreen) {
+    if (v.melodyIndicatorOpacity && w_.controlFlags_.karaokeFullScreen) {
         // Faint while the melody channel is off.
         const QString style = QStringLiteral("color: rgba(255,255,255,%1); font-size: 20px;"
                                              " background-color: rgba(0,0,0,90); border-radius: 4px;"
@@ -233,61 +232,61 @@ void TwMainW::applyTickStage(const TimerViewState &v)
         ImageMelody->hide();
     }
     if (v.timeShown && LabelFullScreenTime->isVisible())
-        setLabelText(LabelFullScreenTime, v.timeText);
+        w_.setLabelText(LabelFullScreenTime, v.timeText);
 }
 
-void TwMainW::setNextSongText(const QString &caption)
+void MainWindowStage::setNextSongText(const QString &caption)
 {
-    setLabelText(LabelNext, caption);
-    LabelNextFullScreen->setText(caption != QLatin1String(kStopText) ? QStringLiteral(">>NEXT: ") + caption
-                                                                     : QString());
+    w_.setLabelText(w_.LabelNext, caption);
+    w_.LabelNextFullScreen->setText(caption != QLatin1String(kStopText) ? QStringLiteral(">>NEXT: ") + caption
+                                                                        : QString());
 }
 
-void TwMainW::setCurrentSongText(const QString &caption)
+void MainWindowStage::setCurrentSongText(const QString &caption)
 {
-    setLabelText(LabelCurrent, caption);
+    w_.setLabelText(w_.LabelCurrent, caption);
 }
 
-void TwMainW::SetSongLabelColors()
+void MainWindowStage::SetSongLabelColors()
 {
     showSongKinds(CurrentMedia, NextMedia);
 }
 
-void TwMainW::showSongKinds(const MEDIA_FILE &current, const MEDIA_FILE &next)
+void MainWindowStage::showSongKinds(const MEDIA_FILE &current, const MEDIA_FILE &next)
 {
     const auto colour = [](QLabel *l, quint32 argb) {
         const QString style = QStringLiteral("color: %1;").arg(QColor::fromRgba(argb).name(QColor::HexArgb));
         if (l->styleSheet() != style)
             l->setStyleSheet(style);
     };
-    colour(LabelCurrent, SongKindColour(current));
-    colour(LabelNext, SongKindColour(next));
-    setLabelText(LabelCurrentMime, SongKindCaption(current.tipo));
-    setLabelText(LabelNextMime, SongKindCaption(next.tipo));
+    colour(w_.LabelCurrent, SongKindColour(current));
+    colour(w_.LabelNext, SongKindColour(next));
+    w_.setLabelText(LabelCurrentMime, SongKindCaption(current.tipo));
+    w_.setLabelText(LabelNextMime, SongKindCaption(next.tipo));
 }
 
-void TwMainW::RectangleNextClick()
+void MainWindowStage::RectangleNextClick()
 {
     if (GlobalPlayerHooks().clearNextSong)
         GlobalPlayerHooks().clearNextSong();
-    setLabelText(LabelNextSinger, QStringLiteral("-"));
-    LabelNextFullScreen->clear();
+    w_.setLabelText(LabelNextSinger, QStringLiteral("-"));
+    w_.LabelNextFullScreen->clear();
     SetSongLabelColors();
 }
 
-void TwMainW::RectangleNextDragDrop(const QString &path)
+void MainWindowStage::RectangleNextDragDrop(const QString &path)
 {
     if (!GlobalPlayerHooks().setNextSongPath)
         return;
     setNextSongText(GlobalPlayerHooks().setNextSongPath(path));
 }
 
-void TwMainW::ButtonModeNextClick()
+void MainWindowStage::ButtonModeNextClick()
 {
     CycleMixTypes(-1);
 }
 
-void TwMainW::CycleMixTypes(int fixedType)
+void MainWindowStage::CycleMixTypes(int fixedType)
 {
     if (FadeStopActive)
         return;
@@ -297,22 +296,22 @@ void TwMainW::CycleMixTypes(int fixedType)
         ButtonModeNext->setText(caption);
 }
 
-void TwMainW::ButtonPreClick()
+void MainWindowStage::ButtonPreClick()
 {
     // Never shown over the song-list grid.
-    const bool show = !StringGrid1->isVisible() && !cuePanelShown();
+    const bool show = !w_.StringGrid1->isVisible() && !cuePanelShown();
     if (GlobalWindowCommands().showCuePanel)
         GlobalWindowCommands().showCuePanel(show);
     ButtonPre->setToolTip(CueButtonHint(cuePanelShown(), headphoneCueName()));
     ButtonPre->update();
 }
 
-bool TwMainW::cuePanelShown() const
+bool MainWindowStage::cuePanelShown() const
 {
     return GlobalWindowCommands().cuePanelShown && GlobalWindowCommands().cuePanelShown();
 }
 
-void TwMainW::ButtonBackGroundClick()
+void MainWindowStage::ButtonBackGroundClick()
 {
     const bool wasOn = BackSongsEnabled;
     BackSongsEnabled = !wasOn;
@@ -322,7 +321,7 @@ void TwMainW::ButtonBackGroundClick()
     ButtonBackGround->update();
 }
 
-void TwMainW::ButtonBackGroundRightClick()
+void MainWindowStage::ButtonBackGroundRightClick()
 {
     if (GlobalWindowCommands().showBackSongsWindow)
         GlobalWindowCommands().showBackSongsWindow();
@@ -331,25 +330,25 @@ void TwMainW::ButtonBackGroundRightClick()
     ButtonBackGround->update();
 }
 
-void TwMainW::Warning(const QString &text)
+void MainWindowStage::Warning(const QString &text)
 {
     warning_->warn(text);
 }
 
-bool TwMainW::warningShown() const
+bool MainWindowStage::warningShown() const
 {
     return PanelWarning->isVisible();
 }
 
-QString TwMainW::warningText() const
+QString MainWindowStage::warningText() const
 {
     return PanelWarning->text();
 }
 
-void TwMainW::placeWarning()
+void MainWindowStage::placeWarning()
 {
-    int y = PanelTop->isVisible() ? PanelTop->height() : 0;
-    if (PanelExtended->isVisible())
-        y += PanelExtended->height();
-    PanelWarning->move((centralWidget()->width() - PanelWarning->width()) / 2, y);
+    int y = w_.PanelTop->isVisible() ? w_.PanelTop->height() : 0;
+    if (w_.PanelExtended->isVisible())
+        y += w_.PanelExtended->height();
+    PanelWarning->move((w_.centralWidget()->width() - PanelWarning->width()) / 2, y);
 }

@@ -1,7 +1,5 @@
-// The main window's stage: presses, double clicks and drops on the karaoke
-// panel and the song boxes, the small images (full screen, extended panel,
-// loop, melody, reopen and close of side files), the text zoom, the time
-// toggle and the full-screen view.
+// The stage's images and overlays, its mouse and drop events, the text zoom
+// and the full-screen view.
 
 #include "common/log.h"
 #include "common/options.h"
@@ -10,12 +8,16 @@
 #include "shell/mainwindow/channel_switching.h"
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/mainwindow/stage_controls.h"
+#include "shell/mainwindow/warning_callout.h"
 #include "shell/mainwindow/window_commands.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
 #include "shell/widgets/main_window_player_view.h"
+#include "shell/widgets/main_window_song_lists.h"
+#include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QDragEnterEvent>
@@ -31,9 +33,9 @@
 #include <QVBoxLayout>
 
 // Hands the events of the stage's widgets to the window.
-class TwMainW::StageFilter : public QObject {
+class MainWindowStage::StageFilter : public QObject {
 public:
-    explicit StageFilter(TwMainW &w) : w_(w) {}
+    explicit StageFilter(MainWindowStage &w) : w_(w) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -42,7 +44,7 @@ protected:
     }
 
 private:
-    TwMainW &w_;
+    MainWindowStage &w_;
 };
 
 namespace {
@@ -84,12 +86,14 @@ constexpr quint32 kNextFullScreenPressed = 0xFFF0F8FF;
 
 } // namespace
 
-void TwMainW::buildStageImages()
+MainWindowStage::~MainWindowStage() = default;
+
+void MainWindowStage::buildStageImages()
 {
     stageFilter_ = std::make_shared<StageFilter>(*this);
 
     // The row of small images at the stage's bottom right.
-    stageImages_ = new QWidget(PanelKaraoke);
+    stageImages_ = new QWidget(w_.PanelKaraoke);
     stageImages_->setObjectName(QStringLiteral("StageImages"));
     auto *row = new QHBoxLayout(stageImages_);
     row->setContentsMargins(0, 0, 0, 0);
@@ -105,10 +109,10 @@ void TwMainW::buildStageImages()
     }
     for (QLabel *l : {ImageMelody, ImageLoop, ImageReopen})
         l->hide();
-    PanelKaraoke->addOverlay(stageImages_, KaraokePanel::Place::BottomRight);
+    w_.PanelKaraoke->addOverlay(stageImages_, KaraokePanel::Place::BottomRight);
 
     // The text panel's tools: zoom and close.
-    textTools_ = new QWidget(PanelKaraoke);
+    textTools_ = new QWidget(w_.PanelKaraoke);
     textTools_->setObjectName(QStringLiteral("TextTools"));
     auto *tools = new QHBoxLayout(textTools_);
     tools->setContentsMargins(0, 0, 0, 0);
@@ -123,11 +127,11 @@ void TwMainW::buildStageImages()
         l->installEventFilter(stageFilter_.get());
     }
     textTools_->hide();
-    PanelKaraoke->addOverlay(textTools_, KaraokePanel::Place::TopRight);
+    w_.PanelKaraoke->addOverlay(textTools_, KaraokePanel::Place::TopRight);
 
     // The full-screen labels at the bottom left: song name, time and the
     // next song.
-    fullScreenInfo_ = new QWidget(PanelKaraoke);
+    fullScreenInfo_ = new QWidget(w_.PanelKaraoke);
     fullScreenInfo_->setObjectName(QStringLiteral("FullScreenInfo"));
     auto *info = new QVBoxLayout(fullScreenInfo_);
     info->setContentsMargins(0, 0, 0, 0);
@@ -141,147 +145,156 @@ void TwMainW::buildStageImages()
         info->addWidget(l);
         l->installEventFilter(stageFilter_.get());
     }
-    LabelNextFullScreen->setParent(fullScreenInfo_);
-    LabelNextFullScreen->setStyleSheet(colourStyle(kNextFullScreenColour, 16));
-    LabelNextFullScreen->hide();
-    info->addWidget(LabelNextFullScreen);
-    PanelKaraoke->addOverlay(fullScreenInfo_, KaraokePanel::Place::BottomLeft);
-    LabelNextFullScreen->installEventFilter(stageFilter_.get());
+    w_.LabelNextFullScreen->setParent(fullScreenInfo_);
+    w_.LabelNextFullScreen->setStyleSheet(colourStyle(kNextFullScreenColour, 16));
+    w_.LabelNextFullScreen->hide();
+    info->addWidget(w_.LabelNextFullScreen);
+    w_.PanelKaraoke->addOverlay(fullScreenInfo_, KaraokePanel::Place::BottomLeft);
+    w_.LabelNextFullScreen->installEventFilter(stageFilter_.get());
 
     // The stage, the text panel and the song boxes.
-    PanelKaraoke->setAcceptDrops(true);
-    PanelKaraoke->installEventFilter(stageFilter_.get());
-    Memo1->installEventFilter(stageFilter_.get());
-    Memo1->viewport()->installEventFilter(stageFilter_.get());
-    for (QWidget *w : {static_cast<QWidget *>(LabelNext), static_cast<QWidget *>(LabelNextSinger),
+    w_.PanelKaraoke->setAcceptDrops(true);
+    w_.PanelKaraoke->installEventFilter(stageFilter_.get());
+    w_.Memo1->installEventFilter(stageFilter_.get());
+    w_.Memo1->viewport()->installEventFilter(stageFilter_.get());
+    for (QWidget *w : {static_cast<QWidget *>(w_.LabelNext), static_cast<QWidget *>(LabelNextSinger),
                        static_cast<QWidget *>(LabelNextMime), static_cast<QWidget *>(LabelNextTitle),
-                       static_cast<QWidget *>(LabelCurrent), static_cast<QWidget *>(LabelSinger),
-                       static_cast<QWidget *>(LabelCurrentMime), static_cast<QWidget *>(LabelTime),
-                       static_cast<QWidget *>(LabelTimeTitle)})
+                       static_cast<QWidget *>(w_.LabelCurrent), static_cast<QWidget *>(LabelSinger),
+                       static_cast<QWidget *>(LabelCurrentMime), static_cast<QWidget *>(w_.LabelTime),
+                       static_cast<QWidget *>(w_.LabelTimeTitle)})
         if (w)
             w->installEventFilter(stageFilter_.get());
 
     // The table outlives the window: its entries check that it still exists.
-    GlobalWindowCommands().browserDrawn = [w = QPointer<TwMainW>(this)] {
+    GlobalWindowCommands().browserDrawn = [w = QPointer<TwMainW>(&w_)] {
         // Keys keep reaching the window's key map after the browser drew.
         if (w && w->isActiveWindow())
             w->setFocus(Qt::OtherFocusReason);
     };
-    GlobalWindowCommands().browserScreenshot = [w = QPointer<TwMainW>(this)](const QImage &picture) {
+    GlobalWindowCommands().browserScreenshot = [w = QPointer<TwMainW>(&w_)](const QImage &picture) {
         if (w && w->controlFlags_.karaokeMonitorVisible && GlobalWindowCommands().showMonitorPicture)
             GlobalWindowCommands().showMonitorPicture(picture);
     };
 }
 
-bool TwMainW::isNextBoxPart(QObject *watched) const
+bool MainWindowStage::isNextBoxPart(QObject *watched) const
 {
-    return watched && (watched == LabelNext || watched == LabelNextSinger || watched == LabelNextMime ||
+    return watched && (watched == w_.LabelNext || watched == LabelNextSinger || watched == LabelNextMime ||
                        watched == LabelNextTitle);
 }
 
-bool TwMainW::isCurrentBoxPart(QObject *watched) const
+bool MainWindowStage::isCurrentBoxPart(QObject *watched) const
 {
-    return watched && (watched == LabelCurrent || watched == LabelSinger || watched == LabelCurrentMime);
+    return watched && (watched == w_.LabelCurrent || watched == LabelSinger || watched == LabelCurrentMime);
 }
 
-bool TwMainW::stageEvent(QObject *watched, QEvent *event)
+bool MainWindowStage::stageClick(QObject *watched, QMouseEvent *e)
 {
-    const bool stage = watched == PanelKaraoke;
-    const bool memo = watched == Memo1->viewport();
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (e->button() != Qt::LeftButton || !w || !w->rect().contains(e->position().toPoint()))
+        return false;
+    if (isNextBoxPart(watched))
+        RectangleNextClick();
+    else if (watched == ImageLoop)
+        ImageLoopClick();
+    else if (watched == ImageMelody)
+        ImageMelodyClick();
+    else if (watched == ImageReopen)
+        ImageReopenClick();
+    else if (watched == ImageCloseText)
+        ImageCloseTextClick();
+    else if (watched == ImageExt)
+        ImageExtClick();
+    else if (watched == ImageFullscr)
+        toggleKaraokeFullScreen();
+    else if (watched == LabelZoomM)
+        LabelZoomClick(-1);
+    else if (watched == LabelZoomP)
+        LabelZoomClick(1);
+    else if (watched == w_.LabelTime || watched == w_.LabelTimeTitle || watched == LabelFullScreenTime ||
+             watched == LabelFullScreenName)
+        LabelTimeClick();
+    else
+        return false;
+    return true;
+}
+
+bool MainWindowStage::stageDragMove(QObject *watched, QDragMoveEvent *e)
+{
+    const bool next = isNextBoxPart(watched);
+    if (!next && watched != w_.PanelKaraoke && !isCurrentBoxPart(watched))
+        return false;
+    // Nothing can be dropped on the stage of the embedded mode.
+    const bool accept = (next || !EmbeddedMode) && IsDroppableSong(firstDroppedFile(e->mimeData()));
+    if (accept) {
+        e->setDropAction(Qt::LinkAction);
+        e->accept();
+    } else {
+        e->ignore();
+    }
+    return true;
+}
+
+bool MainWindowStage::stageDrop(QObject *watched, QDropEvent *e)
+{
+    const bool next = isNextBoxPart(watched);
+    if (!next && watched != w_.PanelKaraoke && !isCurrentBoxPart(watched))
+        return false;
+    const QString file = firstDroppedFile(e->mimeData());
+    if ((!next && EmbeddedMode) || !IsDroppableSong(file)) {
+        e->ignore();
+        return true;
+    }
+    e->setDropAction(Qt::LinkAction);
+    e->accept();
+    if (next)
+        RectangleNextDragDrop(file);
+    else
+        PanelKaraokeDragDrop(file);
+    return true;
+}
+
+bool MainWindowStage::stageEvent(QObject *watched, QEvent *event)
+{
+    const bool stage = watched == w_.PanelKaraoke;
+    const bool memo = watched == w_.Memo1->viewport();
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *e = static_cast<QMouseEvent *>(event);
         if (stage)
             PanelKaraokeMouseDown(e->button() == Qt::RightButton);
-        else if (watched == LabelNextFullScreen)
-            LabelNextFullScreen->setStyleSheet(colourStyle(kNextFullScreenPressed, 16));
+        else if (watched == w_.LabelNextFullScreen)
+            w_.LabelNextFullScreen->setStyleSheet(colourStyle(kNextFullScreenPressed, 16));
         return false;
     }
-    case QEvent::MouseButtonRelease: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (e->button() != Qt::LeftButton || !w || !w->rect().contains(e->position().toPoint()))
-            return false;
-        if (isNextBoxPart(watched))
-            RectangleNextClick();
-        else if (watched == ImageLoop)
-            ImageLoopClick();
-        else if (watched == ImageMelody)
-            ImageMelodyClick();
-        else if (watched == ImageReopen)
-            ImageReopenClick();
-        else if (watched == ImageCloseText)
-            ImageCloseTextClick();
-        else if (watched == ImageExt)
-            ImageExtClick();
-        else if (watched == ImageFullscr)
-            toggleKaraokeFullScreen();
-        else if (watched == LabelZoomM)
-            LabelZoomClick(-1);
-        else if (watched == LabelZoomP)
-            LabelZoomClick(1);
-        else if (watched == LabelTime || watched == LabelTimeTitle || watched == LabelFullScreenTime ||
-                 watched == LabelFullScreenName)
-            LabelTimeClick();
-        else
-            return false;
-        return true;
-    }
+    case QEvent::MouseButtonRelease:
+        return stageClick(watched, static_cast<QMouseEvent *>(event));
     case QEvent::MouseButtonDblClick:
         if (stage || memo) {
             PanelKaraokeDblClick();
             return true;
         }
-        if (watched == LabelNextFullScreen) {
+        if (watched == w_.LabelNextFullScreen) {
             LabelNextFullScreenDblClick();
             return true;
         }
         return false;
     case QEvent::Leave:
-        if (watched == LabelNextFullScreen)
-            LabelNextFullScreen->setStyleSheet(colourStyle(kNextFullScreenColour, 16));
+        if (watched == w_.LabelNextFullScreen)
+            w_.LabelNextFullScreen->setStyleSheet(colourStyle(kNextFullScreenColour, 16));
         return false;
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        const bool next = isNextBoxPart(watched);
-        if (!next && !stage && !isCurrentBoxPart(watched))
-            return false;
-        auto *e = static_cast<QDragMoveEvent *>(event);
-        // Nothing can be dropped on the stage of the embedded mode.
-        const bool accept = (next || !EmbeddedMode) && IsDroppableSong(firstDroppedFile(e->mimeData()));
-        if (accept) {
-            e->setDropAction(Qt::LinkAction);
-            e->accept();
-        } else {
-            e->ignore();
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        const bool next = isNextBoxPart(watched);
-        if (!next && !stage && !isCurrentBoxPart(watched))
-            return false;
-        auto *e = static_cast<QDropEvent *>(event);
-        const QString file = firstDroppedFile(e->mimeData());
-        if ((!next && EmbeddedMode) || !IsDroppableSong(file)) {
-            e->ignore();
-            return true;
-        }
-        e->setDropAction(Qt::LinkAction);
-        e->accept();
-        if (next)
-            RectangleNextDragDrop(file);
-        else
-            PanelKaraokeDragDrop(file);
-        return true;
-    }
+    case QEvent::DragMove:
+        return stageDragMove(watched, static_cast<QDragMoveEvent *>(event));
+    case QEvent::Drop:
+        return stageDrop(watched, static_cast<QDropEvent *>(event));
     case QEvent::Resize:
         if (stage && StartupDone)
             ApplyTextZoom();
         return false;
     case QEvent::Show:
     case QEvent::Hide:
-        if (watched == Memo1) {
+        if (watched == w_.Memo1) {
             textTools_->setVisible(event->type() == QEvent::Show);
             if (textTools_->isVisible())
                 textTools_->raise();
@@ -292,9 +305,9 @@ bool TwMainW::stageEvent(QObject *watched, QEvent *event)
     }
 }
 
-void TwMainW::PanelKaraokeMouseDown(bool rightButton)
+void MainWindowStage::PanelKaraokeMouseDown(bool rightButton)
 {
-    const bool listShown = StringGrid1->isVisible() || listsPanelShown();
+    const bool listShown = w_.StringGrid1->isVisible() || w_.songLists_->listsPanelShown();
     switch (StagePressAction(EmbeddedMode, rightButton, listShown)) {
     case StagePress::Ignore:
         return;
@@ -302,39 +315,39 @@ void TwMainW::PanelKaraokeMouseDown(bool rightButton)
         CLOSE_SONGLIST();
         break;
     case StagePress::SeekMode:
-        SetSeekMode(true);
+        w_.transport_->SetSeekMode(true);
         break;
     }
-    if (PanelGridFn->isVisible())
-        HideFnPanel();
+    if (w_.PanelGridFn->isVisible())
+        w_.HideFnPanel();
 }
 
-void TwMainW::PanelKaraokeDblClick()
+void MainWindowStage::PanelKaraokeDblClick()
 {
     if (EmbeddedMode)
         return;
     toggleKaraokeFullScreen();
 }
 
-void TwMainW::toggleKaraokeFullScreen()
+void MainWindowStage::toggleKaraokeFullScreen()
 {
     if (GlobalWindowCommands().hideMixer)
         GlobalWindowCommands().hideMixer();
-    SetKaraokeFullScreen(controlFlags_.karaokeFullScreen);
+    SetKaraokeFullScreen(w_.controlFlags_.karaokeFullScreen);
 }
 
-void TwMainW::LabelNextFullScreenDblClick()
+void MainWindowStage::LabelNextFullScreenDblClick()
 {
-    StartSelectedSong();
+    w_.transport_->StartSelectedSong();
 }
 
-void TwMainW::PanelKaraokeDragDrop(const QString &path)
+void MainWindowStage::PanelKaraokeDragDrop(const QString &path)
 {
     if (GlobalPlayerHooks().startDroppedSong)
         GlobalPlayerHooks().startDroppedSong(path);
 }
 
-void TwMainW::ImageLoopClick()
+void MainWindowStage::ImageLoopClick()
 {
     if (GlobalPlayerHooks().endSongLoop)
         GlobalPlayerHooks().endSongLoop();
@@ -343,94 +356,94 @@ void TwMainW::ImageLoopClick()
     ImageLoop->hide();
 }
 
-void TwMainW::ImageMelodyClick()
+void MainWindowStage::ImageMelodyClick()
 {
     ImageMelody->setProperty("Tag", TR4_NUMT);
     ToggleChannelOnOff(TR4_NUMT);
 }
 
-void TwMainW::ImageReopenClick()
+void MainWindowStage::ImageReopenClick()
 {
     switch (CurrentMedia.ExtraType) {
     case efText:
-        setTextPanelVisible(true);
+        w_.playerView_->setTextPanelVisible(true);
         break;
     case efPdf:
-        playerView_->openPdf(SongExtraFile);
+        w_.playerView_->openPdf(SongExtraFile);
         break;
     default:
         break;
     }
 }
 
-void TwMainW::ImageCloseTextClick()
+void MainWindowStage::ImageCloseTextClick()
 {
     if (CurrentMedia.ExtraType == efText) {
-        setTextPanelVisible(false);
+        w_.playerView_->setTextPanelVisible(false);
         return;
     }
     if (GlobalPlayerHooks().resetInterface)
         GlobalPlayerHooks().resetInterface(false);
 }
 
-void TwMainW::ImageExtClick()
+void MainWindowStage::ImageExtClick()
 {
-    ShowExtendedPanel(!PanelExtended->isVisible());
-    ExtendedPanelShown = PanelExtended->isVisible();
+    ShowExtendedPanel(!w_.PanelExtended->isVisible());
+    ExtendedPanelShown = w_.PanelExtended->isVisible();
 }
 
-void TwMainW::LabelZoomClick(int dir)
+void MainWindowStage::LabelZoomClick(int dir)
 {
     TEXT_ZOOM = static_cast<float>(ZoomStep(TEXT_ZOOM, dir));
     SAVE_OPTIONS();
     ApplyTextZoom();
 }
 
-void TwMainW::ApplyTextZoom()
+void MainWindowStage::ApplyTextZoom()
 {
-    QFont f = Memo1->font();
+    QFont f = w_.Memo1->font();
     f.setPointSize(ZoomFontSize(TEXT_ZOOM));
-    Memo1->setFont(f);
-    setLabelText(LabelZoomText, ZoomLabelText(TEXT_ZOOM));
+    w_.Memo1->setFont(f);
+    w_.setLabelText(LabelZoomText, ZoomLabelText(TEXT_ZOOM));
     const QString caption = NextModeCaption(PLAYNEXT_MODE);
     if (!caption.isEmpty() && ButtonModeNext->text() != caption)
         ButtonModeNext->setText(caption);
 }
 
-void TwMainW::LabelTimeClick()
+void MainWindowStage::LabelTimeClick()
 {
-    controlFlags_.showRemainingTime = !controlFlags_.showRemainingTime;
+    w_.controlFlags_.showRemainingTime = !w_.controlFlags_.showRemainingTime;
 }
 
-void TwMainW::SetKaraokeFullScreen(bool restore)
+void MainWindowStage::SetKaraokeFullScreen(bool restore)
 {
     const StageLayout l = StageLayoutFor(restore, CurrentMedia.tipo == mftVideo, SHOW_NEXTFLSCR,
                                          SHOW_TIMEFLSCR, ExtendedPanelShown);
     // A host's karaoke screen never shows the player's own controls: leaving
     // the full screen there (Esc, a double click) keeps the bars hidden.
     const bool bars = !EmbeddedMode;
-    StatusBar1->setVisible(l.statusBar && bars);
-    PanelTop->setVisible(l.panelTop && bars);
-    SetListImagesVisible(l.fullScreenImages);
+    w_.StatusBar1->setVisible(l.statusBar && bars);
+    w_.PanelTop->setVisible(l.panelTop && bars);
+    w_.songLists_->SetListImagesVisible(l.fullScreenImages);
     ImageMelody->setVisible(l.fullScreenImages);
-    LabelNextFullScreen->setVisible(l.nextLabel);
+    w_.LabelNextFullScreen->setVisible(l.nextLabel);
     LabelFullScreenTime->setVisible(l.timeLabels);
     LabelFullScreenName->setVisible(l.timeLabels);
     // The hidden seek bar takes no input; it works again with the normal
     // layout.
-    ProgressSeek->setVisible(l.seekBar);
-    ProgressSeek->setEnabled(l.seekBar);
+    w_.ProgressSeek->setVisible(l.seekBar);
+    w_.ProgressSeek->setEnabled(l.seekBar);
     ImageExt->setVisible(l.extendedArrow && bars);
     ShowExtendedPanel(l.extendedPanel && bars);
-    controlFlags_.karaokeFullScreen = l.fullScreen;
+    w_.controlFlags_.karaokeFullScreen = l.fullScreen;
     if (l.timeLabels)
-        LabelFullScreenTime->setText(LabelTime->text());
-    PanelKaraoke->placeOverlays();
+        LabelFullScreenTime->setText(w_.LabelTime->text());
+    w_.PanelKaraoke->placeOverlays();
 }
 
-void TwMainW::ShowExtendedPanel(bool visible)
+void MainWindowStage::ShowExtendedPanel(bool visible)
 {
-    PanelExtended->setVisible(visible);
+    w_.PanelExtended->setVisible(visible);
     // The arrow points up while the panel is open, down while it is closed.
     ImageExt->setText(visible ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC"));
 }

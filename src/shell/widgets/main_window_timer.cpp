@@ -23,6 +23,12 @@
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_keys.h"
+#include "shell/widgets/main_window_mixer.h"
+#include "shell/widgets/main_window_monitor.h"
+#include "shell/widgets/main_window_song_lists.h"
+#include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QImage>
@@ -50,12 +56,12 @@ void TwMainW::TimerEventTimer()
         f.fnPanelAutoHide = fnPanel_->autoHide();
         f.fnPanelMode = fnPanel_->mode();
         f.fnPanelBlink = fnPanel_->blink();
-        f.tabDown = tabDown_;
+        f.tabDown = keys_->tabDown();
         f.embedded = EmbeddedMode;
         f.captionPrefix = RemoteClientPrefix;
         f.karaokeMonitorVisible = KaraokeMonitorVisible;
-        f.mixerVisible = mixerShown();
-        f.cuePanelVisible = cuePanelShown();
+        f.mixerVisible = mixer_->shown();
+        f.cuePanelVisible = stage_->cuePanelShown();
         // The tempo keys held in the karaoke editor act as the window's own.
         f.tempoUpHeld = f.tempoUpHeld || EditorTempoHeld().up;
         f.tempoDownHeld = f.tempoDownHeld || EditorTempoHeld().down;
@@ -127,7 +133,7 @@ void TwMainW::applyTick(const TimerViewState &v)
     RecordEditorMirror(v);
     if (FormKaraokeEditor && FormKaraokeEditor->isVisible() && MainChannelState != 0)
         FormKaraokeEditor->SetCurrentPos(static_cast<quint32>(std::max(PlayPositionSec, 0.0) * 1000.0));
-    applyTickMonitor(v);
+    monitor_->applyTick(v);
     applyTickPreview(v);
     if (v.renderCdg) {
         CdgRenderTo(PlayPositionMs);
@@ -137,10 +143,10 @@ void TwMainW::applyTick(const TimerViewState &v)
         setWindowTitle(*v.caption);
     if (v.showKaraokePanel && PanelKaraoke->isHidden())
         PanelKaraoke->show();
-    applyTickTransport(v);
-    applyTickLists(v);
-    applyTickStage(v);
-    applyTickMixer();
+    transport_->applyTick(v);
+    songLists_->applyTick(v);
+    stage_->applyTick(v);
+    mixer_->applyTick();
     if (v.endOfSong)
         return;
     if (v.currentMarker)
@@ -150,7 +156,7 @@ void TwMainW::applyTick(const TimerViewState &v)
     if (v.hideFnPanel)
         HideFnPanel();
     if (v.runSearch)
-        RunSearchCommand();
+        songLists_->RunSearchCommand();
 }
 
 void TwMainW::setProgressMelody(quint32 ms)

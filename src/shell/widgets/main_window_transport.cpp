@@ -1,8 +1,7 @@
-// The main window's transport: start, play/pause, stop, seeking (buttons,
-// held buttons and the seek bar), the song's and the next song's key and
-// tempo, melody on/off, the cue point buttons, the song settings and the
+// The transport's buttons, the seek bar's and held buttons' mouse, and the
 // start-point editor.
 
+#include "shell/widgets/main_window_transport.h"
 #include "chords/chord_marks.h"
 #include "common/log.h"
 #include "common/options.h"
@@ -21,6 +20,8 @@
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_player_view.h"
+#include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QColor>
@@ -65,109 +66,111 @@ qint32 nextKey()
 
 } // namespace
 
-void TwMainW::buildTransportControls()
+MainWindowTransport::MainWindowTransport(TwMainW &window) : w_(window)
 {
-    ButtonPlay = new QPushButton(StatusBar1);
+    ButtonPlay = new QPushButton(w_.StatusBar1);
     ButtonPlay->setObjectName(QStringLiteral("ButtonPlay"));
     setPlayButtonPlaying(false);
-    auto *start = new QPushButton(QStringLiteral("START / NEXT"), StatusBar1);
+    auto *start = new QPushButton(QStringLiteral("START / NEXT"), w_.StatusBar1);
     start->setObjectName(QStringLiteral("ButtonStartPlay"));
-    auto *stop = new QPushButton(QStringLiteral("STOP"), StatusBar1);
+    auto *stop = new QPushButton(QStringLiteral("STOP"), w_.StatusBar1);
     stop->setObjectName(QStringLiteral("ButtonStop"));
-    auto *book = new QPushButton(LngText("LngBook", "BOOK"), StatusBar1);
+    auto *book = new QPushButton(LngText("LngBook", "BOOK"), w_.StatusBar1);
     book->setObjectName(QStringLiteral("ButtonBook"));
-    connect(ButtonPlay, &QPushButton::clicked, this, &TwMainW::ButtonPlayClick);
-    connect(start, &QPushButton::clicked, this, &TwMainW::ButtonStartPlayClick);
-    connect(stop, &QPushButton::clicked, this, &TwMainW::ButtonStopClick);
-    connect(book, &QPushButton::clicked, this, &TwMainW::ButtonBookClick);
+    QObject::connect(ButtonPlay, &QPushButton::clicked, &w_, [this] { ButtonPlayClick(); });
+    QObject::connect(start, &QPushButton::clicked, &w_, [this] { ButtonStartPlayClick(); });
+    QObject::connect(stop, &QPushButton::clicked, &w_, [this] { ButtonStopClick(); });
+    QObject::connect(book, &QPushButton::clicked, &w_, [this] { ButtonBookClick(); });
     for (QPushButton *b : {ButtonPlay, start, stop, book})
         b->setFocusPolicy(Qt::NoFocus);
 
     // Seeking: 3 s per click, or 3 s per tick while held.
-    ButtonRR = transportButton(StatusBar1, "ButtonRR", QStringLiteral("<<"));
-    auto *rw = transportButton(StatusBar1, "ButtonRW", LngText("LngSeekBack3", "-3 s"));
-    auto *fw = transportButton(StatusBar1, "ButtonFW", LngText("LngSeekForward3", "+3 s"));
-    ButtonFF = transportButton(StatusBar1, "ButtonFF", QStringLiteral(">>"));
-    connect(rw, &QPushButton::clicked, this, &TwMainW::ButtonRWClick);
-    connect(fw, &QPushButton::clicked, this, &TwMainW::ButtonFWClick);
+    ButtonRR = transportButton(w_.StatusBar1, "ButtonRR", QStringLiteral("<<"));
+    auto *rw = transportButton(w_.StatusBar1, "ButtonRW", LngText("LngSeekBack3", "-3 s"));
+    auto *fw = transportButton(w_.StatusBar1, "ButtonFW", LngText("LngSeekForward3", "+3 s"));
+    ButtonFF = transportButton(w_.StatusBar1, "ButtonFF", QStringLiteral(">>"));
+    QObject::connect(rw, &QPushButton::clicked, &w_, [this] { ButtonRWClick(); });
+    QObject::connect(fw, &QPushButton::clicked, &w_, [this] { ButtonFWClick(); });
     for (QPushButton *b : {ButtonPlay, start, stop, ButtonRR, rw, fw, ButtonFF})
-        statusRow1_->addWidget(b);
-    statusRow2_->addWidget(book);
+        w_.statusRow1_->addWidget(b);
+    w_.statusRow2_->addWidget(book);
 
     // Tempo (held), key and melody in the top bar.
-    ButtonTempoMeno = transportButton(PanelTop, "ButtonTempoMeno", QStringLiteral("T -"));
-    ButtonTempoPiu = transportButton(PanelTop, "ButtonTempoPiu", QStringLiteral("T +"));
-    auto *toneMeno = transportButton(PanelTop, "ButtonToneMeno", QStringLiteral("-"));
-    auto *tonePiu = transportButton(PanelTop, "ButtonTonePiu", QStringLiteral("+"));
-    ButtonMute = transportButton(PanelTop, "ButtonMute", QString());
-    auto *save = transportButton(PanelTop, "ButtonSave", LngText("LngSaveSongCtrlS", "Save song [Ctrl + S]"));
-    connect(toneMeno, &QPushButton::clicked, this, &TwMainW::ButtonToneMenoClick);
-    connect(tonePiu, &QPushButton::clicked, this, &TwMainW::ButtonTonePiuClick);
-    connect(ButtonMute, &QPushButton::clicked, this, &TwMainW::ButtonMuteClick);
-    connect(save, &QPushButton::clicked, this, &TwMainW::ButtonSaveClick);
+    ButtonTempoMeno = transportButton(w_.PanelTop, "ButtonTempoMeno", QStringLiteral("T -"));
+    ButtonTempoPiu = transportButton(w_.PanelTop, "ButtonTempoPiu", QStringLiteral("T +"));
+    auto *toneMeno = transportButton(w_.PanelTop, "ButtonToneMeno", QStringLiteral("-"));
+    auto *tonePiu = transportButton(w_.PanelTop, "ButtonTonePiu", QStringLiteral("+"));
+    ButtonMute = transportButton(w_.PanelTop, "ButtonMute", QString());
+    auto *save =
+        transportButton(w_.PanelTop, "ButtonSave", LngText("LngSaveSongCtrlS", "Save song [Ctrl + S]"));
+    QObject::connect(toneMeno, &QPushButton::clicked, &w_, [this] { ButtonToneMenoClick(); });
+    QObject::connect(tonePiu, &QPushButton::clicked, &w_, [this] { ButtonTonePiuClick(); });
+    QObject::connect(ButtonMute, &QPushButton::clicked, &w_, [this] { ButtonMuteClick(); });
+    QObject::connect(save, &QPushButton::clicked, &w_, [this] { ButtonSaveClick(); });
     for (QPushButton *b : {ButtonTempoMeno, ButtonTempoPiu, toneMeno, tonePiu, ButtonMute, save})
-        panelTopLayout_->addWidget(b);
+        w_.panelTopLayout_->addWidget(b);
     paintMuteButton();
 
     // The next song's key and tempo beside their labels.
-    auto *nextToneMeno = transportButton(StatusBar1, "ButtonNextToneMeno", QStringLiteral("-"));
-    auto *nextTonePiu = transportButton(StatusBar1, "ButtonNextTonePiu", QStringLiteral("+"));
-    ButtonNextTempoMeno = transportButton(StatusBar1, "ButtonNextTempoMeno", QStringLiteral("-"));
-    ButtonNextTempoPiu = transportButton(StatusBar1, "ButtonNextTempoPiu", QStringLiteral("+"));
-    connect(nextToneMeno, &QPushButton::clicked, this, &TwMainW::ButtonNextToneMenoClick);
-    connect(nextTonePiu, &QPushButton::clicked, this, &TwMainW::ButtonNextTonePiuClick);
-    const int toneAt = std::max(statusRow2_->indexOf(LabelToneNext), 0);
-    statusRow2_->insertWidget(toneAt, nextToneMeno);
-    statusRow2_->insertWidget(toneAt + 2, nextTonePiu);
-    const int tempoAt = std::max(statusRow2_->indexOf(LabelTempoNext), 0);
-    statusRow2_->insertWidget(tempoAt, ButtonNextTempoMeno);
-    statusRow2_->insertWidget(tempoAt + 2, ButtonNextTempoPiu);
+    auto *nextToneMeno = transportButton(w_.StatusBar1, "ButtonNextToneMeno", QStringLiteral("-"));
+    auto *nextTonePiu = transportButton(w_.StatusBar1, "ButtonNextTonePiu", QStringLiteral("+"));
+    ButtonNextTempoMeno = transportButton(w_.StatusBar1, "ButtonNextTempoMeno", QStringLiteral("-"));
+    ButtonNextTempoPiu = transportButton(w_.StatusBar1, "ButtonNextTempoPiu", QStringLiteral("+"));
+    QObject::connect(nextToneMeno, &QPushButton::clicked, &w_, [this] { ButtonNextToneMenoClick(); });
+    QObject::connect(nextTonePiu, &QPushButton::clicked, &w_, [this] { ButtonNextTonePiuClick(); });
+    const int toneAt = std::max(w_.statusRow2_->indexOf(w_.LabelToneNext), 0);
+    w_.statusRow2_->insertWidget(toneAt, nextToneMeno);
+    w_.statusRow2_->insertWidget(toneAt + 2, nextTonePiu);
+    const int tempoAt = std::max(w_.statusRow2_->indexOf(w_.LabelTempoNext), 0);
+    w_.statusRow2_->insertWidget(tempoAt, ButtonNextTempoMeno);
+    w_.statusRow2_->insertWidget(tempoAt + 2, ButtonNextTempoPiu);
 
     // Start point and cue point in the extended panel.
-    EditStartPoint = new QLineEdit(QStringLiteral("0"), PanelExtended);
+    EditStartPoint = new QLineEdit(QStringLiteral("0"), w_.PanelExtended);
     EditStartPoint->setObjectName(QStringLiteral("EditStartPoint"));
     EditStartPoint->setMaximumWidth(90);
-    auto *record = transportButton(PanelExtended, "ButtonRecordStartPoint",
+    auto *record = transportButton(w_.PanelExtended, "ButtonRecordStartPoint",
                                    LngText("LngRecordStartPoint", "Record start point realtime"));
-    auto *pointRw = transportButton(PanelExtended, "ButtonPointRw", LngText("LngPointBack50", "-50 ms"));
-    auto *pointFw = transportButton(PanelExtended, "ButtonPointFW", LngText("LngPointForward50", "+ 50 ms"));
-    auto *test =
-        transportButton(PanelExtended, "ButtonStartTest", LngText("LngTestStartPoint", "Test start point"));
-    auto *set = transportButton(PanelExtended, "ButtonSet", QStringLiteral("->"));
-    auto *cancel = transportButton(PanelExtended, "ButtonCancStart",
+    auto *pointRw = transportButton(w_.PanelExtended, "ButtonPointRw", LngText("LngPointBack50", "-50 ms"));
+    auto *pointFw =
+        transportButton(w_.PanelExtended, "ButtonPointFW", LngText("LngPointForward50", "+ 50 ms"));
+    auto *test = transportButton(w_.PanelExtended, "ButtonStartTest",
+                                 LngText("LngTestStartPoint", "Test start point"));
+    auto *set = transportButton(w_.PanelExtended, "ButtonSet", QStringLiteral("->"));
+    auto *cancel = transportButton(w_.PanelExtended, "ButtonCancStart",
                                    LngText("LngDeleteStartPoint", "Delete start point"));
-    connect(record, &QPushButton::pressed, this, &TwMainW::ButtonRecordStartPointClick);
-    connect(pointRw, &QPushButton::clicked, this, &TwMainW::ButtonPointRwClick);
-    connect(pointFw, &QPushButton::clicked, this, &TwMainW::ButtonPointFWClick);
-    connect(test, &QPushButton::pressed, this, &TwMainW::ButtonStartTestClick);
-    connect(set, &QPushButton::clicked, this, &TwMainW::ButtonSetClick);
-    connect(cancel, &QPushButton::clicked, this, &TwMainW::ButtonCancStartClick);
-    connect(EditStartPoint, &QLineEdit::editingFinished, this, &TwMainW::ButtonSetClick);
-    connect(EditStartPoint, &QLineEdit::textEdited, this, [this](const QString &text) {
+    QObject::connect(record, &QPushButton::pressed, &w_, [this] { ButtonRecordStartPointClick(); });
+    QObject::connect(pointRw, &QPushButton::clicked, &w_, [this] { ButtonPointRwClick(); });
+    QObject::connect(pointFw, &QPushButton::clicked, &w_, [this] { ButtonPointFWClick(); });
+    QObject::connect(test, &QPushButton::pressed, &w_, [this] { ButtonStartTestClick(); });
+    QObject::connect(set, &QPushButton::clicked, &w_, [this] { ButtonSetClick(); });
+    QObject::connect(cancel, &QPushButton::clicked, &w_, [this] { ButtonCancStartClick(); });
+    QObject::connect(EditStartPoint, &QLineEdit::editingFinished, &w_, [this] { ButtonSetClick(); });
+    QObject::connect(EditStartPoint, &QLineEdit::textEdited, &w_, [this](const QString &text) {
         const QString shown = startPointRules().typed(text);
         if (shown != text)
             EditStartPoint->setText(shown);
     });
     auto *cueRw =
-        transportButton(PanelExtended, "ButtonCueRW", LngText("LngCueRewCtrlR", "Cue Rew [CTRL + R]"));
+        transportButton(w_.PanelExtended, "ButtonCueRW", LngText("LngCueRewCtrlR", "Cue Rew [CTRL + R]"));
     auto *cueFw =
-        transportButton(PanelExtended, "ButtonCueFW", LngText("LngCueFFwCtrlF", "Cue FFw [CTRL + F]"));
-    LabelCueTime = new QLabel(PanelExtended);
+        transportButton(w_.PanelExtended, "ButtonCueFW", LngText("LngCueFFwCtrlF", "Cue FFw [CTRL + F]"));
+    LabelCueTime = new QLabel(w_.PanelExtended);
     LabelCueTime->setObjectName(QStringLiteral("LabelCueTime"));
-    connect(cueRw, &QPushButton::clicked, this, &TwMainW::ButtonCueRWClick);
-    connect(cueFw, &QPushButton::clicked, this, &TwMainW::ButtonCueFWClick);
+    QObject::connect(cueRw, &QPushButton::clicked, &w_, [this] { ButtonCueRWClick(); });
+    QObject::connect(cueFw, &QPushButton::clicked, &w_, [this] { ButtonCueFWClick(); });
     for (QWidget *w : std::initializer_list<QWidget *>{EditStartPoint, record, pointRw, pointFw, test, set,
                                                        cancel, cueRw, cueFw, LabelCueTime})
-        extendedLayout_->addWidget(w);
+        w_.extendedLayout_->addWidget(w);
 
     // The start-up's seek mode reaches this window.
-    GlobalStartupHooks().setSeekMode = [w = QPointer<TwMainW>(this)](int mode) {
+    GlobalStartupHooks().setSeekMode = [w = QPointer<TwMainW>(&w_)](int mode) {
         if (w)
-            w->SetSeekMode(mode != 0);
+            w->transport().SetSeekMode(mode != 0);
     };
 }
 
-void TwMainW::applyTickTransport(const TimerViewState &v)
+void MainWindowTransport::applyTick(const TimerViewState &v)
 {
     Q_UNUSED(v);
     // The tick repaints the button only when the melody channel was switched
@@ -181,39 +184,39 @@ void TwMainW::applyTickTransport(const TimerViewState &v)
         showStartPoint();
 }
 
-void TwMainW::StringGrid1CellDblClick()
+void MainWindowTransport::StringGrid1CellDblClick()
 {
-    StringGrid1->endDrag();
-    if (StringGrid1->selectedSongIndex() >= SongListSongs.size())
+    w_.StringGrid1->endDrag();
+    if (w_.StringGrid1->selectedSongIndex() >= SongListSongs.size())
         return;
     // The engine's list start: the selected song is checked before the
     // playing one is stopped.
     StartSelectedSong();
 }
 
-void TwMainW::StartSelectedSong()
+void MainWindowTransport::StartSelectedSong()
 {
     if (GlobalPlayerHooks().startSelectedSong)
         GlobalPlayerHooks().startSelectedSong();
 }
 
-void TwMainW::ButtonStartPlayClick()
+void MainWindowTransport::ButtonStartPlayClick()
 {
     if (PLAYNEXT_MODE == 0 || NO_AUTOSTART) {
         StartSelectedSong();
-        StopGesture = false;
+        w_.StopGesture = false;
         return;
     }
     if (GlobalPlayerHooks().nextSongWithFade)
         GlobalPlayerHooks().nextSongWithFade();
 }
 
-void TwMainW::ButtonPlayClick()
+void MainWindowTransport::ButtonPlayClick()
 {
     PlayPause(false);
 }
 
-void TwMainW::togglePlayback(bool JustPlay)
+void MainWindowTransport::togglePlayback(bool JustPlay)
 {
     const MainWindowPlayerHooks &h = GlobalPlayerHooks();
     const int before = channelState();
@@ -233,7 +236,7 @@ void TwMainW::togglePlayback(bool JustPlay)
         setPlayButtonPlaying(false);
 }
 
-void TwMainW::PlayPause(bool JustPlay)
+void MainWindowTransport::PlayPause(bool JustPlay)
 {
     const MainWindowPlayerHooks &h = GlobalPlayerHooks();
     const WindowCommands &cmd = GlobalWindowCommands();
@@ -295,9 +298,9 @@ void TwMainW::PlayPause(bool JustPlay)
     }
 }
 
-void TwMainW::ButtonStopClick()
+void MainWindowTransport::ButtonStopClick()
 {
-    timer_->countdown().cancel();
+    w_.timer_->countdown().cancel();
     const WindowCommands &cmd = GlobalWindowCommands();
     if (onlineVideo(CurrentMedia.tipo) && cmd.onlineVideoStop)
         cmd.onlineVideoStop();
@@ -308,20 +311,20 @@ void TwMainW::ButtonStopClick()
         h.resetInterface(true);
 }
 
-void TwMainW::ButtonBookClick()
+void MainWindowTransport::ButtonBookClick()
 {
     if (!GlobalPlayerHooks().selectNextSong)
         return;
-    setNextSongText(GlobalPlayerHooks().selectNextSong(StringGrid1->selectedSongIndex()));
+    w_.stage_->setNextSongText(GlobalPlayerHooks().selectNextSong(w_.StringGrid1->selectedSongIndex()));
 }
 
-void TwMainW::ButtonFWClick()
+void MainWindowTransport::ButtonFWClick()
 {
     if (GlobalPlayerHooks().seekRelative)
         GlobalPlayerHooks().seekRelative(3);
 }
 
-void TwMainW::ButtonRWClick()
+void MainWindowTransport::ButtonRWClick()
 {
     if (GlobalPlayerHooks().seekRelative)
         GlobalPlayerHooks().seekRelative(-3);
@@ -371,37 +374,37 @@ void stepNextKey(int step)
 
 } // namespace
 
-void TwMainW::ButtonTonePiuClick()
+void MainWindowTransport::ButtonTonePiuClick()
 {
     stepSongKey(1);
-    refreshTransportLabels();
+    w_.playerView_->refreshTransportLabels();
 }
 
-void TwMainW::ButtonToneMenoClick()
+void MainWindowTransport::ButtonToneMenoClick()
 {
     stepSongKey(-1);
-    refreshTransportLabels();
+    w_.playerView_->refreshTransportLabels();
 }
 
-void TwMainW::ButtonNextTonePiuClick()
+void MainWindowTransport::ButtonNextTonePiuClick()
 {
     stepNextKey(1);
-    setLabelText(LabelToneNext, NextToneLabelText(NextMedia));
+    w_.setLabelText(w_.LabelToneNext, NextToneLabelText(NextMedia));
 }
 
-void TwMainW::ButtonNextToneMenoClick()
+void MainWindowTransport::ButtonNextToneMenoClick()
 {
     stepNextKey(-1);
-    setLabelText(LabelToneNext, NextToneLabelText(NextMedia));
+    w_.setLabelText(w_.LabelToneNext, NextToneLabelText(NextMedia));
 }
 
-void TwMainW::ButtonMuteClick()
+void MainWindowTransport::ButtonMuteClick()
 {
     ToggleChannelOnOff(static_cast<int>(TR4_NUMT));
     paintMuteButton();
 }
 
-void TwMainW::paintMuteButton()
+void MainWindowTransport::paintMuteButton()
 {
     const bool on = ChannelLevel.get(static_cast<int>(TR4_NUMT)) != 0;
     const QString text = on ? LngText("LngMelodyOn", "Melody ON") : LngText("LngMelodyOff", "Melody OFF");
@@ -414,19 +417,19 @@ void TwMainW::paintMuteButton()
     ButtonMute->setProperty("melodyOnPainted", on);
 }
 
-void TwMainW::ButtonCueFWClick()
+void MainWindowTransport::ButtonCueFWClick()
 {
     if (GlobalWindowCommands().moveCuePoint)
         LabelCueTime->setText(GlobalWindowCommands().moveCuePoint(50));
 }
 
-void TwMainW::ButtonCueRWClick()
+void MainWindowTransport::ButtonCueRWClick()
 {
     if (GlobalWindowCommands().moveCuePoint)
         LabelCueTime->setText(GlobalWindowCommands().moveCuePoint(-50));
 }
 
-void TwMainW::ButtonSaveClick()
+void MainWindowTransport::ButtonSaveClick()
 {
     if (GlobalWindowCommands().showSongSettings)
         GlobalWindowCommands().showSongSettings();
@@ -434,30 +437,30 @@ void TwMainW::ButtonSaveClick()
 
 // ---- seek bar and held buttons
 
-void TwMainW::SetSeekMode(bool on)
+void MainWindowTransport::SetSeekMode(bool on)
 {
-    ProgressSeek->setEnabled(on);
-    ProgressSeek->setMaximumHeight(on ? 29 : 14);
-    ProgressSeek->setMinimumHeight(on ? 29 : 14);
+    w_.ProgressSeek->setEnabled(on);
+    w_.ProgressSeek->setMaximumHeight(on ? 29 : 14);
+    w_.ProgressSeek->setMinimumHeight(on ? 29 : 14);
 }
 
-void TwMainW::seekBarMouse(QMouseEvent *event, bool release)
+void MainWindowTransport::seekBarMouse(QMouseEvent *event, bool release)
 {
     // A bar without width seeks nothing; a release past either end is the
     // end it passed.
-    const int width = ProgressSeek->width();
+    const int width = w_.ProgressSeek->width();
     if (width <= 0)
         return;
     const double percent = std::clamp(event->position().x() / width * 100.0, 0.0, 100.0);
-    ProgressSeek->setValue(static_cast<int>(std::lround(percent * 10.0)));
+    w_.ProgressSeek->setValue(static_cast<int>(std::lround(percent * 10.0)));
     if (release && GlobalPlayerHooks().seekPercent)
         GlobalPlayerHooks().seekPercent(percent);
 }
 
-bool TwMainW::transportMouseEvent(QObject *watched, QEvent *event)
+bool MainWindowTransport::transportMouseEvent(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (watched == ProgressSeek) {
+    if (watched == w_.ProgressSeek) {
         switch (type) {
         case QEvent::MouseButtonPress:
             seekBarMouse(static_cast<QMouseEvent *>(event), false);
@@ -466,12 +469,12 @@ bool TwMainW::transportMouseEvent(QObject *watched, QEvent *event)
             seekBarMouse(static_cast<QMouseEvent *>(event), true);
             return true;
         case QEvent::Enter:
-            controlFlags_.seekBarHover = true;
-            StopGesture = true;
+            w_.controlFlags_.seekBarHover = true;
+            w_.StopGesture = true;
             return false;
         case QEvent::Leave:
-            controlFlags_.seekBarHover = false;
-            StopGesture = false;
+            w_.controlFlags_.seekBarHover = false;
+            w_.StopGesture = false;
             return false;
         default:
             return false;
@@ -507,26 +510,27 @@ bool TwMainW::transportMouseEvent(QObject *watched, QEvent *event)
     const bool left = press && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
     if (watched == ButtonFF || watched == ButtonRR) {
         if (left && watched == ButtonFF)
-            PressHeldControl(controlFlags_.seekForwardHeld, controlFlags_.seekForwardPresses);
+            PressHeldControl(w_.controlFlags_.seekForwardHeld, w_.controlFlags_.seekForwardPresses);
         else if (left)
-            PressHeldControl(controlFlags_.seekBackHeld, controlFlags_.seekBackPresses);
+            PressHeldControl(w_.controlFlags_.seekBackHeld, w_.controlFlags_.seekBackPresses);
         if (up)
-            controlFlags_.seekForwardHeld = controlFlags_.seekBackHeld = false;
+            w_.controlFlags_.seekForwardHeld = w_.controlFlags_.seekBackHeld = false;
     } else if (watched == ButtonTempoPiu || watched == ButtonTempoMeno) {
         const bool faster = watched == ButtonTempoPiu;
-        bool &held = faster ? controlFlags_.tempoUpHeld : controlFlags_.tempoDownHeld;
+        bool &held = faster ? w_.controlFlags_.tempoUpHeld : w_.controlFlags_.tempoDownHeld;
         if (left)
-            PressHeldControl(held, faster ? controlFlags_.tempoUpPresses : controlFlags_.tempoDownPresses);
+            PressHeldControl(held,
+                             faster ? w_.controlFlags_.tempoUpPresses : w_.controlFlags_.tempoDownPresses);
         else if (press && GlobalPlayerHooks().setPlaybackSpeed)
             GlobalPlayerHooks().setPlaybackSpeed(1.0);
         if (up)
             held = false;
     } else if (watched == ButtonNextTempoPiu || watched == ButtonNextTempoMeno) {
         const bool faster = watched == ButtonNextTempoPiu;
-        bool &held = faster ? controlFlags_.nextTempoUpHeld : controlFlags_.nextTempoDownHeld;
+        bool &held = faster ? w_.controlFlags_.nextTempoUpHeld : w_.controlFlags_.nextTempoDownHeld;
         if (left && (NextMedia.tipo == mftMidi || NextMedia.tipo == mftAudio))
-            PressHeldControl(held,
-                             faster ? controlFlags_.nextTempoUpPresses : controlFlags_.nextTempoDownPresses);
+            PressHeldControl(held, faster ? w_.controlFlags_.nextTempoUpPresses
+                                          : w_.controlFlags_.nextTempoDownPresses);
         if (up)
             held = false;
     }
@@ -535,7 +539,7 @@ bool TwMainW::transportMouseEvent(QObject *watched, QEvent *event)
 
 // ---- start point
 
-StartPointRules TwMainW::startPointRules() const
+StartPointRules MainWindowTransport::startPointRules() const
 {
     const WindowCommands &cmd = GlobalWindowCommands();
     if (onlineVideo(CurrentMedia.tipo)) {
@@ -545,13 +549,13 @@ StartPointRules TwMainW::startPointRules() const
     return StartPointRules(static_cast<qint64>(SongSeconds) * 1000, false);
 }
 
-void TwMainW::showStartPoint()
+void MainWindowTransport::showStartPoint()
 {
     EditStartPoint->setText(QString::number(StartPoint));
     EditStartPoint->setCursorPosition(static_cast<int>(EditStartPoint->text().size()));
 }
 
-void TwMainW::ButtonRecordStartPointClick()
+void MainWindowTransport::ButtonRecordStartPointClick()
 {
     qint64 ms = PlayPositionMs;
     if (onlineVideo(CurrentMedia.tipo)) {
@@ -564,44 +568,42 @@ void TwMainW::ButtonRecordStartPointClick()
     showStartPoint();
 }
 
-void TwMainW::ButtonPointFWClick()
+void MainWindowTransport::ButtonPointFWClick()
 {
     StartPoint = startPointRules().forward(StartPoint);
     showStartPoint();
 }
 
-void TwMainW::ButtonPointRwClick()
+void MainWindowTransport::ButtonPointRwClick()
 {
     StartPoint = startPointRules().back(StartPoint);
     showStartPoint();
 }
 
-void TwMainW::ButtonStartTestClick()
+void MainWindowTransport::ButtonStartTestClick()
 {
     StartPoint = startPointRules().clamp(StartPointRules::parse(EditStartPoint->text()));
     if (GlobalPlayerHooks().seekToMs)
         GlobalPlayerHooks().seekToMs(StartPoint);
 }
 
-void TwMainW::ButtonSetClick()
+void MainWindowTransport::ButtonSetClick()
 {
     if (settingStartPoint_)
         return;
     settingStartPoint_ = true;
     StartPoint = startPointRules().clamp(StartPointRules::parse(EditStartPoint->text()));
-    // Editing ends: the edit gives up the focus.
-    EditStartPoint->setEnabled(false);
-    EditStartPoint->setEnabled(true);
+    endStartPointEdit();
     settingStartPoint_ = false;
 }
 
-void TwMainW::ButtonCancStartClick()
+void MainWindowTransport::ButtonCancStartClick()
 {
     EditStartPoint->setText(QStringLiteral("0"));
     ButtonSetClick();
 }
 
-bool TwMainW::startPointKey(QKeyEvent *event)
+bool MainWindowTransport::startPointKey(QKeyEvent *event)
 {
     switch (StartPointEditKey(event->key(), event->text())) {
     case StartPointKey::Record:
@@ -628,4 +630,17 @@ bool TwMainW::startPointKey(QKeyEvent *event)
         return true;
     }
     return true;
+}
+
+void MainWindowTransport::endStartPointEdit()
+{
+    if (!EditStartPoint)
+        return;
+    EditStartPoint->setEnabled(false);
+    EditStartPoint->setEnabled(true);
+}
+
+void MainWindowTransport::setPlayButtonPlaying(bool playing)
+{
+    ButtonPlay->setText(playing ? QStringLiteral("||") : QStringLiteral(">"));
 }

@@ -1,8 +1,5 @@
-// The main window's song lists: the lists panel and the buttons that open
-// it, the song-list view (the grid with its search bar, letter panel and the
-// bars below it) and its place, the search box's filter, and the letter and
-// title jumps. The quick-list bar's handlers are in main_window_quick_list.cpp.
 
+#include "shell/widgets/main_window_song_lists.h"
 #include "common/log.h"
 #include "common/options.h"
 #include "common/player_state.h"
@@ -102,25 +99,25 @@ private:
 } // namespace
 
 // What the list selector reaches in the window.
-class TwMainW::ListsHost : public SongListSelectorHost {
+class MainWindowSongLists::ListsHost : public SongListSelectorHost {
 public:
-    explicit ListsHost(TwMainW &w) : w_(w) {}
-    QString searchText() override { return w_.EditSearch->text(); }
+    explicit ListsHost(MainWindowSongLists &w) : w_(w) {}
+    QString searchText() override { return w_.w_.EditSearch->text(); }
     void clearSearchText() override { w_.clearSearchBox(); }
     void resetGridSelection() override
     {
-        w_.StringGrid1->selectGridCell(GridCell{0, -1});
-        w_.StringGrid1->scrollToTop();
+        w_.w_.StringGrid1->selectGridCell(GridCell{0, -1});
+        w_.w_.StringGrid1->scrollToTop();
     }
     void hideListsPanel() override { w_.hideListsPanel(); }
     void showQuickListPanel() override
     {
-        w_.StatusBar1->show();
-        w_.ShowFnPanel(1, false);
+        w_.w_.StatusBar1->show();
+        w_.w_.ShowFnPanel(1, false);
     }
-    void repaintGrid() override { w_.StringGrid1->viewport()->update(); }
-    bool gridVisible() override { return w_.StringGrid1->isVisible(); }
-    void showImportBrowser() override { w_.showImportBrowser(); }
+    void repaintGrid() override { w_.w_.StringGrid1->viewport()->update(); }
+    bool gridVisible() override { return w_.w_.StringGrid1->isVisible(); }
+    void showImportBrowser() override { w_.w_.showImportBrowser(); }
     void openSongListEditor(int list) override
     {
         const WindowCommands &commands = GlobalWindowCommands();
@@ -131,41 +128,41 @@ public:
     }
 
 private:
-    TwMainW &w_;
+    MainWindowSongLists &w_;
 };
 
 // What the quick-list bar reaches in the window.
-class TwMainW::QuickBarHost : public QuickListBarHost {
+class MainWindowSongLists::QuickBarHost : public QuickListBarHost {
 public:
-    explicit QuickBarHost(TwMainW &w) : w_(w) {}
+    explicit QuickBarHost(MainWindowSongLists &w) : w_(w) {}
     void songRowsChanged() override { w_.refreshSongRows(); }
     void setNameBoxText(const QString &name) override { w_.EditF10Name->setText(name); }
 
 private:
-    TwMainW &w_;
+    MainWindowSongLists &w_;
 };
 
-void TwMainW::buildSongListControls()
+MainWindowSongLists::MainWindowSongLists(TwMainW &window) : w_(window)
 {
-    listsHost_ = std::make_shared<ListsHost>(*this);
-    quickBarHost_ = std::make_shared<QuickBarHost>(*this);
-    listSelector_ = std::make_shared<SongListSelector>(*listsHost_);
-    quickBar_ = std::make_shared<QuickListBar>(*quickBarHost_);
+    listsHost_ = std::make_unique<ListsHost>(*this);
+    quickBarHost_ = std::make_unique<QuickBarHost>(*this);
+    listSelector_ = std::make_unique<SongListSelector>(*listsHost_);
+    quickBar_ = std::make_unique<QuickListBar>(*quickBarHost_);
     searchTimer_.setSingleShot(true);
-    searchDebounce_ = std::make_shared<SongListFilterDebounce>(
+    searchDebounce_ = std::make_unique<SongListFilterDebounce>(
         SongListFilterDebounce::Timer{[this](int ms) { searchTimer_.start(ms); },
                                       [this] { searchTimer_.stop(); }},
         [this] { EditSearchTyping(); });
-    connect(&searchTimer_, &QTimer::timeout, this, [this] { searchDebounce_->timeout(); });
+    QObject::connect(&searchTimer_, &QTimer::timeout, &w_, [this] { searchDebounce_->timeout(); });
 
     // The search box filters the shown list once typing pauses; Enter runs
     // a pending filter first, then the title search.
-    connect(EditSearch, &QLineEdit::textEdited, this, [this] {
+    QObject::connect(w_.EditSearch, &QLineEdit::textEdited, &w_, [this] {
         searchDebounce_->edited();
         updateGridSearchText();
     });
-    connect(EditSearch, &QLineEdit::textChanged, this, [this] { updateGridSearchText(); });
-    connect(EditSearch, &QLineEdit::returnPressed, this, [this] {
+    QObject::connect(w_.EditSearch, &QLineEdit::textChanged, &w_, [this] { updateGridSearchText(); });
+    QObject::connect(w_.EditSearch, &QLineEdit::returnPressed, &w_, [this] {
         searchDebounce_->flush();
         RunSearchCommand();
     });
@@ -174,59 +171,85 @@ void TwMainW::buildSongListControls()
     buildSongListView();
 
     // The hardware Back key closes the letter panel as "<--" does.
-    QPointer<TwMainW> self(this);
+    QPointer<TwMainW> self(&w_);
     WindowCommands &commands = GlobalWindowCommands();
-    commands.lettersPanelShown = [self] { return self && self->PanelLecters->isVisible(); };
+    commands.lettersPanelShown = [self] { return self && self->songLists().PanelLecters->isVisible(); };
     commands.hideLettersPanel = [self] {
         if (self)
-            self->LecterSpButtonMouseDown(QStringLiteral("<--"), 1);
+            self->songLists().LecterSpButtonMouseDown(QStringLiteral("<--"), 1);
     };
 }
 
-void TwMainW::buildListsPanel()
+MainWindowSongLists::~MainWindowSongLists() = default;
+
+QWidget *MainWindowSongLists::lettersPanel() const
 {
-    PanelLists = new SongListPanel(PanelKaraoke);
+    return PanelLecters;
+}
+
+QWidget *MainWindowSongLists::returnVideoButton() const
+{
+    return ButtonReturnVideo;
+}
+
+void MainWindowSongLists::applySearchOptions()
+{
+    CheckAllSonglist->setChecked(CHECK_ALLDB);
+    CheckSearchEx->setChecked(CHECK_EXTDB);
+}
+
+void MainWindowSongLists::focusListsButton()
+{
+    if (ButtonSongList)
+        ButtonSongList->setFocus();
+}
+
+void MainWindowSongLists::buildListsPanel()
+{
+    PanelLists = new SongListPanel(w_.PanelKaraoke);
     PanelLists->hide();
     PanelLists->setHaveDatabase(SongCache != nullptr);
-    PanelKaraoke->addOverlay(PanelLists, KaraokePanel::Place::Top);
-    connect(PanelLists, &SongListPanel::listClicked, this, &TwMainW::SlistSpButtonClick);
-    connect(PanelLists, &SongListPanel::listLongTapped, this, &TwMainW::SlistSpButtonGesture);
-    connect(PanelLists, &SongListPanel::hoverChanged, this, [this](bool hovered) {
-        controlFlags_.panelListsHover = hovered;
+    w_.PanelKaraoke->addOverlay(PanelLists, KaraokePanel::Place::Top);
+    QObject::connect(PanelLists, &SongListPanel::listClicked, &w_,
+                     [this](int tag) { SlistSpButtonClick(tag); });
+    QObject::connect(PanelLists, &SongListPanel::listLongTapped, &w_,
+                     [this](int tag) { SlistSpButtonGesture(tag); });
+    QObject::connect(PanelLists, &SongListPanel::hoverChanged, &w_, [this](bool hovered) {
+        w_.controlFlags_.panelListsHover = hovered;
         if (hovered)
-            controlFlags_.panelListsVisited = true;
+            w_.controlFlags_.panelListsVisited = true;
     });
 
-    ButtonSongList = barButton(PanelTop, "ButtonSongList", LngText("LngSongLists", "Song Lists"));
-    connect(ButtonSongList, &QPushButton::clicked, this, &TwMainW::ButtonSongListClick);
-    ButtonCurrSonglist = barButton(PanelTop, "ButtonCurrSonglist", LngText("LngCurrentSongList", "List"));
-    connect(ButtonCurrSonglist, &QPushButton::clicked, this, &TwMainW::ImageSongListClick);
+    ButtonSongList = barButton(w_.PanelTop, "ButtonSongList", LngText("LngSongLists", "Song Lists"));
+    QObject::connect(ButtonSongList, &QPushButton::clicked, &w_, [this] { ButtonSongListClick(); });
+    ButtonCurrSonglist = barButton(w_.PanelTop, "ButtonCurrSonglist", LngText("LngCurrentSongList", "List"));
+    QObject::connect(ButtonCurrSonglist, &QPushButton::clicked, &w_, [this] { ImageSongListClick(); });
     ButtonReturnVideo =
-        barButton(PanelTop, "ButtonReturnVideo", LngText("LngReturnVideo", "Return Video <--"));
+        barButton(w_.PanelTop, "ButtonReturnVideo", LngText("LngReturnVideo", "Return Video <--"));
     ButtonReturnVideo->hide();
-    connect(ButtonReturnVideo, &QPushButton::clicked, this, &TwMainW::ButtonReturnVideoClick);
-    panelTopLayout_->addWidget(ButtonSongList);
-    panelTopLayout_->addWidget(ButtonCurrSonglist);
-    panelTopLayout_->addWidget(ButtonReturnVideo);
+    QObject::connect(ButtonReturnVideo, &QPushButton::clicked, &w_, [this] { ButtonReturnVideoClick(); });
+    w_.panelTopLayout_->addWidget(ButtonSongList);
+    w_.panelTopLayout_->addWidget(ButtonCurrSonglist);
+    w_.panelTopLayout_->addWidget(ButtonReturnVideo);
 
-    ButtonMYSONGS = barButton(PanelExtended, "ButtonMYSONGS", LngText("LngMySongs", "MY SONGS"));
+    ButtonMYSONGS = barButton(w_.PanelExtended, "ButtonMYSONGS", LngText("LngMySongs", "MY SONGS"));
     ButtonMYSONGS->setProperty("Tag", kDemoList);
-    connect(ButtonMYSONGS, &QPushButton::clicked, this, &TwMainW::ButtonMYSONGSClick);
-    extendedLayout_->addWidget(ButtonMYSONGS);
+    QObject::connect(ButtonMYSONGS, &QPushButton::clicked, &w_, [this] { ButtonMYSONGSClick(); });
+    w_.extendedLayout_->addWidget(ButtonMYSONGS);
     // The playing song's timed events (the window says when the song's kind
     // has none).
     QPushButton *buttonEvents =
-        barButton(PanelExtended, "ButtonEvents", LngText("LngEventsButton", "Events"));
-    connect(buttonEvents, &QPushButton::clicked, this, [] {
+        barButton(w_.PanelExtended, "ButtonEvents", LngText("LngEventsButton", "Events"));
+    QObject::connect(buttonEvents, &QPushButton::clicked, &w_, [] {
         if (const auto &show = GlobalWindowCommands().showSongEvents)
             show();
     });
-    extendedLayout_->addWidget(buttonEvents);
+    w_.extendedLayout_->addWidget(buttonEvents);
 
     // The full-screen view's list images on the karaoke panel.
-    ImageSongList = new QLabel(QStringLiteral("\u2261"), PanelKaraoke);
+    ImageSongList = new QLabel(QStringLiteral("\u2261"), w_.PanelKaraoke);
     ImageSongList->setObjectName(QStringLiteral("ImageSongList"));
-    ImageSlistChng = new QLabel(QStringLiteral("\u21c4"), PanelKaraoke);
+    ImageSlistChng = new QLabel(QStringLiteral("\u21c4"), w_.PanelKaraoke);
     ImageSlistChng->setObjectName(QStringLiteral("ImageSlistChng"));
     for (QLabel *image : {ImageSongList, ImageSlistChng}) {
         image->setStyleSheet(QStringLiteral("color: rgba(255,255,255,180); font-size: 28px; padding: 4px;"));
@@ -237,9 +260,9 @@ void TwMainW::buildListsPanel()
     ImageSlistChng->installEventFilter(new ClickFilter(ImageSlistChng, [this] { ImageSlistChngClick(); }));
 }
 
-void TwMainW::buildSongListView()
+void MainWindowSongLists::buildSongListView()
 {
-    songListView_ = new QWidget(centralWidget() ? centralWidget() : StringGrid1->parentWidget());
+    songListView_ = new QWidget(w_.centralWidget() ? w_.centralWidget() : w_.StringGrid1->parentWidget());
     songListView_->setObjectName(QStringLiteral("SongListView"));
     auto *column = new QVBoxLayout(songListView_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -252,18 +275,18 @@ void TwMainW::buildSongListView()
     search->setSpacing(1);
     auto *searchRow = new QHBoxLayout;
     auto *abz = barButton(SongListSearchBar, "ButtonABZExpand", QStringLiteral("[A]..[Z]"));
-    connect(abz, &QPushButton::clicked, this, &TwMainW::ButtonABZExpandClick);
+    QObject::connect(abz, &QPushButton::clicked, &w_, [this] { ButtonABZExpandClick(); });
     ButtonSearch = barButton(SongListSearchBar, "ButtonSearch", LngText("LngSearch", "Search"));
     auto *searchHold = new HoldFilter(ButtonSearch, [this] { ButtonSearchGesture(); });
-    connect(ButtonSearch, &QPushButton::clicked, this, [this, searchHold] {
+    QObject::connect(ButtonSearch, &QPushButton::clicked, &w_, [this, searchHold] {
         if (searchHold->takeHeld())
             return;
         ButtonSearchMouseDown();
     });
     ButtonSlistInfo = barButton(SongListSearchBar, "ButtonSlistInfo", QStringLiteral("L R S M"));
-    connect(ButtonSlistInfo, &QPushButton::clicked, this, &TwMainW::ButtonSlistInfoClick);
+    QObject::connect(ButtonSlistInfo, &QPushButton::clicked, &w_, [this] { ButtonSlistInfoClick(); });
     auto *close1 = barButton(SongListSearchBar, "ButtonSlistClose", QStringLiteral("X"));
-    connect(close1, &QPushButton::clicked, this, &TwMainW::ButtonSlistCloseClick);
+    QObject::connect(close1, &QPushButton::clicked, &w_, [this] { ButtonSlistCloseClick(); });
     searchRow->addWidget(abz);
     searchRow->addWidget(ButtonSearch);
     searchRow->addWidget(ButtonSlistInfo, 1);
@@ -281,15 +304,16 @@ void TwMainW::buildSongListView()
         c->setFocusPolicy(Qt::NoFocus);
         search->addWidget(c);
     }
-    connect(CheckSearchEx, &QCheckBox::toggled, this, [](bool on) { CHECK_EXTDB = on; });
+    QObject::connect(CheckSearchEx, &QCheckBox::toggled, &w_, [](bool on) { CHECK_EXTDB = on; });
     column->addWidget(SongListSearchBar);
 
     PanelLecters = new LetterPanel(songListView_);
     PanelLecters->hide();
-    connect(PanelLecters, &LetterPanel::letterPressed, this, &TwMainW::LecterSpButtonMouseDown);
+    QObject::connect(PanelLecters, &LetterPanel::letterPressed, &w_,
+                     [this](const QString &text, int tag) { LecterSpButtonMouseDown(text, tag); });
     column->addWidget(PanelLecters);
 
-    column->addWidget(StringGrid1, 1);
+    column->addWidget(w_.StringGrid1, 1);
 
     SongListStatusBar = new QWidget(songListView_);
     SongListStatusBar->setObjectName(QStringLiteral("SongListStatusBar"));
@@ -302,12 +326,12 @@ void TwMainW::buildSongListView()
     ButtonMoveDown = barButton(SongListStatusBar, "ButtonMoveDown", QStringLiteral("\u25bc"));
     ButtonDelSong =
         barButton(SongListStatusBar, "ButtonDelSong", LngText("LngDeleteSongFile", "Delete file"));
-    connect(ButtonAddF10, &QPushButton::clicked, this, &TwMainW::ButtonAddF10Click);
-    connect(ButtonDelF10, &QPushButton::clicked, this, &TwMainW::ButtonDelF10Click);
-    connect(ButtonClearF10, &QPushButton::clicked, this, &TwMainW::ButtonClearF10Click);
-    connect(ButtonMoveUp, &QPushButton::clicked, StringGrid1, &SongGridView::moveSelectedUp);
-    connect(ButtonMoveDown, &QPushButton::clicked, StringGrid1, &SongGridView::moveSelectedDown);
-    connect(ButtonDelSong, &QPushButton::clicked, this, &TwMainW::ButtonDelSongClick);
+    QObject::connect(ButtonAddF10, &QPushButton::clicked, &w_, [this] { ButtonAddF10Click(); });
+    QObject::connect(ButtonDelF10, &QPushButton::clicked, &w_, [this] { ButtonDelF10Click(); });
+    QObject::connect(ButtonClearF10, &QPushButton::clicked, &w_, [this] { ButtonClearF10Click(); });
+    QObject::connect(ButtonMoveUp, &QPushButton::clicked, w_.StringGrid1, &SongGridView::moveSelectedUp);
+    QObject::connect(ButtonMoveDown, &QPushButton::clicked, w_.StringGrid1, &SongGridView::moveSelectedDown);
+    QObject::connect(ButtonDelSong, &QPushButton::clicked, &w_, [this] { ButtonDelSongClick(); });
     for (QPushButton *b :
          {ButtonAddF10, ButtonDelF10, ButtonClearF10, ButtonMoveUp, ButtonMoveDown, ButtonDelSong})
         status->addWidget(b);
@@ -320,7 +344,7 @@ void TwMainW::buildSongListView()
     f10->setContentsMargins(2, 1, 2, 1);
     EditF10Name = new QLineEdit(SongListStatusBarF10);
     EditF10Name->setObjectName(QStringLiteral("EditF10Name"));
-    connect(EditF10Name, &QLineEdit::textEdited, this, [this](const QString &text) {
+    QObject::connect(EditF10Name, &QLineEdit::textEdited, &w_, [this](const QString &text) {
         const QString clean = CleanF10ListName(text);
         if (clean != text) {
             const int pos = EditF10Name->cursorPosition();
@@ -332,9 +356,9 @@ void TwMainW::buildSongListView()
         barButton(SongListStatusBarF10, "ButtonSaveF10", LngText("LngSaveF10SongList", "Save F10 SongList"));
     auto *rename = barButton(SongListStatusBarF10, "ButtonF10Rename", LngText("LngRenameF10", "Rename F10"));
     auto *close2 = barButton(SongListStatusBarF10, "ButtonSlistCloseF10", QStringLiteral("X"));
-    connect(save, &QPushButton::clicked, this, &TwMainW::ButtonSaveF10Click);
-    connect(rename, &QPushButton::clicked, this, &TwMainW::ButtonF10RenameClick);
-    connect(close2, &QPushButton::clicked, this, &TwMainW::ButtonSlistCloseClick);
+    QObject::connect(save, &QPushButton::clicked, &w_, [this] { ButtonSaveF10Click(); });
+    QObject::connect(rename, &QPushButton::clicked, &w_, [this] { ButtonF10RenameClick(); });
+    QObject::connect(close2, &QPushButton::clicked, &w_, [this] { ButtonSlistCloseClick(); });
     f10->addWidget(EditF10Name, 1);
     f10->addWidget(save);
     f10->addWidget(rename);
@@ -350,10 +374,10 @@ void TwMainW::buildSongListView()
                                           "QCheckBox { color: white; }")
                                .arg(bar->objectName()));
     songListView_->hide();
-    topLayout_->insertWidget(0, songListView_);
+    w_.topLayout_->insertWidget(0, songListView_);
 }
 
-void TwMainW::applyTickLists(const TimerViewState &v)
+void MainWindowSongLists::applyTick(const TimerViewState &v)
 {
     if (v.hidePanelLists)
         hideListsPanel();
@@ -361,95 +385,95 @@ void TwMainW::applyTickLists(const TimerViewState &v)
 
 // ---- lists panel
 
-bool TwMainW::listsPanelShown() const
+bool MainWindowSongLists::listsPanelShown() const
 {
     return PanelLists && !PanelLists->isHidden();
 }
 
-void TwMainW::showListsPanel()
+void MainWindowSongLists::showListsPanel()
 {
     PanelLists->setHaveDatabase(SongCache != nullptr);
     PanelLists->relayout();
     PanelLists->drawSlists(CurrentSongList);
     PanelLists->show();
     PanelLists->raise();
-    controlFlags_.panelListsVisible = true;
+    w_.controlFlags_.panelListsVisible = true;
     // Shown under the pointer, the panel counts as visited at once.
-    controlFlags_.panelListsVisited = PanelLists->underMouse();
+    w_.controlFlags_.panelListsVisited = PanelLists->underMouse();
 }
 
-void TwMainW::hideListsPanel()
+void MainWindowSongLists::hideListsPanel()
 {
     PanelLists->hide();
-    controlFlags_.panelListsVisible = false;
-    controlFlags_.panelListsHover = false;
-    controlFlags_.panelListsVisited = false;
+    w_.controlFlags_.panelListsVisible = false;
+    w_.controlFlags_.panelListsHover = false;
+    w_.controlFlags_.panelListsVisited = false;
 }
 
-void TwMainW::ButtonSongListClick()
+void MainWindowSongLists::ButtonSongListClick()
 {
-    if (StopGesture) {
-        StopGesture = false;
+    if (w_.StopGesture) {
+        w_.StopGesture = false;
         return;
     }
     showListsPanel();
-    StatusBar1->show();
+    w_.StatusBar1->show();
     // With the quick list current its panel opens at once (the quick list's
     // own button, whichever page the panel shows).
     if (CurrentSongList == kQuickList && !DONT_HIDE_SONGLIST)
         SlistSpButtonClick(kQuickList);
-    StopGesture = false;
+    w_.StopGesture = false;
 }
 
-void TwMainW::ImageSlistChngClick()
+void MainWindowSongLists::ImageSlistChngClick()
 {
-    StatusBar1->show();
+    w_.StatusBar1->show();
     showListsPanel();
     if (CurrentSongList == kQuickList)
         SlistSpButtonClick(kQuickList);
 }
 
-void TwMainW::ImageSongListClick()
+void MainWindowSongLists::ImageSongListClick()
 {
     ImageSongList->setProperty("Tag", CurrentSongList);
     ButtonCurrSonglist->setProperty("Tag", CurrentSongList);
     listSelector_->choose(CurrentSongList, SongListChoiceSource::CurrentListControl);
 }
 
-void TwMainW::ButtonMYSONGSClick()
+void MainWindowSongLists::ButtonMYSONGSClick()
 {
     CLOSE_SONGLIST();
     SlistSpButtonClick(ButtonMYSONGS->property("Tag").toInt());
 }
 
-void TwMainW::SlistSpButtonClick(int tag)
+void MainWindowSongLists::SlistSpButtonClick(int tag)
 {
     listSelector_->choose(tag, SongListChoiceSource::ListButton);
     PanelLists->drawSlists(CurrentSongList);
 }
 
-void TwMainW::SlistSpButtonGesture(int tag)
+void MainWindowSongLists::SlistSpButtonGesture(int tag)
 {
     listSelector_->longTap(tag);
 }
 
-void TwMainW::ButtonSlistInfoClick()
+void MainWindowSongLists::ButtonSlistInfoClick()
 {
     listSelector_->infoClick();
 }
 
-void TwMainW::ButtonSlistCloseClick()
+void MainWindowSongLists::ButtonSlistCloseClick()
 {
     CLOSE_SONGLIST();
 }
 
-void TwMainW::ButtonReturnVideoClick()
+void MainWindowSongLists::ButtonReturnVideoClick()
 {
     CLOSE_SONGLIST();
     ButtonReturnVideo->hide();
 }
 
-void TwMainW::SetListImagesVisible(bool visible)
+void MainWindowSongLists::SetListImagesVisible(bool visible)
 {
     if (!ImageSongList)
         return;
@@ -468,53 +492,53 @@ void TwMainW::SetListImagesVisible(bool visible)
 
 // ---- song-list view
 
-void TwMainW::SetSongListPosition()
+void MainWindowSongLists::SetSongListPosition()
 {
-    topLayout_->removeWidget(songListView_);
-    mainLayout_->removeWidget(songListView_);
+    w_.topLayout_->removeWidget(songListView_);
+    w_.mainLayout_->removeWidget(songListView_);
     if (SONGLIST_BOTTOM) {
         // Below the karaoke panel's row.
-        int at = mainLayout_->count();
-        for (int i = 0; i < mainLayout_->count(); ++i)
-            if (mainLayout_->itemAt(i)->layout() == topLayout_)
+        int at = w_.mainLayout_->count();
+        for (int i = 0; i < w_.mainLayout_->count(); ++i)
+            if (w_.mainLayout_->itemAt(i)->layout() == w_.topLayout_)
                 at = i + 1;
-        mainLayout_->insertWidget(at, songListView_);
+        w_.mainLayout_->insertWidget(at, songListView_);
         songListView_->setMinimumWidth(0);
         songListView_->setMaximumWidth(QWIDGETSIZE_MAX);
     } else {
-        topLayout_->insertWidget(0, songListView_);
+        w_.topLayout_->insertWidget(0, songListView_);
     }
     ApplySongListSize();
 }
 
-void TwMainW::ApplySongListSize()
+void MainWindowSongLists::ApplySongListSize()
 {
     static const int heights[] = {20, 30, 40, 60, 80};
     static const int fonts[] = {10, 12, 16, 20, 24};
     static const int widths[] = {180, 220, 280, 330, 380};
     if (SONGLIST_SIZE <= 4) {
-        StringGrid1->setSongListSize(heights[SONGLIST_SIZE], fonts[SONGLIST_SIZE]);
+        w_.StringGrid1->setSongListSize(heights[SONGLIST_SIZE], fonts[SONGLIST_SIZE]);
         if (!SONGLIST_BOTTOM)
             songListView_->setFixedWidth(widths[SONGLIST_SIZE] + 120);
     }
     // An unknown size keeps the list as it is; the texts are renewed anyway.
-    ApplyMainWindowTexts();
+    w_.ApplyMainWindowTexts();
 }
 
-void TwMainW::showSongList(const SongListViewInfo &info)
+void MainWindowSongLists::showSongList(const SongListViewInfo &info)
 {
     if (info.listChanged) {
         // A filter typed for the list before applies to it no more.
         searchDebounce_->cancel();
-        StringGrid1->buildGrid(0, 0, 0);
+        w_.StringGrid1->buildGrid(0, 0, 0);
     } else {
-        StringGrid1->buildGrid(SongGridRemembered.column, SongGridRemembered.row,
-                               SongGridRemembered.column - SongGridRemembered.firstColumn);
+        w_.StringGrid1->buildGrid(SongGridRemembered.column, SongGridRemembered.row,
+                                  SongGridRemembered.column - SongGridRemembered.firstColumn);
     }
-    StringGrid1->setTilePanelWidth(centralWidget()->width());
-    shownFilter_ = EditSearch->text().trimmed();
+    w_.StringGrid1->setTilePanelWidth(w_.centralWidget()->width());
+    shownFilter_ = w_.EditSearch->text().trimmed();
     updateGridSearchText();
-    setLabelText(LabelSonglistName, info.label);
+    w_.setLabelText(w_.LabelSonglistName, info.label);
     ButtonSlistInfo->setText(info.flagsText);
 
     ButtonAddF10->setVisible(info.showAddF10);
@@ -532,89 +556,79 @@ void TwMainW::showSongList(const SongListViewInfo &info)
     }
     ButtonDelSong->setVisible(info.showDeleteSong);
     SongListStatusBar->show();
-    StatusBar1->show();
+    w_.StatusBar1->show();
 
     SongListSearchBar->show();
     PanelLecters->hide();
     if (LettersPanelOpen)
         ShowLettersPanel();
     songListView_->show();
-    StringGrid1->show();
-    StringGrid1->setFocus();
+    w_.StringGrid1->show();
+    w_.StringGrid1->setFocus();
 }
 
-void TwMainW::closeSongList()
+void MainWindowSongLists::closeSongList()
 {
     searchDebounce_->cancel();
-    const SongGridModelState &g = StringGrid1->gridState();
+    const SongGridModelState &g = w_.StringGrid1->gridState();
     SongGridRemembered = SongGridSelection{g.selCol(), g.selRow(), g.firstColumn()};
-    StringGrid1->hide();
+    w_.StringGrid1->hide();
     songListView_->hide();
     hideListsPanel();
-    HideFnPanel();
-    if (!karaokeFullScreen()) {
-        PanelTop->show();
-        StatusBar1->show();
+    w_.HideFnPanel();
+    if (!w_.karaokeFullScreen()) {
+        w_.PanelTop->show();
+        w_.StatusBar1->show();
     }
-    PanelKaraoke->setFocus();
+    w_.PanelKaraoke->setFocus();
 }
 
-void TwMainW::clearSearchBox()
+void MainWindowSongLists::clearSearchBox()
 {
     searchDebounce_->cancel();
-    EditSearch->clear();
+    w_.EditSearch->clear();
 }
 
-void TwMainW::showImportBrowser()
-{
-    // The file browser window plugs in here once it exists.
-    const WindowCommands &commands = GlobalWindowCommands();
-    if (commands.showImportBrowser)
-        commands.showImportBrowser();
-    else
-        LogLine(QStringLiteral("import browser requested"));
-}
-
-void TwMainW::updateGridSearchText()
+void MainWindowSongLists::updateGridSearchText()
 {
     // Reordering waits until neither the shown list nor the box is filtered.
-    const QString typed = EditSearch->text().trimmed();
-    StringGrid1->setSearchText(typed.isEmpty() ? shownFilter_ : typed);
+    const QString typed = w_.EditSearch->text().trimmed();
+    w_.StringGrid1->setSearchText(typed.isEmpty() ? shownFilter_ : typed);
 }
 
-bool TwMainW::searchFilterPending() const
+bool MainWindowSongLists::searchFilterPending() const
 {
     return searchDebounce_->pending();
 }
 
-void TwMainW::EditSearchTyping()
+void MainWindowSongLists::EditSearchTyping()
 {
-    StringGrid1->scrollToTop();
+    w_.StringGrid1->scrollToTop();
     const bool allLists = !CheckAllSonglist->isHidden() && CheckAllSonglist->isChecked();
-    const SongListFilterResult r = FilterShownSongList(EditSearch->text(), allLists);
-    shownFilter_ = EditSearch->text().trimmed();
+    const SongListFilterResult r = FilterShownSongList(w_.EditSearch->text(), allLists);
+    shownFilter_ = w_.EditSearch->text().trimmed();
     updateGridSearchText();
-    setLabelText(LabelSonglistName, r.label);
-    StringGrid1->buildGrid(0, 0, 0);
+    w_.setLabelText(w_.LabelSonglistName, r.label);
+    w_.StringGrid1->buildGrid(0, 0, 0);
     if (PanelLists && !PanelLists->isHidden())
         PanelLists->drawSlists(CurrentSongList);
 }
 
-void TwMainW::refreshSongRows()
+void MainWindowSongLists::refreshSongRows()
 {
-    const GridCell keep = StringGrid1->gridState().current();
-    StringGrid1->buildGrid(0, 0, 0);
-    if (keep.row >= 0 && keep.row < StringGrid1->gridState().gridRowCount())
-        StringGrid1->selectGridCell(keep);
-    setLabelText(LabelSonglistName,
-                 SongListLabelText(CurrentSongList, static_cast<int>(SongListSongs.size())));
+    const GridCell keep = w_.StringGrid1->gridState().current();
+    w_.StringGrid1->buildGrid(0, 0, 0);
+    if (keep.row >= 0 && keep.row < w_.StringGrid1->gridState().gridRowCount())
+        w_.StringGrid1->selectGridCell(keep);
+    w_.setLabelText(w_.LabelSonglistName,
+                    SongListLabelText(CurrentSongList, static_cast<int>(SongListSongs.size())));
 }
 
 // ---- search bar and letter panel
 
-void TwMainW::RunSearchCommand()
+void MainWindowSongLists::RunSearchCommand()
 {
-    const QString text = EditSearch->text().trimmed();
+    const QString text = w_.EditSearch->text().trimmed();
     if (text.isEmpty())
         return;
     if (text == QLatin1String("metronome")) {
@@ -624,45 +638,45 @@ void TwMainW::RunSearchCommand()
         return;
     }
     const SongTitleFinder &find = GlobalSongTitleFinder();
-    const int index = find ? find(text, StringGrid1->selectedSongIndex()) : -1;
+    const int index = find ? find(text, w_.StringGrid1->selectedSongIndex()) : -1;
     if (index < 0)
         return;
-    StringGrid1->setFocus();
-    StringGrid1->gridState().showIndex(index);
-    StringGrid1->selectGridCell(StringGrid1->gridState().current());
+    w_.StringGrid1->setFocus();
+    w_.StringGrid1->gridState().showIndex(index);
+    w_.StringGrid1->selectGridCell(w_.StringGrid1->gridState().current());
 }
 
-void TwMainW::ButtonSearchMouseDown()
+void MainWindowSongLists::ButtonSearchMouseDown()
 {
-    if (StopGesture) {
-        StopGesture = false;
+    if (w_.StopGesture) {
+        w_.StopGesture = false;
         return;
     }
     RunSearchCommand();
 }
 
-void TwMainW::ButtonSearchGesture()
+void MainWindowSongLists::ButtonSearchGesture()
 {
-    StopGesture = true;
+    w_.StopGesture = true;
     CLOSE_SONGLIST();
-    OPEN_SONGLIST(EditSearch->text().trimmed(), false);
-    StopGesture = false;
+    OPEN_SONGLIST(w_.EditSearch->text().trimmed(), false);
+    w_.StopGesture = false;
 }
 
-void TwMainW::ButtonABZExpandClick()
+void MainWindowSongLists::ButtonABZExpandClick()
 {
     ShowLettersPanel();
     LettersPanelOpen = true;
 }
 
-void TwMainW::ShowLettersPanel()
+void MainWindowSongLists::ShowLettersPanel()
 {
     SongListSearchBar->hide();
     PanelLecters->show();
     PanelLecters->relayout();
 }
 
-void TwMainW::LecterSpButtonMouseDown(const QString &text, int tag)
+void MainWindowSongLists::LecterSpButtonMouseDown(const QString &text, int tag)
 {
     if (tag == 1) {
         SongListSearchBar->show();
@@ -674,22 +688,56 @@ void TwMainW::LecterSpButtonMouseDown(const QString &text, int tag)
         JumpToLetter(text.at(0));
 }
 
-void TwMainW::JumpToLetter(QChar letter)
+void MainWindowSongLists::JumpToLetter(QChar letter)
 {
     const SongLetterFinder &find = GlobalSongLetterFinder();
-    const int index = find ? find(letter, StringGrid1->selectedSongIndex()) : -1;
+    const int index = find ? find(letter, w_.StringGrid1->selectedSongIndex()) : -1;
     if (index < 0 || index >= SongListSongs.size())
         return;
-    StringGrid1->setFocus();
-    SongGridModelState &g = StringGrid1->gridState();
+    w_.StringGrid1->setFocus();
+    SongGridModelState &g = w_.StringGrid1->gridState();
     if (g.tiles()) {
         g.showIndex(index);
-        StringGrid1->selectGridCell(g.current());
+        w_.StringGrid1->selectGridCell(g.current());
         return;
     }
     // List layout: the row is selected in the current column and becomes
     // the top row.
     const int column = std::max(g.current().column, 0);
-    StringGrid1->selectGridCell(GridCell{column, index});
-    StringGrid1->scrollTo(StringGrid1->model()->index(index, column), QAbstractItemView::PositionAtTop);
+    w_.StringGrid1->selectGridCell(GridCell{column, index});
+    w_.StringGrid1->scrollTo(w_.StringGrid1->model()->index(index, column), QAbstractItemView::PositionAtTop);
+}
+
+// ---- quick-list bar and the demo folder's delete button
+
+void MainWindowSongLists::ButtonAddF10Click()
+{
+    const QString text = quickBar_->add(w_.StringGrid1->selectedSongIndex());
+    if (!text.isEmpty())
+        w_.Warning(text);
+}
+
+void MainWindowSongLists::ButtonDelF10Click()
+{
+    quickBar_->removeRow(w_.StringGrid1->selectedSongIndex());
+}
+
+void MainWindowSongLists::ButtonClearF10Click()
+{
+    quickBar_->clear();
+}
+
+void MainWindowSongLists::ButtonSaveF10Click()
+{
+    quickBar_->save(EditF10Name->text());
+}
+
+void MainWindowSongLists::ButtonF10RenameClick()
+{
+    quickBar_->rename(EditF10Name->text());
+}
+
+void MainWindowSongLists::ButtonDelSongClick()
+{
+    quickBar_->deleteSongFile(w_.StringGrid1->selectedSongIndex(), w_.EditSearch->text());
 }
