@@ -189,6 +189,30 @@ void FixSpecialCharOrder(TListSongs &songs)
         applyOrder(songs, perm);
 }
 
+namespace {
+
+// The ORDER BY text stored for each list, "" when it has none.
+std::array<QString, kSongListSlots> storedOrders()
+{
+    std::array<QString, kSongListSlots> orders;
+    QSqlQuery q(SongDb());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT ID, SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, "
+                               "SORT_FIELD_3, SORT_ORDER_3 FROM SONGLISTS")))
+        return orders;
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        if (id >= 0 && id < kSongListSlots)
+            orders[static_cast<size_t>(id)] =
+                SortOrderText(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                              q.value(4).toString(), q.value(5).toString(), q.value(6).toString())
+                    .trimmed();
+    }
+    return orders;
+}
+
+} // namespace
+
 TVonliraSongs::TVonliraSongs() = default;
 
 TVonliraSongs::~TVonliraSongs()
@@ -216,31 +240,17 @@ bool TVonliraSongs::LoadLists(int LoIndex, int HiIndex)
 {
     FInitializing = true;
     bool ok = true;
+    const std::array<QString, kSongListSlots> orders = storedOrders();
     // The lists take their rows from slot 0, so it is loaded first.
     if (LoIndex > 0)
-        ok = loadSlot(0);
+        ok = loadSlot(0, orders);
     for (int i = std::max(0, LoIndex); i <= std::min(HiIndex, kSongListSlots - 1) && ok; ++i)
-        ok = loadSlot(i);
+        ok = loadSlot(i, orders);
     FInitializing = false;
     return ok;
 }
 
 namespace {
-
-// The ORDER BY text stored for a list, "" when it has none.
-QString storedOrder(int slot)
-{
-    QSqlQuery q(SongDb());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, SORT_FIELD_3, "
-                             "SORT_ORDER_3 FROM SONGLISTS WHERE ID = ?"));
-    q.addBindValue(slot);
-    if (!q.exec() || !q.next())
-        return QString();
-    return SortOrderText(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                         q.value(3).toString(), q.value(4).toString(), q.value(5).toString())
-        .trimmed();
-}
 
 // Indexes slot 0's rows, just read in the database's order: song id -> its
 // place there, and each list's songs as their database places in that
@@ -301,22 +311,13 @@ private:
 
 } // namespace
 
-QString TVonliraSongs::defaultOrder()
-{
-    const QString order = storedOrder(0);
-    return order.isEmpty() ? QStringLiteral("ID ASC") : order;
-}
-
-bool TVonliraSongs::loadSlot(int slot)
+bool TVonliraSongs::loadSlot(int slot, const std::array<QString, kSongListSlots> &orders)
 {
     search_[slot] = SlotSearch();
     FSongs[slot].clear();
-    QString order = defaultOrder();
-    if (slot > 0) {
-        const QString own = storedOrder(slot);
-        if (!own.isEmpty())
-            order = own;
-    }
+    QString order = orders[0].isEmpty() ? QStringLiteral("ID ASC") : orders[0];
+    if (slot > 0 && !orders[static_cast<size_t>(slot)].isEmpty())
+        order = orders[static_cast<size_t>(slot)];
     TListSongs &list = FSongs[slot];
     // Sized once: a growing list of 300,000 rows would be moved and its fresh
     // pages faulted in again at every doubling.

@@ -117,12 +117,12 @@ public:
     QString lastError() const { return lastError_; }
 
 private:
-    bool loadSlot(int slot);
+    // `orders`: each list's stored ORDER BY text ("" for none).
+    bool loadSlot(int slot, const std::array<QString, kSongListSlots> &orders);
     bool readSlotZero(const QString &order);
     bool readListOrder(int slot, const QString &order);
     // Empties the slot and keeps the error; always false.
     bool failLoad(int slot, const QString &error);
-    QString defaultOrder();
 
     std::array<TListSongs, kSongListSlots> FSongs;
     bool FInitializing = false;
