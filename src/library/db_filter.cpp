@@ -41,18 +41,6 @@ const std::vector<DbKindChoice> &DbKaraokeChoices()
     return rows;
 }
 
-QString EscapeLikeText(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 4);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
-
 DbFilterSql BuildDbFilterSql(const DbFilter &filter)
 {
     DbFilterSql sql;
@@ -70,8 +58,8 @@ DbFilterSql BuildDbFilterSql(const DbFilter &filter)
     for (const auto &[column, text] : texts) {
         if (text->trimmed().isEmpty())
             continue;
-        parts << QStringLiteral("UPPER(S.%1) LIKE UPPER(?) ESCAPE '\\'").arg(QLatin1String(column));
-        sql.values << QString(QLatin1Char('%') + EscapeLikeText(*text) + QLatin1Char('%'));
+        parts << QStringLiteral("UPPER_CONTAINS(S.%1, ?)").arg(QLatin1String(column));
+        sql.values << *text;
     }
     auto inSet = [&](const char *column, const QStringList &names) {
         QStringList marks;

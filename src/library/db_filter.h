@@ -2,8 +2,8 @@
 // The database window's filter: the song list, four texts, the media-kind
 // and karaoke choices and the missing-files toggle, turned into an SQL
 // condition on SONGS (alias S) with bound values. Texts are bound, never
-// pasted, with "%", "_" and "\" escaped, and matched through the
-// registered Unicode UPPER so accented letters match in any case.
+// pasted, and matched literally through the registered UPPER_CONTAINS
+// (Unicode upper case) so accented letters match in any case.
 //
 // Pure functions; any thread.
 
@@ -41,10 +41,6 @@ struct DbFilterSql {
     QString where;       // empty: no condition
     QVariantList values; // bound in order of the "?" in `where`
 };
-
-// The text placed between "%" for a LIKE with ESCAPE '\': "\", "%" and "_"
-// are escaped, everything else kept as typed.
-QString EscapeLikeText(const QString &text);
 
 // The condition of a filter. A text that is blank after trimming adds
 // nothing; a text is matched as typed (untrimmed) anywhere in the column.

@@ -100,9 +100,15 @@ public:
     }
     bool flag(int col) const
     {
-        // "Y" after trimming.
+        // "Y" after trimming, read in place: a load reads three per row.
         const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col));
-        return t && QByteArray(t, sqlite3_column_bytes(stmt_, col)).trimmed() == "Y";
+        return t && QByteArrayView(t, sqlite3_column_bytes(stmt_, col)).trimmed() == "Y";
+    }
+    // The column's text as stored, valid until the next step.
+    QByteArrayView bytes(int col) const
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col));
+        return t ? QByteArrayView(t, sqlite3_column_bytes(stmt_, col)) : QByteArrayView();
     }
     QString error() const { return error_; }
 
@@ -183,6 +189,30 @@ void FixSpecialCharOrder(TListSongs &songs)
         applyOrder(songs, perm);
 }
 
+namespace {
+
+// The ORDER BY text stored for each list, "" when it has none.
+std::array<QString, kSongListSlots> storedOrders()
+{
+    std::array<QString, kSongListSlots> orders;
+    QSqlQuery q(SongDb());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT ID, SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, "
+                               "SORT_FIELD_3, SORT_ORDER_3 FROM SONGLISTS")))
+        return orders;
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        if (id >= 0 && id < kSongListSlots)
+            orders[static_cast<size_t>(id)] =
+                SortOrderText(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                              q.value(4).toString(), q.value(5).toString(), q.value(6).toString())
+                    .trimmed();
+    }
+    return orders;
+}
+
+} // namespace
+
 TVonliraSongs::TVonliraSongs() = default;
 
 TVonliraSongs::~TVonliraSongs()
@@ -210,46 +240,42 @@ bool TVonliraSongs::LoadLists(int LoIndex, int HiIndex)
 {
     FInitializing = true;
     bool ok = true;
+    const std::array<QString, kSongListSlots> orders = storedOrders();
     // The lists take their rows from slot 0, so it is loaded first.
     if (LoIndex > 0)
-        ok = loadSlot(0);
+        ok = loadSlot(0, orders);
     for (int i = std::max(0, LoIndex); i <= std::min(HiIndex, kSongListSlots - 1) && ok; ++i)
-        ok = loadSlot(i);
+        ok = loadSlot(i, orders);
     FInitializing = false;
     return ok;
 }
 
 namespace {
 
-// The ORDER BY text stored for a list, "" when it has none.
-QString storedOrder(int slot)
-{
-    QSqlQuery q(SongDb());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, SORT_FIELD_3, "
-                             "SORT_ORDER_3 FROM SONGLISTS WHERE ID = ?"));
-    q.addBindValue(slot);
-    if (!q.exec() || !q.next())
-        return QString();
-    return SortOrderText(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                         q.value(3).toString(), q.value(4).toString(), q.value(5).toString())
-        .trimmed();
-}
-
-// Indexes slot 0's rows, just read in the database's order (song id -> its
-// place there, the number of rows each list holds), then gives slot 0 the
-// special-character order and keeps each database place's new place.
+// Indexes slot 0's rows, just read in the database's order: song id -> its
+// place there, and each list's songs as their database places in that
+// order. Then gives slot 0 the special-character order and keeps each
+// database place's new place.
 void indexSlotZero(TListSongs &list, QHash<qint32, qsizetype> &index,
-                   std::array<qsizetype, kSongListSlots> &listSizes, std::vector<qsizetype> &dbPos)
+                   std::array<std::vector<qsizetype>, kSongListSlots> &byList, std::vector<qsizetype> &dbPos)
 {
     index.clear();
     index.reserve(list.size());
-    listSizes.fill(0);
+    std::array<qsizetype, kSongListSlots> sizes{};
     for (qsizetype i = 0; i < list.size(); ++i) {
         index.insert(list[i].ID, i);
         const qint32 owner = list[i].SonglistId;
         if (owner > 0 && owner < kSongListSlots)
-            ++listSizes[static_cast<size_t>(owner)];
+            ++sizes[static_cast<size_t>(owner)];
+    }
+    for (size_t slot = 0; slot < byList.size(); ++slot) {
+        byList[slot].clear();
+        byList[slot].reserve(static_cast<size_t>(sizes[slot]));
+    }
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const qint32 owner = list[i].SonglistId;
+        if (owner > 0 && owner < kSongListSlots)
+            byList[static_cast<size_t>(owner)].push_back(i);
     }
     // The other lists read slot 0's rows through their database positions.
     const std::vector<qsizetype> perm = specialCharOrder(list);
@@ -264,85 +290,108 @@ void indexSlotZero(TListSongs &list, QHash<qint32, qsizetype> &index,
     }
 }
 
+// The kinds of the MIME texts met so far in one load: a library holds a
+// handful of distinct texts, and a load reads one per row.
+class MimeMemo {
+public:
+    TVonliraSongFormatMime kind(QByteArrayView text)
+    {
+        for (const auto &[seen, kind] : seen_)
+            if (QByteArrayView(seen) == text)
+                return kind;
+        const TVonliraSongFormatMime kind = MimeFromText(QString::fromUtf8(text));
+        if (seen_.size() < 64)
+            seen_.emplace_back(text.toByteArray(), kind);
+        return kind;
+    }
+
+private:
+    std::vector<std::pair<QByteArray, TVonliraSongFormatMime>> seen_;
+};
+
 } // namespace
 
-QString TVonliraSongs::defaultOrder()
-{
-    const QString order = storedOrder(0);
-    return order.isEmpty() ? QStringLiteral("ID ASC") : order;
-}
-
-bool TVonliraSongs::loadSlot(int slot)
+bool TVonliraSongs::loadSlot(int slot, const std::array<QString, kSongListSlots> &orders)
 {
     search_[slot] = SlotSearch();
     FSongs[slot].clear();
-    QString order = defaultOrder();
-    if (slot > 0) {
-        const QString own = storedOrder(slot);
-        if (!own.isEmpty())
-            order = own;
-    }
+    QString order = orders[0].isEmpty() ? QStringLiteral("ID ASC") : orders[0];
+    if (slot > 0 && !orders[static_cast<size_t>(slot)].isEmpty())
+        order = orders[static_cast<size_t>(slot)];
     TListSongs &list = FSongs[slot];
     // Sized once: a growing list of 300,000 rows would be moved and its fresh
     // pages faulted in again at every doubling.
-    list.reserve(slot == 0 ? CountSongs() : listSizes_[static_cast<size_t>(slot)]);
+    list.reserve(slot == 0 ? CountSongs() : static_cast<qsizetype>(slotZeroByList_[slot].size()));
+    bool ok = true;
     if (slot == 0) {
-        RawQuery q(SongDb(),
-                   QStringLiteral("SELECT ID, ID_SONGLIST, FILENAME, TITLE, SINGER, AUTHOR, KARAOKE, "
-                                  "CHORDS, EDITED, MIME FROM songs ORDER BY ") +
-                       order);
-        while (q.next()) {
-            TVonliraSong s;
-            s.ID = q.integer(0);
-            s.SonglistId = q.integer(1);
-            s.Filename = q.text(2);
-            s.Title = q.text(3);
-            s.Singer = q.text(4);
-            s.Author = q.text(5);
-            s.Karaoke = q.flag(6);
-            s.Chords = q.flag(7);
-            s.Edited = q.flag(8);
-            s.Mime = MimeFromText(q.text(9));
-            list.append(std::move(s));
-        }
-        if (!q.error().isEmpty()) {
-            list.clear();
-            lastError_ = q.error();
-            LogText(QStringLiteral("LoadLists"), lastError_);
-            return false;
-        }
-        indexSlotZero(list, slotZeroIndex_, listSizes_, slotZeroDbPos_);
-        slotZeroOrder_ = order;
+        ok = readSlotZero(order);
     } else if (order == slotZeroOrder_) {
         // The list's order is slot 0's: its songs in slot 0's order, before
         // the special-character order was applied there.
         const TListSongs &all = FSongs[0];
-        for (qsizetype pos : slotZeroDbPos_)
-            if (all[pos].SonglistId == slot)
-                list.append(all[pos]);
+        for (qsizetype i : slotZeroByList_[slot])
+            list.append(all[slotZeroDbPos_[static_cast<size_t>(i)]]);
     } else {
-        // Only the order is read here: the rows themselves are those of slot 0
-        // (loaded first), whose texts the copies share.
-        RawQuery q(
-            SongDb(),
-            QStringLiteral("SELECT ID FROM songs WHERE id_songlist=%1 ORDER BY id_songlist, ").arg(slot) +
-                order);
-        const TListSongs &all = FSongs[0];
-        while (q.next()) {
-            const auto it = slotZeroIndex_.constFind(q.integer(0));
-            if (it != slotZeroIndex_.constEnd())
-                list.append(all[slotZeroDbPos_[static_cast<size_t>(*it)]]);
-        }
-        if (!q.error().isEmpty()) {
-            list.clear();
-            lastError_ = q.error();
-            LogText(QStringLiteral("LoadLists"), lastError_);
-            return false;
-        }
+        ok = readListOrder(slot, order);
     }
-    if (slot != 0)
+    if (ok && slot != 0)
         FixSpecialCharOrder(list);
+    return ok;
+}
+
+bool TVonliraSongs::readSlotZero(const QString &order)
+{
+    TListSongs &list = FSongs[0];
+    RawQuery q(SongDb(), QStringLiteral("SELECT ID, ID_SONGLIST, FILENAME, TITLE, SINGER, AUTHOR, KARAOKE, "
+                                        "CHORDS, EDITED, MIME FROM songs ORDER BY ") +
+                             order);
+    MimeMemo mimes;
+    // Each row is filled where it lies in the list.
+    while (q.next()) {
+        TVonliraSong &s = list.emplaceBack();
+        s.ID = q.integer(0);
+        s.SonglistId = q.integer(1);
+        s.Filename = q.text(2);
+        s.Title = q.text(3);
+        s.Singer = q.text(4);
+        s.Author = q.text(5);
+        s.Karaoke = q.flag(6);
+        s.Chords = q.flag(7);
+        s.Edited = q.flag(8);
+        s.Mime = mimes.kind(q.bytes(9));
+    }
+    if (!q.error().isEmpty())
+        return failLoad(0, q.error());
+    indexSlotZero(list, slotZeroIndex_, slotZeroByList_, slotZeroDbPos_);
+    slotZeroOrder_ = order;
     return true;
+}
+
+bool TVonliraSongs::readListOrder(int slot, const QString &order)
+{
+    // Only the order is read here: the rows themselves are those of slot 0
+    // (loaded first), whose texts the copies share.
+    RawQuery q(SongDb(),
+               QStringLiteral("SELECT ID FROM songs WHERE id_songlist=%1 ORDER BY id_songlist, ").arg(slot) +
+                   order);
+    TListSongs &list = FSongs[slot];
+    const TListSongs &all = FSongs[0];
+    while (q.next()) {
+        const auto it = slotZeroIndex_.constFind(q.integer(0));
+        if (it != slotZeroIndex_.constEnd())
+            list.append(all[slotZeroDbPos_[static_cast<size_t>(*it)]]);
+    }
+    if (!q.error().isEmpty())
+        return failLoad(slot, q.error());
+    return true;
+}
+
+bool TVonliraSongs::failLoad(int slot, const QString &error)
+{
+    FSongs[slot].clear();
+    lastError_ = error;
+    LogText(QStringLiteral("LoadLists"), lastError_);
+    return false;
 }
 
 int TVonliraSongs::ReadSongs(int SonglistId, const QString &FilterBy, bool FilterExt, TListSongs &Songs)

@@ -117,8 +117,12 @@ public:
     QString lastError() const { return lastError_; }
 
 private:
-    bool loadSlot(int slot);
-    QString defaultOrder();
+    // `orders`: each list's stored ORDER BY text ("" for none).
+    bool loadSlot(int slot, const std::array<QString, kSongListSlots> &orders);
+    bool readSlotZero(const QString &order);
+    bool readListOrder(int slot, const QString &order);
+    // Empties the slot and keeps the error; always false.
+    bool failLoad(int slot, const QString &error);
 
     std::array<TListSongs, kSongListSlots> FSongs;
     bool FInitializing = false;
@@ -147,8 +151,9 @@ private:
     const SlotSearch &slotSearch(int slot);
     std::array<SlotSearch, kSongListSlots> search_;
     QHash<qint32, qsizetype> slotZeroIndex_;
-    // How many of slot 0's songs each list holds, so a list is sized once.
-    std::array<qsizetype, kSongListSlots> listSizes_{};
+    // Each list's songs as their places in the database's order of slot 0,
+    // so a list is sized once and filled without reading the other songs.
+    std::array<std::vector<qsizetype>, kSongListSlots> slotZeroByList_;
     std::vector<qsizetype> slotZeroDbPos_;
     QString lastError_;
 };

@@ -9,6 +9,7 @@
 #include "library/settings_config.h"
 #include "library/song_cache.h"
 
+#include <QByteArrayMatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,11 +20,48 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 QString DatabaseName;
 
 namespace {
 
-// Unicode UPPER: SQLite's own folds ASCII only. ASCII texts take a fast path.
+// Upper-cases UTF-8 text into `out` without Qt for ASCII and the Latin-1
+// letters (two UTF-8 bytes C3 xx whose capital is C3 xx-0x20): a filter
+// calls this for every row. False when the text holds anything else (ß, ÿ
+// and other scripts), which takes Qt's full mapping.
+bool upperLatin1(const char *text, int n, char *out)
+{
+    int i = 0;
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+            ++i;
+            continue;
+        }
+        if (c != 0xC3 || i + 1 >= n)
+            return false;
+        const auto d = static_cast<unsigned char>(text[i + 1]);
+        if (d == 0x9F || d == 0xBF) // ß, ÿ
+            return false;
+        out[i] = static_cast<char>(c);
+        out[i + 1] = static_cast<char>(d >= 0xA0 && d <= 0xBE && d != 0xB7 ? d - 0x20 : d);
+        i += 2;
+    }
+    return true;
+}
+
+// The Unicode upper case of UTF-8 text, in `out` (whose room is reused).
+void upperUtf8(const char *text, int n, QByteArray &out)
+{
+    out.resize(n);
+    if (upperLatin1(text, n, out.data()))
+        return;
+    out = QString::fromUtf8(text, n).toUpper().toUtf8();
+}
+
+// Unicode UPPER: SQLite's own folds ASCII only.
 void unicodeUpper(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -32,46 +70,54 @@ void unicodeUpper(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const char *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const int n = sqlite3_value_bytes(argv[0]);
-    // Fast path without QString for ASCII and the Latin-1 letters (two UTF-8
-    // bytes C3 xx whose capital is C3 xx-0x20): a filter calls this for every
-    // row. Anything else (ß, ÿ and other scripts) takes Qt's full mapping.
     if (char *fast = static_cast<char *>(sqlite3_malloc(n + 1))) {
-        int i = 0;
-        while (i < n) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c < 0x80) {
-                fast[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
-                ++i;
-                continue;
-            }
-            if (c != 0xC3 || i + 1 >= n)
-                break;
-            const auto d = static_cast<unsigned char>(text[i + 1]);
-            if (d == 0x9F || d == 0xBF) // ß, ÿ
-                break;
-            fast[i] = static_cast<char>(c);
-            fast[i + 1] = static_cast<char>(d >= 0xA0 && d <= 0xBE && d != 0xB7 ? d - 0x20 : d);
-            i += 2;
-        }
-        if (i >= n) {
+        if (upperLatin1(text, n, fast)) {
             sqlite3_result_text(ctx, fast, n, sqlite3_free);
             return;
         }
         sqlite3_free(fast);
     }
-    bool ascii = true;
-    for (int i = 0; i < n && ascii; ++i)
-        ascii = static_cast<unsigned char>(text[i]) < 0x80;
     QByteArray out;
-    if (ascii) {
-        out = QByteArray(text, n);
-        for (char &c : out)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-    } else {
-        out = QString::fromUtf8(text, n).toUpper().toUtf8();
-    }
+    upperUtf8(text, n, out);
     sqlite3_result_text(ctx, out.constData(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+// The searched text of UPPER_CONTAINS, kept for the whole statement: its
+// upper case, a matcher for it and the room each row is upper-cased in.
+struct UpperNeedle {
+    QByteArray upper;
+    QByteArrayMatcher matcher;
+    QByteArray row;
+};
+
+// UPPER_CONTAINS(text, needle): 1 when UPPER(text) holds UPPER(needle)
+// anywhere, as UPPER(text) LIKE UPPER('%needle%') with every character of
+// the needle literal, but without a copy of each row's text; NULL when
+// either is NULL.
+void unicodeUpperContains(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL ||
+        sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto textOf = [](sqlite3_value *v) {
+        return reinterpret_cast<const char *>(sqlite3_value_text(v));
+    };
+    auto *needle = static_cast<UpperNeedle *>(sqlite3_get_auxdata(ctx, 1));
+    std::unique_ptr<UpperNeedle> fresh;
+    if (!needle) {
+        fresh = std::make_unique<UpperNeedle>();
+        upperUtf8(textOf(argv[1]), sqlite3_value_bytes(argv[1]), fresh->upper);
+        fresh->matcher.setPattern(fresh->upper);
+        needle = fresh.get();
+    }
+    upperUtf8(textOf(argv[0]), sqlite3_value_bytes(argv[0]), needle->row);
+    sqlite3_result_int(ctx, needle->matcher.indexIn(needle->row) >= 0 ? 1 : 0);
+    // Kept for the next rows while the needle stays the same (SQLite may
+    // also drop it at once).
+    if (fresh)
+        sqlite3_set_auxdata(ctx, 1, fresh.release(), [](void *p) { delete static_cast<UpperNeedle *>(p); });
 }
 
 QString tempPathBeside(const QString &target)
@@ -111,7 +157,9 @@ bool RegisterUnicodeUpper(const QSqlDatabase &db)
     if (!handle)
         return false;
     return sqlite3_create_function_v2(handle, "UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      unicodeUpper, nullptr, nullptr, nullptr) == SQLITE_OK;
+                                      unicodeUpper, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(handle, "UPPER_CONTAINS", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                      nullptr, unicodeUpperContains, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 QSqlDatabase SongDb()
@@ -333,7 +381,7 @@ void Refresh_DB_SONGS()
 int CountSongs()
 {
     QSqlQuery q(SongDb());
-    if (!q.exec(QStringLiteral("select count(1) from songs")) || !q.next())
+    if (!q.exec(QStringLiteral("select count(*) from songs")) || !q.next())
         return 0;
     return q.value(0).toInt();
 }

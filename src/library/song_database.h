@@ -39,7 +39,8 @@ struct sqlite3;
 // for the bulk reads that QSqlQuery makes slow.
 sqlite3 *SqliteHandle(const QSqlDatabase &db);
 
-// Registers the Unicode UPPER function on an open QSQLITE connection.
+// Registers the Unicode UPPER function on an open QSQLITE connection, and
+// UPPER_CONTAINS(text, needle): whether UPPER(text) holds UPPER(needle).
 bool RegisterUnicodeUpper(const QSqlDatabase &db);
 
 // Opens the database, upgrades it and creates the song cache, loading all its

@@ -11,6 +11,7 @@
 #include "library/settings_config.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace {
@@ -75,6 +76,46 @@ TEST_F(DbWindowLogic, TextFiltersAreBoundAndEscaped)
             EXPECT_EQ(viewTitles(m), c.expected) << c.title.toStdString();
         }
     }
+}
+
+// The filter's match on the connection: the Unicode upper case of both
+// sides, beyond the Latin-1 letters too, and the needle taken literally.
+TEST_F(DbWindowLogic, UpperContainsFoldsEveryScript)
+{
+    struct Case {
+        const char *text;
+        const char *needle;
+        bool matches;
+    } cases[] = {
+        {"Caffè latte", "È L", true},
+        {"Straße", "STRASSE", true}, // ß upper-cases to SS
+        {"Großer Tag", "gross", true},
+        {"ÿes", "Ÿ", true},
+        {"Ελληνικά τραγούδια", "ληνικ", true},
+        {"Привет мир", "ПРИВЕТ М", true},
+        {"Привет мир", "мира", false},
+        {"a b c", " b ", true}, // the needle as typed, spaces kept
+        {"abc", " b", false},
+        {"100% love", "%", true},
+        {"1000 loves", "%", false}, // no wildcards
+        {"Under_score", "R_S", true},
+        {"UnderXscore", "R_S", false},
+    };
+    for (const Case &c : cases) {
+        QSqlQuery q(SongDb());
+        ASSERT_TRUE(q.prepare("SELECT UPPER_CONTAINS(?, ?)"));
+        q.addBindValue(QString::fromUtf8(c.text));
+        q.addBindValue(QString::fromUtf8(c.needle));
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_EQ(q.value(0).toInt() == 1, c.matches) << c.text << " / " << c.needle;
+    }
+    // One needle over many rows of a statement, a NULL row among them.
+    QSqlQuery q(SongDb());
+    ASSERT_TRUE(q.prepare(QString::fromUtf8("SELECT COUNT(*) FROM (VALUES ('Straße'), (NULL), ('x'), "
+                                            "('STRASSE'), ('ÉstraSSe')) WHERE UPPER_CONTAINS(column1, ?)")));
+    q.addBindValue(QString::fromUtf8("straß"));
+    ASSERT_TRUE(q.exec() && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3);
 }
 
 TEST_F(DbWindowLogic, KindFiltersTestSetsOfKinds)
