@@ -109,6 +109,8 @@ bool init(int device, quint32 freq, quint32 flags)
     std::lock_guard dm(layer.deviceMutex);
     if (LayerLock::heldByThisThread())
         return fail(ErrIllegalParam); // not from a mix-time callback
+    std::unique_ptr<Device> dev;
+    quint32 bufferMs = 0;
     {
         LayerLock lock;
         // Numbers past the list are outputs that are not plugged in: they
@@ -119,14 +121,17 @@ bool init(int device, quint32 freq, quint32 flags)
             return fail(ErrAlready);
         if (freq == 0 || freq > 384000)
             return fail(ErrIllegalParam);
+        // Mix-time callbacks hand their work to the sync thread: it runs from
+        // the first device on (started here, never on a render thread).
+        layer.dispatcher.ensureRunning();
+        dev = layer.planDevice(device, freq, flags);
+        bufferMs = layer.bufferMs;
     }
     // Opening a sound-system output may block for a while: the render
-    // threads of other devices keep running meanwhile.
+    // threads of other devices and API calls keep running meanwhile.
+    const OpenedOutput opened = openOutput(*dev, bufferMs);
     LayerLock lock;
-    // Mix-time callbacks hand their work to the sync thread: it runs from
-    // the first device on (started here, never on a render thread).
-    layer.dispatcher.ensureRunning();
-    layer.openDevice(device, freq, flags);
+    layer.installDevice(std::move(dev), opened);
     if (layer.current < 0)
         layer.current = device;
     return ok();
@@ -190,9 +195,9 @@ bool setConfig(quint32 option, quint32 value)
         return fail(ErrIllegalParam);
     std::lock_guard dm(layer.deviceMutex);
     std::vector<Device *> restart;
+    const quint32 ms = std::clamp<quint32>(value, 10, 5000);
     {
         LayerLock lock;
-        const quint32 ms = std::clamp<quint32>(value, 10, 5000);
         if (ms == layer.bufferMs)
             return ok();
         layer.bufferMs = ms;
@@ -200,16 +205,14 @@ bool setConfig(quint32 option, quint32 value)
             if (d->backend == Device::Backend::PortAudio)
                 restart.push_back(d.get());
     }
-    // The new buffer takes effect at once: reopen the sound-system outputs.
+    // The new buffer takes effect at once: reopen the sound-system outputs
+    // (the open without the layer lock; the device's number, rate and
+    // output index do not change while it is open).
     for (Device *d : restart) {
         layer.stopDevice(*d);
+        const OpenedOutput opened = openOutput(*d, ms);
         LayerLock lock;
-        layer.startDevice(*d);
-        if (!d->pa) {
-            d->backend = layer.manual ? Device::Backend::ManualClock : Device::Backend::Clock;
-            d->fellBack = true;
-            layer.startDevice(*d);
-        }
+        layer.startDevice(*d, opened);
     }
     return ok();
 }
