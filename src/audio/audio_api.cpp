@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace audio {
 
@@ -51,6 +52,17 @@ Channel *find(AudioHandle h)
     return c;
 }
 
+// Runs `fn` on the channel of `h` under the layer's lock and returns its
+// result; `bad`, with ErrHandle, when `h` is no live stream.
+template <typename Fn>
+std::invoke_result_t<Fn, Channel &> withChannel(AudioHandle h, std::invoke_result_t<Fn, Channel &> bad,
+                                                Fn &&fn)
+{
+    LayerLock lock;
+    Channel *c = find(h);
+    return c ? fn(*c) : bad;
+}
+
 AudioHandle createDecoded(const QString &path, std::unique_ptr<ByteInput> input, quint32 flags,
                           std::function<void()> onClose)
 {
@@ -82,13 +94,11 @@ AudioHandle registerStream(std::unique_ptr<StreamSource> source, quint32 flags)
 
 bool withSource(AudioHandle handle, const std::function<void(StreamSource &)> &fn)
 {
-    LayerLock lock;
-    Channel *c = find(handle);
-    if (!c)
-        return false;
-    setError(ErrOk);
-    fn(*c->source);
-    return true;
+    return withChannel(handle, false, [&](Channel &c) -> bool {
+        setError(ErrOk);
+        fn(*c.source);
+        return true;
+    });
 }
 
 // --- Devices -----------------------------------------------------------
@@ -99,6 +109,8 @@ bool init(int device, quint32 freq, quint32 flags)
     std::lock_guard dm(layer.deviceMutex);
     if (LayerLock::heldByThisThread())
         return fail(ErrIllegalParam); // not from a mix-time callback
+    std::unique_ptr<Device> dev;
+    quint32 bufferMs = 0;
     {
         LayerLock lock;
         // Numbers past the list are outputs that are not plugged in: they
@@ -109,14 +121,17 @@ bool init(int device, quint32 freq, quint32 flags)
             return fail(ErrAlready);
         if (freq == 0 || freq > 384000)
             return fail(ErrIllegalParam);
+        // Mix-time callbacks hand their work to the sync thread: it runs from
+        // the first device on (started here, never on a render thread).
+        layer.dispatcher.ensureRunning();
+        dev = layer.planDevice(device, freq, flags);
+        bufferMs = layer.bufferMs;
     }
     // Opening a sound-system output may block for a while: the render
-    // threads of other devices keep running meanwhile.
+    // threads of other devices and API calls keep running meanwhile.
+    const OpenedOutput opened = openOutput(*dev, bufferMs);
     LayerLock lock;
-    // Mix-time callbacks hand their work to the sync thread: it runs from
-    // the first device on (started here, never on a render thread).
-    layer.dispatcher.ensureRunning();
-    layer.openDevice(device, freq, flags);
+    layer.installDevice(std::move(dev), opened);
     if (layer.current < 0)
         layer.current = device;
     return ok();
@@ -180,9 +195,9 @@ bool setConfig(quint32 option, quint32 value)
         return fail(ErrIllegalParam);
     std::lock_guard dm(layer.deviceMutex);
     std::vector<Device *> restart;
+    const quint32 ms = std::clamp<quint32>(value, 10, 5000);
     {
         LayerLock lock;
-        const quint32 ms = std::clamp<quint32>(value, 10, 5000);
         if (ms == layer.bufferMs)
             return ok();
         layer.bufferMs = ms;
@@ -190,16 +205,14 @@ bool setConfig(quint32 option, quint32 value)
             if (d->backend == Device::Backend::PortAudio)
                 restart.push_back(d.get());
     }
-    // The new buffer takes effect at once: reopen the sound-system outputs.
+    // The new buffer takes effect at once: reopen the sound-system outputs
+    // (the open without the layer lock; the device's number, rate and
+    // output index do not change while it is open).
     for (Device *d : restart) {
         layer.stopDevice(*d);
+        const OpenedOutput opened = openOutput(*d, ms);
         LayerLock lock;
-        layer.startDevice(*d);
-        if (!d->pa) {
-            d->backend = layer.manual ? Device::Backend::ManualClock : Device::Backend::Clock;
-            d->fellBack = true;
-            layer.startDevice(*d);
-        }
+        layer.startDevice(*d, opened);
     }
     return ok();
 }
@@ -260,28 +273,24 @@ float volume()
 
 bool channelSetDevice(AudioHandle h, int device)
 {
-    LayerLock lock;
-    Layer &layer = Layer::get();
-    Channel *c = find(h);
-    if (!c)
-        return false;
-    if (c->isDecode())
-        return fail(ErrDecode);
-    if (!layer.devices.count(device))
-        return fail(ErrInit); // stays where it is
-    if (c->device != device)
-        layer.attach(c, device);
-    return ok();
+    return withChannel(h, false, [&](Channel &c) -> bool {
+        Layer &layer = Layer::get();
+        if (c.isDecode())
+            return fail(ErrDecode);
+        if (!layer.devices.count(device))
+            return fail(ErrInit); // stays where it is
+        if (c.device != device)
+            layer.attach(&c, device);
+        return ok();
+    });
 }
 
 int channelGetDevice(AudioHandle h)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return -1;
-    setError(ErrOk);
-    return c->isDecode() ? 0 : c->device;
+    return withChannel(h, -1, [&](Channel &c) -> int {
+        setError(ErrOk);
+        return c.isDecode() ? 0 : c.device;
+    });
 }
 
 bool deviceFellBack(int device)
@@ -323,12 +332,10 @@ AudioHandle streamCreateFileUser(quint32 system, quint32 flags, const FileProcs 
 
 bool streamFree(AudioHandle h)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return false;
-    Layer::get().freeChannel(c);
-    return ok();
+    return withChannel(h, false, [&](Channel &c) -> bool {
+        Layer::get().freeChannel(&c);
+        return ok();
+    });
 }
 
 AudioHandle tempoCreate(AudioHandle source, quint32 flags)
@@ -355,369 +362,331 @@ AudioHandle tempoCreate(AudioHandle source, quint32 flags)
 
 AudioHandle tempoGetSource(AudioHandle tempo)
 {
-    LayerLock lock;
-    Channel *c = find(tempo);
-    if (!c)
-        return 0;
-    auto *t = dynamic_cast<TempoSource *>(c->source.get());
-    if (!t) {
-        setError(ErrIllegalType);
-        return 0;
-    }
-    setError(ErrOk);
-    return t->sourceHandle();
+    return withChannel(tempo, 0, [&](Channel &c) -> AudioHandle {
+        auto *t = dynamic_cast<TempoSource *>(c.source.get());
+        if (!t) {
+            setError(ErrIllegalType);
+            return 0;
+        }
+        setError(ErrOk);
+        return t->sourceHandle();
+    });
 }
 
 // --- Channels ----------------------------------------------------------
 
 bool channelPlay(AudioHandle h, bool restart)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return false;
-    if (c->isDecode())
-        return fail(ErrDecode);
-    if (c->device < 0 || !Layer::get().devices.count(c->device))
-        return fail(ErrInit);
-    if (restart || c->ended) {
-        if (!c->seekFrames(0))
-            return fail(ErrPosition);
-    }
-    c->drainFrame = -1;
-    Device &d = *Layer::get().devices.at(c->device);
-    if (c->state != StatePlaying && d.backend == Device::Backend::Clock)
-        d.playStarted.store(true);
-    c->state = StatePlaying;
-    c->autoFreeQueued = false;
-    return ok();
+    return withChannel(h, false, [&](Channel &c) -> bool {
+        if (c.isDecode())
+            return fail(ErrDecode);
+        if (c.device < 0 || !Layer::get().devices.count(c.device))
+            return fail(ErrInit);
+        if (restart || c.ended) {
+            if (!c.seekFrames(0))
+                return fail(ErrPosition);
+        }
+        c.drainFrame = -1;
+        Device &d = *Layer::get().devices.at(c.device);
+        if (c.state != StatePlaying && d.backend == Device::Backend::Clock)
+            d.playStarted.store(true);
+        c.state = StatePlaying;
+        c.autoFreeQueued = false;
+        return ok();
+    });
 }
 
 bool channelPause(AudioHandle h)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return false;
-    if (c->isDecode())
-        return fail(ErrDecode);
-    if (c->state != StatePlaying)
-        return fail(ErrNotPlaying);
-    c->state = StatePaused;
-    return ok();
+    return withChannel(h, false, [&](Channel &c) -> bool {
+        if (c.isDecode())
+            return fail(ErrDecode);
+        if (c.state != StatePlaying)
+            return fail(ErrNotPlaying);
+        c.state = StatePaused;
+        return ok();
+    });
 }
 
 bool channelStop(AudioHandle h)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return false;
-    if (c->isDecode())
-        return fail(ErrDecode);
-    c->state = StateStopped;
-    c->drainFrame = -1;
-    c->level = 0;
-    if (c->flags & StreamAutoFree)
-        Layer::get().queueAutoFree(c);
-    return ok();
+    return withChannel(h, false, [&](Channel &c) -> bool {
+        if (c.isDecode())
+            return fail(ErrDecode);
+        c.state = StateStopped;
+        c.drainFrame = -1;
+        c.level = 0;
+        if (c.flags & StreamAutoFree)
+            Layer::get().queueAutoFree(&c);
+        return ok();
+    });
 }
 
 int channelIsActive(AudioHandle h)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return StateStopped;
-    setError(ErrOk);
-    if (c->isDecode())
-        return c->ended ? StateStopped : StatePlaying;
-    // Drained at the feed, it plays until its last sound leaves the output.
-    if (c->state == StateStopped && c->drainFrame >= 0) {
-        const Device *d = heardDevice(c);
-        if (d && d->heardFrame() < static_cast<double>(c->drainFrame))
-            return StatePlaying;
-    }
-    return c->state;
+    return withChannel(h, StateStopped, [&](Channel &c) -> int {
+        setError(ErrOk);
+        if (c.isDecode())
+            return c.ended ? StateStopped : StatePlaying;
+        // Drained at the feed, it plays until its last sound leaves the output.
+        if (c.state == StateStopped && c.drainFrame >= 0) {
+            const Device *d = heardDevice(&c);
+            if (d && d->heardFrame() < static_cast<double>(c.drainFrame))
+                return StatePlaying;
+        }
+        return c.state;
+    });
 }
 
 qint64 channelFlags(AudioHandle h, quint32 flags, quint32 mask)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return -1;
-    const quint32 changeable = (StreamLoop | StreamAutoFree) & mask;
-    c->flags = (c->flags & ~changeable) | (flags & changeable);
-    setError(ErrOk);
-    return c->flags;
+    return withChannel(h, -1, [&](Channel &c) -> qint64 {
+        const quint32 changeable = (StreamLoop | StreamAutoFree) & mask;
+        c.flags = (c.flags & ~changeable) | (flags & changeable);
+        setError(ErrOk);
+        return c.flags;
+    });
 }
 
 qint64 channelGetPosition(AudioHandle h, quint32 mode)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return -1;
-    mode &= ~PosScan;
-    // On a sound-system output: the position of the sound leaving it now.
-    // A mix-time callback works on the sound being mixed: it reads that.
-    const Device *d = isRendering() ? nullptr : heardDevice(c);
-    if (d) {
-        qint64 frames = 0;
-        qint64 tick = -1;
-        if (c->heardAt(d->heardFrame(), frames, tick)) {
-            if (mode == PosByte) {
-                setError(ErrOk);
-                return frames * c->blockAlign();
-            }
-            if (mode == PosMidiTick && tick >= 0) {
-                setError(ErrOk);
-                return tick;
+    return withChannel(h, -1, [&](Channel &c) -> qint64 {
+        mode &= ~PosScan;
+        // On a sound-system output: the position of the sound leaving it now.
+        // A mix-time callback works on the sound being mixed: it reads that.
+        const Device *d = isRendering() ? nullptr : heardDevice(&c);
+        if (d) {
+            qint64 frames = 0;
+            qint64 tick = -1;
+            if (c.heardAt(d->heardFrame(), frames, tick)) {
+                if (mode == PosByte) {
+                    setError(ErrOk);
+                    return frames * c.blockAlign();
+                }
+                if (mode == PosMidiTick && tick >= 0) {
+                    setError(ErrOk);
+                    return tick;
+                }
             }
         }
-    }
-    if (mode == PosByte) {
+        if (mode == PosByte) {
+            setError(ErrOk);
+            return c.positionFrames() * c.blockAlign();
+        }
+        qint64 pos = 0;
+        if (!c.source->getPosition(mode, pos)) {
+            setError(ErrNotAvailable);
+            return -1;
+        }
         setError(ErrOk);
-        return c->positionFrames() * c->blockAlign();
-    }
-    qint64 pos = 0;
-    if (!c->source->getPosition(mode, pos)) {
-        setError(ErrNotAvailable);
-        return -1;
-    }
-    setError(ErrOk);
-    return pos;
+        return pos;
+    });
 }
 
 bool channelSetPosition(AudioHandle h, qint64 pos, quint32 mode)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return false;
-    mode &= ~PosScan;
-    if (mode == PosByte) {
-        if (pos < 0)
-            return fail(ErrPosition);
-        if (!c->seekFrames(pos / c->blockAlign()))
-            return fail(ErrPosition);
+    return withChannel(h, false, [&](Channel &c) -> bool {
+        mode &= ~PosScan;
+        if (mode == PosByte) {
+            if (pos < 0)
+                return fail(ErrPosition);
+            if (!c.seekFrames(pos / c.blockAlign()))
+                return fail(ErrPosition);
+            return ok();
+        }
+        if (!c.source->setPosition(mode, pos))
+            return fail(ErrNotAvailable);
+        c.ended = false;
+        c.clearHeard();
         return ok();
-    }
-    if (!c->source->setPosition(mode, pos))
-        return fail(ErrNotAvailable);
-    c->ended = false;
-    c->clearHeard();
-    return ok();
+    });
 }
 
 qint64 channelGetLength(AudioHandle h, quint32 mode)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return -1;
-    mode &= ~PosScan;
-    qint64 len = -1;
-    if (mode == PosByte) {
-        const qint64 frames = c->source->lengthFrames();
-        if (frames >= 0)
-            len = frames * c->blockAlign();
-    } else if (!c->source->getLength(mode, len)) {
-        len = -1;
-    }
-    setError(len < 0 ? ErrNotAvailable : ErrOk);
-    return len;
+    return withChannel(h, -1, [&](Channel &c) -> qint64 {
+        mode &= ~PosScan;
+        qint64 len = -1;
+        if (mode == PosByte) {
+            const qint64 frames = c.source->lengthFrames();
+            if (frames >= 0)
+                len = frames * c.blockAlign();
+        } else if (!c.source->getLength(mode, len)) {
+            len = -1;
+        }
+        setError(len < 0 ? ErrNotAvailable : ErrOk);
+        return len;
+    });
 }
 
 double channelBytes2Seconds(AudioHandle h, qint64 bytes)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return -1.0;
-    if (bytes < 0) {
-        setError(ErrIllegalParam);
-        return -1.0;
-    }
-    setError(ErrOk);
-    return static_cast<double>(bytes / c->blockAlign()) / c->rate();
+    return withChannel(h, -1.0, [&](Channel &c) -> double {
+        if (bytes < 0) {
+            setError(ErrIllegalParam);
+            return -1.0;
+        }
+        setError(ErrOk);
+        return static_cast<double>(bytes / c.blockAlign()) / c.rate();
+    });
 }
 
 qint64 channelSeconds2Bytes(AudioHandle h, double seconds)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return -1;
-    if (!std::isfinite(seconds) || seconds < 0) {
-        setError(ErrIllegalParam);
-        return -1;
-    }
-    setError(ErrOk);
-    return static_cast<qint64>(std::floor(seconds * c->rate() + 1e-9)) * c->blockAlign();
+    return withChannel(h, -1, [&](Channel &c) -> qint64 {
+        if (!std::isfinite(seconds) || seconds < 0) {
+            setError(ErrIllegalParam);
+            return -1;
+        }
+        setError(ErrOk);
+        return static_cast<qint64>(std::floor(seconds * c.rate() + 1e-9)) * c.blockAlign();
+    });
 }
 
 bool channelGetAttribute(AudioHandle h, quint32 attrib, float &value)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return false;
-    return c->getAttribute(attrib, value) ? ok() : fail(ErrIllegalType);
+    return withChannel(h, false, [&](Channel &c) -> bool {
+        return c.getAttribute(attrib, value) ? ok() : fail(ErrIllegalType);
+    });
 }
 
 bool channelSetAttribute(AudioHandle h, quint32 attrib, float value)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return false;
-    if (!std::isfinite(value))
-        return fail(ErrIllegalParam);
-    // Setting an attribute ends its slide.
-    for (Slide &s : c->slides)
-        if (s.active && s.attrib == attrib)
-            s.active = false;
-    return c->setAttribute(attrib, value) ? ok() : fail(ErrIllegalType);
+    return withChannel(h, false, [&](Channel &c) -> bool {
+        if (!std::isfinite(value))
+            return fail(ErrIllegalParam);
+        // Setting an attribute ends its slide.
+        for (Slide &s : c.slides)
+            if (s.active && s.attrib == attrib)
+                s.active = false;
+        return c.setAttribute(attrib, value) ? ok() : fail(ErrIllegalType);
+    });
 }
 
 bool channelSlideAttribute(AudioHandle h, quint32 attrib, float value, quint32 ms)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return false;
-    if (!std::isfinite(value))
-        return fail(ErrIllegalParam);
-    return c->slideAttribute(attrib, value, ms) ? ok() : fail(ErrIllegalType);
+    return withChannel(h, false, [&](Channel &c) -> bool {
+        if (!std::isfinite(value))
+            return fail(ErrIllegalParam);
+        return c.slideAttribute(attrib, value, ms) ? ok() : fail(ErrIllegalType);
+    });
 }
 
 bool channelIsSliding(AudioHandle h, quint32 attrib)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return false;
-    setError(ErrOk);
-    return c->isSliding(attrib);
+    return withChannel(h, false, [&](Channel &c) -> bool {
+        setError(ErrOk);
+        return c.isSliding(attrib);
+    });
 }
 
 quint32 channelGetLevel(AudioHandle h)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return 0xFFFFFFFF;
-    if (!c->isDecode() && c->state != StatePlaying) {
-        setError(ErrNotPlaying);
-        return 0;
-    }
-    setError(ErrOk);
-    return c->level;
+    return withChannel(h, 0xFFFFFFFF, [&](Channel &c) -> quint32 {
+        if (!c.isDecode() && c.state != StatePlaying) {
+            setError(ErrNotPlaying);
+            return 0;
+        }
+        setError(ErrOk);
+        return c.level;
+    });
 }
 
 qint64 channelGetData(AudioHandle h, void *buffer, quint32 length)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return -1;
-    const bool asFloat = (length & DataFloat) || (c->flags & StreamFloat);
-    const int sampleBytes = asFloat ? 4 : 2;
-    const int frameBytes = sampleBytes * c->chans();
-    const int frames = static_cast<int>((length & ~DataFloat) / frameBytes);
-    if (!buffer || frames <= 0) {
-        setError(buffer ? ErrOk : ErrIllegalParam);
-        return buffer ? 0 : -1;
-    }
-    std::vector<float> tmp(static_cast<size_t>(std::min(frames, 8192)) * c->chans());
-    int done = 0;
-    float peakL = 0, peakR = 0;
-    auto *bytes = static_cast<char *>(buffer);
-    while (done < frames) {
-        const int want = std::min(frames - done, 8192);
-        int got = 0;
-        if (c->isDecode()) {
-            got = c->pull(tmp.data(), want);
-            c->advanceSlides(got * 1000.0 / c->rate());
-        } else {
-            got = c->recentSamples(tmp.data(), want);
+    return withChannel(h, -1, [&](Channel &c) -> qint64 {
+        const bool asFloat = (length & DataFloat) || (c.flags & StreamFloat);
+        const int sampleBytes = asFloat ? 4 : 2;
+        const int frameBytes = sampleBytes * c.chans();
+        const int frames = static_cast<int>((length & ~DataFloat) / frameBytes);
+        if (!buffer || frames <= 0) {
+            setError(buffer ? ErrOk : ErrIllegalParam);
+            return buffer ? 0 : -1;
         }
-        for (int i = 0; i < got * c->chans(); ++i) {
-            const float v = tmp[i];
-            if ((i % c->chans()) == 0)
-                peakL = std::max(peakL, std::fabs(v));
-            else
-                peakR = std::max(peakR, std::fabs(v));
-            if (asFloat) {
-                std::memcpy(bytes + (static_cast<size_t>(done) * c->chans() + i) * 4, &v, 4);
+        std::vector<float> tmp(static_cast<size_t>(std::min(frames, 8192)) * c.chans());
+        int done = 0;
+        float peakL = 0, peakR = 0;
+        auto *bytes = static_cast<char *>(buffer);
+        while (done < frames) {
+            const int want = std::min(frames - done, 8192);
+            int got = 0;
+            if (c.isDecode()) {
+                got = c.pull(tmp.data(), want);
+                c.advanceSlides(got * 1000.0 / c.rate());
             } else {
-                const float s = std::clamp(v * 32768.0f, -32768.0f, 32767.0f);
-                const qint16 q = static_cast<qint16>(std::lrint(s));
-                std::memcpy(bytes + (static_cast<size_t>(done) * c->chans() + i) * 2, &q, 2);
+                got = c.recentSamples(tmp.data(), want);
             }
+            for (int i = 0; i < got * c.chans(); ++i) {
+                const float v = tmp[i];
+                if ((i % c.chans()) == 0)
+                    peakL = std::max(peakL, std::fabs(v));
+                else
+                    peakR = std::max(peakR, std::fabs(v));
+                if (asFloat) {
+                    std::memcpy(bytes + (static_cast<size_t>(done) * c.chans() + i) * 4, &v, 4);
+                } else {
+                    const float s = std::clamp(v * 32768.0f, -32768.0f, 32767.0f);
+                    const qint16 q = static_cast<qint16>(std::lrint(s));
+                    std::memcpy(bytes + (static_cast<size_t>(done) * c.chans() + i) * 2, &q, 2);
+                }
+            }
+            done += got;
+            if (got < want)
+                break;
         }
-        done += got;
-        if (got < want)
-            break;
-    }
-    if (c->isDecode()) {
-        if (c->chans() == 1)
-            peakR = peakL;
-        c->level = static_cast<quint32>(std::min(1.0f, peakL) * 32768) |
-                   (static_cast<quint32>(std::min(1.0f, peakR) * 32768) << 16);
-        Layer::get().freeDeferred();
-    }
-    if (done == 0 && c->isDecode()) {
-        setError(ErrEnded);
-        return -1;
-    }
-    setError(ErrOk);
-    return static_cast<qint64>(done) * frameBytes;
+        if (c.isDecode()) {
+            if (c.chans() == 1)
+                peakR = peakL;
+            c.level = static_cast<quint32>(std::min(1.0f, peakL) * 32768) |
+                      (static_cast<quint32>(std::min(1.0f, peakR) * 32768) << 16);
+            Layer::get().freeDeferred();
+        }
+        if (done == 0 && c.isDecode()) {
+            setError(ErrEnded);
+            return -1;
+        }
+        setError(ErrOk);
+        return static_cast<qint64>(done) * frameBytes;
+    });
 }
 
 bool channelGetInfo(AudioHandle h, ChannelInfo &info)
 {
-    LayerLock lock;
-    Channel *c = find(h);
-    if (!c)
-        return false;
-    info.freq = static_cast<quint32>(c->rate());
-    info.chans = static_cast<quint32>(c->chans());
-    info.flags = c->flags;
-    info.origres = c->source->originalBits();
-    info.typeName = c->source->typeName();
-    info.filename = c->source->fileName();
-    return ok();
+    return withChannel(h, false, [&](Channel &c) -> bool {
+        info.freq = static_cast<quint32>(c.rate());
+        info.chans = static_cast<quint32>(c.chans());
+        info.flags = c.flags;
+        info.origres = c.source->originalBits();
+        info.typeName = c.source->typeName();
+        info.filename = c.source->fileName();
+        return ok();
+    });
 }
 
 // --- Syncs and effects -------------------------------------------------
 
 AudioHandle channelSetSync(AudioHandle h, quint32 type, quint64 param, SyncProc proc, void *user)
 {
-    LayerLock lock;
-    Layer &layer = Layer::get();
-    Channel *c = find(h);
-    if (!c)
-        return 0;
-    const quint32 kind = type & SyncKindMask;
-    if (!proc || (kind != SyncEnd && kind != SyncSlide && !c->source->supportsSync(kind))) {
-        setError(proc ? ErrIllegalType : ErrIllegalParam);
-        return 0;
-    }
-    layer.compact(c);
-    const AudioHandle s = layer.newHandle();
-    if (!s) {
-        setError(ErrMemory);
-        return 0;
-    }
-    if (!(type & SyncMixtime))
-        layer.dispatcher.ensureRunning();
-    c->addSync(s, type, param, proc, user);
-    layer.syncIndex[s] = h;
-    setError(ErrOk);
-    return s;
+    return withChannel(h, 0, [&](Channel &c) -> AudioHandle {
+        Layer &layer = Layer::get();
+        const quint32 kind = type & SyncKindMask;
+        if (!proc || (kind != SyncEnd && kind != SyncSlide && !c.source->supportsSync(kind))) {
+            setError(proc ? ErrIllegalType : ErrIllegalParam);
+            return 0;
+        }
+        layer.compact(&c);
+        const AudioHandle s = layer.newHandle();
+        if (!s) {
+            setError(ErrMemory);
+            return 0;
+        }
+        if (!(type & SyncMixtime))
+            layer.dispatcher.ensureRunning();
+        c.addSync(s, type, param, proc, user);
+        layer.syncIndex[s] = h;
+        setError(ErrOk);
+        return s;
+    });
 }
 
 bool channelSetSyncParam(AudioHandle sync, quint64 param)
@@ -751,58 +720,52 @@ bool deferToSyncThread(SyncProc proc, AudioHandle channel, quint32 data, void *u
 
 bool channelRemoveSync(AudioHandle h, AudioHandle sync)
 {
-    LayerLock lock;
-    Layer &layer = Layer::get();
-    Channel *c = find(h);
-    if (!c)
-        return false;
-    auto it = layer.syncIndex.find(sync);
-    if (it == layer.syncIndex.end() || it->second != h || !c->removeSync(sync))
-        return fail(ErrHandle);
-    layer.syncIndex.erase(it);
-    layer.compact(c);
-    return ok();
+    return withChannel(h, false, [&](Channel &c) -> bool {
+        Layer &layer = Layer::get();
+        auto it = layer.syncIndex.find(sync);
+        if (it == layer.syncIndex.end() || it->second != h || !c.removeSync(sync))
+            return fail(ErrHandle);
+        layer.syncIndex.erase(it);
+        layer.compact(&c);
+        return ok();
+    });
 }
 
 AudioHandle channelSetFX(AudioHandle h, std::unique_ptr<AudioEffect> effect, int priority)
 {
-    LayerLock lock;
-    Layer &layer = Layer::get();
-    Channel *c = find(h);
-    if (!c)
-        return 0;
-    if (!effect) {
-        setError(ErrIllegalParam);
-        return 0;
-    }
-    const AudioHandle fx = layer.newHandle();
-    FxRecord r;
-    r.handle = fx;
-    r.priority = priority;
-    r.effect = std::move(effect);
-    auto pos =
-        std::find_if(c->fx.begin(), c->fx.end(), [&](const FxRecord &o) { return o.priority < priority; });
-    c->fx.insert(pos, std::move(r));
-    layer.fxIndex[fx] = h;
-    setError(ErrOk);
-    return fx;
+    return withChannel(h, 0, [&](Channel &c) -> AudioHandle {
+        Layer &layer = Layer::get();
+        if (!effect) {
+            setError(ErrIllegalParam);
+            return 0;
+        }
+        const AudioHandle fx = layer.newHandle();
+        FxRecord r;
+        r.handle = fx;
+        r.priority = priority;
+        r.effect = std::move(effect);
+        auto pos =
+            std::find_if(c.fx.begin(), c.fx.end(), [&](const FxRecord &o) { return o.priority < priority; });
+        c.fx.insert(pos, std::move(r));
+        layer.fxIndex[fx] = h;
+        setError(ErrOk);
+        return fx;
+    });
 }
 
 bool channelRemoveFX(AudioHandle h, AudioHandle fx)
 {
-    LayerLock lock;
-    Layer &layer = Layer::get();
-    Channel *c = find(h);
-    if (!c)
-        return false;
-    if (c->rendering)
-        return fail(ErrIllegalParam); // not from inside its own mix
-    auto it = std::find_if(c->fx.begin(), c->fx.end(), [&](const FxRecord &r) { return r.handle == fx; });
-    if (it == c->fx.end())
-        return fail(ErrHandle);
-    c->fx.erase(it);
-    layer.fxIndex.erase(fx);
-    return ok();
+    return withChannel(h, false, [&](Channel &c) -> bool {
+        Layer &layer = Layer::get();
+        if (c.rendering)
+            return fail(ErrIllegalParam); // not from inside its own mix
+        auto it = std::find_if(c.fx.begin(), c.fx.end(), [&](const FxRecord &r) { return r.handle == fx; });
+        if (it == c.fx.end())
+            return fail(ErrHandle);
+        c.fx.erase(it);
+        layer.fxIndex.erase(fx);
+        return ok();
+    });
 }
 
 bool fxSetParameters(AudioHandle fx, const std::any &params)

@@ -54,6 +54,7 @@ int periodFrames(quint32 rate, quint32 periodMs)
 
 namespace {
 thread_local int tRenderDepth = 0;
+thread_local bool tRenderThread = false;
 thread_local Device *tRenderDevice = nullptr;
 thread_local qint64 tChunkFrame = 0;
 
@@ -96,6 +97,11 @@ Device *renderingDevice()
 qint64 renderingChunkFrame()
 {
     return tChunkFrame;
+}
+
+bool onRenderThread()
+{
+    return tRenderThread;
 }
 
 thread_local int tSynthDepth = 0;
@@ -196,8 +202,10 @@ double Device::heardFrame() const
     const double since = std::max<qint64>(0, steadyNs() - at) * 1e-9;
     const double frame =
         std::min(static_cast<double>(written) - ahead + since * rate, static_cast<double>(written));
-    heardFloor = std::max(heardFloor, frame);
-    return heardFloor;
+    double floor = heardFloor.load(std::memory_order_relaxed);
+    while (frame > floor && !heardFloor.compare_exchange_weak(floor, frame, std::memory_order_relaxed)) {
+    }
+    return std::max(floor, frame);
 }
 
 void Device::noteWritten(qint64 frames, qint64 queued)
@@ -296,7 +304,7 @@ QString Layer::deviceName(int device)
     return outputNames.at(device - 2);
 }
 
-bool Layer::openDevice(int number, quint32 freq, quint32 flags)
+std::unique_ptr<Device> Layer::planDevice(int number, quint32 freq, quint32 flags)
 {
     auto d = std::make_unique<Device>();
     d->number = number;
@@ -333,64 +341,81 @@ bool Layer::openDevice(int number, quint32 freq, quint32 flags)
                     QStringLiteral("%1 did not open, playing on the clock").arg(number));
         }
     }
-    Device &dev = *d;
-    devices[number] = std::move(d);
-    startDevice(dev);
-    if (dev.backend == Device::Backend::PortAudio && !dev.pa) {
-        // The sound system refused it: play on the clock instead.
-        dev.backend = manual ? Device::Backend::ManualClock : Device::Backend::Clock;
-        dev.fellBack = true;
-        LogText(QStringLiteral("audio device"),
-                QStringLiteral("%1 failed to start, playing on the clock").arg(number));
-        startDevice(dev);
-    }
-    return true;
+    return d;
 }
 
-void Layer::startDevice(Device &d)
+OpenedOutput openOutput(const Device &d, quint32 bufferMs)
+{
+    OpenedOutput opened;
+    if (d.backend != Device::Backend::PortAudio)
+        return opened;
+    const PaDeviceInfo *info = Pa_GetDeviceInfo(d.paIndex);
+    PaStreamParameters out{};
+    out.device = d.paIndex;
+    out.channelCount = 2;
+    out.sampleFormat = paFloat32;
+    out.suggestedLatency = std::max(bufferMs / 1000.0, info ? info->defaultLowOutputLatency : 0.0);
+    PaStream *stream = nullptr;
+    PaError err = Pa_OpenStream(&stream, nullptr, &out, d.rate, paFramesPerBufferUnspecified, paNoFlag,
+                                nullptr, nullptr);
+    if (err == paNoError)
+        err = Pa_StartStream(stream);
+    if (err != paNoError) {
+        LogText(QStringLiteral("PortAudio"), QString::fromUtf8(Pa_GetErrorText(err)));
+        if (stream)
+            Pa_CloseStream(stream);
+        return opened;
+    }
+    opened.pa = stream;
+    const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream);
+    opened.latency = streamInfo ? std::max(0.0, streamInfo->outputLatency) : 0.0;
+    // Started and empty: the room to write is the whole buffer. What is
+    // queued there later is the delay before a written frame is heard (with
+    // a sound server, its stream buffer), which the latency the stream
+    // reports only approximates.
+    const long room = Pa_GetStreamWriteAvailable(stream);
+    opened.bufferFrames = room > 0 ? room : 0;
+    return opened;
+}
+
+void Layer::installDevice(std::unique_ptr<Device> dev, const OpenedOutput &opened)
+{
+    Device &d = *dev;
+    devices[d.number] = std::move(dev);
+    startDevice(d, opened);
+}
+
+void Layer::startDevice(Device &d, const OpenedOutput &opened)
 {
     d.stop = false;
     const int frames = periodFrames(d.rate, periodMs);
     d.block.assign(static_cast<size_t>(frames) * 2, 0.0f);
+    if (d.backend == Device::Backend::PortAudio && !opened.pa) {
+        // The sound system refused it: play on the clock instead.
+        d.backend = manual ? Device::Backend::ManualClock : Device::Backend::Clock;
+        d.fellBack = true;
+        LogText(QStringLiteral("audio device"),
+                QStringLiteral("%1 failed to start, playing on the clock").arg(d.number));
+    }
     if (d.backend == Device::Backend::ManualClock)
         return;
     if (d.backend == Device::Backend::PortAudio) {
-        const PaDeviceInfo *info = Pa_GetDeviceInfo(d.paIndex);
-        PaStreamParameters out{};
-        out.device = d.paIndex;
-        out.channelCount = 2;
-        out.sampleFormat = paFloat32;
-        out.suggestedLatency = std::max(bufferMs / 1000.0, info ? info->defaultLowOutputLatency : 0.0);
-        PaStream *stream = nullptr;
-        PaError err = Pa_OpenStream(&stream, nullptr, &out, d.rate, paFramesPerBufferUnspecified, paNoFlag,
-                                    nullptr, nullptr);
-        if (err == paNoError)
-            err = Pa_StartStream(stream);
-        if (err != paNoError) {
-            LogText(QStringLiteral("PortAudio"), QString::fromUtf8(Pa_GetErrorText(err)));
-            if (stream)
-                Pa_CloseStream(stream);
-            d.pa = nullptr;
-            return;
-        }
-        d.pa = stream;
-        const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream);
-        d.outputLatency = streamInfo ? std::max(0.0, streamInfo->outputLatency) : 0.0;
-        // Started and empty: the room to write is the whole buffer. What is
-        // queued there later is the delay before a written frame is heard
-        // (with a sound server, its stream buffer), which the latency the
-        // stream reports only approximates.
-        const long room = Pa_GetStreamWriteAvailable(stream);
-        d.bufferFrames = room > 0 ? room : 0;
+        d.pa = opened.pa;
+        d.outputLatency = opened.latency;
+        d.bufferFrames = opened.bufferFrames;
         d.writtenFrames.store(d.mixedFrames);
         d.writtenAtNs.store(steadyNs());
         d.queuedFrames.store(-1);
         d.heardFloor = 0;
-        d.thread = std::thread([this, &d, frames] { runSoundSystemOutput(d, frames); });
+        d.thread = std::thread([this, &d, frames] {
+            tRenderThread = true;
+            runSoundSystemOutput(d, frames);
+        });
         return;
     }
     const auto period = std::chrono::microseconds(static_cast<qint64>(frames) * 1000000 / d.rate);
     d.thread = std::thread([&d, frames, period] {
+        tRenderThread = true;
         auto next = std::chrono::steady_clock::now();
         while (!d.stop.load()) {
             bool idle = false;

@@ -7,6 +7,13 @@ namespace audio {
 namespace {
 thread_local int tLockDepth = 0;
 thread_local int tError = ErrOk;
+
+// Run on the sync thread for a render thread that retired a channel: the
+// release of the lock destroys what waits.
+void collectRetired(AudioHandle, AudioHandle, quint32, void *)
+{
+    LayerLock lock;
+}
 } // namespace
 
 void setError(int code)
@@ -26,12 +33,18 @@ LayerLock::LayerLock()
 
 LayerLock::~LayerLock()
 {
-    // Whatever the calls under the lock did (a play, a move to another
-    // device), a clock parked while its device was silent wakes for it.
-    if (tLockDepth == 1)
-        Layer::get().wakeParkedDevices();
+    Layer &layer = Layer::get();
+    // Destroyed once the lock is released, below.
+    std::vector<std::unique_ptr<Channel>> gone;
+    if (tLockDepth == 1) {
+        // Whatever the calls under the lock did (a play, a move to another
+        // device), a clock parked while its device was silent wakes for it.
+        layer.wakeParkedDevices();
+        if (!onRenderThread())
+            gone.swap(layer.retired);
+    }
     --tLockDepth;
-    Layer::get().lock.unlock();
+    layer.lock.unlock();
 }
 
 bool LayerLock::heldByThisThread()
@@ -172,8 +185,21 @@ void Layer::freeChannel(Channel *c)
         deferred.push_back(c);
         return;
     }
+    retire(c);
+}
+
+void Layer::retire(Channel *c)
+{
     detach(c);
-    channels.erase(c->handle);
+    auto it = channels.find(c->handle);
+    if (it == channels.end())
+        return;
+    retired.push_back(std::move(it->second));
+    channels.erase(it);
+    // A render thread does not destroy it: the sync thread's next release
+    // of the lock does.
+    if (onRenderThread())
+        dispatcher.push({0, 0, 0, &collectRetired, nullptr, false, false, true});
 }
 
 void Layer::freeDeferred()
@@ -183,10 +209,8 @@ void Layer::freeDeferred()
     auto keep = std::partition(deferred.begin(), deferred.end(), [](Channel *c) { return c->rendering; });
     now.assign(keep, deferred.end());
     deferred.erase(keep, deferred.end());
-    for (Channel *c : now) {
-        detach(c);
-        channels.erase(c->handle);
-    }
+    for (Channel *c : now)
+        retire(c);
 }
 
 void Layer::compact(Channel *c)

@@ -23,9 +23,31 @@
 // a callback hands it over with deferToSyncThread. The capture buffer of
 // setCapture (tests only) is the one thing that grows during a block.
 //
-// One wait remains on a render thread, bounded: the layer lock, which API
-// calls hold only briefly (they open, probe and parse files before they take
-// it). File streams do not read or decode inside the pull: each has a reader
+// What a render thread touches and how it reaches it:
+//   under the layer lock, once per block (the clock's loop, the sound-system
+//   output's loop) and when its output is lost: the device's channel list,
+//   every channel it mixes (state, flags, volume, pan, slides, syncs, effect
+//   slot, heard marks, level, resampler) and their sources (a tempo stream
+//   reads its decoding stream, a MIDI stream its channel taps, by handle
+//   through the table);
+//   without a lock: the syncs it holds until they are heard (its own ring;
+//   stopDevice() touches it only after joining the thread), the heard frame
+//   (atomics: writeSeq, writtenFrames, writtenAtNs, queuedFrames and the
+//   floor heardFloor), the sync thread's queue and the underrun counters
+//   (lock-free), and the file streams' rings (stream_reader.h).
+// API calls keep what may take long out of the lock, so the block's wait is
+// short: files are opened, probed and parsed before it is taken; a
+// sound-system output is opened without it (openOutput()); MIDI event and
+// mark lists are built from the song, which never changes, after it is
+// released; a freed channel is destroyed after it is released (retire()), and
+// never on a render thread.
+// What an API call still does under the lock, so a render thread may wait
+// for it: a seek of a file stream (and channelGetData on a decoding one)
+// waits for the stream's reader to answer; setting a MIDI stream's fonts
+// loads them into its synthesiser; a MIDI position set replays the song's
+// state up to there.
+//
+// File streams do not read or decode inside the pull: each has a reader
 // thread that decodes ahead into a lock-free ring (stream_reader.h), and the
 // pull only copies from it; a ring that runs dry plays silence for that
 // stream and counts it (dryBlockCount()). Tempo and key run on the render
@@ -283,13 +305,15 @@ public:
     void noteWritten(qint64 frames, qint64 queued);
     double outputLatency = 0; // seconds, as the sound system reports it
     // heardFrame() never goes back: the queued count moves in the sound
-    // system's steps, which would make positions jitter by a few ms.
-    mutable double heardFloor = 0;
+    // system's steps, which would make positions jitter by a few ms. Read by
+    // API calls under the layer lock and by the render thread without it.
+    mutable std::atomic<double> heardFloor{0};
     long bufferFrames = 0; // the output's buffer, measured when it starts empty
 
     // Syncs that are not mix-time, raised while this device mixed, wait here
-    // until their sound is heard, then go to the sync thread (render thread,
-    // layer lock held; allocation-free).
+    // until their sound is heard, then go to the sync thread. Only the
+    // device's render thread touches them (stopDevice() after joining it);
+    // allocation-free.
     bool holdSync(const SyncDispatcher::Event &e, double frame);
     void releaseHeldSyncs(double heard);
     struct HeldSync {
@@ -312,6 +336,17 @@ public:
     std::vector<float> block;
 };
 
+// A sound-system output opened and started, not yet given to a device.
+struct OpenedOutput {
+    PaStream *pa = nullptr; // null when it did not open (or the device is a clock)
+    double latency = 0;     // seconds, as the sound system reports it
+    long bufferFrames = 0;  // room in the started, empty output
+};
+
+// Opens the output of a device that plays on the sound system; may block for
+// a while, so it is called without the layer lock.
+OpenedOutput openOutput(const Device &d, quint32 bufferMs);
+
 class Layer {
 public:
     static Layer &get();
@@ -326,6 +361,13 @@ public:
     // Frees now, or after the current render when the channel is rendering.
     void freeChannel(Channel *c);
     void freeDeferred();
+    // Takes a freed channel off its device and out of the table. It is
+    // destroyed once the outermost layer lock of a thread other than a
+    // render thread is released: destroying one stops its reader, joins its
+    // loudness worker and runs the user's close callback, none of which
+    // belongs under the lock or on a render thread.
+    void retire(Channel *c);
+    std::vector<std::unique_ptr<Channel>> retired;
     void attach(Channel *c, int device);
     void detach(Channel *c);
     void compact(Channel *c);
@@ -334,8 +376,14 @@ public:
     void refreshCatalog();
     int deviceCount();
     QString deviceName(int device);
-    bool openDevice(int number, quint32 freq, quint32 flags);
-    void startDevice(Device &d);
+    // Opening a device is three steps, so that the sound system's open (which
+    // may block) runs without the layer lock: the device and its backend are
+    // chosen under the lock, the output is opened without it
+    // (openOutput()), and the device is installed and started under it (on
+    // the clock when the output did not open).
+    std::unique_ptr<Device> planDevice(int number, quint32 freq, quint32 flags);
+    void installDevice(std::unique_ptr<Device> d, const OpenedOutput &opened);
+    void startDevice(Device &d, const OpenedOutput &opened);
     // The render thread of a sound-system output (sound_system_output.cpp).
     void runSoundSystemOutput(Device &d, int frames);
     void stopDevice(Device &d);
@@ -393,5 +441,8 @@ int periodFrames(quint32 rate, quint32 periodMs);
 // the current chunk starts (nullptr outside Device::render).
 Device *renderingDevice();
 qint64 renderingChunkFrame();
+// True on the thread of an output device (clock or sound system), inside a
+// block or between blocks.
+bool onRenderThread();
 
 } // namespace audio

@@ -51,18 +51,16 @@ bool writeBlock(Device &d, int frames, bool &fed)
 // write that may block for a whole request of the sound server:
 // it sleeps until the next sync is due or room for the period is
 // expected, whichever comes first, and hands over what fell due.
+// The held syncs are this thread's own and the heard frame is read from
+// atomics: no lock is taken.
 void waitForRoomOrDueSync(Device &d, int frames, std::chrono::microseconds period)
 {
     for (;;) {
-        double dueIn = 0;
-        {
-            LayerLock lock;
-            const double heard = d.heardFrame();
-            d.releaseHeldSyncs(heard);
-            if (d.heldCount == 0)
-                break;
-            dueIn = (d.held[d.heldHead].frame - heard) / d.rate;
-        }
+        const double heard = d.heardFrame();
+        d.releaseHeldSyncs(heard);
+        if (d.heldCount == 0)
+            break;
+        const double dueIn = (d.held[d.heldHead].frame - heard) / d.rate;
         if (d.stop.load())
             break;
         const long room = Pa_GetStreamWriteAvailable(d.pa);

@@ -156,15 +156,31 @@ qint64 midiStreamGetEvent(AudioHandle stream, quint32 chan, quint32 event)
     return v;
 }
 
-int midiStreamGetEvents(AudioHandle stream, int track, quint32 filter, std::vector<MidiEvent> *out)
+namespace {
+
+// The song of a MIDI stream, read outside the layer's lock; false with the
+// error code set when `stream` is none.
+bool songOf(AudioHandle stream, MidiSource::SongView &song)
 {
     LayerLock lock;
     MidiSource *m = midiOf(stream);
     if (!m)
+        return false;
+    song = m->songView();
+    return true;
+}
+
+} // namespace
+
+int midiStreamGetEvents(AudioHandle stream, int track, quint32 filter, std::vector<MidiEvent> *out)
+{
+    // A song's list is long: built without the lock, the render threads go on.
+    MidiSource::SongView song;
+    if (!songOf(stream, song))
         return -1;
     if (out)
         out->clear();
-    const MidiSequence *seq = m->sequence();
+    const MidiSequence *seq = song.seq.get();
     if (!seq) {
         setError(ErrNotAvailable);
         return -1;
@@ -179,7 +195,7 @@ int midiStreamGetEvents(AudioHandle stream, int track, quint32 filter, std::vect
             continue;
         ++n;
         if (out)
-            out->push_back({e.type, e.param, e.chan, e.tick, m->bytesOfTick(e.tick)});
+            out->push_back({e.type, e.param, e.chan, e.tick, song.bytesOfTick(e.tick)});
     }
     setError(ErrOk);
     return n;
@@ -187,14 +203,13 @@ int midiStreamGetEvents(AudioHandle stream, int track, quint32 filter, std::vect
 
 int midiStreamGetMarks(AudioHandle stream, int track, quint32 type, std::vector<MidiMark> *out)
 {
-    LayerLock lock;
-    MidiSource *m = midiOf(stream);
-    if (!m)
+    MidiSource::SongView song;
+    if (!songOf(stream, song))
         return -1;
     if (out)
         out->clear();
     const quint32 kind = type & ~MidiMarkTick;
-    const MidiSequence *seq = m->sequence();
+    const MidiSequence *seq = song.seq.get();
     if (!seq || kind >= seq->marks.size() || kind == 1) {
         setError(seq ? ErrIllegalType : ErrNotAvailable);
         return -1;
@@ -205,7 +220,7 @@ int midiStreamGetMarks(AudioHandle stream, int track, quint32 type, std::vector<
             continue;
         ++n;
         if (out)
-            out->push_back({mk.track, (type & MidiMarkTick) ? mk.tick : m->bytesOfTick(mk.tick), mk.text});
+            out->push_back({mk.track, (type & MidiMarkTick) ? mk.tick : song.bytesOfTick(mk.tick), mk.text});
     }
     setError(ErrOk);
     return n;

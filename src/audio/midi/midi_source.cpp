@@ -401,9 +401,23 @@ qint64 MidiSource::eventValue(quint32 chan, quint32 type) const
 
 // --- Time ----------------------------------------------------------------
 
+namespace {
+// The frame of song time at `tick` of `seq` played at `rate`.
+double frameAt(const MidiSequence *seq, int rate, double tick)
+{
+    return seq ? seq->tempoMap.tickToMsExact(tick) * rate / 1000.0 : 0.0;
+}
+
+quint32 bytesAt(const MidiSequence *seq, int rate, int blockAlign, quint32 tick)
+{
+    const qint64 bytes = std::llround(frameAt(seq, rate, tick)) * blockAlign;
+    return static_cast<quint32>(std::min<qint64>(bytes, std::numeric_limits<quint32>::max()));
+}
+} // namespace
+
 double MidiSource::frameOfTick(double tick) const
 {
-    return seq_ ? seq_->tempoMap.tickToMsExact(tick) * rate_ / 1000.0 : 0.0;
+    return frameAt(seq_.get(), rate_, tick);
 }
 
 double MidiSource::tickOfFrame(double frame) const
@@ -435,8 +449,12 @@ quint32 MidiSource::fileTempoAt(double tick) const
 
 quint32 MidiSource::bytesOfTick(quint32 tick) const
 {
-    const qint64 bytes = std::llround(frameOfTick(tick)) * blockAlign();
-    return static_cast<quint32>(std::min<qint64>(bytes, std::numeric_limits<quint32>::max()));
+    return bytesAt(seq_.get(), rate_, blockAlign(), tick);
+}
+
+quint32 MidiSource::SongView::bytesOfTick(quint32 tick) const
+{
+    return bytesAt(seq.get(), rate, blockAlign, tick);
 }
 
 qint64 MidiSource::lengthFrames() const

@@ -74,6 +74,16 @@ public:
     int channelCount() const { return channels_; }
     // Bytes of the stream at a tick of the song.
     quint32 bytesOfTick(quint32 tick) const;
+    // The song and what turns its ticks into the stream's bytes, which never
+    // change: lists of its events and marks are read from it without the
+    // layer's lock.
+    struct SongView {
+        std::shared_ptr<const MidiSequence> seq; // null for a file-less stream
+        int rate = 0;
+        int blockAlign = 0;
+        quint32 bytesOfTick(quint32 tick) const;
+    };
+    SongView songView() const { return {seq_, rate_, blockAlign()}; }
     int blockAlign() const { return (flags_ & StreamFloat) ? 8 : 4; }
 
     void setFilter(MidiFilterProc proc, void *user, bool seeking);
