@@ -170,102 +170,111 @@ std::unique_ptr<ByteInput> fileRangeInput(const QString &path, quint64 offset, q
     return in;
 }
 
-std::unique_ptr<FileDecoder> FileDecoder::open(const QString &path, std::unique_ptr<ByteInput> input,
-                                               int &error)
-{
-    installFfmpegLog();
-    std::unique_ptr<FileDecoder> s(new FileDecoder);
-    s->path_ = path;
-    if (!input) {
-        const QFileInfo fi(path);
-        if (path.isEmpty() || !fi.isFile() || !fi.isReadable()) {
-            error = ErrFileOpen;
-            return nullptr;
-        }
-        if (fi.size() == 0) {
-            error = ErrFileForm;
-            return nullptr;
-        }
-    } else if (input->size() == 0) {
-        error = ErrFileForm;
-        return nullptr;
-    }
-    s->input_ = std::move(input);
+namespace {
 
-    InputOpenResult opened;
-    if (s->input_) {
-        auto *buf = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
-        s->avio_ =
-            avio_alloc_context(buf, kIoBufferSize, 0, s->input_.get(), &readPacket, nullptr, &seekPacket);
-        if (!s->avio_) {
-            av_free(buf);
-            error = ErrMemory;
-            return nullptr;
-        }
-        opened = openCustomInput(s->avio_, &s->fmt_);
-    } else {
-        opened = openLocalInput(path, &s->fmt_);
-    }
+// The input must hold something before FFmpeg is asked to read it.
+int emptyInputError(const QString &path, ByteInput *input)
+{
+    if (input)
+        return input->size() == 0 ? ErrFileForm : ErrOk;
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.isFile() || !fi.isReadable())
+        return ErrFileOpen;
+    return fi.size() == 0 ? ErrFileForm : ErrOk;
+}
+
+int openError(const InputOpenResult &opened)
+{
     switch (opened.failed) {
     case InputOpenResult::Call::None:
         break;
     case InputOpenResult::Call::Alloc:
-        error = ErrMemory;
-        return nullptr;
+        return ErrMemory;
     case InputOpenResult::Call::Open:
-        error =
-            (opened.error == AVERROR(ENOENT) || opened.error == AVERROR(EACCES)) ? ErrFileOpen : ErrFileForm;
-        return nullptr;
+        return (opened.error == AVERROR(ENOENT) || opened.error == AVERROR(EACCES)) ? ErrFileOpen
+                                                                                    : ErrFileForm;
     case InputOpenResult::Call::StreamInfo:
-        error = ErrFileForm;
-        return nullptr;
+        return ErrFileForm;
     }
-    const AVCodec *codec = nullptr;
-    s->streamIndex_ = av_find_best_stream(s->fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (s->streamIndex_ < 0) {
-        error = s->streamIndex_ == AVERROR_DECODER_NOT_FOUND ? ErrCodec : ErrFileForm;
+    return ErrOk;
+}
+
+} // namespace
+
+std::unique_ptr<FileDecoder> FileDecoder::open(const QString &path, std::unique_ptr<ByteInput> input,
+                                               int &error)
+{
+    installFfmpegLog();
+    error = emptyInputError(path, input.get());
+    if (error != ErrOk)
         return nullptr;
-    }
-    for (unsigned i = 0; i < s->fmt_->nb_streams; ++i)
-        if (static_cast<int>(i) != s->streamIndex_)
-            s->fmt_->streams[i]->discard = AVDISCARD_ALL;
-    AVStream *st = s->fmt_->streams[s->streamIndex_];
-    s->dec_ = avcodec_alloc_context3(codec);
-    if (!s->dec_ || avcodec_parameters_to_context(s->dec_, st->codecpar) < 0 ||
-        avcodec_open2(s->dec_, codec, nullptr) < 0) {
-        error = ErrCodec;
+    std::unique_ptr<FileDecoder> s(new FileDecoder);
+    s->path_ = path;
+    s->input_ = std::move(input);
+    error = s->openContainer();
+    if (error == ErrOk)
+        error = s->openAudioStream();
+    if (error == ErrOk)
+        error = s->decodeFirstFrame();
+    if (error != ErrOk)
         return nullptr;
-    }
-    s->rate_ = s->dec_->sample_rate;
-    const int inChannels = s->dec_->ch_layout.nb_channels;
-    if (s->rate_ <= 0 || inChannels <= 0) {
-        error = ErrFormat;
-        return nullptr;
-    }
-    s->outChannels_ = std::min(2, inChannels);
-    s->bits_ = s->dec_->bits_per_raw_sample > 0
-                   ? static_cast<quint32>(s->dec_->bits_per_raw_sample)
-                   : static_cast<quint32>(av_get_bytes_per_sample(s->dec_->sample_fmt) * 8);
-    s->typeName_ = QString::fromLatin1(s->fmt_->iformat->name).section(QLatin1Char(','), 0, 0);
-    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-        s->length_ = av_rescale_q(st->duration, st->time_base, AVRational{1, s->rate_});
-    else if (s->fmt_->duration != AV_NOPTS_VALUE && s->fmt_->duration > 0)
-        s->length_ = av_rescale(s->fmt_->duration, s->rate_, AV_TIME_BASE);
-    s->pkt_ = av_packet_alloc();
-    s->frame_ = av_frame_alloc();
-    if (!s->pkt_ || !s->frame_) {
-        error = ErrMemory;
-        return nullptr;
-    }
-    // The sound must decode: a broken or empty file fails here, not later.
-    while (s->pendingFrames_ == 0 && !s->eof_)
-        s->decodeMore();
-    if (s->pendingFrames_ == 0) {
-        error = ErrFileForm;
-        return nullptr;
-    }
-    error = ErrOk;
     return s;
+}
+
+int FileDecoder::openContainer()
+{
+    if (!input_)
+        return openError(openLocalInput(path_, &fmt_));
+    auto *buf = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
+    avio_ = avio_alloc_context(buf, kIoBufferSize, 0, input_.get(), &readPacket, nullptr, &seekPacket);
+    if (!avio_) {
+        av_free(buf);
+        return ErrMemory;
+    }
+    return openError(openCustomInput(avio_, &fmt_));
+}
+
+// Picks the best audio stream, opens its decoder and reads what the file says of the sound.
+int FileDecoder::openAudioStream()
+{
+    const AVCodec *codec = nullptr;
+    streamIndex_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (streamIndex_ < 0)
+        return streamIndex_ == AVERROR_DECODER_NOT_FOUND ? ErrCodec : ErrFileForm;
+    for (unsigned i = 0; i < fmt_->nb_streams; ++i)
+        if (static_cast<int>(i) != streamIndex_)
+            fmt_->streams[i]->discard = AVDISCARD_ALL;
+    AVStream *st = fmt_->streams[streamIndex_];
+    dec_ = avcodec_alloc_context3(codec);
+    if (!dec_ || avcodec_parameters_to_context(dec_, st->codecpar) < 0 ||
+        avcodec_open2(dec_, codec, nullptr) < 0)
+        return ErrCodec;
+    rate_ = dec_->sample_rate;
+    const int inChannels = dec_->ch_layout.nb_channels;
+    if (rate_ <= 0 || inChannels <= 0)
+        return ErrFormat;
+    outChannels_ = std::min(2, inChannels);
+    bits_ = dec_->bits_per_raw_sample > 0
+                ? static_cast<quint32>(dec_->bits_per_raw_sample)
+                : static_cast<quint32>(av_get_bytes_per_sample(dec_->sample_fmt) * 8);
+    typeName_ = QString::fromLatin1(fmt_->iformat->name).section(QLatin1Char(','), 0, 0);
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        length_ = av_rescale_q(st->duration, st->time_base, AVRational{1, rate_});
+    else if (fmt_->duration != AV_NOPTS_VALUE && fmt_->duration > 0)
+        length_ = av_rescale(fmt_->duration, rate_, AV_TIME_BASE);
+    return ErrOk;
+}
+
+// The sound must decode: a broken or empty file fails here, not later.
+int FileDecoder::decodeFirstFrame()
+{
+    pkt_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+    if (!pkt_ || !frame_)
+        return ErrMemory;
+    while (pendingFrames_ == 0 && !eof_)
+        decodeMore();
+    return pendingFrames_ == 0 ? ErrFileForm : ErrOk;
 }
 
 FileDecoder::~FileDecoder()

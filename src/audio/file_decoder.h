@@ -68,6 +68,9 @@ public:
 
 private:
     FileDecoder() = default;
+    int openContainer();
+    int openAudioStream();
+    int decodeFirstFrame();
     bool decodeMore();
     void convert(AVFrame *frame);
 

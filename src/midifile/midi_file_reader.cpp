@@ -100,6 +100,81 @@ void logTrackEnd(const QString &what, qsizetype pos)
     LogText(QStringLiteral("MIDI file"), what + QStringLiteral(" at ") + QString::number(pos));
 }
 
+// The status of the event at the cursor: its own status byte (taken) or the
+// running status. False when a data byte comes with no running status to use.
+bool readStatus(ByteCursor &in, quint8 &running, quint8 &status)
+{
+    if (status & 0x80) {
+        in.skip(1);
+        if (status < 0xF0)
+            running = status;
+        else if (status <= 0xF7)
+            running = 0;
+        return true;
+    }
+    if (running == 0) {
+        logTrackEnd(QStringLiteral("Status byte required for running status"), in.pos());
+        return false;
+    }
+    status = running;
+    return true;
+}
+
+enum class EventData {
+    Keep,       // an event for the track
+    Empty,      // a system exclusive packet without bytes: it takes time, nothing is stored
+    EndOfTrack, // the End-of-Track event
+    Cut,        // the data stopped inside the event
+};
+
+// The bytes after an event's status. A tempo event also goes to `tempos`;
+// `sysexOpen` says whether a system exclusive message waits for its next packet.
+EventData readEventData(ByteCursor &in, MFile2Events &ev, bool &sysexOpen, std::vector<TTempoData> &tempos)
+{
+    const quint8 status = ev.Event;
+    if (status < 0xF0) {
+        const quint8 kind = status & 0xF0;
+        if (!in.byte(ev.Data1))
+            return EventData::Cut;
+        if (kind != 0xC0 && kind != 0xD0 && !in.byte(ev.Data2))
+            return EventData::Cut;
+    } else if (status == 0xFF) {
+        quint32 length = 0;
+        if (!in.byte(ev.Data1) || !in.varLen(length) || !in.bytes(length, ev.Msg))
+            return EventData::Cut;
+        if (ev.Data1 == 0x2F)
+            return EventData::EndOfTrack;
+        if (ev.Data1 == 0x51 && ev.Msg.size() >= 3) {
+            const auto *m = reinterpret_cast<const uchar *>(ev.Msg.constData());
+            tempos.push_back({ev.Position, 0, (quint32(m[0]) << 16) | (quint32(m[1]) << 8) | m[2]});
+        }
+    } else if (status == 0xF0 || status == 0xF7) {
+        quint32 length = 0;
+        if (!in.varLen(length) || !in.bytes(length, ev.Msg))
+            return EventData::Cut;
+        if (length == 0)
+            return EventData::Empty;
+        const bool endsPacket = static_cast<quint8>(ev.Msg.back()) == 0xF7;
+        if (status == 0xF0)
+            sysexOpen = !endsPacket;
+        else if (endsPacket)
+            sysexOpen = false;
+    } else if (status == 0xF1 || status == 0xF3) {
+        if (!in.byte(ev.Data1))
+            return EventData::Cut;
+    } else if (status == 0xF2) {
+        if (!in.byte(ev.Data1) || !in.byte(ev.Data2))
+            return EventData::Cut;
+    }
+    return EventData::Keep;
+}
+
+quint32 addTicks(quint32 tick, quint32 delta)
+{
+    return delta > std::numeric_limits<quint32>::max() - tick ? std::numeric_limits<quint32>::max()
+                                                              : tick + delta;
+}
+
 TrackResult readTrack(ByteCursor &in, TMidiTrack &track, std::vector<TTempoData> &tempos)
 {
     TrackResult result;
@@ -119,69 +194,26 @@ TrackResult readTrack(ByteCursor &in, TMidiTrack &track, std::vector<TTempoData>
             logTrackEnd(QStringLiteral("system exclusive packet not continued"), in.pos());
             sysexOpen = false;
         }
-        if (status & 0x80) {
-            in.skip(1);
-            if (status < 0xF0)
-                running = status;
-            else if (status <= 0xF7)
-                running = 0;
-        } else if (running == 0) {
-            logTrackEnd(QStringLiteral("Status byte required for running status"), in.pos());
+        if (!readStatus(in, running, status)) {
             result.cut = true;
             return result;
-        } else {
-            status = running;
         }
-        const quint32 eventTick = delta > std::numeric_limits<quint32>::max() - tick
-                                      ? std::numeric_limits<quint32>::max()
-                                      : tick + delta;
-
         MFile2Events ev;
         ev.Event = status;
-        ev.Position = eventTick;
-        if (status < 0xF0) {
-            const quint8 kind = status & 0xF0;
-            if (!in.byte(ev.Data1))
-                break;
-            if (kind != 0xC0 && kind != 0xD0 && !in.byte(ev.Data2))
-                break;
-        } else if (status == 0xFF) {
-            quint32 length = 0;
-            if (!in.byte(ev.Data1) || !in.varLen(length) || !in.bytes(length, ev.Msg))
-                break;
-            if (ev.Data1 == 0x2F) {
-                track.FEndOfTrack = true;
-                track.AddEvent(std::move(ev));
-                result.endTick = tick; // the time before the End-of-Track event's delta
-                return result;
-            }
-            if (ev.Data1 == 0x51 && ev.Msg.size() >= 3) {
-                const auto *m = reinterpret_cast<const uchar *>(ev.Msg.constData());
-                tempos.push_back({eventTick, 0, (quint32(m[0]) << 16) | (quint32(m[1]) << 8) | m[2]});
-            }
-        } else if (status == 0xF0 || status == 0xF7) {
-            quint32 length = 0;
-            if (!in.varLen(length) || !in.bytes(length, ev.Msg))
-                break;
-            tick = eventTick;
-            result.endTick = tick;
-            if (length == 0)
-                continue; // nothing to store
-            const bool endsPacket = static_cast<quint8>(ev.Msg.back()) == 0xF7;
-            if (status == 0xF0)
-                sysexOpen = !endsPacket;
-            else if (endsPacket)
-                sysexOpen = false;
-        } else if (status == 0xF1 || status == 0xF3) {
-            if (!in.byte(ev.Data1))
-                break;
-        } else if (status == 0xF2) {
-            if (!in.byte(ev.Data1) || !in.byte(ev.Data2))
-                break;
+        ev.Position = addTicks(tick, delta);
+        const EventData got = readEventData(in, ev, sysexOpen, tempos);
+        if (got == EventData::Cut)
+            break;
+        if (got == EventData::EndOfTrack) {
+            track.FEndOfTrack = true;
+            track.AddEvent(std::move(ev));
+            result.endTick = tick; // the time before the End-of-Track event's delta
+            return result;
         }
-        tick = eventTick;
+        tick = ev.Position;
         result.endTick = tick;
-        track.AddEvent(std::move(ev));
+        if (got == EventData::Keep)
+            track.AddEvent(std::move(ev));
     }
     logTrackEnd(QStringLiteral("track data end inside an event"), in.pos());
     result.cut = true;

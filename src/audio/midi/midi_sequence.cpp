@@ -151,20 +151,19 @@ bool MidiSequence::translateSysEx(const QByteArray &msg, quint32 tick, quint16 t
     return false;
 }
 
-MidiSequence MidiSequence::fromFile(const TMidiFile2 &file)
-{
-    MidiSequence seq;
-    seq.tempoMap = file.tempoMap();
-    seq.ppqn = seq.tempoMap.ticksPerUnit();
-    seq.lengthTicks = file.playTicks();
+namespace {
 
-    // The table holds the tracks one after the other; a track ends at its
-    // end-of-track event or where the ticks start again.
-    struct Raw {
-        const MFile2Events *e;
-        quint16 track;
-    };
-    std::vector<Raw> raw;
+// An event of the file's table with the track it came from.
+struct TrackEvent {
+    const MFile2Events *e;
+    quint16 track;
+};
+
+// The table holds the tracks one after the other; a track ends at its
+// end-of-track event or where the ticks start again.
+std::vector<TrackEvent> eventsWithTracks(const TMidiFile2 &file)
+{
+    std::vector<TrackEvent> raw;
     raw.reserve(file.events().size());
     quint16 track = 0;
     quint32 lastTick = 0;
@@ -182,16 +181,78 @@ MidiSequence MidiSequence::fromFile(const TMidiFile2 &file)
         }
         raw.push_back({&e, track});
     }
+    return raw;
+}
+
+// Where the marks come from: the track of each lyric, text and time-signature
+// event the mark list keeps, and the markers themselves.
+struct MarkSources {
+    std::array<std::vector<quint16>, 5> tracks;
+    std::vector<SeqMark> markers;
+};
+
+void translateMetaEvent(const MFile2Events &e, quint16 track, std::vector<SeqEvent> &events,
+                        MarkSources &marks)
+{
+    if (e.Data1 == 0x51 && e.Msg.size() >= 3) {
+        const auto *m = reinterpret_cast<const uchar *>(e.Msg.constData());
+        events.push_back(
+            {e.Position, MidiEventTempo, (quint32(m[0]) << 16) | (quint32(m[1]) << 8) | m[2], 0, track});
+    } else if (e.Data1 == 0x05) {
+        // The marks drop events that are not text: so do their tracks.
+        if (IsMidiMarkText(e.Msg))
+            marks.tracks[MidiMarkLyric].push_back(track);
+    } else if (e.Data1 == 0x01) {
+        if (IsMidiMarkText(e.Msg))
+            marks.tracks[MidiMarkText].push_back(track);
+    } else if (e.Data1 == 0x58 && e.Msg.size() >= 4) {
+        marks.tracks[MidiMarkTimeSig].push_back(track);
+    } else if (e.Data1 == 0x06) {
+        marks.markers.push_back({e.Position, track, DecodeUtf8OrAnsi(untilNul(e.Msg))});
+    }
+}
+
+// Lyric, text and time-signature texts as the lyric model reads them;
+// both lists are in the same order (by tick, then file order).
+void fillMarks(MidiSequence &seq, const TMidiFile2 &file, MarkSources &sources)
+{
+    const TMidiMarks textMarks(file);
+    for (quint32 type : {MidiMarkLyric, MidiMarkText, MidiMarkTimeSig}) {
+        const auto &list = textMarks.marks(static_cast<TMidiMarkType>(type));
+        const auto &tracks = sources.tracks[type];
+        auto &out = seq.marks[type];
+        out.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            out.push_back({list[i].tick, i < tracks.size() ? tracks[i] : 0, list[i].text});
+    }
+    seq.marks[MidiMarkMarker] = std::move(sources.markers);
+
+    for (quint32 type = 0; type < seq.marks.size(); ++type)
+        for (quint32 i = 0; i < seq.marks[type].size(); ++i)
+            seq.markOrder.push_back({seq.marks[type][i].tick, type, i});
+    std::stable_sort(seq.markOrder.begin(), seq.markOrder.end(),
+                     [](const SeqMarkRef &a, const SeqMarkRef &b) { return a.tick < b.tick; });
+}
+
+} // namespace
+
+MidiSequence MidiSequence::fromFile(const TMidiFile2 &file)
+{
+    MidiSequence seq;
+    seq.tempoMap = file.tempoMap();
+    seq.ppqn = seq.tempoMap.ticksPerUnit();
+    seq.lengthTicks = file.playTicks();
+
+    std::vector<TrackEvent> raw = eventsWithTracks(file);
     seq.trackCount = raw.empty() ? 0 : raw.back().track + 1;
     std::stable_sort(raw.begin(), raw.end(),
-                     [](const Raw &a, const Raw &b) { return a.e->Position < b.e->Position; });
+                     [](const TrackEvent &a, const TrackEvent &b) { return a.e->Position < b.e->Position; });
 
     std::array<quint16, 16> rpn;
     rpn.fill(kNoRpn);
     seq.events.reserve(raw.size());
-    std::vector<SeqMark> markerRaw;
-    std::array<std::vector<quint16>, 5> markTracks;
-    for (const Raw &r : raw) {
+    MarkSources marks;
+    for (const TrackEvent &r : raw) {
         const MFile2Events &e = *r.e;
         if (e.Event < 0xF0) {
             translateChannelMessage(e.Event, e.Data1, e.Data2, e.Position, r.track, rpn, seq.events);
@@ -200,43 +261,10 @@ MidiSequence MidiSequence::fromFile(const TMidiFile2 &file)
             if (translateSysEx(e.Msg, e.Position, r.track, s))
                 seq.events.push_back(s);
         } else if (e.Event == 0xFF) {
-            if (e.Data1 == 0x51 && e.Msg.size() >= 3) {
-                const auto *m = reinterpret_cast<const uchar *>(e.Msg.constData());
-                seq.events.push_back({e.Position, MidiEventTempo,
-                                      (quint32(m[0]) << 16) | (quint32(m[1]) << 8) | m[2], 0, r.track});
-            } else if (e.Data1 == 0x05) {
-                // The marks drop events that are not text: so do their tracks.
-                if (IsMidiMarkText(e.Msg))
-                    markTracks[MidiMarkLyric].push_back(r.track);
-            } else if (e.Data1 == 0x01) {
-                if (IsMidiMarkText(e.Msg))
-                    markTracks[MidiMarkText].push_back(r.track);
-            } else if (e.Data1 == 0x58 && e.Msg.size() >= 4) {
-                markTracks[MidiMarkTimeSig].push_back(r.track);
-            } else if (e.Data1 == 0x06) {
-                markerRaw.push_back({e.Position, r.track, DecodeUtf8OrAnsi(untilNul(e.Msg))});
-            }
+            translateMetaEvent(e, r.track, seq.events, marks);
         }
     }
-
-    // Lyric, text and time-signature texts as the lyric model reads them;
-    // both lists are in the same order (by tick, then file order).
-    const TMidiMarks textMarks(file);
-    for (quint32 type : {MidiMarkLyric, MidiMarkText, MidiMarkTimeSig}) {
-        const auto &list = textMarks.marks(static_cast<TMidiMarkType>(type));
-        auto &out = seq.marks[type];
-        out.reserve(list.size());
-        for (size_t i = 0; i < list.size(); ++i)
-            out.push_back(
-                {list[i].tick, i < markTracks[type].size() ? markTracks[type][i] : 0, list[i].text});
-    }
-    seq.marks[MidiMarkMarker] = std::move(markerRaw);
-
-    for (quint32 type = 0; type < seq.marks.size(); ++type)
-        for (quint32 i = 0; i < seq.marks[type].size(); ++i)
-            seq.markOrder.push_back({seq.marks[type][i].tick, type, i});
-    std::stable_sort(seq.markOrder.begin(), seq.markOrder.end(),
-                     [](const SeqMarkRef &a, const SeqMarkRef &b) { return a.tick < b.tick; });
+    fillMarks(seq, file, marks);
     return seq;
 }
 

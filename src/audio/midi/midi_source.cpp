@@ -225,41 +225,36 @@ void MidiSource::pushState()
         applyFx(t);
 }
 
-void MidiSource::applyEvent(quint32 chan, quint32 type, quint32 param, bool fromFile)
+void MidiSource::playNote(ChannelState &c, int ch, quint32 param)
 {
-    if (chan >= static_cast<quint32>(channels_))
-        return;
-    const int ch = static_cast<int>(chan);
-    ChannelState &c = chan_[chan];
-    fluid_synth_t *s = chasing_ ? nullptr : synth_;
-    const int v7 = static_cast<int>(param & 0x7F);
-    switch (type) {
-    case MidiEventNote: {
-        if (chasing_)
+    const int key = static_cast<int>(param & 0x7F);
+    const int vel = static_cast<int>((param >> 8) & 0x7F);
+    if (vel > 0) {
+        const int sounding = key + c.transpose;
+        if (sounding < 0 || sounding > 127) { // shifted out of range: dropped
+            c.noteMap[static_cast<size_t>(key)] = -2;
             return;
-        const int key = static_cast<int>(param & 0x7F);
-        const int vel = static_cast<int>((param >> 8) & 0x7F);
-        if (vel > 0) {
-            const int sounding = key + c.transpose;
-            if (sounding < 0 || sounding > 127) { // shifted out of range: dropped
-                c.noteMap[static_cast<size_t>(key)] = -2;
-                return;
-            }
-            c.noteMap[static_cast<size_t>(key)] = static_cast<qint16>(sounding);
-            if (s)
-                fluid_synth_noteon(s, ch, sounding, vel);
-        } else {
-            int sounding = c.noteMap[static_cast<size_t>(key)];
-            c.noteMap[static_cast<size_t>(key)] = -1;
-            if (sounding == -2)
-                return;
-            if (sounding == -1)
-                sounding = key + c.transpose;
-            if (s && sounding >= 0 && sounding <= 127)
-                fluid_synth_noteoff(s, ch, sounding);
         }
+        c.noteMap[static_cast<size_t>(key)] = static_cast<qint16>(sounding);
+        if (synth_)
+            fluid_synth_noteon(synth_, ch, sounding, vel);
         return;
     }
+    int sounding = c.noteMap[static_cast<size_t>(key)];
+    c.noteMap[static_cast<size_t>(key)] = -1;
+    if (sounding == -2)
+        return;
+    if (sounding == -1)
+        sounding = key + c.transpose;
+    if (synth_ && sounding >= 0 && sounding <= 127)
+        fluid_synth_noteoff(synth_, ch, sounding);
+}
+
+// The event types whose value the channel keeps (isStateType): store it, then tell the synthesiser.
+void MidiSource::applyChannelValue(ChannelState &c, int ch, quint32 type, quint32 param, fluid_synth_t *s)
+{
+    const int v7 = static_cast<int>(param & 0x7F);
+    switch (type) {
     case MidiEventProgram:
         c.value[type] = v7;
         if (s)
@@ -303,22 +298,48 @@ void MidiSource::applyEvent(quint32 chan, quint32 type, quint32 param, bool from
         if (s)
             fluid_synth_set_gen(s, ch, GEN_COARSETUNE, static_cast<float>(v7 - 64));
         return;
-    case MidiEventModulation:
-    case MidiEventVolume:
-    case MidiEventPan:
-    case MidiEventExpression:
-    case MidiEventSustain:
-    case MidiEventSoft: {
+    case MidiEventReverb:
+    case MidiEventChorus:
+        c.value[type] = v7;
+        sendSends(ch);
+        return;
+    default: { // modulation, volume, pan, expression, sustain, soft
         static constexpr int kCc[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 7, 10, 11, 64};
         c.value[type] = v7;
         if (s)
             fluid_synth_cc(s, ch, type == MidiEventSoft ? 67 : kCc[type], v7);
         return;
     }
-    case MidiEventReverb:
-    case MidiEventChorus:
-        c.value[type] = v7;
-        sendSends(ch);
+    }
+}
+
+void MidiSource::resetControllers(ChannelState &c, int ch, fluid_synth_t *s)
+{
+    c.value[MidiEventModulation] = 0;
+    c.value[MidiEventExpression] = 127;
+    c.value[MidiEventSustain] = 0;
+    c.value[MidiEventSoft] = 0;
+    c.value[MidiEventPitch] = 8192;
+    c.value[MidiEventChanPres] = 0;
+    if (s)
+        fluid_synth_cc(s, ch, 121, 0);
+}
+
+void MidiSource::applyEvent(quint32 chan, quint32 type, quint32 param, bool fromFile)
+{
+    if (chan >= static_cast<quint32>(channels_))
+        return;
+    const int ch = static_cast<int>(chan);
+    ChannelState &c = chan_[chan];
+    fluid_synth_t *s = chasing_ ? nullptr : synth_;
+    if (isStateType(type)) {
+        applyChannelValue(c, ch, type, param, s);
+        return;
+    }
+    switch (type) {
+    case MidiEventNote:
+        if (!chasing_)
+            playNote(c, ch, param);
         return;
     case MidiEventSoundOff:
         c.noteMap.fill(-1);
@@ -330,14 +351,7 @@ void MidiSource::applyEvent(quint32 chan, quint32 type, quint32 param, bool from
             fluid_synth_all_notes_off(s, ch);
         return;
     case MidiEventResetCtrl:
-        c.value[MidiEventModulation] = 0;
-        c.value[MidiEventExpression] = 127;
-        c.value[MidiEventSustain] = 0;
-        c.value[MidiEventSoft] = 0;
-        c.value[MidiEventPitch] = 8192;
-        c.value[MidiEventChanPres] = 0;
-        if (s)
-            fluid_synth_cc(s, ch, 121, 0);
+        resetControllers(c, ch, s);
         return;
     case MidiEventSystem:
         resetAll();

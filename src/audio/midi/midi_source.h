@@ -111,6 +111,9 @@ private:
     void resetChannel(ChannelState &c, int chan);
     void resetAll();
     void applyEvent(quint32 chan, quint32 type, quint32 param, bool fromFile);
+    void playNote(ChannelState &c, int ch, quint32 param);
+    void applyChannelValue(ChannelState &c, int ch, quint32 type, quint32 param, fluid_synth_t *s);
+    void resetControllers(ChannelState &c, int ch, fluid_synth_t *s);
     void applyFx(quint32 type);
     void sendSends(int chan);
     void pushState();
