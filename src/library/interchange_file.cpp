@@ -163,6 +163,85 @@ QString intField(const QSqlQuery &q, int column, int fallback)
     return QString::number(LeadingInt(v.toString()));
 }
 
+// Where the line says the song's file is (in its list's folder), after checking the
+// file is on this computer; empty when the song cannot go in the file. An online
+// video is the file named after its title in the temporary folder; a title with a
+// path separator names no such file.
+QString songFileField(const QString &kind, const QString &title, const QString &filename, int list,
+                      const QString &ytbFolder)
+{
+    QString fileField;
+    QString presence;
+    const QString listFolder = QStringLiteral("list") + QString::asprintf("%.2d", list) + '\\';
+    if (kind == QLatin1String("YTB")) {
+        if (title.contains('/') || title.contains('\\'))
+            return {};
+        fileField = listFolder + title + QStringLiteral(".ytb");
+        presence = ytbFolder + '/' + title + QStringLiteral(".ytb");
+    } else {
+        const qsizetype cut = std::max(filename.lastIndexOf('\\'), filename.lastIndexOf('/'));
+        fileField = CleanText(listFolder + filename.mid(cut + 1));
+        presence = NativePath(filename);
+    }
+    if (!IsSafeDbexRelativePath(fileField) || !QFileInfo(presence).isFile())
+        return {};
+    return fileField;
+}
+
+// The fields of the current row's line; empty when the song cannot go in the file.
+QStringList lineFields(const QSqlQuery &q, const QString &ytbFolder)
+{
+    auto text = [&](int column) { return lineSafe(q.value(column).toString()); };
+    bool listOk = false;
+    const int list = text(cList).trimmed().toInt(&listOk);
+    // A row of no song list would make the whole file unreadable.
+    if (!listOk || list < kDbexFirstList || list > kDbexLastList)
+        return {};
+
+    QString kind = text(cMime).left(3).toUpper();
+    kind = kind.leftJustified(3, ' ');
+    const bool mixerKind = kind == QLatin1String("MID") || kind == QLatin1String("KAR");
+    const bool channelKind = mixerKind || kind == QLatin1String("VMK");
+    auto channels = [&](int column, bool used) { return used ? WriterChannelList(text(column)) : QString(); };
+
+    const QString title = CleanText(text(cTitle));
+    const QString fileField = songFileField(kind, title, text(cFilename), list, ytbFolder);
+    if (fileField.isEmpty())
+        return {};
+    const QString karaoke = text(cKaraoke);
+    return {
+        QString::number(list),
+        title,
+        CleanText(text(cSinger)),
+        CleanText(text(cAuthor)),
+        fileField,
+        karaoke.isEmpty() ? QStringLiteral("N") : karaoke,
+        kind,
+        intField(q, cTempoOld, 1),
+        intField(q, cTempoNew, 100),
+        intField(q, cTranspose, 0),
+        intField(q, cGeneralVolume, 100),
+        channels(cVolume, channelKind),
+        channels(cBalance, channelKind),
+        channels(cReverb, mixerKind),
+        channels(cChorus, mixerKind),
+        channels(cPatch, mixerKind),
+        channels(cMsb, mixerKind),
+        channels(cLsb, mixerKind),
+        DbexExtraFileField(text(cMedia1)),
+        intField(q, cStartPos, 0),
+        intField(q, cEndPos, 0),
+        channels(cMaskChannels, channelKind),
+    };
+}
+
+DbexWriteResult failedWrite(const QString &error)
+{
+    DbexWriteResult result;
+    result.error = error;
+    return result;
+}
+
 } // namespace
 
 DbexWriteResult WriteDbexFile(const QSqlDatabase &db, const QString &Path)
@@ -180,10 +259,8 @@ DbexWriteResult WriteDbexFile(const QSqlDatabase &db, const QString &Path, const
     if (!q.exec(QStringLiteral("select ID_SONGLIST, TITLE, SINGER, FILENAME, AUTHOR, MIME, TEMPO_OLD, "
                                "TEMPO_NEW, TRANSPOSE, GENERAL_VOLUME, KARAOKE, VOLUME, BALANCE, REVERB, "
                                "CHORUS, PATCH, MSB, LSB, MEDIA1, START_POS, END_POS, MASK_CHANNELS "
-                               "from SONGS order by ID"))) {
-        result.error = QStringLiteral("QSqlError: ") + q.lastError().text();
-        return result;
-    }
+                               "from SONGS order by ID")))
+        return failedWrite(QStringLiteral("QSqlError: ") + q.lastError().text());
 
     QByteArray out;
     int record = 0;
@@ -191,69 +268,11 @@ DbexWriteResult WriteDbexFile(const QSqlDatabase &db, const QString &Path, const
     QString titleText;
     while (q.next()) {
         ++record;
-        auto text = [&](int column) { return lineSafe(q.value(column).toString()); };
-        listText = text(cList);
-        titleText = text(cTitle);
-
-        bool listOk = false;
-        const int list = listText.trimmed().toInt(&listOk);
-        // A row of no song list would make the whole file unreadable.
-        if (!listOk || list < kDbexFirstList || list > kDbexLastList)
+        listText = lineSafe(q.value(cList).toString());
+        titleText = lineSafe(q.value(cTitle).toString());
+        const QStringList fields = lineFields(q, ytbFolder);
+        if (fields.isEmpty())
             continue;
-
-        QString kind = text(cMime).left(3).toUpper();
-        kind = kind.leftJustified(3, ' ');
-        const bool mixerKind = kind == QLatin1String("MID") || kind == QLatin1String("KAR");
-        const bool channelKind = mixerKind || kind == QLatin1String("VMK");
-        auto channels = [&](int column, bool used) {
-            return used ? WriterChannelList(text(column)) : QString();
-        };
-
-        const QString title = CleanText(titleText);
-        const QString filename = text(cFilename);
-        QString fileField;
-        QString presence;
-        const QString listFolder = QStringLiteral("list") + QString::asprintf("%.2d", list) + '\\';
-        if (kind == QLatin1String("YTB")) {
-            // The online-video file named after the title, in the temporary
-            // folder; a title with a path separator names no such file.
-            if (title.contains('/') || title.contains('\\'))
-                continue;
-            fileField = listFolder + title + QStringLiteral(".ytb");
-            presence = ytbFolder + '/' + title + QStringLiteral(".ytb");
-        } else {
-            const qsizetype cut = std::max(filename.lastIndexOf('\\'), filename.lastIndexOf('/'));
-            fileField = CleanText(listFolder + filename.mid(cut + 1));
-            presence = NativePath(filename);
-        }
-        if (!IsSafeDbexRelativePath(fileField) || !QFileInfo(presence).isFile())
-            continue;
-
-        const QString karaoke = text(cKaraoke);
-        const QStringList fields{
-            QString::number(list),
-            title,
-            CleanText(text(cSinger)),
-            CleanText(text(cAuthor)),
-            fileField,
-            karaoke.isEmpty() ? QStringLiteral("N") : karaoke,
-            kind,
-            intField(q, cTempoOld, 1),
-            intField(q, cTempoNew, 100),
-            intField(q, cTranspose, 0),
-            intField(q, cGeneralVolume, 100),
-            channels(cVolume, channelKind),
-            channels(cBalance, channelKind),
-            channels(cReverb, mixerKind),
-            channels(cChorus, mixerKind),
-            channels(cPatch, mixerKind),
-            channels(cMsb, mixerKind),
-            channels(cLsb, mixerKind),
-            DbexExtraFileField(text(cMedia1)),
-            intField(q, cStartPos, 0),
-            intField(q, cEndPos, 0),
-            channels(cMaskChannels, channelKind),
-        };
         bool fits = true;
         out += EncodeAnsi(fields.join('|'), &fits);
         out += "\r\n";
@@ -261,23 +280,15 @@ DbexWriteResult WriteDbexFile(const QSqlDatabase &db, const QString &Path, const
         if (!fits)
             ++result.lossyLines;
     }
-    if (q.lastError().isValid()) {
-        result.error =
+    if (q.lastError().isValid())
+        return failedWrite(
             QStringLiteral("QSqlError: ") + q.lastError().text() +
-            QStringLiteral(" (record #%1, ID_SONGLIST=%2, TITLE=%3)").arg(record).arg(listText, titleText);
-        result.lines = 0;
-        result.lossyLines = 0;
-        return result;
-    }
+            QStringLiteral(" (record #%1, ID_SONGLIST=%2, TITLE=%3)").arg(record).arg(listText, titleText));
     if (record == 0)
         return result;
     QString error;
-    if (!WriteFileAtomic(Path, out, &error)) {
-        result.error = QStringLiteral("FileError: ") + error;
-        result.lines = 0;
-        result.lossyLines = 0;
-        return result;
-    }
+    if (!WriteFileAtomic(Path, out, &error))
+        return failedWrite(QStringLiteral("FileError: ") + error);
     result.path = Path;
     return result;
 }

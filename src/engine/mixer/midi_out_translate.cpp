@@ -133,71 +133,28 @@ void MidiOutTranslator::reset()
         keys.fill(-1);
 }
 
-MidiOutMessage MidiOutTranslator::translate(quint32 type, int ch, quint32 param, const MidiOutInputs &in)
+namespace {
+
+MidiOutMessage systemMessage(int system)
 {
-    if (type >= 71 || ch < 0 || ch > 15)
-        return {};
-    const int value = static_cast<int>(param & 0xFF);
-    const int value2 = static_cast<int>((param >> 8) & 0xFF);
-    const bool programLocked = ChannelProgramLocked[ch];
-    switch (type) {
-    case MidiEventNote: {
-        if (!isData(value) || !isData(value2))
-            return {};
-        qint8 &slot = sent_[static_cast<size_t>(ch)][static_cast<size_t>(value)];
-        const bool drums = ch == 9 || ch == ExtraDrumChannel.load(std::memory_order_relaxed);
-        const int shifted = drums ? value : value + in.keyShift;
-        if (value2 == 0) { // note-off: the key its note-on went out as
-            const int key = slot >= 0 ? slot : (slot == -2 ? -1 : shifted);
-            slot = -1;
-            if (!isData(key))
-                return {};
-            return MidiOutMessage::shortMsg(static_cast<quint8>(0x90 + ch), static_cast<quint8>(key), 0);
-        }
-        const int key = shifted;
-        if (!isData(key)) {
-            slot = -2;
-            return {};
-        }
-        slot = static_cast<qint8>(key);
-        return MidiOutMessage::shortMsg(static_cast<quint8>(0x90 + ch), static_cast<quint8>(key),
-                                        static_cast<quint8>(value2));
-    }
-    case MidiEventProgram:
-        if (programLocked && isData(ChannelProgram[ch]))
-            return MidiOutMessage::shortMsg(static_cast<quint8>(0xC0 + ch), ChannelProgram[ch], 0);
-        if (!isData(value))
-            return {};
-        return MidiOutMessage::shortMsg(static_cast<quint8>(0xC0 + ch), static_cast<quint8>(value), 0);
-    case MidiEventPitch:
-        return MidiOutMessage::shortMsg(static_cast<quint8>(0xE0 + ch), static_cast<quint8>(param & 0x7F),
-                                        static_cast<quint8>((param >> 7) & 0x7F));
-    case MidiEventPitchRange:
-        LogLine(QStringLiteral("pitchrange %1/%2").arg(value).arg(value2));
-        return {};
-    case MidiEventDrums:
-        if (ch == 8)
-            return MidiOutMessage::fixedSysEx(MidiOutSysEx::RhythmPart9);
-        if (ch == 10)
-            return MidiOutMessage::fixedSysEx(MidiOutSysEx::RhythmPart11);
-        return {};
-    case MidiEventSystem:
-        switch (value) {
-        case MidiSystemGM1:
-            return MidiOutMessage::fixedSysEx(MidiOutSysEx::Gm1On);
-        case MidiSystemGM2:
-            return MidiOutMessage::fixedSysEx(MidiOutSysEx::Gm2On);
-        case MidiSystemXG:
-            return MidiOutMessage::fixedSysEx(MidiOutSysEx::XgOn);
-        case MidiSystemGS:
-            return MidiOutMessage::fixedSysEx(MidiOutSysEx::GsReset);
-        default:
-            return {};
-        }
+    switch (system) {
+    case MidiSystemGM1:
+        return MidiOutMessage::fixedSysEx(MidiOutSysEx::Gm1On);
+    case MidiSystemGM2:
+        return MidiOutMessage::fixedSysEx(MidiOutSysEx::Gm2On);
+    case MidiSystemXG:
+        return MidiOutMessage::fixedSysEx(MidiOutSysEx::XgOn);
+    case MidiSystemGS:
+        return MidiOutMessage::fixedSysEx(MidiOutSysEx::GsReset);
     default:
-        break;
+        return {};
     }
-    // Controllers.
+}
+
+// The control change for an event that is one; the mixer's locked values replace the song's.
+MidiOutMessage controllerMessage(quint32 type, int ch, int value, const MidiOutInputs &in)
+{
+    const bool programLocked = ChannelProgramLocked[ch];
     int controller = -1;
     int out = value;
     switch (type) {
@@ -255,6 +212,66 @@ MidiOutMessage MidiOutTranslator::translate(quint32 type, int ch, quint32 param,
     if (!isData(out))
         return {};
     return MidiOutMessage::shortMsg(cc(ch), static_cast<quint8>(controller), static_cast<quint8>(out));
+}
+
+} // namespace
+
+// A note-off goes out as the key its note-on went out as, whatever the shift is now.
+MidiOutMessage MidiOutTranslator::translateNote(int ch, int key, int velocity, const MidiOutInputs &in)
+{
+    if (!isData(key) || !isData(velocity))
+        return {};
+    qint8 &slot = sent_[static_cast<size_t>(ch)][static_cast<size_t>(key)];
+    const bool drums = ch == 9 || ch == ExtraDrumChannel.load(std::memory_order_relaxed);
+    const int shifted = drums ? key : key + in.keyShift;
+    if (velocity == 0) {
+        const int sentKey = slot >= 0 ? slot : (slot == -2 ? -1 : shifted);
+        slot = -1;
+        if (!isData(sentKey))
+            return {};
+        return MidiOutMessage::shortMsg(static_cast<quint8>(0x90 + ch), static_cast<quint8>(sentKey), 0);
+    }
+    if (!isData(shifted)) {
+        slot = -2;
+        return {};
+    }
+    slot = static_cast<qint8>(shifted);
+    return MidiOutMessage::shortMsg(static_cast<quint8>(0x90 + ch), static_cast<quint8>(shifted),
+                                    static_cast<quint8>(velocity));
+}
+
+MidiOutMessage MidiOutTranslator::translate(quint32 type, int ch, quint32 param, const MidiOutInputs &in)
+{
+    if (type >= 71 || ch < 0 || ch > 15)
+        return {};
+    const int value = static_cast<int>(param & 0xFF);
+    const int value2 = static_cast<int>((param >> 8) & 0xFF);
+    switch (type) {
+    case MidiEventNote:
+        return translateNote(ch, value, value2, in);
+    case MidiEventProgram:
+        if (ChannelProgramLocked[ch] && isData(ChannelProgram[ch]))
+            return MidiOutMessage::shortMsg(static_cast<quint8>(0xC0 + ch), ChannelProgram[ch], 0);
+        if (!isData(value))
+            return {};
+        return MidiOutMessage::shortMsg(static_cast<quint8>(0xC0 + ch), static_cast<quint8>(value), 0);
+    case MidiEventPitch:
+        return MidiOutMessage::shortMsg(static_cast<quint8>(0xE0 + ch), static_cast<quint8>(param & 0x7F),
+                                        static_cast<quint8>((param >> 7) & 0x7F));
+    case MidiEventPitchRange:
+        LogLine(QStringLiteral("pitchrange %1/%2").arg(value).arg(value2));
+        return {};
+    case MidiEventDrums:
+        if (ch == 8)
+            return MidiOutMessage::fixedSysEx(MidiOutSysEx::RhythmPart9);
+        if (ch == 10)
+            return MidiOutMessage::fixedSysEx(MidiOutSysEx::RhythmPart11);
+        return {};
+    case MidiEventSystem:
+        return systemMessage(value);
+    default:
+        return controllerMessage(type, ch, value, in);
+    }
 }
 
 // --- Chase -------------------------------------------------------------------------

@@ -99,6 +99,8 @@ public:
     MidiOutMessage translate(quint32 type, int channel, quint32 param, const MidiOutInputs &in);
 
 private:
+    MidiOutMessage translateNote(int channel, int key, int velocity, const MidiOutInputs &in);
+
     // -1 not sounding, -2 dropped (shifted out of range), else the sent key.
     std::array<std::array<qint8, 128>, 16> sent_{};
 };

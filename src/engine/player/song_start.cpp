@@ -289,20 +289,19 @@ void showSideFile()
     }
 }
 
-// What MIDI, audio and multitrack songs share once their stream is open:
-// settings, key, tempo, volume or fade-in, the start, the end and slide
-// syncs, the history, the protected lyrics, chords and CD+G.
-void startCommon(const SongStartContext &ctx)
+void reportUnplayableFile(const SongStartContext &ctx, AudioHandle stream)
 {
-    PlayerView &view = CurrentPlayerView();
-    const AudioHandle stream = ActiveSongStream();
-    if (!stream && !ctx.fileReported) {
-        SongFileVerdict verdict;
-        verdict.problem = SongFileProblem::NotPlayable;
-        verdict.errorCode = ctx.streamError ? ctx.streamError : audio::errorCode();
-        ShowInfoMessage(SongFileProblemText(CurrentMedia.filename, verdict));
-    }
+    if (stream || ctx.fileReported)
+        return;
+    SongFileVerdict verdict;
+    verdict.problem = SongFileProblem::NotPlayable;
+    verdict.errorCode = ctx.streamError ? ctx.streamError : audio::errorCode();
+    ShowInfoMessage(SongFileProblemText(CurrentMedia.filename, verdict));
+}
 
+// The song's own settings (or, on a restart, the mixer's again), its volume, key and tempo.
+void applySongSettings(const SongStartContext &ctx)
+{
     if (ctx.restart) {
         if (CurrentMedia.tipo == mftMidi || CurrentMedia.tipo == mftVMK)
             ReapplyMixerSettingsNow();
@@ -317,24 +316,75 @@ void startCommon(const SongStartContext &ctx)
         TempoFactor = CurrentMedia.OvTempo / 100.0;
     SetSongKey(KeyShift);
     SetPlaybackSpeed(TempoFactor);
+}
 
-    if (stream) {
-        if (CurrentMedia.tipo == mftAudio) {
-            if (ctx.fadeIn) {
-                FadeInSongStream(stream);
-                LogLine(QStringLiteral("Set fade attribute audio"));
-            }
-            StartAudioPlayback();
-        } else if (CurrentMedia.tipo == mftVMK) {
-            StartVmkPlayback();
-        } else if (CurrentMedia.tipo == mftMidi) {
-            StartMidiStream(ctx.fadeIn);
+void startStream(const SongStartContext &ctx, AudioHandle stream, PlayerView &view)
+{
+    if (CurrentMedia.tipo == mftAudio) {
+        if (ctx.fadeIn) {
+            FadeInSongStream(stream);
+            LogLine(QStringLiteral("Set fade attribute audio"));
         }
-        if (StartPaused) {
-            RebuildSungText(0);
-            view.setPlayButtonPlaying(false);
-        }
+        StartAudioPlayback();
+    } else if (CurrentMedia.tipo == mftVMK) {
+        StartVmkPlayback();
+    } else if (CurrentMedia.tipo == mftMidi) {
+        StartMidiStream(ctx.fadeIn);
     }
+    if (StartPaused) {
+        RebuildSungText(0);
+        view.setPlayButtonPlaying(false);
+    }
+}
+
+// Chords worked out from the sound when the file brings too few (or always, when so set).
+void detectMidiChords(PlayingSong &stage, AudioHandle stream)
+{
+    if (CHORDS_CALCULATION == 0 || (stage.lyrics().ChordMarkCount >= 3 && CHORDS_CALCULATION != 2) ||
+        !g_chordDetector || !stream)
+        return;
+    LyricModel &lyrics = stage.editLyrics();
+    const int count = g_chordDetector(stream, lyrics);
+    lyrics.ChordMarkCount = count;
+    if (count != 0) {
+        CurrentMedia.HaveChords = true;
+        NormalizeChordMarks(lyrics, count);
+    }
+    stage.resetCursor();
+}
+
+void openCdgBeside(const QString &playFile, PlayerView &view)
+{
+    view.setCdgImageVisible(true);
+    CdgClose();
+    QString cdgFile = FindFileBeside(playFile, QStringLiteral(".cdg"));
+    if (cdgFile.isEmpty())
+        cdgFile = playFile.left(playFile.size() - 3) + QStringLiteral("cdg");
+    LogText(QStringLiteral("CDG file"), cdgFile);
+    CdgOpen(cdgFile);
+}
+
+void showChordList(PlayingSong &stage, PlayerView &view)
+{
+    if (!CurrentMedia.HaveChords || EmbeddedMode) {
+        view.setChordListVisible(false);
+    } else {
+        TransposeChordMarks(stage.editLyrics(), KeyShift);
+        view.setChordListVisible(CHORD_BAR_SIZE != 0);
+    }
+}
+
+// What MIDI, audio and multitrack songs share once their stream is open:
+// settings, key, tempo, volume or fade-in, the start, the end and slide
+// syncs, the history, the protected lyrics, chords and CD+G.
+void startCommon(const SongStartContext &ctx)
+{
+    PlayerView &view = CurrentPlayerView();
+    const AudioHandle stream = ActiveSongStream();
+    reportUnplayableFile(ctx, stream);
+    applySongSettings(ctx);
+    if (stream)
+        startStream(ctx, stream, view);
     showSideFile();
     ShowSongStartLabels(ctx);
     const qint64 length = audio::channelGetLength(stream, audio::PosByte);
@@ -351,38 +401,15 @@ void startCommon(const SongStartContext &ctx)
     PlayingSong &stage = SongOnStage();
     if (CurrentMedia.tipo == mftMidi) {
         view.setTempoGapTimerEnabled(true);
-        if (CHORDS_CALCULATION != 0 && (stage.lyrics().ChordMarkCount < 3 || CHORDS_CALCULATION == 2) &&
-            g_chordDetector && stream) {
-            LyricModel &lyrics = stage.editLyrics();
-            const int count = g_chordDetector(stream, lyrics);
-            lyrics.ChordMarkCount = count;
-            if (count != 0) {
-                CurrentMedia.HaveChords = true;
-                NormalizeChordMarks(lyrics, count);
-            }
-            stage.resetCursor();
-        }
+        detectMidiChords(stage, stream);
     }
     if (CurrentMedia.KarType == ktNoKar)
         view.showEmptyLyricsScreens(static_cast<int>(KAR_MODE_LINES));
     else if (SONGBOOKMODE_MAINSCREEN && !stage.lyrics().AudioMarks.empty())
         view.loadSongBook();
-
-    if (CurrentMedia.KarType == ktCDG) {
-        view.setCdgImageVisible(true);
-        CdgClose();
-        QString cdgFile = FindFileBeside(ctx.playFile, QStringLiteral(".cdg"));
-        if (cdgFile.isEmpty())
-            cdgFile = ctx.playFile.left(ctx.playFile.size() - 3) + QStringLiteral("cdg");
-        LogText(QStringLiteral("CDG file"), cdgFile);
-        CdgOpen(cdgFile);
-    }
-    if (!CurrentMedia.HaveChords || EmbeddedMode) {
-        view.setChordListVisible(false);
-    } else {
-        TransposeChordMarks(stage.editLyrics(), KeyShift);
-        view.setChordListVisible(CHORD_BAR_SIZE != 0);
-    }
+    if (CurrentMedia.KarType == ktCDG)
+        openCdgBeside(ctx.playFile, view);
+    showChordList(stage, view);
     view.setMarkersButtonEnabled(MarkerCount != 0);
     if (stream) {
         AddCurrentSongToHistory();

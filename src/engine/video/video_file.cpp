@@ -97,6 +97,16 @@ void VideoFile::close()
 bool VideoFile::open(const QString &path, int internalRes, QSize box)
 {
     close();
+    const AVCodec *decoder = nullptr;
+    if (openVideoStream(path, &decoder) && openDecoder(decoder) && prepareScaling(internalRes, box))
+        return true;
+    close();
+    return false;
+}
+
+// Opens the container and keeps its best video stream only; `decoder` is the one the container suggests.
+bool VideoFile::openVideoStream(const QString &path, const AVCodec **decoder)
+{
     const audio::InputOpenResult opened = audio::openLocalInput(path, &m_fmt, &chooseProbeDecoder);
     switch (opened.failed) {
     case audio::InputOpenResult::Call::None:
@@ -106,18 +116,14 @@ bool VideoFile::open(const QString &path, int internalRes, QSize box)
         return false;
     case audio::InputOpenResult::Call::Open:
         FFLog(QStringLiteral("[FFPlayer] FAIL avformat_open_input ret=%1").arg(opened.error));
-        close();
         return false;
     case audio::InputOpenResult::Call::StreamInfo:
         FFLog(QStringLiteral("[FFPlayer] FAIL find_stream_info ret=%1").arg(opened.error));
-        close();
         return false;
     }
-    const AVCodec *decoder = nullptr;
-    m_stream = av_find_best_stream(m_fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    m_stream = av_find_best_stream(m_fmt, AVMEDIA_TYPE_VIDEO, -1, -1, decoder, 0);
     if (m_stream < 0) {
         FFLog(QStringLiteral("[FFPlayer] FAIL nessuno stream video"));
-        close();
         return false;
     }
     for (unsigned i = 0; i < m_fmt->nb_streams; ++i) {
@@ -130,25 +136,23 @@ bool VideoFile::open(const QString &path, int internalRes, QSize box)
     m_frameInterval =
         st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? 1.0 / av_q2d(st->avg_frame_rate) : 0;
     m_startTime = m_fmt->start_time != AV_NOPTS_VALUE ? m_fmt->start_time : 0;
+    return true;
+}
 
+bool VideoFile::openDecoder(const AVCodec *decoder)
+{
+    const AVStream *st = m_fmt->streams[m_stream];
     if (const AVCodec *forced = forcedDecoder(st->codecpar->codec_id))
         decoder = forced;
     if (!decoder)
         decoder = avcodec_find_decoder(st->codecpar->codec_id);
     if (!decoder) {
         FFLog(QStringLiteral("[FFPlayer] FAIL codec not found"));
-        close();
         return false;
     }
     m_codec = avcodec_alloc_context3(decoder);
-    if (!m_codec) {
+    if (!m_codec || avcodec_parameters_to_context(m_codec, st->codecpar) < 0) {
         FFLog(QStringLiteral("[FFPlayer] FAIL avcodec_open2"));
-        close();
-        return false;
-    }
-    if (avcodec_parameters_to_context(m_codec, st->codecpar) < 0) {
-        FFLog(QStringLiteral("[FFPlayer] FAIL avcodec_open2"));
-        close();
         return false;
     }
     m_codec->pkt_timebase = st->time_base;
@@ -157,14 +161,19 @@ bool VideoFile::open(const QString &path, int internalRes, QSize box)
     m_codec->idct_algo = FF_IDCT_SIMPLE;
     if (avcodec_open2(m_codec, decoder, nullptr) < 0) {
         FFLog(QStringLiteral("[FFPlayer] FAIL avcodec_open2"));
-        close();
         return false;
     }
     if (m_videoSize.width() < 1 || m_videoSize.height() < 1) {
         FFLog(QStringLiteral("[FFPlayer] FAIL dimensioni video non valide"));
-        close();
         return false;
     }
+    return true;
+}
+
+// The picture size to render, the frame and packet, and the scaler's buffer (and the scaler itself
+// when the stream says its pixel format).
+bool VideoFile::prepareScaling(int internalRes, QSize box)
+{
     m_duration = m_fmt->duration > 0 ? double(m_fmt->duration) / AV_TIME_BASE : 0.0;
     m_renderSize = VideoRenderSize(m_videoSize.width(), m_videoSize.height(), internalRes, box);
 
@@ -172,7 +181,6 @@ bool VideoFile::open(const QString &path, int internalRes, QSize box)
     m_packet = av_packet_alloc();
     if (!m_frame || !m_packet) {
         FFLog(QStringLiteral("[FFPlayer] FAIL CreateDIBSect"));
-        close();
         return false;
     }
     // Rows aligned for the scaler's vector code.
@@ -180,13 +188,13 @@ bool VideoFile::open(const QString &path, int internalRes, QSize box)
     m_swsBuf.assign(size_t(m_swsStride) * m_renderSize.height() + 64, 0);
 
     // Made here when the stream says its format; otherwise at the first frame.
+    const AVStream *st = m_fmt->streams[m_stream];
     if (st->codecpar->format >= 0) {
         m_sws = sws_getContext(m_videoSize.width(), m_videoSize.height(), AVPixelFormat(st->codecpar->format),
                                m_renderSize.width(), m_renderSize.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR,
                                nullptr, nullptr, nullptr);
         if (!m_sws) {
             FFLog(QStringLiteral("[FFPlayer] FAIL sws_getContext"));
-            close();
             return false;
         }
         m_swsWidth = m_videoSize.width();

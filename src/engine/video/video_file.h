@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -65,6 +66,10 @@ public:
     AVPacket *packet() const { return m_packet; }
 
 private:
+    bool openVideoStream(const QString &path, const AVCodec **decoder);
+    bool openDecoder(const AVCodec *decoder);
+    bool prepareScaling(int internalRes, QSize box);
+
     AVFormatContext *m_fmt = nullptr;
     AVCodecContext *m_codec = nullptr;
     SwsContext *m_sws = nullptr;

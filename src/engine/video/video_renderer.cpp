@@ -299,6 +299,21 @@ void TVideoRenderer::run()
     }
 }
 
+// Moves the file to `seconds` and starts the timing anew there; true when the
+// frame there is owed to the screen although the video does not play.
+bool TVideoRenderer::seekFile(VideoFile &file, double seconds, AVFrame *fallback)
+{
+    file.seek(seconds);
+    av_frame_unref(fallback);
+    std::lock_guard lk(m_lock);
+    m_clockStarted = false;
+    m_resetTiming = false;
+    m_shownEnd = -1;
+    m_position = seconds;
+    m_seekTarget = seconds;
+    return m_state != psPlaying;
+}
+
 TVideoRenderer::LoopEnd TVideoRenderer::decodeLoop(VideoFile &file, quint64 gen)
 {
     using Read = VideoFile::ReadResult;
@@ -322,16 +337,8 @@ TVideoRenderer::LoopEnd TVideoRenderer::decodeLoop(VideoFile &file, quint64 gen)
             }
         }
         if (request >= 0) {
-            file.seek(request);
-            av_frame_unref(fallback.get());
+            pending = seekFile(file, request, fallback.get());
             readErrors = 0;
-            std::lock_guard lk(m_lock);
-            m_clockStarted = false;
-            m_resetTiming = false;
-            m_shownEnd = -1;
-            m_position = request;
-            m_seekTarget = request;
-            pending = m_state != psPlaying;
             continue;
         }
 

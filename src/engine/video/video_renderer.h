@@ -107,6 +107,7 @@ private:
 
     void run();
     LoopEnd decodeLoop(VideoFile &file, quint64 gen);
+    bool seekFile(VideoFile &file, double seconds, AVFrame *fallback);
     FrameResult receiveFrames(VideoFile &file, quint64 gen, bool &pending, AVFrame *fallback);
     FrameResult deliverFrame(VideoFile &file, AVFrame *frame, quint64 gen, bool &pending, bool forceLand);
     FrameResult waitForFrameTime(std::unique_lock<std::mutex> &lk, bool hasTime, double t, quint64 gen,

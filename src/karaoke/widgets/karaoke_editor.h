@@ -154,6 +154,9 @@ private:
     void RefreshPreview();
     void showPitchWarning();
     void runCommand(TEditorCommand command);
+    bool runPlayerCommand(TEditorCommand command);
+    bool runViewCommand(TEditorCommand command);
+    bool runEditCommand(TEditorCommand command);
     void arrow(int direction);
     void seekTo(quint32 ms);
     void PreviewSyllableClick(quint32 APos);

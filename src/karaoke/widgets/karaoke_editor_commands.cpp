@@ -175,94 +175,119 @@ void TFormKaraokeEditor::progressMouse(QMouseEvent *event, bool release)
         port_.seekPercent(ProgressSeek->value());
 }
 
-void TFormKaraokeEditor::runCommand(TEditorCommand command)
+// The player under the editor: play, stop, tempo, seeking and tapping the syllables' times.
+bool TFormKaraokeEditor::runPlayerCommand(TEditorCommand command)
 {
     switch (command) {
-    case TEditorCommand::None:
-        break;
     case TEditorCommand::TapUndo:
         BtnRecUndoMouseDown();
-        break;
+        return true;
     case TEditorCommand::TapRecord:
         BtnRecMouseDown();
-        break;
+        return true;
     case TEditorCommand::PlayPause:
         port_.playPause(false);
-        break;
+        return true;
     case TEditorCommand::PlayPauseRestart:
         port_.playPause(true);
-        break;
+        return true;
     case TEditorCommand::Stop:
         ButtonStopClick();
-        break;
+        return true;
     case TEditorCommand::TempoUpHold:
         port_.setTempoHeld(true, false);
-        break;
+        return true;
     case TEditorCommand::TempoDownHold:
         port_.setTempoHeld(false, true);
-        break;
+        return true;
+    case TEditorCommand::SeekForward:
+        port_.seekRelative(3);
+        return true;
+    case TEditorCommand::SeekBack:
+        port_.seekRelative(-3);
+        return true;
+    case TEditorCommand::ResetTempo:
+        port_.setPlaybackSpeed(1.0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The view of the blocks: scrolling, zoom and the selection's arrows.
+bool TFormKaraokeEditor::runViewCommand(TEditorCommand command)
+{
+    switch (command) {
     case TEditorCommand::ViewEnd:
         if (const TSylBlock *last = doc_.Block(doc_.BlockCount() - 1))
             FPaintBox->setViewportLeft(doc_.Geometry().TimeToX(last->Pos) - FScrollBox->width() + 100);
-        break;
+        return true;
     case TEditorCommand::ViewHome:
         FPaintBox->setViewportLeft(0);
-        break;
+        return true;
     case TEditorCommand::MoveLeft:
         arrow(-1);
-        break;
+        return true;
     case TEditorCommand::MoveRight:
         arrow(1);
-        break;
+        return true;
     case TEditorCommand::MarqueeLeft:
         FPaintBox->marqueeArrow(-1);
-        break;
+        return true;
     case TEditorCommand::MarqueeRight:
         FPaintBox->marqueeArrow(1);
-        break;
+        return true;
+    case TEditorCommand::ZoomIn:
+        BtnZoomInClick();
+        return true;
+    case TEditorCommand::ZoomOut:
+        BtnZoomOutClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Changes to the blocks and the clipboard.
+bool TFormKaraokeEditor::runEditCommand(TEditorCommand command)
+{
+    switch (command) {
     case TEditorCommand::Delete:
         if (doc_.DeleteSelected())
             BlocksChanged();
-        break;
+        return true;
     case TEditorCommand::SelectAllOfKind:
         doc_.SelectAllOfKind();
         BlocksChanged();
-        break;
+        return true;
     case TEditorCommand::Copy:
         if (const int copied = doc_.CopySelection(); copied > 0)
             LblStatus->setText(EditorCopiedText(copied));
-        break;
+        return true;
     case TEditorCommand::Paste:
         if (const int pasted = doc_.PasteClipboard(); pasted > 0) {
             BlocksChanged();
             LblStatus->setText(EditorPastedText(pasted, doc_.CurrentPos()));
         }
-        break;
+        return true;
     case TEditorCommand::Redo:
         Redo();
-        break;
+        return true;
     case TEditorCommand::Undo:
         Undo();
-        break;
+        return true;
     case TEditorCommand::EditText:
         EditSelectedText();
-        break;
-    case TEditorCommand::ZoomIn:
-        BtnZoomInClick();
-        break;
-    case TEditorCommand::ZoomOut:
-        BtnZoomOutClick();
-        break;
-    case TEditorCommand::SeekForward:
-        port_.seekRelative(3);
-        break;
-    case TEditorCommand::SeekBack:
-        port_.seekRelative(-3);
-        break;
-    case TEditorCommand::ResetTempo:
-        port_.setPlaybackSpeed(1.0);
-        break;
+        return true;
+    default:
+        return false;
     }
+}
+
+void TFormKaraokeEditor::runCommand(TEditorCommand command)
+{
+    if (!runPlayerCommand(command) && !runViewCommand(command))
+        runEditCommand(command);
 }
 
 void TFormKaraokeEditor::arrow(int direction)

@@ -69,6 +69,128 @@ bool SoundPackDownload::started() const
     return shared_->started.load();
 }
 
+// The worker's side of the job: the download into the temporary folder, then
+// the installation and the engine's reload. Every update of the window goes
+// through the job while it exists.
+class SoundPackDownload::Worker {
+public:
+    Worker(std::shared_ptr<Shared> shared, SoundPackSetup setup)
+        : shared_(std::move(shared)), setup_(std::move(setup))
+    {
+    }
+
+    void run() const
+    {
+        const DownloadReply reply = download();
+        Outcome outcome = Outcome::Failed;
+        if (shared_->stop || reply.status == TransferStatus::Cancelled) {
+            outcome = Outcome::Aborted;
+        } else if (!reply.ok()) {
+            LogText(QStringLiteral("Sound pack download failed"), reply.errorText);
+            post(shared_, [why = reply.errorText](SoundPackDownload &job) {
+                emit job.statusChanged(LngText("LngPackDownloadFailed", "Download failed: %1").arg(why));
+            });
+        } else {
+            outcome = install();
+        }
+        QFile::remove(setup_.zipPath);
+        post(shared_, [outcome](SoundPackDownload &job) {
+            job.running_ = false;
+            emit job.abortEnabled(false);
+            emit job.finished(outcome);
+        });
+    }
+
+private:
+    using Update = std::function<void(SoundPackDownload &)>;
+
+    static void post(const std::shared_ptr<Shared> &shared, Update f)
+    {
+        onUi([shared, f = std::move(f)] {
+            if (shared->job)
+                f(*shared->job);
+        });
+    }
+
+    // Waits here for the transfer; a stop asked for before it began gives Cancelled.
+    DownloadReply download() const
+    {
+        DownloadReply reply;
+        QEventLoop loop;
+        auto context = std::make_unique<QObject>();
+        bool ended = false;
+        const auto progress = [shared = shared_](const TransferProgress &p) {
+            if (p.bytesDone > 0 && !shared->started.exchange(true))
+                LogLine(QStringLiteral("Sound pack download started"));
+            if (p.percent >= 0)
+                post(shared,
+                     [percent = p.percent](SoundPackDownload &job) { emit job.progressChanged(percent); });
+        };
+        {
+            std::lock_guard lock(shared_->mutex);
+            if (!shared_->stop) {
+                shared_->transfer = DownloadUrlToFileAsync(
+                    setup_.url, setup_.zipPath, context.get(),
+                    [&](const DownloadReply &r) {
+                        reply = r;
+                        ended = true;
+                        loop.quit();
+                    },
+                    progress);
+                shared_->transferContext = context.get();
+            } else {
+                reply.status = TransferStatus::Cancelled;
+                ended = true;
+            }
+        }
+        if (!ended)
+            loop.exec();
+        std::lock_guard lock(shared_->mutex);
+        shared_->transferContext = nullptr;
+        shared_->transfer = TransferHandle();
+        return reply;
+    }
+
+    Outcome install() const
+    {
+        post(shared_, [](SoundPackDownload &job) {
+            emit job.statusChanged(LngText("LngPackDownloadCompleted", "Download Completed"));
+            emit job.abortEnabled(false);
+        });
+        shared_->installing = true;
+        const SoundPackResult installed = InstallSoundPackArchive(
+            setup_.zipPath, setup_.banksFolder, [shared = shared_](int member, int members) {
+                post(shared, [member, members](SoundPackDownload &job) {
+                    emit job.statusChanged(LngText("LngPackInstallMember", "Install suondpack %1 of %2")
+                                               .arg(member)
+                                               .arg(members));
+                });
+            });
+        if (!installed.ok()) {
+            post(shared_, [why = installed.error](SoundPackDownload &job) {
+                emit job.statusChanged(
+                    LngText("LngPackNotInstalled", "The sound pack was not installed: %1").arg(why));
+            });
+            return Outcome::Failed;
+        }
+        // The engine is reloaded whether or not the window still exists:
+        // the banks on disk have changed.
+        onUi([shared = shared_, reload = setup_.reload] {
+            if (shared->job)
+                emit shared->job->statusChanged(LngText("LngPackLoadingSounds", "Loading new sounds"));
+            USE_SOUND_REMAP = true;
+            if (reload)
+                reload();
+            if (shared->job)
+                emit shared->job->statusChanged(LngText("LngPackCompleted", "Completed"));
+        });
+        return Outcome::Installed;
+    }
+
+    std::shared_ptr<Shared> shared_;
+    SoundPackSetup setup_;
+};
+
 void SoundPackDownload::start()
 {
     if (running_)
@@ -88,103 +210,9 @@ void SoundPackDownload::start()
         QTimer::singleShot(kNoDataAbortMs, this, check);
 
     std::shared_ptr<Shared> shared = shared_;
-    const SoundPackSetup setup = setup_;
-    // Every update goes through the job while it exists.
-    const auto post = [shared](std::function<void(SoundPackDownload &)> f) {
-        onUi([shared, f = std::move(f)] {
-            if (shared->job)
-                f(*shared->job);
-        });
-    };
-    const auto work = [shared, setup, post] {
-        DownloadReply reply;
-        {
-            QEventLoop loop;
-            auto context = std::make_unique<QObject>();
-            bool ended = false;
-            const auto progress = [shared, post](const TransferProgress &p) {
-                if (p.bytesDone > 0 && !shared->started.exchange(true))
-                    LogLine(QStringLiteral("Sound pack download started"));
-                if (p.percent >= 0)
-                    post(
-                        [percent = p.percent](SoundPackDownload &job) { emit job.progressChanged(percent); });
-            };
-            {
-                std::lock_guard lock(shared->mutex);
-                if (!shared->stop) {
-                    shared->transfer = DownloadUrlToFileAsync(
-                        setup.url, setup.zipPath, context.get(),
-                        [&](const DownloadReply &r) {
-                            reply = r;
-                            ended = true;
-                            loop.quit();
-                        },
-                        progress);
-                    shared->transferContext = context.get();
-                } else {
-                    reply.status = TransferStatus::Cancelled;
-                    ended = true;
-                }
-            }
-            if (!ended)
-                loop.exec();
-            std::lock_guard lock(shared->mutex);
-            shared->transferContext = nullptr;
-            shared->transfer = TransferHandle();
-        }
-
-        Outcome outcome = Outcome::Failed;
-        if (shared->stop || reply.status == TransferStatus::Cancelled) {
-            outcome = Outcome::Aborted;
-        } else if (!reply.ok()) {
-            LogText(QStringLiteral("Sound pack download failed"), reply.errorText);
-            post([why = reply.errorText](SoundPackDownload &job) {
-                emit job.statusChanged(LngText("LngPackDownloadFailed", "Download failed: %1").arg(why));
-            });
-        } else {
-            post([](SoundPackDownload &job) {
-                emit job.statusChanged(LngText("LngPackDownloadCompleted", "Download Completed"));
-                emit job.abortEnabled(false);
-            });
-            shared->installing = true;
-            const SoundPackResult installed =
-                InstallSoundPackArchive(setup.zipPath, setup.banksFolder, [post](int member, int members) {
-                    post([member, members](SoundPackDownload &job) {
-                        emit job.statusChanged(LngText("LngPackInstallMember", "Install suondpack %1 of %2")
-                                                   .arg(member)
-                                                   .arg(members));
-                    });
-                });
-            if (installed.ok()) {
-                outcome = Outcome::Installed;
-                // The engine is reloaded whether or not the window still
-                // exists: the banks on disk have changed.
-                const std::function<void()> reload = setup.reload;
-                onUi([shared, reload] {
-                    if (shared->job)
-                        emit shared->job->statusChanged(
-                            LngText("LngPackLoadingSounds", "Loading new sounds"));
-                    USE_SOUND_REMAP = true;
-                    if (reload)
-                        reload();
-                    if (shared->job)
-                        emit shared->job->statusChanged(LngText("LngPackCompleted", "Completed"));
-                });
-            } else {
-                post([why = installed.error](SoundPackDownload &job) {
-                    emit job.statusChanged(
-                        LngText("LngPackNotInstalled", "The sound pack was not installed: %1").arg(why));
-                });
-            }
-        }
-        QFile::remove(setup.zipPath);
-        post([outcome](SoundPackDownload &job) {
-            job.running_ = false;
-            emit job.abortEnabled(false);
-            emit job.finished(outcome);
-        });
-    };
-    StartSyncWorker(QStringLiteral("sound pack download"), work, [shared] { shared->requestStop(); });
+    StartSyncWorker(
+        QStringLiteral("sound pack download"), [worker = Worker(shared_, setup_)] { worker.run(); },
+        [shared] { shared->requestStop(); });
 }
 
 void SoundPackDownload::abort()

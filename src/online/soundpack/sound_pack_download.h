@@ -59,6 +59,7 @@ signals:
 
 private:
     struct Shared;
+    class Worker;
     void noDataCheck();
 
     SoundPackSetup setup_;

@@ -59,6 +59,106 @@ int IntOr(const QVariant &v, int fallback)
     return t.isEmpty() ? fallback : static_cast<int>(LeadingWholeNumber(t));
 }
 
+// One song's row of the SONGS table, with the mixer columns read as lists of sixteen.
+struct SongRow {
+    int tempo = 100;
+    int transpose = 0;
+    int volume = 100;
+    int startPos = 0;
+    int endPos = 0;
+    QStringList vol, bal, rev, cho, pat, msb, lsb;
+    QString linked; // the linked document as the web player names it, or empty
+};
+
+// A picture, text or PDF the song links to and that exists.
+QString linkedDocument(const QString &media1)
+{
+    const QString doc = NativePath(media1);
+    static const QStringList docExts{QStringLiteral("PDF"), QStringLiteral("JPG"), QStringLiteral("BMP"),
+                                     QStringLiteral("GIF"), QStringLiteral("PNG"), QStringLiteral("TXT")};
+    if (!media1.isEmpty() && docExts.contains(media1.right(3).toUpper()) && QFileInfo(doc).isFile())
+        return QStringLiteral("%linked_file%\\") + QFileInfo(doc).fileName();
+    return {};
+}
+
+SongRow readSongRow(const QSqlQuery &q)
+{
+    const QString kind = q.value(2).toString().left(3).toUpper();
+    const bool mixer = kind == QLatin1String("MID") || kind == QLatin1String("KAR");
+    SongRow r;
+    r.tempo = IntOr(q.value(3), 100);
+    r.transpose = IntOr(q.value(4), 0);
+    r.volume = IntOr(q.value(5), 100);
+    r.vol = ChannelList(q.value(6).toString(), mixer);
+    r.bal = ChannelList(q.value(7).toString(), mixer);
+    r.rev = ChannelList(q.value(8).toString(), mixer);
+    r.cho = ChannelList(q.value(9).toString(), mixer);
+    r.pat = ChannelList(q.value(10).toString(), mixer);
+    r.msb = ChannelList(q.value(11).toString(), mixer);
+    r.lsb = ChannelList(q.value(12).toString(), mixer);
+    r.linked = linkedDocument(q.value(13).toString());
+    r.startPos = IntOr(q.value(14), 0);
+    r.endPos = IntOr(q.value(15), 0);
+    return r;
+}
+
+// Only a song whose settings differ from a plain play gets a file.
+bool differsFromDefaults(const SongRow &r)
+{
+    const QString ff = QStringLiteral("255");
+    return r.transpose != 0 || r.tempo != 100 || r.volume != 100 || r.startPos != 0 || r.endPos != 0 ||
+           !(AllAre(r.vol, ff) || AllAre(r.vol, QStringLiteral("100"))) || !AllAre(r.bal, ff) ||
+           !AllAre(r.rev, ff) || !AllAre(r.cho, ff) || !AllAre(r.pat, ff) || !r.linked.isEmpty();
+}
+
+QByteArray settingsRecord(const SongRow &r)
+{
+    SongSettingsValues v;
+    v.key = r.transpose;
+    v.tempoPercent = r.tempo;
+    v.volume = r.volume;
+    v.extraFile = r.linked;
+    for (int i = 0; i < 16; ++i) {
+        ChannelSettings &c = v.channels[static_cast<size_t>(i)];
+        c.level = static_cast<quint8>(Entry(r.vol, i, 100) == 255 ? 100 : Entry(r.vol, i, 100));
+        const int patch = Entry(r.pat, i, 255);
+        c.programSet = patch != 255;
+        c.program = static_cast<quint8>(patch);
+        c.msb = static_cast<quint8>(Entry(r.msb, i, 255));
+        c.lsb = static_cast<quint8>(Entry(r.lsb, i, 255));
+        const int pan = Entry(r.bal, i, 255);
+        c.panSet = pan != 255;
+        c.pan = static_cast<quint8>(pan);
+        const int reverb = Entry(r.rev, i, 255);
+        c.reverbSet = reverb != 255;
+        c.reverb = static_cast<quint8>(reverb);
+        const int chorus = Entry(r.cho, i, 255);
+        c.chorusSet = chorus != 255;
+        c.chorus = static_cast<quint8>(chorus);
+    }
+    QByteArray record = FillSongSettingsRecord(v);
+    qToLittleEndian<qint32>(r.startPos, record.data() + kRecordStartPos);
+    qToLittleEndian<qint32>(r.endPos, record.data() + kRecordEndPos);
+    return record;
+}
+
+// The file in the export folder and its older-format copy in `compat`, both written anew.
+bool writeSettingsFiles(const QString &name, const QString &exportFolder, const QString &compat,
+                        const QByteArray &record)
+{
+    const QString current = QDir(exportFolder).filePath(name);
+    const QString older = QDir(compat).filePath(name);
+    QFile::remove(current);
+    QFile::remove(older);
+    QString error;
+    if (!WriteSongSettingsFile(current, record, &error) ||
+        !WriteSongSettingsFileCompat(older, record, &error)) {
+        LogText(QStringLiteral("Web export: settings file not written"), error);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int WriteWebVlsFiles(const QSqlDatabase &db, const WebExportSetup &setup)
@@ -81,76 +181,12 @@ int WriteWebVlsFiles(const QSqlDatabase &db, const WebExportSetup &setup)
         const QString fileName = QFileInfo(NativePath(q.value(1).toString())).fileName();
         if (!found || listNo < 1 || listNo > 40 || fileName.isEmpty())
             continue;
-        const QString kind = q.value(2).toString().left(3).toUpper();
-        const bool mixer = kind == QLatin1String("MID") || kind == QLatin1String("KAR");
-        const int tempo = IntOr(q.value(3), 100);
-        const int transpose = IntOr(q.value(4), 0);
-        const int volume = IntOr(q.value(5), 100);
-        const QStringList vol = ChannelList(q.value(6).toString(), mixer);
-        const QStringList bal = ChannelList(q.value(7).toString(), mixer);
-        const QStringList rev = ChannelList(q.value(8).toString(), mixer);
-        const QStringList cho = ChannelList(q.value(9).toString(), mixer);
-        const QStringList pat = ChannelList(q.value(10).toString(), mixer);
-        const QStringList msb = ChannelList(q.value(11).toString(), mixer);
-        const QStringList lsb = ChannelList(q.value(12).toString(), mixer);
-        const QString media1 = q.value(13).toString();
-        const int startPos = IntOr(q.value(14), 0);
-        const int endPos = IntOr(q.value(15), 0);
-        const QString ff = QStringLiteral("255");
-
-        QString linked;
-        const QString doc = NativePath(media1);
-        static const QStringList docExts{QStringLiteral("PDF"), QStringLiteral("JPG"), QStringLiteral("BMP"),
-                                         QStringLiteral("GIF"), QStringLiteral("PNG"), QStringLiteral("TXT")};
-        if (!media1.isEmpty() && docExts.contains(media1.right(3).toUpper()) && QFileInfo(doc).isFile())
-            linked = QStringLiteral("%linked_file%\\") + QFileInfo(doc).fileName();
-
-        const bool differs = transpose != 0 || tempo != 100 || volume != 100 || startPos != 0 ||
-                             endPos != 0 || !(AllAre(vol, ff) || AllAre(vol, QStringLiteral("100"))) ||
-                             !AllAre(bal, ff) || !AllAre(rev, ff) || !AllAre(cho, ff) || !AllAre(pat, ff) ||
-                             !linked.isEmpty();
-        if (!differs)
+        const SongRow row = readSongRow(q);
+        if (!differsFromDefaults(row))
             continue;
-
-        SongSettingsValues v;
-        v.key = transpose;
-        v.tempoPercent = tempo;
-        v.volume = volume;
-        v.extraFile = linked;
-        for (int i = 0; i < 16; ++i) {
-            ChannelSettings &c = v.channels[static_cast<size_t>(i)];
-            c.level = static_cast<quint8>(Entry(vol, i, 100) == 255 ? 100 : Entry(vol, i, 100));
-            const int patch = Entry(pat, i, 255);
-            c.programSet = patch != 255;
-            c.program = static_cast<quint8>(patch);
-            c.msb = static_cast<quint8>(Entry(msb, i, 255));
-            c.lsb = static_cast<quint8>(Entry(lsb, i, 255));
-            const int pan = Entry(bal, i, 255);
-            c.panSet = pan != 255;
-            c.pan = static_cast<quint8>(pan);
-            const int reverb = Entry(rev, i, 255);
-            c.reverbSet = reverb != 255;
-            c.reverb = static_cast<quint8>(reverb);
-            const int chorus = Entry(cho, i, 255);
-            c.chorusSet = chorus != 255;
-            c.chorus = static_cast<quint8>(chorus);
-        }
-        QByteArray record = FillSongSettingsRecord(v);
-        qToLittleEndian<qint32>(startPos, record.data() + kRecordStartPos);
-        qToLittleEndian<qint32>(endPos, record.data() + kRecordEndPos);
-
         const QString name = SongSettingsListName(fileName, static_cast<int>(listNo) - 1);
-        const QString current = QDir(setup.exportFolder).filePath(name);
-        const QString older = QDir(compat).filePath(name);
-        QFile::remove(current);
-        QFile::remove(older);
-        QString error;
-        if (!WriteSongSettingsFile(current, record, &error) ||
-            !WriteSongSettingsFileCompat(older, record, &error)) {
-            LogText(QStringLiteral("Web export: settings file not written"), error);
-            continue;
-        }
-        ++written;
+        if (writeSettingsFiles(name, setup.exportFolder, compat, settingsRecord(row)))
+            ++written;
     }
     return written;
 }

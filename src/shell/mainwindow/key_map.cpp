@@ -152,6 +152,29 @@ KeyDecision karaokeByCode(int key, Qt::KeyboardModifiers m, const KeyViewContext
     return pass();
 }
 
+// F seeks forward, R back, while held (on the cue panel they move the cue);
+// R is also the fourteenth marker or channel.
+KeyDecision seekByCharacter(bool forward, const KeyViewContext &c)
+{
+    if (!forward && (c.markerPanelShown || c.mixerInstrumentMode))
+        return markerOrChannel(14, c, nothing());
+    if (c.cuePanelShown)
+        return act(forward ? KeyAction::CueForward : KeyAction::CueRewind);
+    KeyDecision d = act(forward ? KeyAction::SeekForward : KeyAction::SeekBack);
+    d.clearStopKey = true; // holding the key keeps seeking
+    return d;
+}
+
+// L and K scroll a shown text or turn the pages of a shown PDF.
+KeyDecision scrollByCharacter(bool forward, const KeyViewContext &c)
+{
+    if (c.textShown)
+        return act(KeyAction::TextScroll, forward ? 200 : -200);
+    if (c.pdfShown)
+        return act(forward ? KeyAction::PdfNextPage : KeyAction::PdfPrevPage);
+    return nothing();
+}
+
 KeyDecision karaokeByCharacter(QChar ch, Qt::KeyboardModifiers m, const KeyViewContext &c)
 {
     const ushort u = ch.unicode();
@@ -162,22 +185,9 @@ KeyDecision karaokeByCharacter(QChar ch, Qt::KeyboardModifiers m, const KeyViewC
     switch (u) {
     case ' ':
         return act(c.cuePanelShown ? KeyAction::CuePause : KeyAction::PlayPause);
-    case 'F': {
-        if (c.cuePanelShown)
-            return act(KeyAction::CueForward);
-        KeyDecision d = act(KeyAction::SeekForward);
-        d.clearStopKey = true; // holding F keeps seeking
-        return d;
-    }
-    case 'R': {
-        if (c.markerPanelShown || c.mixerInstrumentMode)
-            return markerOrChannel(14, c, nothing());
-        if (c.cuePanelShown)
-            return act(KeyAction::CueRewind);
-        KeyDecision d = act(KeyAction::SeekBack);
-        d.clearStopKey = true;
-        return d;
-    }
+    case 'F':
+    case 'R':
+        return seekByCharacter(u == 'F', c);
     case 'M':
         if (c.kind == mftMidi)
             return act(KeyAction::MelodyToggle);
@@ -221,14 +231,8 @@ KeyDecision karaokeByCharacter(QChar ch, Qt::KeyboardModifiers m, const KeyViewC
     case 'Z':
         return act(KeyAction::FullScreenToggle);
     case 'L':
-    case 'K': {
-        const bool forward = u == 'L';
-        if (c.textShown)
-            return act(KeyAction::TextScroll, forward ? 200 : -200);
-        if (c.pdfShown)
-            return act(forward ? KeyAction::PdfNextPage : KeyAction::PdfPrevPage);
-        return nothing();
-    }
+    case 'K':
+        return scrollByCharacter(u == 'L', c);
     case 'J':
         return c.cueButtonEnabled ? act(KeyAction::CueButton) : nothing();
     default:
