@@ -8,8 +8,9 @@
 # (+, -), tempo changes during the song (Page Up, Page Down, T), fades (Q),
 # fades into the next song (booked from the F10 quick list: F10, Home, Down,
 # space; then Q), stops (Esc), with the karaoke monitor (Ctrl+K) open all
-# evening. Between songs the background songs play (switched on once with a
-# click on the main window's button); Esc stops them before the next song.
+# evening. Between songs the background songs play (switched on with a click
+# on the main window's button, and off and on again around each check that
+# the sink fell silent).
 # The songs: the demo KAR and MP3, the MIDI and KAR files of
 # /work/shared/corpus, and files made here with ffmpeg (a long MP3, an MP3
 # with a CD+G beside it built from the corpus CD+G, an MP4 video, a
@@ -27,12 +28,13 @@
 #
 # It prints the resident memory, open files (/proc/PID/fd) and threads
 # (/proc/PID/task) after a warm-up round of a few seconds of each song and
-# at the end, both taken after the warm-up's last song started and stopped;
+# at the end, both taken after the warm-up's last two songs started and the
+# last one stopped;
 # the underruns of the evening from the program's "underruns late N short N
 # dry N" log lines (totals since the program started, less those before the
 # evening; late + short are the underruns); "stuck": stops and fades after
-# which the sink still carried sound once the background song that followed
-# was stopped too (peak above -50 dBFS, from about 1 s after that Esc; the
+# which the sink still carried sound once the background songs that
+# followed were switched off (peak above -50 dBFS, from about 1 s after; the
 # null sink's monitor is recorded all evening by parec); how many pauses
 # between songs carried a background song and how many fades reached the
 # next song (its start in the log); with --load, the CPU seconds the
@@ -310,8 +312,9 @@ pause_for() {
 
 # Between songs: the background songs start once a song stopped or faded
 # to its end; the sink must carry them. With `$2` the pause lasts past the
-# end of a background song, so the next one follows. Esc then stops them and
-# the sink must fall silent: a note still sounding is one the stop left.
+# end of a background song, so the next one follows. Switching them off
+# stops them, and the sink must fall silent: a note still sounding is one
+# the song's stop left.
 between_songs() {
   local peak samples
   sleep 1
@@ -323,8 +326,11 @@ between_songs() {
     echo "soak: no background song after $1" >&2
   fi
   [ -n "${2:-}" ] && sleep 10
-  keys Escape
+  # Off: the background song stops and none starts again; the sink must
+  # fall silent. Then on again for the next pause.
+  click_back_songs
   check_silence "$1"
+  click_back_songs
 }
 
 # Books `$1` as the next song from the F10 quick list (Home, Down to its
@@ -442,18 +448,27 @@ report_load() {
 
 # Switches the background songs on with a click on the main window's
 # background-songs button, found by its own dark grey (#303030) in the top
-# of the window.
+# of the window; click_back_songs clicks it again (off, on, ...).
+back_x=""
+back_y=""
 enable_back_songs() {
-  local w x y
+  local w
   w=$(main_window)
   import -window "$w" -depth 8 ppm:"$work/main.ppm" 2>/dev/null || true
-  read -r x y < <(python3 bench/soak/soak_tools.py button "$work/main.ppm" 48 48 48)
-  if [ -z "${x:-}" ]; then
+  read -r back_x back_y < <(python3 bench/soak/soak_tools.py button "$work/main.ppm" 48 48 48)
+  if [ -z "${back_x:-}" ]; then
     echo "soak: no background-songs button found: the pauses will stay silent" >&2
     return 0
   fi
-  xdotool windowactivate --sync "$w" mousemove --window "$w" "$x" "$y" click 1 2>/dev/null || true
-  echo "soak: background songs switched on (button at $x,$y)" >&2
+  click_back_songs
+  echo "soak: background songs switched on (button at $back_x,$back_y)" >&2
+}
+click_back_songs() {
+  local w
+  [ -n "$back_x" ] || return 0
+  w=$(main_window)
+  [ -n "$w" ] || return 0
+  xdotool windowactivate --sync "$w" mousemove --window "$w" "$back_x" "$back_y" click 1 2>/dev/null || true
 }
 
 # The first song and the karaoke monitor, then the figures at start.
@@ -479,15 +494,24 @@ for entry in "${playlist[@]}"; do
   [ -e "$song" ] || continue
   hand_over "$song"
   sleep 3
+  prev_warm=${last_warm:-}
+  last_warm=$song
 done
-last_warm=$song
 # The warm-up's last song stops, a background song follows and stops: the
 # figures at the start and at the end are taken in this state.
+# Qt's pooled threads end after 30 s without work: the figures wait for
+# them (at most 40 s), so that a pool's idle threads do not count as growth.
 settle() {
+  local i
   keys Escape
   sleep 3
-  keys Escape
+  click_back_songs
   sleep 3
+  click_back_songs
+  for i in $(seq 40); do
+    grep -qx 'Thread (pooled)' /proc/"$pid"/task/*/comm 2>/dev/null || break
+    sleep 1
+  done
 }
 settle
 stops=0 stuck=0 gaps=0 gaps_heard=0 fades_next=0
@@ -521,15 +545,19 @@ done
 [ "$load" = 1 ] && report_load
 stop_load
 # The last song's end is logged; the figures at the end are taken in the
-# state of the start: the warm-up's last song started and stopped.
+# state of the start: the warm-up's last two songs started, so that the two
+# song slots hold the same songs (a stopped song keeps its stream, and with
+# it its file and reader thread, until its slot takes a new song), and the
+# last one stopped.
 keys Escape
 sleep 1
+[ -z "${prev_warm:-}" ] || { hand_over "$prev_warm"; sleep 3; }
 hand_over "$last_warm"
 sleep 3
 settle
 read -r rss1 fds1 threads1 < <(proc_figures end)
 echo "soak: at end: rss $((rss1 / 1024)) MB, files $fds1, threads $threads1 ($songs_played songs)" >&2
-echo "soak: background songs heard in $gaps_heard of $gaps pauses, $(grep -c 'ended backtrack song' "$log" || true)" \
+echo "soak: background songs heard in $gaps_heard of $gaps pauses, $(tail -n +"$((start_lines + 1))" "$log" | grep -c 'ended backtrack song' || true)" \
   "ended and were followed; $faded_ok of $fades_next fades reached the next song" >&2
 if [ "${SHOT:-}" ] && command -v import >/dev/null; then import -window root "$SHOT" 2>/dev/null || true; fi
 
