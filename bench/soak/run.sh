@@ -12,7 +12,7 @@
 # on the main window's button, and off and on again around each check that
 # the sink fell silent).
 # The songs: the demo KAR and MP3, the MIDI and KAR files of
-# /work/shared/corpus, and files made here with ffmpeg (a long MP3, an MP3
+# /work/shared/corpus, and files made here with ffmpeg (two long MP3s, an MP3
 # with a CD+G beside it built from the corpus CD+G, an MP4 video, a
 # multitrack package of three tracks, two short background songs). The
 # program's lists (backsong.ini, f10v2.ini) and the package's header are
@@ -115,6 +115,9 @@ ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 # Two minutes of a stereo chord that changes every second.
 ff -f lavfi -i "aevalsrc=0.2*sin(2*PI*(220+55*mod(floor(t)\,4))*t)|0.2*sin(2*PI*330*t):s=44100:d=120" \
   -c:a libmp3lame -b:a 160k "$songs/Soak Long Song.mp3"
+# Another, long enough to last to its fade into the next song.
+ff -f lavfi -i "aevalsrc=0.2*sin(2*PI*(262+65*mod(floor(t)\,3))*t)|0.2*sin(2*PI*392*t):s=44100:d=90" \
+  -c:a libmp3lame -b:a 160k "$songs/Soak Second Long Song.mp3"
 if [ -e "$corpus/ghosttrax_test.cdg" ]; then
   ff -f lavfi -i "sine=frequency=392:sample_rate=44100:duration=30" -ac 2 -c:a libmp3lame -b:a 128k \
     "$songs/Soak Graphics Song.mp3"
@@ -150,7 +153,8 @@ playlist=(
   "$songs/dmidiplayer_Negra_Sombra.kar:midi:fade"
   "$songs/Soak Multitrack.vmk:multitrack:stop"
   "$songs/dmidiplayer_haendel_hallelujah.mid:midi:stop"
-  "$songs/Twinkle Twinkle Little Star.mp3:mp3:next"
+  "$songs/Twinkle Twinkle Little Star.mp3:mp3:stop"
+  "$songs/Soak Second Long Song.mp3:mp3:next"
   "$songs/Soak Graphics Song.mp3:cdg:stop"
   "$songs/dmidiplayer_lindaamiga.mid:midi:fade"
   "$songs/dmidiplayer_twinkle.kar:midi:stop"
