@@ -5,8 +5,6 @@
 # EXCLUDE names sub-folders that build a library of their own.
 # tests/<sub>/*.cpp     -> one GoogleTest program test_<sub>, every test labelled <sub>
 
-set(VONLIRA_QT_PCH <QString> <QStringList> <QByteArray> <QList> <QHash> <QFile> <QDir> <QFileInfo>)
-
 function(vonlira_subsystem sub)
   cmake_parse_arguments(ARG "" "" "LINK;WIDGETS_LINK;EXCLUDE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
@@ -40,7 +38,6 @@ function(vonlira_subsystem sub)
     add_library(vonlira_${sub} STATIC ${logic_sources})
     target_include_directories(vonlira_${sub} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(vonlira_${sub} PUBLIC ${ARG_LINK})
-    target_precompile_headers(vonlira_${sub} PRIVATE ${VONLIRA_QT_PCH})
   else()
     add_library(vonlira_${sub} INTERFACE)
     target_include_directories(vonlira_${sub} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -49,7 +46,6 @@ function(vonlira_subsystem sub)
   if(widget_sources)
     add_library(vonlira_${sub}_widgets STATIC ${widget_sources})
     target_link_libraries(vonlira_${sub}_widgets PUBLIC vonlira_${sub} Qt6::Widgets ${ARG_WIDGETS_LINK})
-    target_precompile_headers(vonlira_${sub}_widgets PRIVATE ${VONLIRA_QT_PCH} <QWidget>)
   endif()
 endfunction()
 
@@ -78,7 +74,6 @@ function(vonlira_test_program name label kind sources links)
   if(kind STREQUAL "gui")
     target_link_libraries(${name} PRIVATE Qt6::Widgets)
   endif()
-  target_precompile_headers(${name} PRIVATE ${VONLIRA_QT_PCH} <gtest/gtest.h>)
   # Table-driven suites name their cases with a name generator; without
   # NO_PRETTY_VALUES CTest would append GoogleTest's byte dump of each case's
   # parameter to that name.

@@ -2,6 +2,8 @@
 
 #include "common/paths.h"
 
+#include <QStringList>
+
 const std::array<const char *, kMimeKindCount> MimeNames{
     "MID", "KAR", "MP3", "WAV", "CDG", "PDF", "TXT", "IMG", "VID", "YTB", "YTC", "ZIP", "VMK", "",
 };

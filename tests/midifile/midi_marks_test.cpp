@@ -3,6 +3,8 @@
 #include "midifile/midi_marks.h"
 #include "smf_builder.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -11,6 +11,7 @@
 #include "midifile/midi_file.h"
 
 #include <QMutex>
+#include <QStringList>
 
 #include <algorithm>
 #include <optional>
