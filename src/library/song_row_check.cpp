@@ -2,6 +2,9 @@
 
 #include "common/texts.h"
 
+#include <QSqlRecord>
+#include <QVariant>
+
 QString CheckSongRowRange(QSqlRecord &row, const QSqlRecord &before)
 {
     struct Rule {
