@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Measures how much of one core the release program uses with no song and
-# while the demo KAR plays, on a private X server (Xvfb + openbox), and
-# prints both figures with the audio output the program played through.
+# Measures how much of one core the release program uses with no song,
+# while the demo KAR plays, and while it plays with the karaoke monitor (the
+# second lyrics screen) open, on a private X server (Xvfb + openbox), and
+# prints the figures with the audio output the program played through. A
+# trivial Qt window (bench/startup's yardstick, when built) is measured the
+# same way at rest, as the floor of any Qt program on this display.
 #
 # Usage: bench/idle/measure_cpu.sh [BUILD_DIR] [SECONDS]
 #   BUILD_DIR  a release build folder with the targets vonlira-gold and
@@ -12,6 +15,12 @@
 # PULSE=1 runs the program on a private PulseAudio server with a null sink
 # (scripts/private-pulse.sh), as on a desktop with a sound server, where the
 # machine has none of its own.
+# TRIVIAL=FILE names the trivial window program (default
+# BUILD_DIR/bench/startup/trivial_window, from a build configured with
+# -DVONLIRA_BENCH=ON); without it that figure is left out.
+# PERF=DIR records each measure with `perf record -g` into DIR/TAG.perf.data
+# (the recording's own cost falls outside the program's figures).
+# Last line: "idle_pct X kar_pct Y monitor_pct Z [trivial_pct T]".
 #
 # It starts its own Xvfb, openbox and program with a fresh HOME, and stops
 # only those, by pid. The audio output is the one a user would get: the
@@ -24,6 +33,7 @@ build=${1:-build/release}
 secs=${2:-20}
 exe="$build/bin/vonlira-gold"
 song="$build/bin/SONGS/Twinkle Twinkle Little Star.kar"
+trivial=${TRIVIAL:-$build/bench/startup/trivial_window}
 for f in "$exe" "$song"; do
   [ -e "$f" ] || { echo "missing $f (build vonlira-gold and vonlira_demo_songs)" >&2; exit 1; }
 done
@@ -106,7 +116,7 @@ main_window_shown() {
 start_program() {
   local tag=$1
   shift
-  "$exe" "$@" >"$work/$tag.log" 2>&1 &
+  "${program:-$exe}" "$@" >"$work/$tag.log" 2>&1 &
   pid=$!
   pids+=("$pid")
   local i
@@ -158,13 +168,28 @@ else
   output="the default output through PortAudio${PULSE_SERVER:+ (a private PulseAudio server with a null sink)}"
 fi
 
-# Starts the program (with optional arguments), waits `settle` seconds, then
-# measures `secs` seconds; sets `share` to the process's percentage of one
-# core.
+# Opens the karaoke monitor with its shortcut (Ctrl+K on the main window)
+# and waits until its window shows.
+open_monitor() {
+  local w
+  w=$(xdotool search --onlyvisible --name '^Vonlira Gold' 2>/dev/null | head -n1)
+  xdotool windowactivate --sync "$w" key ctrl+k 2>/dev/null || true
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Karaoke Monitor' >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "the karaoke monitor did not show" >&2
+  exit 1
+}
+
+# Starts the program (with optional arguments), runs `after_start` when set,
+# waits `settle` seconds, then measures `secs` seconds; sets `share` to the
+# process's percentage of one core.
 measure() {
   local settle=$1 tag=$2
   shift 2
   start_program "$tag" "$@"
+  if [ -n "${after_start:-}" ]; then "$after_start"; fi
   sleep "$settle"
   kill -0 "$pid" 2>/dev/null || { echo "the program ended early ($tag)" >&2; exit 1; }
   declare -A before=()
@@ -173,7 +198,12 @@ measure() {
   local start end t0 t1
   start=$(cpu_ticks "/proc/$pid/stat")
   t0=$(date +%s.%N)
-  sleep "$secs"
+  if [ -n "${PERF:-}" ]; then
+    mkdir -p "$PERF"
+    perf record -q -g -p "$pid" -o "$PERF/$tag.perf.data" -- sleep "$secs" >/dev/null 2>&1 || true
+  else
+    sleep "$secs"
+  fi
   end=$(cpu_ticks "/proc/$pid/stat")
   if [ -n "${SHOT:-}" ] && command -v import >/dev/null; then
     import -window root "$SHOT-$tag.png" 2>/dev/null || true
@@ -194,7 +224,19 @@ measure() {
 }
 
 measure 3 idle
-echo "idle: $share % of one core (over $secs s, audio: $output)"
+idle=$share
+echo "idle: $idle % of one core (over $secs s, audio: $output)"
 # The song starts as the main window shows; the demo KAR is 32 s long.
 measure 0 playing "$song"
-echo "playing: $share % of one core (over $secs s from the song's start, audio: $output)"
+kar=$share
+echo "playing: $kar % of one core (over $secs s from the song's start, audio: $output)"
+after_start=open_monitor measure 0 monitor "$song"
+monitor=$share
+echo "playing with the karaoke monitor: $monitor % of one core (over $secs s, audio: $output)"
+last="idle_pct $idle kar_pct $kar monitor_pct $monitor"
+if [ -x "$trivial" ]; then
+  program=$trivial measure 3 trivial
+  echo "trivial Qt window at rest: $share % of one core (over $secs s)"
+  last+=" trivial_pct $share"
+fi
+echo "$last"

@@ -127,6 +127,32 @@ TEST_F(VideoEngineTest, DrawTimerFollowsTheFrameRateOption)
     }
 }
 
+TEST_F(VideoEngineTest, TimersRestWhileNoVideoIsLoadedOrAfterAStop)
+{
+    MAKE_CLIP(clip, "rest.mp4", 6, 10);
+    recordSound();
+    InitVideoEngine();
+    EXPECT_FALSE(FFEngineDrawTimerRunning()); // an idle program is not woken
+    startVideoSong(clip);
+    EXPECT_TRUE(FFEngineDrawTimerRunning());
+    EXPECT_TRUE(VideoTimerRunning());
+    Video_Play();
+    settle();
+    EXPECT_TRUE(FFEngineDrawTimerRunning());
+    PauseVideo();
+    EXPECT_TRUE(FFEngineDrawTimerRunning()); // a seek while paused shows its frame
+    StopVideo();
+    EXPECT_FALSE(FFEngineDrawTimerRunning());
+    Video_Play(); // played again from the start
+    EXPECT_TRUE(FFEngineDrawTimerRunning());
+    EXPECT_EQ(FFEngineState(), psPlaying);
+    // Another kind of song takes over: the next step is the video timer's last.
+    CurrentMedia.tipo = mftMidi;
+    VideoTimerTick();
+    EXPECT_FALSE(VideoTimerRunning());
+    EXPECT_FALSE(FFEngineDrawTimerRunning());
+}
+
 TEST_F(VideoEngineTest, LengthIsKnownAtLoadAndSeekAndPlayKeepTheDelay)
 {
     MAKE_CLIP(clip, "long.mp4", 220, 20); // 11 s, a frame every 50 ms

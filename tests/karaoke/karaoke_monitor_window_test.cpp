@@ -361,6 +361,31 @@ TEST_F(KaraokeMonitorWindow, PicturesOfTheEngineLayers)
     EXPECT_FALSE(m.imageYtb()->isVisible());
 }
 
+// The draw timer only serves the online-video picture: without one on stage
+// it stops at its next step instead of waking the program 25 times a second,
+// and the tick that finds one starts it again.
+TEST_F(KaraokeMonitorWindow, DrawTimerRestsWithoutAnOnlineVideo)
+{
+    int requests = 0;
+    TFormKaraokeMonitor &m = monitor({{}, [] { return true; }, [&requests] { ++requests; }, {}, {}});
+    m.Show(true, false);
+    m.TimerDrawTimer();
+    EXPECT_FALSE(m.timerDraw().isActive());
+    m.applyTick({});
+    EXPECT_FALSE(m.timerDraw().isActive());
+    CurrentMedia.tipo = mftYTB;
+    m.applyTick({});
+    EXPECT_TRUE(m.timerDraw().isActive());
+    m.TimerDrawTimer();
+    EXPECT_TRUE(m.timerDraw().isActive());
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(m.imageYtb()->isVisible());
+    CurrentMedia.tipo = mftMidi; // the next song is no online video
+    m.TimerDrawTimer();
+    EXPECT_FALSE(m.timerDraw().isActive());
+    EXPECT_FALSE(m.imageYtb()->isVisible());
+}
+
 TEST(KaraokeMonitorControllerTest, CreatesOnceTogglesAndGivesTheFocusBack)
 {
     KaraokeMonitorVisible = false;

@@ -32,6 +32,20 @@ TVideoRenderer *renderer()
     return engine().renderer.get();
 }
 
+// The draw step has frames to look for only from a load or a play until the
+// next stop: between them the timer rests, so an idle program never wakes
+// for it.
+void runDrawTimer(bool run)
+{
+    QTimer *timer = engine().drawTimer.get();
+    if (!timer || timer->isActive() == run)
+        return;
+    if (run)
+        timer->start();
+    else
+        timer->stop();
+}
+
 } // namespace
 
 DrawTimerSetting DrawTimerSettingFor(int framesPerSecond)
@@ -69,7 +83,6 @@ bool FFEngineInit()
     e.drawTimer->setTimerType(Qt::PreciseTimer);
     e.drawTimer->setInterval(DrawTimerSettingFor(60).intervalMs);
     QObject::connect(e.drawTimer.get(), &QTimer::timeout, [] { FFEngineDrawFrame(); });
-    e.drawTimer->start();
     e.ready = true;
     return true;
 }
@@ -95,6 +108,7 @@ bool FFEngineLoad(const QString &path, bool autoplay)
     if (!engine().ready || !renderer())
         return false;
     renderer()->Load(path, autoplay);
+    runDrawTimer(true);
     return true;
 }
 
@@ -102,12 +116,16 @@ void FFEngineStop()
 {
     if (TVideoRenderer *r = renderer())
         r->Stop();
+    // A stopped renderer's frames are never drawn.
+    runDrawTimer(false);
 }
 
 void FFEnginePlay()
 {
-    if (TVideoRenderer *r = renderer())
+    if (TVideoRenderer *r = renderer()) {
         r->ResumePlay();
+        runDrawTimer(true);
+    }
 }
 
 void FFEnginePause()
@@ -230,6 +248,12 @@ int FFEngineDrawIntervalMs()
 {
     const EngineState &e = engine();
     return e.drawTimer ? e.drawTimer->interval() : 0;
+}
+
+bool FFEngineDrawTimerRunning()
+{
+    const EngineState &e = engine();
+    return e.drawTimer && e.drawTimer->isActive();
 }
 
 bool FFEngineFrameSync()

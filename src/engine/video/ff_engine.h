@@ -83,6 +83,9 @@ void FFEngineShowImages(bool shown);
 void FFEngineSetFrameRate(int framesPerSecond);
 int FFEngineDrawIntervalMs();
 bool FFEngineFrameSync();
+// The draw timer runs from a load or a play to the next stop, never while
+// no video is loaded.
+bool FFEngineDrawTimerRunning();
 
 // One step of the draw timer: a new frame of a renderer that is not stopped
 // is copied into each sink that wants it, then acknowledged. Returns whether

@@ -172,6 +172,19 @@ public:
     void setPlaying(bool playing) override { VideoPlaying = playing; }
 };
 
+// The video timer has work only while a video song is loaded: a load starts
+// it and the first tick after another kind of song took over stops it.
+void runVideoTimer(bool run)
+{
+    QTimer *timer = front().videoTimer.get();
+    if (!timer || timer->isActive() == run)
+        return;
+    if (run)
+        timer->start();
+    else
+        timer->stop();
+}
+
 } // namespace
 
 void SetVideoOutputsProvider(VideoOutputsProvider provider)
@@ -198,7 +211,9 @@ void InitVideoEngine()
         f.videoTimer = std::make_unique<QTimer>();
         f.videoTimer->setInterval(200);
         QObject::connect(f.videoTimer.get(), &QTimer::timeout, [] { VideoTimerTick(); });
-        f.videoTimer->start();
+        // A restart of the engine keeps the video loaded before it.
+        if (f.pictureOk || f.soundOk)
+            f.videoTimer->start();
     }
     if (!f.ffReady) {
         if (!FFEngineInit()) {
@@ -266,6 +281,7 @@ bool Video_Load(const QString &path)
     f.path = path;
     f.pictureOk = false;
     f.soundStarted = false;
+    runVideoTimer(true);
     // The video is loaded even when its sound cannot be opened.
     f.soundOk = soundOpen(path);
     SongSeconds = 0;
@@ -401,6 +417,7 @@ void VideoTimerTick()
             VideoPlaying = false;
             VideoState = 2;
         }
+        runVideoTimer(false);
         return;
     }
     UpdateVideoState();
@@ -430,6 +447,12 @@ void VideoTimerTick()
     // A video without a picture ends with its sound.
     if (VideoPlaying && f.soundStarted && soundEnded())
         endOfVideo();
+}
+
+bool VideoTimerRunning()
+{
+    const QTimer *timer = front().videoTimer.get();
+    return timer && timer->isActive();
 }
 
 void InstallVideoSongPlayer()

@@ -56,6 +56,9 @@ void SafeStopVideo();
 // The video timer's step (every 200 ms while a video song is current):
 // state, re-alignment every 25th step, speed, and the end of the video.
 void VideoTimerTick();
+// The video timer runs from a video's load until a step finds another kind
+// of song on stage; an idle program is never woken by it.
+bool VideoTimerRunning();
 // Installs this engine as the program's VideoSongPlayer.
 void InstallVideoSongPlayer();
 

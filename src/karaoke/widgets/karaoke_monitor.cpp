@@ -294,6 +294,8 @@ void TFormKaraokeMonitor::applyTick(const KaraokeMonitorTick &tick)
 {
     if (!KaraokeMonitorVisible || !isVisible())
         return;
+    if (!TimerDraw.isActive() && CurrentSongIsOnlineVideo())
+        TimerDraw.start();
     if (tick.melodyProgress)
         setProgressMelody(*tick.melodyProgress);
     if (tick.drawLyrics && tick.lyrics && tick.cursor) {
@@ -376,6 +378,10 @@ void TFormKaraokeMonitor::TimerDrawTimer()
         ImageYtb->setVisible(*step.shown);
     if (step.requestFrame && hooks_.requestOnlineVideoFrame)
         hooks_.requestOnlineVideoFrame();
+    // With no online video there is nothing to fetch: the timer rests until
+    // a tick finds one on stage.
+    if (!online)
+        TimerDraw.stop();
 }
 
 QRect TFormKaraokeMonitor::normalPlace() const

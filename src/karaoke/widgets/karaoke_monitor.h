@@ -145,7 +145,9 @@ public:
     // The surface the video engine draws the monitor's video on (hidden
     // until it does).
     QWidget *rectangleVideo() const { return RectangleVideo; }
-    // The 40 ms draw timer; it runs while the window is shown.
+    // The 40 ms draw timer of the online-video picture: it starts as the
+    // window shows and runs while an online video is on stage; without one
+    // it stops at its next step, and a tick that finds one starts it again.
     QTimer &timerDraw() { return TimerDraw; }
 
     // Event handlers, public so that tests can run them.

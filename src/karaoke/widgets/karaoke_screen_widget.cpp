@@ -1,11 +1,16 @@
 #include "karaoke/widgets/karaoke_screen_widget.h"
 
+#include "karaoke/screen/karaoke_repaint_area.h"
+
 #include <QColor>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTextLayout>
 
+#include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -77,7 +82,19 @@ KaraokeScreenWidget::KaraokeScreenWidget(QWidget *parent, KaraokeClock clock)
 
 void KaraokeScreenWidget::onScreenChanged()
 {
-    update();
+    std::vector<KaraokeTextRun> runs = screen_.TextRuns();
+    const std::optional<std::vector<KaraokeBand>> bands =
+        screen_.FAnimation.Running() ? std::nullopt : KaraokeRepaintBands(shownRuns_, runs, measure_);
+    if (!bands) {
+        update();
+    } else {
+        for (const KaraokeBand &band : *bands) {
+            const int top = static_cast<int>(std::floor(band.Top));
+            const int bottom = static_cast<int>(std::ceil(band.Bottom));
+            update(0, top, width(), bottom - top);
+        }
+    }
+    shownRuns_ = std::move(runs);
     if (screen_.FAnimation.Running() && !frameTimer_.isActive())
         frameTimer_.start();
 }
@@ -95,11 +112,17 @@ void KaraokeScreenWidget::resizeEvent(QResizeEvent *event)
     screen_.Resize();
 }
 
-void KaraokeScreenWidget::paintEvent(QPaintEvent *)
+void KaraokeScreenWidget::paintEvent(QPaintEvent *event)
 {
+    // Only the runs that reach the painted area are laid out and drawn.
+    const QRect area = event->rect();
+    std::vector<KaraokeTextRun> runs = screen_.TextRuns();
+    std::erase_if(runs, [&](const KaraokeTextRun &run) {
+        return !KaraokeRunBand(run, measure_).Touches(area.top(), area.bottom() + 1);
+    });
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    PaintKaraokeTextRuns(painter, screen_.TextRuns(), measure_);
+    PaintKaraokeTextRuns(painter, runs, measure_);
 }
 
 KaraokeScreenWidget *CreateMainKaraokeScreen(QWidget *parent)

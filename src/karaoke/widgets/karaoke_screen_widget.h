@@ -3,8 +3,10 @@
 // laid out on its own size and paints the screen's rows of text with
 // QPainter: each line is laid out once and drawn twice, the second copy in the
 // sung colour clipped at the x of the sung part's end, so the split never
-// cuts a character. A frame timer advances the scroll while it runs. The
-// widget lets mouse events through to the panel beneath it.
+// cuts a character. A frame timer advances the scroll while it runs. A change
+// repaints only the bands of the rows that changed (the sung part moving on
+// repaints one row), and a paint draws only the runs inside what it paints.
+// The widget lets mouse events through to the panel beneath it.
 //
 // Thread: UI thread only.
 
@@ -52,6 +54,9 @@ private:
     FontTextMeasure measure_;
     TKaraokeScreen screen_;
     QTimer frameTimer_;
+    // The runs as the last change left them: the next change repaints where
+    // they differ.
+    std::vector<KaraokeTextRun> shownRuns_;
 };
 
 // The main window's lyrics screen: a widget inside `parent` whose screen
