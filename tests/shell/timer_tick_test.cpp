@@ -634,6 +634,14 @@ TEST_F(TimerTickTest, BackgroundSongsFollowWhenNothingIsNext)
     timer.tick(flags);
     EXPECT_FALSE(BackSongsRestartPending);
     EXPECT_EQ(host.log, QStringList{"backSongs"});
+
+    // Switched off between the song's end and the tick: nothing starts.
+    host.log.clear();
+    BackSongsRestartPending = true;
+    BackSongsEnabled = false;
+    timer.tick(flags);
+    EXPECT_FALSE(BackSongsRestartPending);
+    EXPECT_TRUE(host.log.isEmpty());
 }
 
 TEST_F(TimerTickTest, TheTempoGapStaysZero)

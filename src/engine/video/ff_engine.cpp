@@ -2,6 +2,7 @@
 
 #include "common/ui_thread.h"
 #include "engine/video/ffmpeg_binding.h"
+#include "engine/video/rest_timer.h"
 
 #include <QTimer>
 
@@ -37,13 +38,7 @@ TVideoRenderer *renderer()
 // for it.
 void runDrawTimer(bool run)
 {
-    QTimer *timer = engine().drawTimer.get();
-    if (!timer || timer->isActive() == run)
-        return;
-    if (run)
-        timer->start();
-    else
-        timer->stop();
+    SetTimerRunning(engine().drawTimer.get(), run);
 }
 
 } // namespace

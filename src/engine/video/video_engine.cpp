@@ -13,6 +13,7 @@
 #include "engine/player/player_view.h"
 #include "engine/player/transport.h"
 #include "engine/video/ff_engine.h"
+#include "engine/video/rest_timer.h"
 #include "engine/video/video_file.h"
 #include "engine/video/video_rules.h"
 
@@ -176,13 +177,7 @@ public:
 // it and the first tick after another kind of song took over stops it.
 void runVideoTimer(bool run)
 {
-    QTimer *timer = front().videoTimer.get();
-    if (!timer || timer->isActive() == run)
-        return;
-    if (run)
-        timer->start();
-    else
-        timer->stop();
+    SetTimerRunning(front().videoTimer.get(), run);
 }
 
 } // namespace

@@ -401,9 +401,12 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
     tag_ = tag_ < 1000 ? tag_ + 1 : 0;
 
     autoHidePanels(flags, v);
+    // A restart asked for before the user switched the background songs off
+    // starts nothing.
     if (BackSongsRestartPending) {
         BackSongsRestartPending = false;
-        host_.enableBackSongsTimer();
+        if (BackSongsEnabled)
+            host_.enableBackSongsTimer();
     }
     v.repaintBackSongsButton = BackSongNowPlaying;
     v.runSearch = flags.tabDown;
