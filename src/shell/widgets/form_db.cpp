@@ -168,7 +168,17 @@ void TFormDB::buildUi()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);
+    root->addWidget(buildToolBar());
+    root->addWidget(buildFilterPanel());
+    root->addWidget(buildGrid(), 1);
+    buildCellEditors();
+    root->addWidget(buildBusyPanel());
+    status_ = new QLabel(this);
+    root->addWidget(status_);
+}
 
+QWidget *TFormDB::buildToolBar()
+{
     // Two rows: the operations, then the view's own controls.
     toolBar_ = new QWidget(this);
     auto *toolRows = new QVBoxLayout(toolBar_);
@@ -235,8 +245,12 @@ void TFormDB::buildUi()
     closeButton->setText(tr2("LngCloseX", "[X] Close"));
     connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
     viewTools->addWidget(closeButton);
-    root->addWidget(toolBar_);
 
+    return toolBar_;
+}
+
+QWidget *TFormDB::buildFilterPanel()
+{
     filterPanel_ = new QWidget(this);
     auto *filters = new QHBoxLayout(filterPanel_);
     filters->setContentsMargins(0, 0, 0, 0);
@@ -273,8 +287,12 @@ void TFormDB::buildUi()
     connect(closeFilter, &QPushButton::clicked, this, &TFormDB::toggleFilterPanel);
     filters->addWidget(closeFilter);
     filterPanel_->hide();
-    root->addWidget(filterPanel_);
 
+    return filterPanel_;
+}
+
+QWidget *TFormDB::buildGrid()
+{
     grid_ = new QTableView(this);
     grid_->setModel(model_);
     grid_->setAlternatingRowColors(true);
@@ -305,8 +323,13 @@ void TFormDB::buildUi()
                 if (previous.isValid() && current.row() != previous.row() && model_->hasPendingEdit())
                     postEdit();
             });
-    root->addWidget(grid_, 1);
 
+    return grid_;
+}
+
+// The combo boxes that edit a song-list cell and a karaoke cell in place.
+void TFormDB::buildCellEditors()
+{
     cellSonglist_ = new QComboBox(grid_->viewport());
     cellSonglist_->hide();
     connect(cellSonglist_, &QComboBox::activated, this, [this](int index) {
@@ -331,7 +354,10 @@ void TFormDB::buildUi()
                                                                       : QStringLiteral("N"));
         grid_->setFocus();
     });
+}
 
+QWidget *TFormDB::buildBusyPanel()
+{
     busyPanel_ = new QWidget(this);
     auto *busy = new QHBoxLayout(busyPanel_);
     busy->setContentsMargins(0, 0, 0, 0);
@@ -349,10 +375,8 @@ void TFormDB::buildUi()
     });
     busy->addWidget(busyLabel_, 1);
     busy->addWidget(busyCancel_);
-    root->addWidget(busyPanel_);
 
-    status_ = new QLabel(this);
-    root->addWidget(status_);
+    return busyPanel_;
 }
 
 void TFormDB::CreateFilterColumns()

@@ -82,6 +82,11 @@ private:
     friend class Layout;
 
     void buildUi();
+    QWidget *buildToolBar();
+    QWidget *buildFilterPanel();
+    QWidget *buildGrid();
+    void buildCellEditors();
+    QWidget *buildBusyPanel();
     void CreateFilterColumns();
     void ApplyFilter();
     void UpdateRecordsStatus();
