@@ -36,13 +36,15 @@ void ffmpegLog(void *avcl, int level, const char *fmt, va_list vl)
     audio::logText("FFmpeg", line);
 }
 
+// Files are opened on several threads at once (song starts, import workers):
+// the callback is set once, by whichever comes first.
 void installFfmpegLog()
 {
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
+    static const bool installed = [] {
         av_log_set_callback(&ffmpegLog);
-    }
+        return true;
+    }();
+    (void)installed;
 }
 
 class MemoryInput final : public ByteInput {
