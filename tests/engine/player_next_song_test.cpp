@@ -201,7 +201,9 @@ TEST_F(NextSong, VideoSoundFallsBackToTheExtractedSound)
     SetAacExtractor([&](const QString &path, QByteArray &out) {
         ++extracted;
         EXPECT_EQ(path, video);
-        out = sound;
+        // A copy of its own, as the extractor makes: the stream's reader
+        // thread may free it after this test's copy is gone.
+        out = QByteArray(sound.constData(), sound.size());
         return true;
     });
     ASSERT_TRUE(Load_Audio_BASS(video, true));
