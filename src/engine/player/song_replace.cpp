@@ -126,10 +126,11 @@ void ReplacePlayingSong(const QString &path, TMediaFileType kind, std::function<
         {
             const std::lock_guard turn(g_buildTurn);
             if (request == g_lastAsked.load()) {
-                // Held by the posted step; freed with it when a later
-                // request replaced this one.
+                // Held by the posted step alone (this thread keeps no
+                // reference), so it is freed with the step on the player's
+                // thread, also when a later request replaced this one.
                 auto built = std::make_shared<std::unique_ptr<SongBuild>>(BuildSong(build));
-                PostToPlayer([built, request, start = std::move(start)] {
+                PostToPlayer([built = std::move(built), request, start = std::move(start)] {
                     if (request != g_pending) {
                         LogText(QStringLiteral("Song start replaced"), (*built)->request.file);
                         return;
