@@ -184,7 +184,9 @@ TEST(ImportProbePool, ReadsAtMostItsWindowAheadOfTheFilesTaken)
     while (pool.takeNext(p, true))
         takenSoFar = pool.taken();
     EXPECT_EQ(takenSoFar.load(), count);
-    EXPECT_LT(maxAhead.load(), ImportProbePool::kReadAhead);
+    // The pool counts a file as taken before this loop records it, so a worker
+    // may already start the file one window past what the loop has seen.
+    EXPECT_LE(maxAhead.load(), ImportProbePool::kReadAhead);
 }
 
 } // namespace
