@@ -52,7 +52,6 @@ if(VONLIRA_TESTS)
   if(NOT GTest_FOUND)
     message(FATAL_ERROR "GoogleTest not found: install the Debian packages libgtest-dev and libgmock-dev (scripts/install-deps)")
   endif()
-  include(GoogleTest)
 endif()
 
 if(VONLIRA_BENCH)

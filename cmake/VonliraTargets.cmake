@@ -4,6 +4,9 @@
 # src/<sub>/widgets/    -> static library vonlira_<sub>_widgets (windows), when present
 # EXCLUDE names sub-folders that build a library of their own.
 # tests/<sub>/*.cpp     -> one GoogleTest program test_<sub>, every test labelled <sub>
+#                         and run by CTest a suite at a time (TestSuites.cmake)
+
+include(TestSuites)
 
 function(vonlira_subsystem sub)
   cmake_parse_arguments(ARG "" "" "LINK;WIDGETS_LINK;EXCLUDE" ${ARGN})
@@ -74,13 +77,5 @@ function(vonlira_test_program name label kind sources links)
   if(kind STREQUAL "gui")
     target_link_libraries(${name} PRIVATE Qt6::Widgets)
   endif()
-  # Table-driven suites name their cases with a name generator; without
-  # NO_PRETTY_VALUES CTest would append GoogleTest's byte dump of each case's
-  # parameter to that name.
-  gtest_discover_tests(${name}
-    NO_PRETTY_VALUES
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT 300
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  vonlira_register_suites(${name} ${label})
 endfunction()

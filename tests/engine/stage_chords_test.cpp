@@ -11,7 +11,7 @@ using testchords::loadChords;
 
 // The chord list searches its chord again when the chords on stage change:
 // the stage says so, the chord routines on a track leave it alone.
-TEST(ChordMarks, ClearingTheStageMakesTheChordListSearchAgain)
+TEST(StageChordMarks, ClearingTheStageMakesTheChordListSearchAgain)
 {
     ChordTrack track;
     loadChords(track, {"C", "G"});
