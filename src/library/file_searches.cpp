@@ -325,7 +325,7 @@ int SelectSongByLetter(QChar Letter, int From)
 {
     QStringList titles;
     titles.reserve(SongListSongs.size());
-    for (const TVonliraSong &s : SongListSongs)
+    for (const TVonliraListSong &s : SongListSongs)
         titles << s.Title;
     return FindTitleByLetter(Letter, From, titles);
 }

@@ -348,7 +348,7 @@ bool TVonliraSongs::readSlotZero(const QString &order)
     MimeMemo mimes;
     // Each row is filled where it lies in the list.
     while (q.next()) {
-        TVonliraSong &s = list.emplaceBack();
+        TVonliraListSong &s = list.emplaceBack();
         s.ID = q.integer(0);
         s.SonglistId = q.integer(1);
         s.Filename = q.text(2);
@@ -434,21 +434,9 @@ int TVonliraSongs::ReadSongs(int SonglistId, const QString &FilterBy, bool Filte
                 list[k].Add = false;
         marks.marked = hits;
         for (qsizetype k : hits) {
-            TVonliraSong &s = list[k];
+            TVonliraListSong &s = list[k];
             s.Add = true;
-            TVonliraSong c;
-            c.ID = s.ID;
-            c.SonglistId = s.SonglistId;
-            c.Filename = s.Filename;
-            c.Title = s.Title;
-            c.Author = s.Author;
-            c.Singer = s.Singer;
-            c.Mime = s.Mime;
-            c.Karaoke = s.Karaoke;
-            c.Chords = s.Chords;
-            c.Edited = s.Edited;
-            c.Add = true;
-            Songs.append(std::move(c));
+            Songs.append(s);
         }
     }
     return static_cast<int>(Songs.size());
@@ -465,7 +453,7 @@ const TVonliraSongs::SlotSearch &TVonliraSongs::slotSearch(int slot)
     st.text.clear();
     const QChar sep(0x0001);
     for (qsizetype k = 0; k < list.size(); ++k) {
-        const TVonliraSong &s = list[k];
+        const TVonliraListSong &s = list[k];
         st.starts[static_cast<size_t>(k)] = st.text.size();
         st.text += s.Title.toCaseFolded();
         st.titleEnds[static_cast<size_t>(k)] = st.text.size();
@@ -731,8 +719,8 @@ bool TVonliraSongs::SaveOrder(int SonglistId, const QList<qint32> &RangeIds, con
         return false;
     }
     if (SonglistId >= 0 && SonglistId < kSongListSlots) {
-        QHash<qint32, TVonliraSong> byId;
-        for (const TVonliraSong &s : FSongs[SonglistId])
+        QHash<qint32, TVonliraListSong> byId;
+        for (const TVonliraListSong &s : FSongs[SonglistId])
             byId.insert(s.ID, s);
         TListSongs ordered;
         for (qint32 id : FullIds) {
@@ -740,7 +728,7 @@ bool TVonliraSongs::SaveOrder(int SonglistId, const QList<qint32> &RangeIds, con
             if (it != byId.constEnd())
                 ordered.append(*it);
         }
-        for (TVonliraSong &song : ordered)
+        for (TVonliraListSong &song : ordered)
             song.Add = false;
         FSongs[SonglistId] = std::move(ordered);
         search_[SonglistId] = SlotSearch();

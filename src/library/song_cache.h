@@ -20,8 +20,8 @@
 #include <memory>
 #include <vector>
 
-// One song row. The cache fills only ID, SonglistId, Filename, Title,
-// Author, Singer, Mime, Karaoke, Chords and Edited; LoadSong fills all.
+// One whole song row, as LoadSong reads it and SaveSong and ImportSong
+// write it.
 struct TVonliraSong {
     qint32 ID = 0; // -1 = not found
     qint32 SonglistId = 0;
@@ -52,13 +52,30 @@ struct TVonliraSong {
     QString Media2;
     QString MD5;
     bool Edited = false;
+};
+
+// A song as the song lists hold it: the fields a list shows, searches and
+// plays from. A library of 300,000 songs holds each row twice (the list of
+// every song and its own list), so the row stays small.
+struct TVonliraListSong {
+    qint32 ID = 0;
+    qint32 SonglistId = 0;
+    QString Filename;
+    QString Title;
+    QString Author;
+    QString Singer;
+    TVonliraSongFormatMime Mime = TVonliraSongFormatMime::NONE;
+    bool Karaoke = false;
+    bool Chords = false;
+    bool Edited = false;
     bool Add = false; // matched the last filter of ReadSongs
 };
 
 // Only strings and plain values: a list that grows moves its rows as bytes.
 Q_DECLARE_TYPEINFO(TVonliraSong, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(TVonliraListSong, Q_RELOCATABLE_TYPE);
 
-using TListSongs = QList<TVonliraSong>;
+using TListSongs = QList<TVonliraListSong>;
 
 inline constexpr int kSongListSlots = 41;
 

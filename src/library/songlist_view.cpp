@@ -129,7 +129,7 @@ QVariant SongListModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= SongListSongs.size())
         return QVariant();
-    const TVonliraSong &s = SongListSongs[index.row()];
+    const TVonliraListSong &s = SongListSongs[index.row()];
     switch (index.column()) {
     case 0:
         return s.Title;
@@ -256,7 +256,7 @@ int Read_SongListItems(const QString &Folder, const QString &FilterBy, bool Keep
     TListSongs out;
     for (int i = 0; i < SongListFileNames.size(); ++i) {
         const QString &name = SongListFileNames[i];
-        TVonliraSong s;
+        TVonliraListSong s;
         s.SonglistId = list;
         s.Karaoke = false;
         if (list == kCatalogueList) {
@@ -404,11 +404,11 @@ bool SaveSonglistMoveOrder(int ListIndex, int FromPos, int ToPos)
     // The whole list in its new order: the shown songs take, in their shown
     // order, the places they held in the list (all places unless filtered).
     QList<qint32> full;
-    for (const TVonliraSong &s : SongCache->songs(slot))
+    for (const TVonliraListSong &s : SongCache->songs(slot))
         full << s.ID;
     QList<qint32> shown;
     QSet<qint32> shownSet;
-    for (const TVonliraSong &s : SongListSongs) {
+    for (const TVonliraListSong &s : SongListSongs) {
         shown << s.ID;
         shownSet.insert(s.ID);
     }

@@ -151,7 +151,7 @@ void PlayerTest::setList(const QStringList &files, int row)
     SongListSongs.clear();
     int id = 0;
     for (const QString &file : files) {
-        TVonliraSong s;
+        TVonliraListSong s;
         s.ID = 0;
         s.Filename = file;
         s.Title = QStringLiteral("Title ") + QString::number(++id);

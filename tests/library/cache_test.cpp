@@ -17,13 +17,13 @@ TEST(SongCacheOrder, SpecialCharacterOrder)
 {
     TListSongs songs;
     for (const char *t : {"#1 Hit", "(Live)", "Abba", "-Remix", "'Round", "", "<Tag", "Zed"}) {
-        TVonliraSong s;
+        TVonliraListSong s;
         s.Title = t;
         songs << s;
     }
     FixSpecialCharOrder(songs);
     QStringList t;
-    for (const TVonliraSong &s : songs)
+    for (const TVonliraListSong &s : songs)
         t << s.Title;
     EXPECT_EQ(t, QStringList({"'Round", "-Remix", "#1 Hit", "(Live)", "<Tag", "Abba", "", "Zed"}));
 }

@@ -188,7 +188,7 @@ TEST(SongListSearches, SongListTitleAndLetter)
     EXPECT_EQ(FindSongByTitle(QStringLiteral("x"), 0), -1);
     EXPECT_EQ(SelectSongByLetter('x', 0), -1);
     for (const char *t : {"Volare", "Nel blu", "Blue moon", "Il mare"}) {
-        TVonliraSong s;
+        TVonliraListSong s;
         s.Title = QString::fromUtf8(t);
         SongListSongs << s;
     }

@@ -83,7 +83,7 @@ protected:
     static QStringList titles(const TListSongs &songs)
     {
         QStringList t;
-        for (const TVonliraSong &s : songs)
+        for (const TVonliraListSong &s : songs)
             t << s.Title;
         return t;
     }

@@ -176,7 +176,7 @@ TEST_F(SongListViewTest, DemoFolderShowsKnownKinds)
     CurrentSongList = kDemoList;
     OPEN_SONGLIST("", false);
     QStringList t;
-    for (const TVonliraSong &s : SongListSongs)
+    for (const TVonliraListSong &s : SongListSongs)
         t << s.Title + ':' + MimeName(s.Mime);
     EXPECT_EQ(t, QStringList({"b.kar:KAR", "other.mp3:MP3", "song.mp3:CDG"}));
     EXPECT_TRUE(host.shown.last().showDeleteSong);

@@ -63,7 +63,7 @@ bool SetNextSong(int index, const QString &path, QString &caption)
     NextMedia.id = 0;
     bool follows = true;
     if (index >= 0 && index < SongListSongs.size()) {
-        const TVonliraSong &entry = SongListSongs.at(index);
+        const TVonliraListSong &entry = SongListSongs.at(index);
         NextMedia.filename = NativePath(entry.Filename);
         NextMedia.id = entry.ID;
         NextMedia.singer.clear();

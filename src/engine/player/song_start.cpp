@@ -465,7 +465,7 @@ void ShowSongStartLabels(const SongStartContext &ctx)
 {
     PlayerView &view = CurrentPlayerView();
     if (ctx.noPath && ctx.mode == 0 && ctx.selectedInList) {
-        const TVonliraSong &entry = SongListSongs.at(ctx.selectedIndex);
+        const TVonliraListSong &entry = SongListSongs.at(ctx.selectedIndex);
         CurrentMedia.title = entry.Title;
         CurrentMedia.singer = entry.Singer;
         CurrentMedia.author = entry.Author;
@@ -650,7 +650,7 @@ void pickSong(SongStartContext &ctx)
             if (!ctx.selectedInList) {
                 StopSong();
             } else {
-                const TVonliraSong &entry = SongListSongs.at(ctx.selectedIndex);
+                const TVonliraListSong &entry = SongListSongs.at(ctx.selectedIndex);
                 CurrentMedia.filename = NativePath(entry.Filename);
                 CurrentMedia.id = entry.ID;
                 LogText(QStringLiteral("START_SONG file"), CurrentMedia.filename);

@@ -43,7 +43,7 @@ int QuickListEntryOfRow(const TListSongs &shown, int row, const Tf10ListArray &l
 {
     if (row < 0 || row >= shown.size())
         return -1;
-    const TVonliraSong &song = shown[row];
+    const TVonliraListSong &song = shown[row];
     int before = 0;
     for (int r = 0; r < row; ++r)
         if (shown[r].Filename == song.Filename && shown[r].ID == song.ID)
@@ -62,7 +62,7 @@ QString QuickListBar::add(int index)
 {
     if (index < 0 || index >= SongListSongs.size())
         return QString();
-    const TVonliraSong song = SongListSongs[index];
+    const TVonliraListSong song = SongListSongs[index];
     AddToF10List(song.Filename, false, song.ID);
     return song.Filename + QStringLiteral("\r\n") + LngText("LngInsertedInF10", "Inserted in F10");
 }

@@ -61,7 +61,7 @@ SongCellStyle SongCellStyleFor(const TListSongs &songs, int index, int dropIndex
         style.textColour = kEndMarkerColour;
         return style;
     }
-    const TVonliraSong &song = songs[index];
+    const TVonliraListSong &song = songs[index];
     style.kind = SongCellStyle::Kind::Song;
     style.textColour = SongKindColour(song.Mime, SONGLIST_MONOCHROMATIC);
     // A missing file of a file kind (MID to VID) is drawn at half opacity.
@@ -526,8 +526,8 @@ void RequestSongListMove(int list, SongMove move, std::function<void(bool moved)
         return done(false);
     // The list may change while the question waits: the move is made only
     // on the same songs of the same list.
-    const TVonliraSong from = SongListSongs[move.from];
-    const TVonliraSong to = SongListSongs[move.to];
+    const TVonliraListSong from = SongListSongs[move.from];
+    const TVonliraListSong to = SongListSongs[move.to];
     auto moved = std::make_shared<bool>(false);
     MoveWithCustomOrderQuestion(
         list,
