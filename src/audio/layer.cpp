@@ -164,6 +164,11 @@ void Layer::freeChannel(Channel *c)
         syncIndex.erase(r.handle);
     for (const FxRecord &f : c->fx)
         fxIndex.erase(f.handle);
+    // The stream that reads this one (a tempo stream) or that it belongs to
+    // (a MIDI stream feeding its channel stream) holds it by pointer.
+    for (const AudioHandle linked : {c->ownerTempo, c->owner})
+        if (Channel *other = channel(linked))
+            other->source->linkedChannelFreed(*c);
     // A freed tempo stream releases (or frees) the stream it read.
     std::vector<Channel *> sources;
     for (auto &[h, other] : channels)

@@ -27,9 +27,10 @@
 //   under the layer lock, once per block (the clock's loop, the sound-system
 //   output's loop) and when its output is lost: the device's channel list,
 //   every channel it mixes (state, flags, volume, pan, slides, syncs, effect
-//   slot, heard marks, level, resampler) and their sources (a tempo stream
-//   reads its decoding stream, a MIDI stream its channel taps, by handle
-//   through the table);
+//   slot, heard marks, level, resampler) and their sources, and through them
+//   the channels a source was given when it was made (a tempo stream's
+//   decoding stream, a MIDI stream's channel streams): held by pointer, never
+//   looked up by handle, and unlinked when freed (linkedChannelFreed());
 //   without a lock: the syncs it holds until they are heard (its own ring;
 //   stopDevice() touches it only after joining the thread), the heard frame
 //   (atomics: writeSeq, writtenFrames, writtenAtNs, queuedFrames and the

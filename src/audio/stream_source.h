@@ -16,6 +16,8 @@
 
 namespace audio {
 
+class Channel;
+
 // Raises syncs of a channel while its source renders. Mix-time syncs run at
 // once (inside raise); the others are queued for the sync thread. Neither
 // locks nor allocates.
@@ -98,6 +100,11 @@ public:
     virtual void setLooping(bool looping) { (void)looping; }
     // Called when the channel is freed, before the source is destroyed.
     virtual void detach() {}
+    // A channel this source was given when it was made or wired (the
+    // decoding stream a tempo stream reads, a MIDI stream's channel stream)
+    // is freed: the source stops using it. The freed channel lives on until
+    // the layer destroys it, which is never during a block.
+    virtual void linkedChannelFreed(const Channel &gone) { (void)gone; }
 };
 
 // Wraps `source` in a new channel with `flags` (StreamDecode, StreamFloat,

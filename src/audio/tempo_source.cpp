@@ -14,7 +14,7 @@ constexpr int kInputChunk = 2048;
 }
 
 TempoSource::TempoSource(Channel &src)
-    : sourceHandle_(src.handle), rate_(src.rate()), chans_(src.chans()),
+    : sourceHandle_(src.handle), source_(&src), rate_(src.rate()), chans_(src.chans()),
       st_(std::make_unique<soundtouch::SoundTouch>())
 {
     st_->setSampleRate(static_cast<uint>(rate_));
@@ -25,11 +25,6 @@ TempoSource::TempoSource(Channel &src)
 }
 
 TempoSource::~TempoSource() = default;
-
-Channel *TempoSource::source() const
-{
-    return Layer::get().channel(sourceHandle_);
-}
 
 quint32 TempoSource::originalBits() const
 {
@@ -120,6 +115,12 @@ void TempoSource::setLooping(bool looping)
 {
     if (Channel *src = source())
         src->loopsWithOwner = looping;
+}
+
+void TempoSource::linkedChannelFreed(const Channel &gone)
+{
+    if (&gone == source_)
+        source_ = nullptr;
 }
 
 bool TempoSource::getAttribute(quint32 attrib, float &value) const

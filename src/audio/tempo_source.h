@@ -5,6 +5,10 @@
 // frames. With tempo and pitch both neutral the source passes through
 // untouched.
 //
+// It holds the decoding channel it reads from the start: the render thread
+// never looks it up by handle. Freeing that channel unlinks it
+// (linkedChannelFreed()), and the tempo stream then ends.
+//
 // Threads: used under the layer's lock (see StreamSource).
 
 #include "audio/stream_source.h"
@@ -39,15 +43,17 @@ public:
     bool setAttribute(quint32 attrib, float value) override;
     // The stream read loops with this one.
     void setLooping(bool looping) override;
+    void linkedChannelFreed(const Channel &gone) override;
 
     AudioHandle sourceHandle() const { return sourceHandle_; }
 
 private:
-    Channel *source() const;
+    Channel *source() const { return source_; }
     bool bypass() const { return tempoChange_ == 0.0f && pitch_ == 0.0f; }
     void applySettings();
 
     AudioHandle sourceHandle_;
+    Channel *source_; // null once freed
     int rate_;
     int chans_;
     std::unique_ptr<soundtouch::SoundTouch> st_;

@@ -357,6 +357,28 @@ TEST_F(MidiStreamTest, ChannelStreamEffectsProcessThatChannelAlone)
     EXPECT_EQ(audio::errorCode(), audio::ErrHandle); // freed with its stream
 }
 
+TEST_F(MidiStreamTest, AFreedChannelStreamTakesItsEffectsAndANewOneGetsThem)
+{
+    smf::Track t;
+    t.tempo(0, 500000).raw(0, {0xC0, kOcarina}).noteOn(0, 0, 69, 110).noteOff(1920, 0, 69).end(0);
+    const AudioHandle h = open(writeSong("taps.mid", t));
+    const int quarter = kRate / 4;
+    const AudioHandle first = audio::midiStreamGetChannel(h, 0);
+    ASSERT_NE(audio::channelSetFX(first, std::make_unique<Silence>(), 0), 0u);
+    EXPECT_LT(peak(render(h, quarter), 0, quarter), 1e-6f);
+
+    // The song plays on without the freed channel stream's effect.
+    ASSERT_TRUE(audio::streamFree(first));
+    EXPECT_GT(peak(render(h, quarter), 0, quarter), 0.01f);
+
+    // A channel stream asked for again is a new one, and its effect applies.
+    const AudioHandle second = audio::midiStreamGetChannel(h, 0);
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    ASSERT_NE(audio::channelSetFX(second, std::make_unique<Silence>(), 0), 0u);
+    EXPECT_LT(peak(render(h, quarter), 0, quarter), 1e-6f);
+}
+
 TEST_F(MidiStreamTest, SilentStreamKeepsTimeAndSyncsWithoutSound)
 {
     const AudioHandle h = open(writeSong("held.mid", heldNote(kOcarina, 69)), audio::MidiSilent);

@@ -244,6 +244,28 @@ TEST_F(StreamTest, TempoChangesTheLengthAndKeepsSourceTime)
     EXPECT_EQ(audio::errorCode(), audio::ErrHandle);
 }
 
+TEST_F(StreamTest, APlayingTempoStreamWhoseSourceIsFreedEnds)
+{
+    const QString path = tempPath(QStringLiteral("long.wav"));
+    ASSERT_TRUE(writeWav(path, sine(440, kRate, 2, 4 * kRate), kRate, 2));
+    // Passed through untouched, and through the tempo change.
+    for (const float tempo : {0.0f, 10.0f}) {
+        SCOPED_TRACE(tempo);
+        const AudioHandle d = audio::streamCreateFile(path, 0, 0, audio::StreamDecode);
+        const AudioHandle t = audio::tempoCreate(d, 0);
+        ASSERT_NE(t, 0u) << audio::errorCode();
+        ASSERT_TRUE(audio::channelSetAttribute(t, audio::AttribTempo, tempo));
+        ASSERT_TRUE(audio::channelPlay(t, false));
+        ASSERT_TRUE(audio::pump(kRate / 10));
+        ASSERT_TRUE(audio::streamFree(d));
+        ASSERT_TRUE(audio::pump(kRate));
+        EXPECT_EQ(audio::channelIsActive(t), audio::StateStopped);
+        EXPECT_EQ(audio::channelGetLength(t, audio::PosByte), -1);
+        EXPECT_EQ(audio::tempoGetSource(t), d);
+        EXPECT_TRUE(audio::streamFree(t));
+    }
+}
+
 TEST_F(StreamTest, TwelveSemitonesDoubleTheFrequency)
 {
     const QString path = tempPath(QStringLiteral("a440.wav"));

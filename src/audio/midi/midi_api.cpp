@@ -269,8 +269,9 @@ AudioHandle midiStreamGetChannel(AudioHandle stream, quint32 chan)
         layer.addChannel(std::make_unique<midi::MidiChannelTap>(m->sampleRate()), StreamDecode);
     if (!h)
         return 0;
-    layer.channel(h)->owner = stream;
-    m->setTap(ch, h);
+    Channel *tap = layer.channel(h);
+    tap->owner = stream;
+    m->setTap(ch, h, tap);
     return h;
 }
 

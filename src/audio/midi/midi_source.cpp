@@ -503,12 +503,11 @@ bool MidiSource::atEnd() const
     return tempoInjected_ ? curTick_ + kEps >= seq_->lengthTicks : songFrames_ + kEps >= lengthFrames_;
 }
 
-bool MidiSource::looping() const
+void MidiSource::linkedChannelFreed(const Channel &gone)
 {
-    if (!handle_)
-        return false;
-    Channel *c = Layer::get().channel(handle_);
-    return c && (c->flags & StreamLoop);
+    for (Channel *&tap : tapChannels_)
+        if (tap == &gone)
+            tap = nullptr;
 }
 
 // --- Seeking -------------------------------------------------------------
@@ -646,15 +645,13 @@ void MidiSource::render(float *out, int frames)
         out[2 * i] = fxL[i];
         out[2 * i + 1] = fxR[i];
     }
-    Layer &layer = Layer::get();
     for (int ch = 0; ch < 16; ++ch) {
         const float gain = chan_[static_cast<size_t>(ch)].mixLevel / 100.0f;
         if (gain <= 0.0f)
             continue;
         const float *l = outs[2 * ch];
         const float *r = outs[2 * ch + 1];
-        Channel *tap =
-            taps_[static_cast<size_t>(ch)] ? layer.channel(taps_[static_cast<size_t>(ch)]) : nullptr;
+        Channel *tap = tapChannels_[static_cast<size_t>(ch)];
         if (tap && !tap->fx.empty()) {
             for (int i = 0; i < frames; ++i) {
                 tapBuf_[2 * i] = l[i];
@@ -681,7 +678,7 @@ int MidiSource::read(float *out, int frames, SyncSink &syncs)
             break;
         const int room = std::min(frames - done, kChunk);
         if (atEnd()) {
-            if (!(flags_ & MidiDecayEnd) || !synth_ || looping()) {
+            if (!(flags_ & MidiDecayEnd) || !synth_ || looping_) {
                 ended_ = true;
                 break;
             }

@@ -94,7 +94,16 @@ public:
     const SongGain &gain() const { return gain_; }
 
     AudioHandle tap(int chan) const { return taps_[static_cast<size_t>(chan)]; }
-    void setTap(int chan, AudioHandle h) { taps_[static_cast<size_t>(chan)] = h; }
+    // The channel stream of MIDI channel `chan`: its handle for the API and
+    // the channel itself for the render, which never looks it up by handle.
+    void setTap(int chan, AudioHandle h, Channel *c)
+    {
+        taps_[static_cast<size_t>(chan)] = h;
+        tapChannels_[static_cast<size_t>(chan)] = c;
+    }
+    void linkedChannelFreed(const Channel &gone) override;
+    // Told by the channel before every read.
+    void setLooping(bool looping) override { looping_ = looping; }
 
 private:
     struct ChannelState {
@@ -124,7 +133,6 @@ private:
     void render(float *out, int frames);
     void advance(int frames);
     bool atEnd() const;
-    bool looping() const;
 
     double frameOfTick(double tick) const;
     double tickOfFrame(double frame) const;
@@ -146,6 +154,8 @@ private:
     std::array<ChannelState, 16> chan_{};
     std::array<int, 42> fx_{}; // reverb and chorus parameters by event type
     std::array<AudioHandle, 16> taps_{};
+    std::array<Channel *, 16> tapChannels_{}; // null once freed
+    bool looping_ = false;
     quint32 tempo_ = 500000;
     bool tempoInjected_ = false;
     bool chasing_ = false;
