@@ -8,9 +8,13 @@
 // Each worker keeps a FolderListingScope (common/paths.h) for its whole
 // run, so a folder is listed once per worker, not once per file.
 //
-// Thread: the owner (construction, takeNext, stop, destruction) is one
-// thread; the read function runs on the workers, several at once, and so
-// does `ready`.
+// A stop does not wait for the files in hand: the workers finish them on
+// their own and then end, while the owner goes on; the pool is destroyed
+// (which joins them) when the owner no longer needs to go on at once.
+//
+// Thread: the owner (construction, takeNext, stop, finished, destruction) is
+// one thread; the read function runs on the workers, several at once, and
+// so does `ready`.
 
 #include "library/media_import.h"
 
@@ -45,8 +49,11 @@ public:
     // is not read yet (`ready` follows when it is); with `wait`, blocks
     // until it is. False as well once every file was taken or after stop().
     bool takeNext(ImportFileProbe &out, bool wait);
-    // The workers start no further file.
+    // The workers start no further file and `ready` is not called again
+    // (a call under way has returned). Does not wait for the files in hand.
     void stop();
+    // True once every worker has ended (destruction then waits for nothing).
+    bool finished();
     int taken() const { return head_; }
 
 private:
@@ -64,5 +71,8 @@ private:
     int nextRead_ = 0; // the next file a worker reads
     bool waiting_ = false;
     bool stopped_ = false;
+    bool inReady_ = false; // a worker is calling `ready`
+    int workersLeft_ = 0;
+    std::condition_variable readyDone_;
     std::vector<std::thread> workers_;
 };
