@@ -44,9 +44,11 @@ void ImportProbePool::work()
     const FolderListingScope listings;
     std::unique_lock lock(mutex_);
     for (;;) {
+        ++idle_;
         claimable_.wait(lock, [this] {
             return stopped_ || nextRead_ >= files_.size() || nextRead_ < head_ + kReadAhead;
         });
+        --idle_;
         if (stopped_ || nextRead_ >= files_.size()) {
             --workersLeft_;
             return;
@@ -88,7 +90,8 @@ bool ImportProbePool::takeNext(ImportFileProbe &out, bool wait)
     out = std::move(*results_[head_]);
     results_[head_].reset();
     ++head_;
-    claimable_.notify_all();
+    if (idle_ > 0 && nextRead_ - head_ <= kReadAhead - kRefill)
+        claimable_.notify_all();
     return true;
 }
 

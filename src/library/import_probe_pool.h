@@ -32,6 +32,9 @@ public:
     using Reader = std::function<ImportFileProbe(const QString &path)>;
     static constexpr int kMaxThreads = 8;
     static constexpr int kReadAhead = 256;
+    // Workers that found the window full are woken once this many of its
+    // files were taken, not for every file: a batch each, few wake-ups.
+    static constexpr int kRefill = 64;
 
     // Starts `threads` workers (1 to kMaxThreads) reading `files` with
     // `read`. `ready`, when set, is called on a worker when the file the
@@ -73,6 +76,7 @@ private:
     bool stopped_ = false;
     bool inReady_ = false; // a worker is calling `ready`
     int workersLeft_ = 0;
+    int idle_ = 0; // workers waiting for room in the window
     std::condition_variable readyDone_;
     std::vector<std::thread> workers_;
 };
