@@ -95,13 +95,24 @@ BrowserImportRun::~BrowserImportRun()
 {
     // A run cut short by the window's end must not leave the transaction open.
     if (running_) {
-        pool_.reset();
+        retirePool();
         if (importer_)
             importer_->abortImport();
         running_ = false;
         --activeRuns;
         RunWaitingSongDbWrites();
     }
+    // Waits for the files still in hand: the workers use the importer.
+    endedPools_.clear();
+}
+
+void BrowserImportRun::retirePool()
+{
+    if (pool_) {
+        pool_->stop();
+        endedPools_.push_back(std::move(pool_));
+    }
+    std::erase_if(endedPools_, [](const std::unique_ptr<ImportProbePool> &p) { return p->finished(); });
 }
 
 void BrowserImportRun::setHooks(BrowserImportHooks hooks)
@@ -159,7 +170,8 @@ bool BrowserImportRun::start(const QStringList &files, int listIndex, bool skipD
     }
     running_ = true;
     ++activeRuns;
-    BrowserImporter *reader = importer_.get();
+    retirePool();
+    std::shared_ptr<BrowserImporter> reader = importer_;
     pool_ = std::make_unique<ImportProbePool>(
         files_, [reader](const QString &path) { return reader->probeFile(path); }, probeThreads_,
         [this] { schedulePump(); });
@@ -277,8 +289,8 @@ void BrowserImportRun::finish(const QString &error)
     if (!running_ || finishing_)
         return;
     finishing_ = true;
-    // The workers finish the files they read; nothing else is read.
-    pool_.reset();
+    // Nothing else is read; the files in hand are not waited for.
+    retirePool();
 
     // Commit or roll back before any message box, so no transaction stays
     // open while a box waits for the user.

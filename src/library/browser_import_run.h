@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ImportProbePool;
 struct ImportFileProbe;
@@ -100,8 +101,9 @@ public:
     // an index out of range, for no files, or when the bulk import cannot
     // begin.
     bool start(const QStringList &files, int listIndex, bool skipDuplicates);
-    // STOP: the run ends after the file being imported; the workers finish
-    // the files they read and start no other.
+    // STOP: the run ends after the file being imported, at the next turn of
+    // the event loop, without waiting for the files the workers read: they
+    // finish those in the background and start no other.
     void stop();
     bool running() const { return running_; }
     // The worker threads of the runs started from now on (1 to 8); one a
@@ -137,9 +139,17 @@ private:
     void finish(const QString &error);
     void say(const QString &text);
 
-    std::unique_ptr<BrowserImporter> importer_;
+    // Lets go of the pool of the run that ended; its workers may still
+    // finish the files in hand.
+    void retirePool();
+
+    // Shared with the workers of a stopped run that still read.
+    std::shared_ptr<BrowserImporter> importer_;
     BrowserImportHooks hooks_;
     std::unique_ptr<ImportProbePool> pool_;
+    // Pools of ended runs whose workers have not all ended yet; destroyed
+    // (joined) once they have, or with the run.
+    std::vector<std::unique_ptr<ImportProbePool>> endedPools_;
     int probeThreads_;
     QStringList files_;
     QStringList failed_;

@@ -8,6 +8,7 @@ ImportProbePool::ImportProbePool(QStringList files, Reader read, int threads, st
     : files_(std::move(files)), read_(std::move(read)), ready_(std::move(ready)), results_(files_.size())
 {
     const int n = std::clamp(threads, 1, kMaxThreads);
+    workersLeft_ = n;
     workers_.reserve(n);
     for (int i = 0; i < n; ++i)
         workers_.emplace_back([this] { work(); });
@@ -43,11 +44,15 @@ void ImportProbePool::work()
     const FolderListingScope listings;
     std::unique_lock lock(mutex_);
     for (;;) {
+        ++idle_;
         claimable_.wait(lock, [this] {
             return stopped_ || nextRead_ >= files_.size() || nextRead_ < head_ + kReadAhead;
         });
-        if (stopped_ || nextRead_ >= files_.size())
+        --idle_;
+        if (stopped_ || nextRead_ >= files_.size()) {
+            --workersLeft_;
             return;
+        }
         const int index = nextRead_++;
         lock.unlock();
         ImportFileProbe result = readOne(files_.at(index));
@@ -56,11 +61,14 @@ void ImportProbePool::work()
         if (index != head_)
             continue;
         done_.notify_all();
-        if (waiting_ && ready_) {
+        if (waiting_ && ready_ && !stopped_) {
             waiting_ = false;
+            inReady_ = true;
             lock.unlock();
             ready_();
             lock.lock();
+            inReady_ = false;
+            readyDone_.notify_all();
         }
     }
 }
@@ -82,16 +90,23 @@ bool ImportProbePool::takeNext(ImportFileProbe &out, bool wait)
     out = std::move(*results_[head_]);
     results_[head_].reset();
     ++head_;
-    claimable_.notify_all();
+    if (idle_ > 0 && nextRead_ - head_ <= kReadAhead - kRefill)
+        claimable_.notify_all();
     return true;
 }
 
 void ImportProbePool::stop()
 {
-    {
-        const std::lock_guard lock(mutex_);
-        stopped_ = true;
-    }
+    std::unique_lock lock(mutex_);
+    stopped_ = true;
     claimable_.notify_all();
     done_.notify_all();
+    // `ready` only posts to the owner: this waits for no file.
+    readyDone_.wait(lock, [this] { return !inReady_; });
+}
+
+bool ImportProbePool::finished()
+{
+    const std::lock_guard lock(mutex_);
+    return workersLeft_ == 0;
 }

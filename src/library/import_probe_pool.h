@@ -8,9 +8,13 @@
 // Each worker keeps a FolderListingScope (common/paths.h) for its whole
 // run, so a folder is listed once per worker, not once per file.
 //
-// Thread: the owner (construction, takeNext, stop, destruction) is one
-// thread; the read function runs on the workers, several at once, and so
-// does `ready`.
+// A stop does not wait for the files in hand: the workers finish them on
+// their own and then end, while the owner goes on; the pool is destroyed
+// (which joins them) when the owner no longer needs to go on at once.
+//
+// Thread: the owner (construction, takeNext, stop, finished, destruction) is
+// one thread; the read function runs on the workers, several at once, and
+// so does `ready`.
 
 #include "library/media_import.h"
 
@@ -28,6 +32,9 @@ public:
     using Reader = std::function<ImportFileProbe(const QString &path)>;
     static constexpr int kMaxThreads = 8;
     static constexpr int kReadAhead = 256;
+    // Workers that found the window full are woken once this many of its
+    // files were taken, not for every file: a batch each, few wake-ups.
+    static constexpr int kRefill = 64;
 
     // Starts `threads` workers (1 to kMaxThreads) reading `files` with
     // `read`. `ready`, when set, is called on a worker when the file the
@@ -45,8 +52,11 @@ public:
     // is not read yet (`ready` follows when it is); with `wait`, blocks
     // until it is. False as well once every file was taken or after stop().
     bool takeNext(ImportFileProbe &out, bool wait);
-    // The workers start no further file.
+    // The workers start no further file and `ready` is not called again
+    // (a call under way has returned). Does not wait for the files in hand.
     void stop();
+    // True once every worker has ended (destruction then waits for nothing).
+    bool finished();
     int taken() const { return head_; }
 
 private:
@@ -64,5 +74,9 @@ private:
     int nextRead_ = 0; // the next file a worker reads
     bool waiting_ = false;
     bool stopped_ = false;
+    bool inReady_ = false; // a worker is calling `ready`
+    int workersLeft_ = 0;
+    int idle_ = 0; // workers waiting for room in the window
+    std::condition_variable readyDone_;
     std::vector<std::thread> workers_;
 };

@@ -403,6 +403,10 @@ bool EnsureSongIndexes(const QSqlDatabase &db, QString *error)
         {"SONGS_PROG", "PROG"},
         {"SONGS_IS_ORPHAN", "IS_ORPHAN"},
     };
+    // One transaction for all: a new database writes them with one sync to
+    // disk instead of one each. A failed statement undoes only itself.
+    QSqlDatabase conn = db;
+    const bool own = conn.transaction();
     QSqlQuery q(db);
     bool ok = true;
     for (const auto &ix : kIndexes) {
@@ -412,6 +416,12 @@ bool EnsureSongIndexes(const QSqlDatabase &db, QString *error)
             setError(error, q.lastError().text());
             ok = false;
         }
+    }
+    q.finish();
+    if (own && !conn.commit()) {
+        setError(error, conn.lastError().text());
+        conn.rollback();
+        ok = false;
     }
     return ok;
 }

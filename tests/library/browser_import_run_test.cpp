@@ -5,12 +5,17 @@
 #include "library/browser_import_run.h"
 #include "library/media_import.h"
 
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -255,6 +260,108 @@ TEST_F(BrowserImportRunTest, DestroyingARunningImportRollsItBack)
     EXPECT_FALSE(db.active);
     EXPECT_TRUE(db.committed.isEmpty());
     EXPECT_FALSE(BrowserImportActive());
+}
+
+// A flag one thread raises and others wait for.
+class Gate {
+public:
+    void open()
+    {
+        {
+            const std::lock_guard lock(m_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+// The reads of a slow disk: the files past `slowFrom` are read only once
+// `release` opens; counts the files started and held.
+struct SlowReads {
+    int slowFrom = 0;
+    Gate release;
+    Gate allHeld; // 4 workers hold a file each
+    std::atomic<int> started{0};
+    std::atomic<int> holding{0};
+};
+
+class SlowReadingImporter : public FakeImporter {
+public:
+    SlowReadingImporter(FakeDb &db, SlowReads &reads) : FakeImporter(db), reads_(reads) {}
+    ImportFileProbe probeFile(const QString &path) override
+    {
+        ++reads_.started;
+        if (QFileInfo(path).completeBaseName().mid(4).toInt() > reads_.slowFrom) {
+            if (++reads_.holding == 4)
+                reads_.allHeld.open();
+            reads_.release.wait();
+            --reads_.holding;
+        }
+        return ImportFileProbe();
+    }
+
+private:
+    SlowReads &reads_;
+};
+
+TEST_F(BrowserImportRunTest, StopActsWithoutWaitingForTheFilesTheWorkersHold)
+{
+    // Files 1 to 5 read at once; the 4 workers then hang on files 6 to 9.
+    // STOP is pressed once the five rows are written and the run waits.
+    SlowReads reads;
+    reads.slowFrom = 5;
+    run->setImporter(std::make_unique<SlowReadingImporter>(db, reads));
+    run->setProbeThreads(4);
+    QStringList written;
+    BrowserImportHooks hooks;
+    hooks.message = [this](const QString &text) { messages << text; };
+    hooks.progress = [&](const QString &path, int, int) {
+        written << path;
+        if (written.size() == 5) {
+            reads.allHeld.wait();
+            run->stop();
+        }
+    };
+    run->setHooks(hooks);
+    int holdingAtTheEnd = -1;
+    QEventLoop loop;
+    QObject::connect(run.get(), &BrowserImportRun::finished, &loop, [&] {
+        holdingAtTheEnd = reads.holding.load();
+        loop.quit();
+    });
+    ASSERT_TRUE(run->start(files(12), 0, false));
+    loop.exec();
+
+    // The run ended while the workers still held their files: no row after
+    // the STOP, the batch rolled back, the database free for other writes.
+    EXPECT_EQ(holdingAtTheEnd, 4);
+    EXPECT_FALSE(run->running());
+    EXPECT_EQ(written, files(5));
+    EXPECT_EQ(db.aborts, 1);
+    EXPECT_TRUE(db.committed.isEmpty());
+    EXPECT_TRUE(db.pending.isEmpty());
+    EXPECT_FALSE(BrowserImportActive());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Operation Aborted")});
+
+    // Another import runs meanwhile; the held files end on their own and
+    // nothing past them was started.
+    ASSERT_TRUE(run->start(files(3, QStringLiteral("/other")), 0, false));
+    run->runToEnd();
+    EXPECT_EQ(db.committed.size(), 3);
+    reads.release.open();
+    run.reset();
+    EXPECT_EQ(reads.holding.load(), 0);
+    EXPECT_EQ(reads.started.load(), 9 + 3);
 }
 
 TEST(BrowserImportReport, EmptyListGivesNoText)

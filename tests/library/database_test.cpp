@@ -298,3 +298,34 @@ TEST_F(LibraryTest, SonglistRecordsLoadAndSave)
     missing.ID = 99;
     EXPECT_TRUE(TVonliraSonglists::Save(missing));
 }
+
+TEST_F(LibraryTest, IndexesOfMissingColumnsAreSkippedAndTheOthersMade)
+{
+    // An old file without MEDIA1, PROG and IS_ORPHAN: their indexes fail alone.
+    const QString path = QDir(DataFolder).filePath(QStringLiteral("old.db"));
+    makeDatabase(path, oldSchema(0));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QString error;
+        EXPECT_FALSE(EnsureSongIndexes(db, &error));
+        EXPECT_FALSE(error.isEmpty());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
+                                          "'SONGS\\_%' ESCAPE '\\' ORDER BY name")));
+        QStringList made;
+        while (q.next())
+            made << q.value(0).toString();
+        EXPECT_EQ(made.size(), 10);
+        EXPECT_FALSE(made.contains(QStringLiteral("SONGS_MEDIA1_NC")));
+        EXPECT_FALSE(made.contains(QStringLiteral("SONGS_PROG")));
+        EXPECT_TRUE(made.contains(QStringLiteral("SONGS_TITLE_NC")));
+        q.finish();
+        // Committed: the connection is free for the next transaction.
+        EXPECT_TRUE(db.transaction());
+        db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+}

@@ -1,6 +1,7 @@
 #include "engine/player/song_build.h"
 
 #include "audio/audio_api.h"
+#include "audio/file_check.h"
 #include "common/log.h"
 #include "common/notifier.h"
 #include "common/options.h"
@@ -197,14 +198,20 @@ void buildAudio(SongBuild &build)
             bytesPerSecond > 0)
             build.skipSeconds = (n - kSilenceThreshold) / bytesPerSecond;
     }
-    const AudioHandle stream = OpenAudioSongStream(build.playFile);
+    // A check opens no stream: it only makes sure the sound decodes.
+    bool opened = false;
+    if (play) {
+        build.setStream(OpenAudioSongStream(build.playFile));
+        opened = build.stream() != 0;
+    } else {
+        opened = build.soundChecked = audio::checkFile(build.playFile);
+    }
     // A zip's stream, and a package's, opens a file of ours: the layer's code
     // would mislead. A package's main track that does not open still plays
     // its other tracks, as it always did.
-    if (!stream && !isPackage)
+    if (!opened && !isPackage)
         notPlayable(build, build.format == F::ZIP ? 0 : audio::errorCode());
-    build.setStream(stream);
-    if (!stream && !play)
+    if (!opened && !play)
         return;
     const SongTextFiles files{build.request.file, build.playFile, isWav, isPackage,
                               isPackage ? VmkWorkFolder(build.request.slot) : QString()};
@@ -220,7 +227,8 @@ void buildAudio(SongBuild &build)
 
 SongBuild::~SongBuild()
 {
-    audio::streamFree(stream_);
+    if (stream_)
+        audio::streamFree(stream_);
     for (const AudioHandle track : trackStreams_)
         audio::streamFree(track);
     for (const QString &file : checkFiles)
@@ -304,7 +312,8 @@ SongProbeResult SongCheckOf(const SongBuild &build)
     result.headerTitle = build.vmkHeader.Title;
     result.headerArtist = build.vmkHeader.Artist;
     result.headerAuthor = build.vmkHeader.Author;
-    result.streamCreated = build.format == TVonliraSongFormatMime::VMK ? build.ok() : build.stream() != 0;
+    result.streamCreated =
+        build.format == TVonliraSongFormatMime::VMK ? build.ok() : build.stream() != 0 || build.soundChecked;
     result.errorCode = build.verdict.errorCode;
     return result;
 }

@@ -8,7 +8,9 @@
 //
 // A build that plays opens its stream as the song will sound (a MIDI song
 // on a synthesiser, unless the built-in synthesiser is off); a check opens
-// a silent one. Streams are freed with the build unless the start took them.
+// a silent one for a MIDI song, and none for an audio song: it only decodes
+// the sound's first frames (audio/file_check.h). Streams are freed with the
+// build unless the start took them.
 //
 // Thread: BuildSong runs on any thread (the song start's, or the check
 // worker's); it reads only options and paths set at start-up and writes only
@@ -80,6 +82,8 @@ public:
     // (500,000 without a tempo event, and for a tempo of 0).
     std::shared_ptr<const TMidiFile2> midiFile;
     quint32 firstMidiTempo = 0;
+    // A checked audio song: its sound decodes (a check opens no stream).
+    bool soundChecked = false;
     // An audio song: bytes of leading silence to skip, in seconds.
     double skipSeconds = 0;
     // A ZIP song without an MP3 member.
