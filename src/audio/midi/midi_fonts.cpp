@@ -1,5 +1,6 @@
 #include "audio/midi/midi_fonts.h"
 
+#include "audio/midi/synth_pool.h"
 #include "audio/mixtime_log.h"
 
 #include <fluidsynth.h>
@@ -119,6 +120,7 @@ struct FontRegistry::Font {
     quint64 fingerprint = 0; // 0 until worked out
     fluid_settings_t *keeperSettings = nullptr;
     fluid_synth_t *keeper = nullptr; // holds the samples while preloaded
+    bool wanted = false;             // preloaded and not unloaded since (the registry's lock)
 
     ~Font() { dropKeeper(); }
     // Never with the registry's lock held (see synthMutex).
@@ -225,7 +227,10 @@ bool FontRegistry::remove(quint32 font)
         if (it == fonts_.end())
             return false;
         gone = std::move(it->second);
+        gone->wanted = false;
         fonts_.erase(it);
+        pending_.erase(std::remove(pending_.begin(), pending_.end(), font), pending_.end());
+        loadsChanged_.notify_all();
         defaults_.erase(std::remove_if(defaults_.begin(), defaults_.end(),
                                        [&](const MidiFont &f) { return f.font == font; }),
                         defaults_.end());
@@ -273,42 +278,17 @@ quint64 FontRegistry::fingerprint(quint32 font)
 
 bool FontRegistry::preload(quint32 font)
 {
-    // The keeper is read and written under synthMutex only.
-    std::lock_guard fluid(synthMutex());
-    std::shared_ptr<Font> f;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = fonts_.find(font);
-        if (it == fonts_.end())
-            return false;
-        f = it->second;
-        if (f->keeper)
-            return true;
-    }
-    fluid_settings_t *settings = new_fluid_settings();
-    fluid_settings_setint(settings, "synth.lock-memory", 0);
-    fluid_synth_t *synth = new_fluid_synth(settings);
-    if (!synth) {
-        delete_fluid_settings(settings);
+    std::lock_guard lock(mutex_);
+    auto it = fonts_.find(font);
+    if (it == fonts_.end())
         return false;
-    }
-    prepareSynth(synth);
-    if (fluid_synth_sfload(synth, f->name().constData(), 0) == FLUID_FAILED) {
-        delete_fluid_synth(synth);
-        delete_fluid_settings(settings);
-        return false;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        if (!f->keeper) {
-            f->keeper = synth;
-            f->keeperSettings = settings;
-            return true;
-        }
-    }
-    // Another thread was faster.
-    delete_fluid_synth(synth);
-    delete_fluid_settings(settings);
+    if (it->second->wanted)
+        return true;
+    it->second->wanted = true;
+    pending_.push_back(font);
+    if (!loader_.joinable() && !stopping_)
+        loader_ = std::thread(&FontRegistry::runLoads, this);
+    loadsChanged_.notify_all();
     return true;
 }
 
@@ -321,9 +301,104 @@ bool FontRegistry::unload(quint32 font)
         if (it == fonts_.end())
             return false;
         f = it->second;
+        f->wanted = false;
+        pending_.erase(std::remove(pending_.begin(), pending_.end(), font), pending_.end());
+        loadsChanged_.notify_all();
     }
     f->dropKeeper(); // outside the registry's lock: it takes synthMutex
     return true;
+}
+
+bool FontRegistry::preloaded(quint32 font) const
+{
+    std::shared_ptr<Font> f;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = fonts_.find(font);
+        if (it == fonts_.end())
+            return false;
+        f = it->second;
+    }
+    std::lock_guard fluid(synthMutex());
+    return f->keeper != nullptr;
+}
+
+void FontRegistry::holdLoads(bool held)
+{
+    std::lock_guard lock(mutex_);
+    held_ = held;
+    loadsChanged_.notify_all();
+}
+
+void FontRegistry::waitForLoads()
+{
+    std::unique_lock lock(mutex_);
+    loadsChanged_.wait(lock, [&] { return stopping_ || held_ || (pending_.empty() && loading_ == 0); });
+}
+
+FontRegistry::~FontRegistry()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        loadsChanged_.notify_all();
+    }
+    if (loader_.joinable())
+        loader_.join();
+}
+
+void FontRegistry::runLoads()
+{
+    prepareBackgroundThread();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        loadsChanged_.wait(lock, [&] { return stopping_ || (!held_ && !pending_.empty()); });
+        if (stopping_)
+            return;
+        const quint32 id = pending_.front();
+        pending_.erase(pending_.begin());
+        auto it = fonts_.find(id);
+        std::shared_ptr<Font> f = it == fonts_.end() ? nullptr : it->second;
+        ++loading_;
+        lock.unlock();
+        if (f)
+            loadKeeper(f);
+        f.reset(); // a font removed meanwhile goes here, outside the lock
+        lock.lock();
+        --loading_;
+        loadsChanged_.notify_all();
+    }
+}
+
+void FontRegistry::loadKeeper(const std::shared_ptr<Font> &f)
+{
+    // The keeper is read and written under synthMutex only; an unload that
+    // comes while this runs waits for it and then drops what it made.
+    std::lock_guard fluid(synthMutex());
+    {
+        std::lock_guard lock(get().mutex_);
+        if (!f->wanted || f->keeper)
+            return;
+    }
+    fluid_settings_t *settings = new_fluid_settings();
+    if (!settings)
+        return;
+    fluid_settings_setint(settings, "synth.lock-memory", 0);
+    fluid_synth_t *synth = new_fluid_synth(settings);
+    if (!synth) {
+        delete_fluid_settings(settings);
+        return;
+    }
+    prepareSynth(synth);
+    if (fluid_synth_sfload(synth, f->name().constData(), 0) == FLUID_FAILED) {
+        // Each stream then loads the font on its own (and fails the same way).
+        audio::logText("sound font not preloaded", f->name().constData());
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+        return;
+    }
+    f->keeper = synth;
+    f->keeperSettings = settings;
 }
 
 std::recursive_mutex &FontRegistry::synthMutex()
