@@ -101,7 +101,9 @@ ProgramComposition::~ProgramComposition()
     if (boxes_)
         boxes_->setParentWidget(nullptr);
     loading_.reset();
-    audio::midi::holdBackgroundPreparation(false);
+    // A font load or synthesiser build under way gives up: the end never
+    // waits for it.
+    audio::midi::abandonBackgroundPreparation();
     CloseMidiOut();
     FinalizeAll();
     // After the audio layer's threads are gone: they post to the player's events.
@@ -216,8 +218,9 @@ void ProgramComposition::setWindowFactories(bool embedded, SingleInstance *insta
     // window, on their background threads; a song started before then
     // loads what it needs itself.
     audio::midi::holdBackgroundPreparation(true);
-    QObject::connect(&loading, &TFormLoading::finished, &loading,
-                     [] { QTimer::singleShot(0, [] { audio::midi::holdBackgroundPreparation(false); }); });
+    QObject::connect(&loading, &TFormLoading::finished, &loading, [&loading] {
+        QTimer::singleShot(0, &loading, [] { audio::midi::holdBackgroundPreparation(false); });
+    });
     loading.setWindowFactory(LoadingWindow::MainWindow, [this, instance]() -> QWidget * {
         auto *w = new TwMainW;
         mainWindow_ = w;

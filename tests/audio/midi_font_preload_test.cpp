@@ -1,15 +1,27 @@
 // A font's samples are preloaded on a background thread, held back while
 // the program starts: a song started before that load is done (held, or
 // under way) still sounds with the font, and a font unloaded or freed
-// before its load ran is never kept loaded.
+// before its load ran is never kept loaded. A font FluidSynth refuses is
+// refused at once, and the program's end gives up the loads under way.
 
 #include "midi_test_support.h"
 
+#include "audio/midi/font_reads.h"
 #include "audio/midi/midi_fonts.h"
+#include "audio/midi/song_loudness.h"
 #include "audio/midi/synth_pool.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <thread>
 
 using namespace miditest;
 using audio::midi::FontRegistry;
+using audio::midi::SynthKey;
+using audio::midi::SynthPool;
 
 namespace {
 
@@ -98,6 +110,110 @@ TEST(MidiFontPreloadHeld, AFontUnloadedBeforeItsPreloadRanIsNeverKeptAndAFreedOn
     FontRegistry::get().waitForLoads();
     EXPECT_TRUE(FontRegistry::get().preloaded(unloaded));
     EXPECT_TRUE(audio::midiFontFree(unloaded));
+}
+
+// Bytes FluidSynth refuses while their preset headers read well.
+QByteArray refusedFontBytes(const QByteArray &good, bool appendByte)
+{
+    if (appendByte)
+        return good + '\0';    // a byte past the RIFF's end
+    QByteArray renamed = good; // the preset zones' chunk under another name
+    const qsizetype at = renamed.indexOf("pbag");
+    if (at >= 0)
+        renamed[at] = 'x';
+    return renamed;
+}
+
+TEST(MidiFontPreloadRefused, AFontFluidSynthRefusesIsReportedAtItsLoadAndNeverQueued)
+{
+    SKIP_WITHOUT_GM_FONT();
+    QFile file(QString::fromLatin1(kGmFont));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    HoldForTest hold(true);
+    for (const bool appendByte : {true, false}) {
+        SCOPED_TRACE(appendByte ? "a byte past the end" : "a chunk renamed");
+        const quint32 font = audio::midiFontInitMemory(refusedFontBytes(good, appendByte));
+        ASSERT_NE(font, 0u) << "the preset headers read";
+        EXPECT_FALSE(audio::midiFontLoad(font, -1, -1));
+        EXPECT_EQ(audio::errorCode(), audio::ErrFileForm);
+        EXPECT_FALSE(audio::midiFontLoad(font, -1, -1)) << "asked again";
+        audio::midi::holdBackgroundPreparation(false);
+        FontRegistry::get().waitForLoads();
+        EXPECT_FALSE(FontRegistry::get().preloaded(font));
+        audio::midi::holdBackgroundPreparation(true);
+        EXPECT_TRUE(audio::midiFontFree(font));
+    }
+}
+
+// Holds the first font read until the reads are abandoned, and counts the
+// slices a load still reads after that (the held one aside).
+class FirstReadHeld {
+public:
+    FirstReadHeld()
+    {
+        audio::midi::setFontReadWatchForTests([this] { onSlice(); });
+    }
+    ~FirstReadHeld() { audio::midi::setFontReadWatchForTests({}); }
+    FirstReadHeld(const FirstReadHeld &) = delete;
+    FirstReadHeld &operator=(const FirstReadHeld &) = delete;
+
+    void waitUntilUnderWay() { underWay_.wait(); }
+    int slicesReadAfterTheEnd() const { return after_.load(); }
+
+private:
+    void onSlice()
+    {
+        if (!first_.exchange(false)) {
+            after_ += audio::midi::fontReadsAbandoned() ? 1 : 0;
+            return;
+        }
+        underWay_.count_down();
+        // The deadline only keeps an end that never abandons the reads from
+        // hanging the test (the load then ends whole, which the test sees).
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!audio::midi::fontReadsAbandoned() && std::chrono::steady_clock::now() < guard)
+            std::this_thread::yield();
+    }
+
+    std::atomic<bool> first_{true};
+    std::latch underWay_{1};
+    std::atomic<int> after_{0};
+};
+
+TEST(MidiFontPreloadEnd, TheEndGivesUpTheLoadsUnderWayAndKeepsNothingHalfMade)
+{
+    SKIP_WITHOUT_GM_FONT();
+    HoldForTest hold(true);
+    const quint32 font = audio::midiFontInit(QString::fromLatin1(kGmFont), 0);
+    ASSERT_NE(font, 0u);
+    const std::vector<audio::MidiFont> fonts{audio::MidiFont{font, -1, 0}};
+    // Setting the default fonts asks the pool for synthesisers of this kind.
+    ASSERT_TRUE(audio::midiStreamSetFonts(0, fonts));
+    ASSERT_TRUE(audio::midiFontLoad(font, -1, -1));
+    const SynthKey analysis{audio::midi::SongLoudness::kRate, true, fonts};
+    {
+        FirstReadHeld reads;
+        audio::midi::holdBackgroundPreparation(false);
+        reads.waitUntilUnderWay();
+        audio::midi::abandonBackgroundPreparation();
+        EXPECT_EQ(reads.slicesReadAfterTheEnd(), 0);
+    }
+    EXPECT_FALSE(FontRegistry::get().preloaded(font));
+    EXPECT_EQ(SynthPool::readyCount(analysis), 0u);
+
+    // Released again (a later start in the same process), all is made whole.
+    audio::midi::holdBackgroundPreparation(false);
+    ASSERT_TRUE(audio::midiFontLoad(font, -1, -1));
+    FontRegistry::get().waitForLoads();
+    EXPECT_TRUE(FontRegistry::get().preloaded(font));
+    EXPECT_GE(SynthPool::waitUntilFull(analysis), 1u);
+    audio::midi::PreparedSynth taken = SynthPool::take(analysis);
+    EXPECT_EQ(taken.sfontIds.size(), 1u);
+    SynthPool::retire(taken);
+
+    EXPECT_TRUE(audio::midiFontFree(font));
+    useGmFont();
 }
 
 } // namespace

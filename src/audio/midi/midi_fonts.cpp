@@ -1,5 +1,6 @@
 #include "audio/midi/midi_fonts.h"
 
+#include "audio/midi/font_reads.h"
 #include "audio/midi/synth_pool.h"
 #include "audio/mixtime_log.h"
 
@@ -9,14 +10,11 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace audio::midi {
 
 namespace {
-
-constexpr char kNamePrefix[] = "vonlira-font:";
 
 quint32 le32(const uchar *p)
 {
@@ -43,74 +41,6 @@ void routeFluidLog()
     });
 }
 
-// A font read by a synthesiser's loader: memory fonts by name, other names
-// as files.
-struct OpenFont {
-    std::shared_ptr<const QByteArray> bytes;
-    FILE *file = nullptr;
-    qint64 pos = 0;
-};
-
-void *openFont(const char *name)
-{
-    if (std::strncmp(name, kNamePrefix, sizeof(kNamePrefix) - 1) == 0) {
-        auto bytes = FontRegistry::bytesOfName(name);
-        if (!bytes)
-            return nullptr;
-        return new OpenFont{std::move(bytes), nullptr, 0};
-    }
-    FILE *f = std::fopen(name, "rb");
-    return f ? new OpenFont{nullptr, f, 0} : nullptr;
-}
-
-int readFont(void *buf, fluid_long_long_t count, void *handle)
-{
-    auto *h = static_cast<OpenFont *>(handle);
-    if (count < 0)
-        return FLUID_FAILED;
-    if (h->file)
-        return std::fread(buf, 1, static_cast<size_t>(count), h->file) == static_cast<size_t>(count)
-                   ? FLUID_OK
-                   : FLUID_FAILED;
-    if (h->pos < 0 || h->pos + count > h->bytes->size())
-        return FLUID_FAILED;
-    std::memcpy(buf, h->bytes->constData() + h->pos, static_cast<size_t>(count));
-    h->pos += count;
-    return FLUID_OK;
-}
-
-int seekFont(void *handle, fluid_long_long_t offset, int origin)
-{
-    auto *h = static_cast<OpenFont *>(handle);
-    if (h->file)
-        return std::fseek(h->file, static_cast<long>(offset), origin) == 0 ? FLUID_OK : FLUID_FAILED;
-    qint64 base = 0;
-    if (origin == SEEK_CUR)
-        base = h->pos;
-    else if (origin == SEEK_END)
-        base = h->bytes->size();
-    const qint64 to = base + offset;
-    if (to < 0 || to > h->bytes->size())
-        return FLUID_FAILED;
-    h->pos = to;
-    return FLUID_OK;
-}
-
-fluid_long_long_t tellFont(void *handle)
-{
-    auto *h = static_cast<OpenFont *>(handle);
-    return h->file ? std::ftell(h->file) : h->pos;
-}
-
-int closeFont(void *handle)
-{
-    auto *h = static_cast<OpenFont *>(handle);
-    if (h->file)
-        std::fclose(h->file);
-    delete h;
-    return FLUID_OK;
-}
-
 } // namespace
 
 struct FontRegistry::Font {
@@ -121,6 +51,8 @@ struct FontRegistry::Font {
     fluid_settings_t *keeperSettings = nullptr;
     fluid_synth_t *keeper = nullptr; // holds the samples while preloaded
     bool wanted = false;             // preloaded and not unloaded since (the registry's lock)
+    enum class Check : char { NotYet, Loads, Refused };
+    Check check = Check::NotYet; // whether FluidSynth takes the font (under synthMutex)
 
     ~Font() { dropKeeper(); }
     // Never with the registry's lock held (see synthMutex).
@@ -134,7 +66,7 @@ struct FontRegistry::Font {
         keeper = nullptr;
         keeperSettings = nullptr;
     }
-    QByteArray name() const { return QByteArray(kNamePrefix) + QByteArray::number(id); }
+    QByteArray name() const { return QByteArray(kMemoryFontPrefix) + QByteArray::number(id); }
 };
 
 bool readPresetHeaders(const QByteArray &bytes, std::vector<FontPreset> &presets)
@@ -278,13 +210,24 @@ quint64 FontRegistry::fingerprint(quint32 font)
 
 bool FontRegistry::preload(quint32 font)
 {
-    std::lock_guard lock(mutex_);
-    auto it = fonts_.find(font);
-    if (it == fonts_.end())
+    std::shared_ptr<Font> f;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = fonts_.find(font);
+        if (it == fonts_.end())
+            return false;
+        f = it->second;
+    }
+    // The samples load later; whether FluidSynth takes the font at all is
+    // known now, so a broken font is refused to the caller.
+    if (!fluidTakes(*f))
         return false;
-    if (it->second->wanted)
+    std::lock_guard lock(mutex_);
+    if (!fonts_.count(font))
+        return false;
+    if (f->wanted)
         return true;
-    it->second->wanted = true;
+    f->wanted = true;
     pending_.push_back(font);
     if (!loader_.joinable() && !stopping_)
         loader_ = std::thread(&FontRegistry::runLoads, this);
@@ -334,6 +277,42 @@ void FontRegistry::waitForLoads()
 {
     std::unique_lock lock(mutex_);
     loadsChanged_.wait(lock, [&] { return stopping_ || held_ || (pending_.empty() && loading_ == 0); });
+}
+
+void FontRegistry::waitWhileLoading()
+{
+    std::unique_lock lock(mutex_);
+    loadsChanged_.wait(lock, [&] { return loading_ == 0; });
+}
+
+bool FontRegistry::fluidTakes(Font &f)
+{
+    std::lock_guard fluid(synthMutex());
+    if (f.check == Font::Check::NotYet)
+        f.check = parsesInFluid(f.name()) ? Font::Check::Loads : Font::Check::Refused;
+    return f.check == Font::Check::Loads;
+}
+
+bool FontRegistry::parsesInFluid(const QByteArray &name)
+{
+    // A synthesiser that loads a sample only when a preset is chosen, and
+    // chooses none: the load reads the font's structure alone.
+    fluid_settings_t *settings = new_fluid_settings();
+    if (!settings)
+        return false;
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    fluid_settings_setint(settings, "synth.polyphony", 1);
+    fluid_synth_t *synth = new_fluid_synth(settings);
+    bool takes = false;
+    if (synth) {
+        prepareSynth(synth);
+        takes = fluid_synth_sfload(synth, name.constData(), 0) != FLUID_FAILED;
+        delete_fluid_synth(synth);
+    }
+    delete_fluid_settings(settings);
+    return takes;
 }
 
 FontRegistry::~FontRegistry()
@@ -391,10 +370,14 @@ void FontRegistry::loadKeeper(const std::shared_ptr<Font> &f)
     }
     prepareSynth(synth);
     if (fluid_synth_sfload(synth, f->name().constData(), 0) == FLUID_FAILED) {
-        // Each stream then loads the font on its own (and fails the same way).
-        audio::logText("sound font not preloaded", f->name().constData());
+        // Abandoned at the program's end, or the memory ran out: each stream
+        // loads the font on its own, and a new preload asks again.
+        if (!fontReadsAbandoned())
+            audio::logText("sound font not preloaded", f->name().constData());
         delete_fluid_synth(synth);
         delete_fluid_settings(settings);
+        std::lock_guard lock(get().mutex_);
+        f->wanted = false;
         return;
     }
     f->keeper = synth;
@@ -446,14 +429,12 @@ std::vector<int> FontRegistry::loadInto(fluid_synth_t *synth, const std::vector<
 void FontRegistry::prepareSynth(fluid_synth_t *synth)
 {
     routeFluidLog();
-    fluid_sfloader_t *loader = new_fluid_defsfloader(fluid_synth_get_settings(synth));
-    fluid_sfloader_set_callbacks(loader, openFont, readFont, seekFont, tellFont, closeFont);
-    fluid_synth_add_sfloader(synth, loader);
+    installFontReads(synth);
 }
 
 std::shared_ptr<const QByteArray> FontRegistry::bytesOfName(const char *name)
 {
-    const quint32 id = QByteArray(name + sizeof(kNamePrefix) - 1).toUInt();
+    const quint32 id = QByteArray(name + sizeof(kMemoryFontPrefix) - 1).toUInt();
     FontRegistry &r = get();
     std::lock_guard lock(r.mutex_);
     auto it = r.fonts_.find(id);

@@ -60,9 +60,10 @@ public:
     quint64 fingerprint(quint32 font);
     // Asks for the font's samples to be kept loaded: the registry's own
     // thread loads them (at a low priority) while the caller goes on. False
-    // when there is no such font. A stream that needs the font before the
-    // load is done waits for it or loads the font itself; it never plays
-    // without it.
+    // when there is no such font or FluidSynth does not take it (its
+    // structure is read now, on the caller's thread). A stream that needs
+    // the font before the load is done waits for it or loads the font
+    // itself; it never plays without it.
     bool preload(quint32 font);
     bool unload(quint32 font);
     // Whether the font's samples are held loaded (for tests and benchmarks).
@@ -74,6 +75,8 @@ public:
     // Blocks until no preload is waiting or running, or loads are held.
     // Never on a render thread.
     void waitForLoads();
+    // Blocks until no preload is running (held or not).
+    void waitWhileLoading();
 
     void setDefaults(const std::vector<MidiFont> &fonts);
     std::vector<MidiFont> defaults() const;
@@ -99,6 +102,8 @@ private:
     FontRegistry() = default;
     void runLoads();
     static void loadKeeper(const std::shared_ptr<Font> &font);
+    static bool fluidTakes(Font &font);
+    static bool parsesInFluid(const QByteArray &name);
 
     mutable std::mutex mutex_;
     std::unordered_map<quint32, std::shared_ptr<Font>> fonts_;

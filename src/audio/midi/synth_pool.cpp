@@ -1,5 +1,6 @@
 #include "audio/midi/synth_pool.h"
 
+#include "audio/midi/font_reads.h"
 #include "audio/midi/midi_fonts.h"
 
 #include <fluidsynth.h>
@@ -40,6 +41,14 @@ void holdBackgroundPreparation(bool held)
 {
     SynthPool::get().holdBuilds(held);
     FontRegistry::get().holdLoads(held);
+}
+
+void abandonBackgroundPreparation()
+{
+    holdBackgroundPreparation(true);
+    const AbandonedFontReads abandoned;
+    SynthPool::get().waitWhileBuilding();
+    FontRegistry::get().waitWhileLoading();
 }
 
 bool SynthKey::operator==(const SynthKey &o) const
@@ -207,6 +216,14 @@ void SynthPool::holdBuilds(bool held)
     built_.notify_all(); // those waiting for builds stop waiting while held
 }
 
+void SynthPool::waitWhileBuilding()
+{
+    std::unique_lock lock(mutex_);
+    built_.wait(lock, [&] {
+        return std::none_of(slots_.begin(), slots_.end(), [](const Slot &s) { return s.building; });
+    });
+}
+
 void SynthPool::clockMoved()
 {
     // Under the lock: the pool's thread has either not read the time yet or
@@ -337,6 +354,9 @@ void SynthPool::run()
         const SynthKey key = it->key;
         lock.unlock();
         PreparedSynth p = PreparedSynth::build(key);
+        // A build whose font reads were abandoned lacks fonts: never kept.
+        // (The reads stay abandoned until this build is seen to end.)
+        const bool abandoned = fontReadsAbandoned();
         lock.lock();
         it = std::find_if(slots_.begin(), slots_.end(), [&](const Slot &s) { return s.key == key; });
         if (it != slots_.end()) {
@@ -344,7 +364,7 @@ void SynthPool::run()
             if (!p.synth) {
                 // FluidSynth refused: nothing is kept for this kind, takers build their own.
                 slots_.erase(it);
-            } else if (it->ready.size() < it->depth) {
+            } else if (!abandoned && it->ready.size() < it->depth) {
                 it->ready.push_back(p);
                 p = PreparedSynth{};
             }

@@ -64,6 +64,12 @@ void prepareBackgroundThread();
 // everything asked for meanwhile is prepared.
 void holdBackgroundPreparation(bool held);
 
+// The program's end: holds the background preparation, and the font load
+// and synthesiser build under way there give up at their next read of a
+// font (nothing half made is kept); returns once neither runs, so the
+// threads are joined at once at exit. Never on a render thread.
+void abandonBackgroundPreparation();
+
 // Where the pool reads "now" from when it decides whether two takes came as
 // a pair and whether a take is recent enough to hold a build back.
 class PoolClock {
@@ -120,6 +126,8 @@ public:
 
     // See holdBackgroundPreparation.
     void holdBuilds(bool held);
+    // Blocks until the pool's thread builds nothing (held or not).
+    void waitWhileBuilding();
 
 private:
     struct Slot {
