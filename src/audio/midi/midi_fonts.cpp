@@ -1,5 +1,6 @@
 #include "audio/midi/midi_fonts.h"
 
+#include "audio/midi/font_layout.h"
 #include "audio/midi/font_reads.h"
 #include "audio/midi/synth_pool.h"
 #include "audio/mixtime_log.h"
@@ -51,8 +52,6 @@ struct FontRegistry::Font {
     fluid_settings_t *keeperSettings = nullptr;
     fluid_synth_t *keeper = nullptr; // holds the samples while preloaded
     bool wanted = false;             // preloaded and not unloaded since (the registry's lock)
-    enum class Check : char { NotYet, Loads, Refused };
-    Check check = Check::NotYet; // whether FluidSynth takes the font (under synthMutex)
 
     ~Font() { dropKeeper(); }
     // Never with the registry's lock held (see synthMutex).
@@ -218,9 +217,9 @@ bool FontRegistry::preload(quint32 font)
             return false;
         f = it->second;
     }
-    // The samples load later; whether FluidSynth takes the font at all is
-    // known now, so a broken font is refused to the caller.
-    if (!fluidTakes(*f))
+    // The samples load later; a font whose layout FluidSynth refuses is
+    // refused to the caller now.
+    if (!hasSoundFontLayout(*f->bytes))
         return false;
     std::lock_guard lock(mutex_);
     if (!fonts_.count(font))
@@ -283,36 +282,6 @@ void FontRegistry::waitWhileLoading()
 {
     std::unique_lock lock(mutex_);
     loadsChanged_.wait(lock, [&] { return loading_ == 0; });
-}
-
-bool FontRegistry::fluidTakes(Font &f)
-{
-    std::lock_guard fluid(synthMutex());
-    if (f.check == Font::Check::NotYet)
-        f.check = parsesInFluid(f.name()) ? Font::Check::Loads : Font::Check::Refused;
-    return f.check == Font::Check::Loads;
-}
-
-bool FontRegistry::parsesInFluid(const QByteArray &name)
-{
-    // A synthesiser that loads a sample only when a preset is chosen, and
-    // chooses none: the load reads the font's structure alone.
-    fluid_settings_t *settings = new_fluid_settings();
-    if (!settings)
-        return false;
-    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setint(settings, "synth.reverb.active", 0);
-    fluid_settings_setint(settings, "synth.chorus.active", 0);
-    fluid_settings_setint(settings, "synth.polyphony", 1);
-    fluid_synth_t *synth = new_fluid_synth(settings);
-    bool takes = false;
-    if (synth) {
-        prepareSynth(synth);
-        takes = fluid_synth_sfload(synth, name.constData(), 0) != FLUID_FAILED;
-        delete_fluid_synth(synth);
-    }
-    delete_fluid_settings(settings);
-    return takes;
 }
 
 FontRegistry::~FontRegistry()

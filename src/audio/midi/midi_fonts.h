@@ -60,8 +60,8 @@ public:
     quint64 fingerprint(quint32 font);
     // Asks for the font's samples to be kept loaded: the registry's own
     // thread loads them (at a low priority) while the caller goes on. False
-    // when there is no such font or FluidSynth does not take it (its
-    // structure is read now, on the caller's thread). A stream that needs
+    // when there is no such font or its chunk layout is not one FluidSynth
+    // loads (see font_layout.h). A stream that needs
     // the font before the load is done waits for it or loads the font
     // itself; it never plays without it.
     bool preload(quint32 font);
@@ -102,8 +102,6 @@ private:
     FontRegistry() = default;
     void runLoads();
     static void loadKeeper(const std::shared_ptr<Font> &font);
-    static bool fluidTakes(Font &font);
-    static bool parsesInFluid(const QByteArray &name);
 
     mutable std::mutex mutex_;
     std::unordered_map<quint32, std::shared_ptr<Font>> fonts_;
