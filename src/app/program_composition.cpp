@@ -1,5 +1,6 @@
 #include "app/program_composition.h"
 
+#include "audio/midi/synth_pool.h"
 #include "common/hook_check.h"
 #include "common/log.h"
 #include "common/options.h"
@@ -64,6 +65,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QTimer>
 
 namespace {
 
@@ -99,6 +101,9 @@ ProgramComposition::~ProgramComposition()
     if (boxes_)
         boxes_->setParentWidget(nullptr);
     loading_.reset();
+    // A font load or synthesiser build under way gives up: the end never
+    // waits for it.
+    audio::midi::abandonBackgroundPreparation();
     CloseMidiOut();
     FinalizeAll();
     // After the audio layer's threads are gone: they post to the player's events.
@@ -209,6 +214,13 @@ void ProgramComposition::setWindowFactories(bool embedded, SingleInstance *insta
 {
     loading_ = std::make_unique<TFormLoading>(embedded);
     TFormLoading &loading = *loading_;
+    // The fonts' samples and the synthesisers made ahead wait for the main
+    // window, on their background threads; a song started before then
+    // loads what it needs itself.
+    audio::midi::holdBackgroundPreparation(true);
+    QObject::connect(&loading, &TFormLoading::finished, &loading, [&loading] {
+        QTimer::singleShot(0, &loading, [] { audio::midi::holdBackgroundPreparation(false); });
+    });
     loading.setWindowFactory(LoadingWindow::MainWindow, [this, instance]() -> QWidget * {
         auto *w = new TwMainW;
         mainWindow_ = w;

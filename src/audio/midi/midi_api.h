@@ -193,7 +193,9 @@ inline constexpr qint64 kMaxSoundFontBytes = qint64(1) << 30;
 quint32 midiFontInit(const QString &path, quint32 flags);
 quint32 midiFontInitMemory(const QByteArray &bytes);
 bool midiFontFree(quint32 font);
-// Preloads every sample (preset -1, bank -1 only), so new streams start fast.
+// Preloads every sample (preset -1, bank -1 only), so new streams start fast:
+// the samples load in the background; a font FluidSynth cannot load fails
+// here with ErrFileForm.
 bool midiFontLoad(quint32 font, int preset, int bank);
 bool midiFontUnload(quint32 font, int preset, int bank);
 // The name of a preset (bank 128: the drum kits), empty when the font has none.

@@ -1,5 +1,8 @@
 #include "audio/midi/midi_fonts.h"
 
+#include "audio/midi/font_layout.h"
+#include "audio/midi/font_reads.h"
+#include "audio/midi/synth_pool.h"
 #include "audio/mixtime_log.h"
 
 #include <fluidsynth.h>
@@ -8,14 +11,11 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace audio::midi {
 
 namespace {
-
-constexpr char kNamePrefix[] = "vonlira-font:";
 
 quint32 le32(const uchar *p)
 {
@@ -42,74 +42,6 @@ void routeFluidLog()
     });
 }
 
-// A font read by a synthesiser's loader: memory fonts by name, other names
-// as files.
-struct OpenFont {
-    std::shared_ptr<const QByteArray> bytes;
-    FILE *file = nullptr;
-    qint64 pos = 0;
-};
-
-void *openFont(const char *name)
-{
-    if (std::strncmp(name, kNamePrefix, sizeof(kNamePrefix) - 1) == 0) {
-        auto bytes = FontRegistry::bytesOfName(name);
-        if (!bytes)
-            return nullptr;
-        return new OpenFont{std::move(bytes), nullptr, 0};
-    }
-    FILE *f = std::fopen(name, "rb");
-    return f ? new OpenFont{nullptr, f, 0} : nullptr;
-}
-
-int readFont(void *buf, fluid_long_long_t count, void *handle)
-{
-    auto *h = static_cast<OpenFont *>(handle);
-    if (count < 0)
-        return FLUID_FAILED;
-    if (h->file)
-        return std::fread(buf, 1, static_cast<size_t>(count), h->file) == static_cast<size_t>(count)
-                   ? FLUID_OK
-                   : FLUID_FAILED;
-    if (h->pos < 0 || h->pos + count > h->bytes->size())
-        return FLUID_FAILED;
-    std::memcpy(buf, h->bytes->constData() + h->pos, static_cast<size_t>(count));
-    h->pos += count;
-    return FLUID_OK;
-}
-
-int seekFont(void *handle, fluid_long_long_t offset, int origin)
-{
-    auto *h = static_cast<OpenFont *>(handle);
-    if (h->file)
-        return std::fseek(h->file, static_cast<long>(offset), origin) == 0 ? FLUID_OK : FLUID_FAILED;
-    qint64 base = 0;
-    if (origin == SEEK_CUR)
-        base = h->pos;
-    else if (origin == SEEK_END)
-        base = h->bytes->size();
-    const qint64 to = base + offset;
-    if (to < 0 || to > h->bytes->size())
-        return FLUID_FAILED;
-    h->pos = to;
-    return FLUID_OK;
-}
-
-fluid_long_long_t tellFont(void *handle)
-{
-    auto *h = static_cast<OpenFont *>(handle);
-    return h->file ? std::ftell(h->file) : h->pos;
-}
-
-int closeFont(void *handle)
-{
-    auto *h = static_cast<OpenFont *>(handle);
-    if (h->file)
-        std::fclose(h->file);
-    delete h;
-    return FLUID_OK;
-}
-
 } // namespace
 
 struct FontRegistry::Font {
@@ -119,6 +51,7 @@ struct FontRegistry::Font {
     quint64 fingerprint = 0; // 0 until worked out
     fluid_settings_t *keeperSettings = nullptr;
     fluid_synth_t *keeper = nullptr; // holds the samples while preloaded
+    bool wanted = false;             // preloaded and not unloaded since (the registry's lock)
 
     ~Font() { dropKeeper(); }
     // Never with the registry's lock held (see synthMutex).
@@ -132,7 +65,7 @@ struct FontRegistry::Font {
         keeper = nullptr;
         keeperSettings = nullptr;
     }
-    QByteArray name() const { return QByteArray(kNamePrefix) + QByteArray::number(id); }
+    QByteArray name() const { return QByteArray(kMemoryFontPrefix) + QByteArray::number(id); }
 };
 
 bool readPresetHeaders(const QByteArray &bytes, std::vector<FontPreset> &presets)
@@ -225,7 +158,10 @@ bool FontRegistry::remove(quint32 font)
         if (it == fonts_.end())
             return false;
         gone = std::move(it->second);
+        gone->wanted = false;
         fonts_.erase(it);
+        pending_.erase(std::remove(pending_.begin(), pending_.end(), font), pending_.end());
+        loadsChanged_.notify_all();
         defaults_.erase(std::remove_if(defaults_.begin(), defaults_.end(),
                                        [&](const MidiFont &f) { return f.font == font; }),
                         defaults_.end());
@@ -273,8 +209,6 @@ quint64 FontRegistry::fingerprint(quint32 font)
 
 bool FontRegistry::preload(quint32 font)
 {
-    // The keeper is read and written under synthMutex only.
-    std::lock_guard fluid(synthMutex());
     std::shared_ptr<Font> f;
     {
         std::lock_guard lock(mutex_);
@@ -282,33 +216,21 @@ bool FontRegistry::preload(quint32 font)
         if (it == fonts_.end())
             return false;
         f = it->second;
-        if (f->keeper)
-            return true;
     }
-    fluid_settings_t *settings = new_fluid_settings();
-    fluid_settings_setint(settings, "synth.lock-memory", 0);
-    fluid_synth_t *synth = new_fluid_synth(settings);
-    if (!synth) {
-        delete_fluid_settings(settings);
+    // The samples load later; a font whose layout FluidSynth refuses is
+    // refused to the caller now.
+    if (!hasSoundFontLayout(*f->bytes))
         return false;
-    }
-    prepareSynth(synth);
-    if (fluid_synth_sfload(synth, f->name().constData(), 0) == FLUID_FAILED) {
-        delete_fluid_synth(synth);
-        delete_fluid_settings(settings);
+    std::lock_guard lock(mutex_);
+    if (!fonts_.count(font))
         return false;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        if (!f->keeper) {
-            f->keeper = synth;
-            f->keeperSettings = settings;
-            return true;
-        }
-    }
-    // Another thread was faster.
-    delete_fluid_synth(synth);
-    delete_fluid_settings(settings);
+    if (f->wanted)
+        return true;
+    f->wanted = true;
+    pending_.push_back(font);
+    if (!loader_.joinable() && !stopping_)
+        loader_ = std::thread(&FontRegistry::runLoads, this);
+    loadsChanged_.notify_all();
     return true;
 }
 
@@ -321,9 +243,114 @@ bool FontRegistry::unload(quint32 font)
         if (it == fonts_.end())
             return false;
         f = it->second;
+        f->wanted = false;
+        pending_.erase(std::remove(pending_.begin(), pending_.end(), font), pending_.end());
+        loadsChanged_.notify_all();
     }
     f->dropKeeper(); // outside the registry's lock: it takes synthMutex
     return true;
+}
+
+bool FontRegistry::preloaded(quint32 font) const
+{
+    std::shared_ptr<Font> f;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = fonts_.find(font);
+        if (it == fonts_.end())
+            return false;
+        f = it->second;
+    }
+    std::lock_guard fluid(synthMutex());
+    return f->keeper != nullptr;
+}
+
+void FontRegistry::holdLoads(bool held)
+{
+    std::lock_guard lock(mutex_);
+    held_ = held;
+    loadsChanged_.notify_all();
+}
+
+void FontRegistry::waitForLoads()
+{
+    std::unique_lock lock(mutex_);
+    loadsChanged_.wait(lock, [&] { return stopping_ || held_ || (pending_.empty() && loading_ == 0); });
+}
+
+void FontRegistry::waitWhileLoading()
+{
+    std::unique_lock lock(mutex_);
+    loadsChanged_.wait(lock, [&] { return loading_ == 0; });
+}
+
+FontRegistry::~FontRegistry()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        loadsChanged_.notify_all();
+    }
+    if (loader_.joinable())
+        loader_.join();
+}
+
+void FontRegistry::runLoads()
+{
+    prepareBackgroundThread();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        loadsChanged_.wait(lock, [&] { return stopping_ || (!held_ && !pending_.empty()); });
+        if (stopping_)
+            return;
+        const quint32 id = pending_.front();
+        pending_.erase(pending_.begin());
+        auto it = fonts_.find(id);
+        std::shared_ptr<Font> f = it == fonts_.end() ? nullptr : it->second;
+        ++loading_;
+        lock.unlock();
+        if (f)
+            loadKeeper(f);
+        f.reset(); // a font removed meanwhile goes here, outside the lock
+        lock.lock();
+        --loading_;
+        loadsChanged_.notify_all();
+    }
+}
+
+void FontRegistry::loadKeeper(const std::shared_ptr<Font> &f)
+{
+    // The keeper is read and written under synthMutex only; an unload that
+    // comes while this runs waits for it and then drops what it made.
+    std::lock_guard fluid(synthMutex());
+    {
+        std::lock_guard lock(get().mutex_);
+        if (!f->wanted || f->keeper)
+            return;
+    }
+    fluid_settings_t *settings = new_fluid_settings();
+    if (!settings)
+        return;
+    fluid_settings_setint(settings, "synth.lock-memory", 0);
+    fluid_synth_t *synth = new_fluid_synth(settings);
+    if (!synth) {
+        delete_fluid_settings(settings);
+        return;
+    }
+    prepareSynth(synth);
+    if (fluid_synth_sfload(synth, f->name().constData(), 0) == FLUID_FAILED) {
+        // Abandoned at the program's end, or the memory ran out: each stream
+        // loads the font on its own, and a new preload asks again.
+        if (!fontReadsAbandoned())
+            audio::logText("sound font not preloaded", f->name().constData());
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+        std::lock_guard lock(get().mutex_);
+        f->wanted = false;
+        return;
+    }
+    f->keeper = synth;
+    f->keeperSettings = settings;
 }
 
 std::recursive_mutex &FontRegistry::synthMutex()
@@ -371,14 +398,12 @@ std::vector<int> FontRegistry::loadInto(fluid_synth_t *synth, const std::vector<
 void FontRegistry::prepareSynth(fluid_synth_t *synth)
 {
     routeFluidLog();
-    fluid_sfloader_t *loader = new_fluid_defsfloader(fluid_synth_get_settings(synth));
-    fluid_sfloader_set_callbacks(loader, openFont, readFont, seekFont, tellFont, closeFont);
-    fluid_synth_add_sfloader(synth, loader);
+    installFontReads(synth);
 }
 
 std::shared_ptr<const QByteArray> FontRegistry::bytesOfName(const char *name)
 {
-    const quint32 id = QByteArray(name + sizeof(kNamePrefix) - 1).toUInt();
+    const quint32 id = QByteArray(name + sizeof(kMemoryFontPrefix) - 1).toUInt();
     FontRegistry &r = get();
     std::lock_guard lock(r.mutex_);
     auto it = r.fonts_.find(id);

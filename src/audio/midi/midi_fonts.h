@@ -3,7 +3,8 @@
 // memory; each stream's synthesiser loads it from there through its own
 // loader, and FluidSynth's sample cache shares the sample data between the
 // synthesisers that hold it. Preloading a font keeps one hidden synthesiser
-// holding its samples, so a new stream only parses the font's structure.
+// holding its samples, so a new stream only parses the font's structure;
+// that synthesiser is made on the registry's own thread.
 //
 // Threads: any thread; the registry has a lock of its own (never held while
 // a synthesiser loads or renders). Making, loading and deleting synthesisers
@@ -17,8 +18,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +46,9 @@ quint64 contentFingerprint(const QByteArray &bytes);
 class FontRegistry {
 public:
     static FontRegistry &get();
+    ~FontRegistry();
+    FontRegistry(const FontRegistry &) = delete;
+    FontRegistry &operator=(const FontRegistry &) = delete;
 
     // 0 when the bytes are not a SoundFont.
     quint32 add(const QByteArray &bytes);
@@ -52,8 +58,25 @@ public:
     // The contentFingerprint of a font's bytes (worked out on the first call,
     // outside the registry's lock); 0 when there is no such font.
     quint64 fingerprint(quint32 font);
+    // Asks for the font's samples to be kept loaded: the registry's own
+    // thread loads them (at a low priority) while the caller goes on. False
+    // when there is no such font or its chunk layout is not one FluidSynth
+    // loads (see font_layout.h). A stream that needs
+    // the font before the load is done waits for it or loads the font
+    // itself; it never plays without it.
     bool preload(quint32 font);
     bool unload(quint32 font);
+    // Whether the font's samples are held loaded (for tests and benchmarks).
+    bool preloaded(quint32 font) const;
+
+    // While held, the registry's thread starts no load (the program's start
+    // comes first); preloads asked meanwhile run once released.
+    void holdLoads(bool held);
+    // Blocks until no preload is waiting or running, or loads are held.
+    // Never on a render thread.
+    void waitForLoads();
+    // Blocks until no preload is running (held or not).
+    void waitWhileLoading();
 
     void setDefaults(const std::vector<MidiFont> &fonts);
     std::vector<MidiFont> defaults() const;
@@ -77,11 +100,21 @@ public:
 private:
     struct Font;
     FontRegistry() = default;
+    void runLoads();
+    static void loadKeeper(const std::shared_ptr<Font> &font);
 
     mutable std::mutex mutex_;
     std::unordered_map<quint32, std::shared_ptr<Font>> fonts_;
     std::vector<MidiFont> defaults_;
     quint32 next_ = 1;
+
+    // The preloads, loaded in order on loader_.
+    std::condition_variable loadsChanged_;
+    std::vector<quint32> pending_;
+    int loading_ = 0;
+    bool held_ = false;
+    bool stopping_ = false;
+    std::thread loader_;
 };
 
 } // namespace audio::midi

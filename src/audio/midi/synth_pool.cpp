@@ -1,9 +1,11 @@
 #include "audio/midi/synth_pool.h"
 
+#include "audio/midi/font_reads.h"
 #include "audio/midi/midi_fonts.h"
 
 #include <fluidsynth.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -22,6 +24,31 @@ void lowerThreadPriority()
 {
     // On Linux the nice value belongs to the thread; failing leaves it as it was.
     (void)setpriority(PRIO_PROCESS, 0, 10);
+}
+
+void prepareBackgroundThread()
+{
+    lowerThreadPriority();
+    // FluidSynth prepares a font's samples in an OpenMP region; its team's
+    // threads would spin on every core after each load. One thread here
+    // (set for this thread only); nothing when FluidSynth has no OpenMP.
+    using SetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+        set(1);
+}
+
+void holdBackgroundPreparation(bool held)
+{
+    SynthPool::get().holdBuilds(held);
+    FontRegistry::get().holdLoads(held);
+}
+
+void abandonBackgroundPreparation()
+{
+    holdBackgroundPreparation(true);
+    const AbandonedFontReads abandoned;
+    SynthPool::get().waitWhileBuilding();
+    FontRegistry::get().waitWhileLoading();
 }
 
 bool SynthKey::operator==(const SynthKey &o) const
@@ -181,6 +208,22 @@ void SynthPool::setClock(const PoolClock *clock)
     wake_.notify_all();
 }
 
+void SynthPool::holdBuilds(bool held)
+{
+    std::lock_guard lock(mutex_);
+    held_ = held;
+    wake_.notify_all();
+    built_.notify_all(); // those waiting for builds stop waiting while held
+}
+
+void SynthPool::waitWhileBuilding()
+{
+    std::unique_lock lock(mutex_);
+    built_.wait(lock, [&] {
+        return std::none_of(slots_.begin(), slots_.end(), [](const Slot &s) { return s.building; });
+    });
+}
+
 void SynthPool::clockMoved()
 {
     // Under the lock: the pool's thread has either not read the time yet or
@@ -211,7 +254,8 @@ void SynthPool::prime(const SynthKey &key, bool wait, size_t count)
     // The slot goes when FluidSynth cannot build for it.
     built_.wait(lock, [&] {
         auto slot = slotOf(key);
-        return stopping_ || slot == slots_.end() || slot->ready.size() >= std::min(count, slot->depth);
+        return stopping_ || held_ || slot == slots_.end() ||
+               slot->ready.size() >= std::min(count, slot->depth);
     });
 }
 
@@ -231,7 +275,7 @@ size_t SynthPool::waitUntilFull(const SynthKey &key)
     // A slot is dropped when FluidSynth cannot build for it, or by clear().
     pool.built_.wait(lock, [&] {
         it = pool.slotOf(key);
-        return pool.stopping_ || it == pool.slots_.end() || it->ready.size() >= it->depth;
+        return pool.stopping_ || pool.held_ || it == pool.slots_.end() || it->ready.size() >= it->depth;
     });
     return it == pool.slots_.end() ? 0 : it->ready.size();
 }
@@ -281,7 +325,7 @@ void SynthPool::clear()
 
 void SynthPool::run()
 {
-    lowerThreadPriority();
+    prepareBackgroundThread();
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         if (!retired_.empty()) {
@@ -295,7 +339,7 @@ void SynthPool::run()
         }
         auto it = std::find_if(slots_.begin(), slots_.end(),
                                [](const Slot &s) { return !s.building && s.ready.size() < s.depth; });
-        if (it == slots_.end()) {
+        if (it == slots_.end() || held_) {
             wake_.wait(lock);
             continue;
         }
@@ -310,6 +354,9 @@ void SynthPool::run()
         const SynthKey key = it->key;
         lock.unlock();
         PreparedSynth p = PreparedSynth::build(key);
+        // A build whose font reads were abandoned lacks fonts: never kept.
+        // (The reads stay abandoned until this build is seen to end.)
+        const bool abandoned = fontReadsAbandoned();
         lock.lock();
         it = std::find_if(slots_.begin(), slots_.end(), [&](const Slot &s) { return s.key == key; });
         if (it != slots_.end()) {
@@ -317,7 +364,7 @@ void SynthPool::run()
             if (!p.synth) {
                 // FluidSynth refused: nothing is kept for this kind, takers build their own.
                 slots_.erase(it);
-            } else if (it->ready.size() < it->depth) {
+            } else if (!abandoned && it->ready.size() < it->depth) {
                 it->ready.push_back(p);
                 p = PreparedSynth{};
             }

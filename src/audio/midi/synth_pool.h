@@ -52,6 +52,24 @@ struct PreparedSynth {
 // the render and UI threads: the pool's builds and the loudness analysis.
 void lowerThreadPriority();
 
+// Readies the calling thread for background synthesiser work: a lower
+// priority, and FluidSynth's sample preparation (OpenMP) on this thread
+// alone, so no team of threads spins beside the program after each font
+// load.
+void prepareBackgroundThread();
+
+// While held, the pool builds nothing ahead and the fonts' samples are not
+// preloaded, so the program's start has the processor; a stream asked for
+// meanwhile makes its own synthesiser and loads its fonts itself. Released,
+// everything asked for meanwhile is prepared.
+void holdBackgroundPreparation(bool held);
+
+// The program's end: holds the background preparation, and the font load
+// and synthesiser build under way there give up at their next read of a
+// font (nothing half made is kept); returns once neither runs, so the
+// threads are joined at once at exit. Never on a render thread.
+void abandonBackgroundPreparation();
+
 // Where the pool reads "now" from when it decides whether two takes came as
 // a pair and whether a take is recent enough to hold a build back.
 class PoolClock {
@@ -79,7 +97,7 @@ public:
 
     // Asks for `count` synthesisers of `key` to be kept ready (when the
     // default fonts are set, so the first song starts fast too); with
-    // `wait`, until they are.
+    // `wait`, until they are (or while builds are held, not at all).
     void prime(const SynthKey &key, bool wait, size_t count = 1);
 
     // Deletes a stream's synthesiser on the pool's thread, so a stream is
@@ -96,8 +114,8 @@ public:
     static size_t readyCount(const SynthKey &key);
 
     // Blocks until as many synthesisers of `key` are ready as the pool keeps
-    // of that kind (or the kind is no longer kept); returns how many are
-    // ready. Never on a render thread.
+    // of that kind (or the kind is no longer kept, or builds are held);
+    // returns how many are ready. Never on a render thread.
     static size_t waitUntilFull(const SynthKey &key);
 
     // Makes the pool read the time from `clock` (null: the steady clock),
@@ -105,6 +123,11 @@ public:
     // moves and calls clockMoved() after each, so the pool looks again.
     void setClock(const PoolClock *clock);
     void clockMoved();
+
+    // See holdBackgroundPreparation.
+    void holdBuilds(bool held);
+    // Blocks until the pool's thread builds nothing (held or not).
+    void waitWhileBuilding();
 
 private:
     struct Slot {
@@ -131,6 +154,7 @@ private:
     std::vector<PreparedSynth> retired_; // to delete
     std::thread thread_;
     bool stopping_ = false;
+    bool held_ = false;
     const PoolClock *clock_ = nullptr; // null: the steady clock
     PoolClock::time_point lastTake_;
     std::vector<std::pair<int, quint64>> takesByRate_;
