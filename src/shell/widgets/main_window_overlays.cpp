@@ -4,7 +4,6 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "common/widgets/flat_progress_bar.h"
-#include "common/widgets/stepped_bar_animation.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/player/playing_song.h"
 #include "karaoke/widgets/karaoke_monitor.h"
@@ -12,6 +11,7 @@
 #include "shell/mainwindow/main_window_helpers.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window_status_bar.h"
+#include "shell/widgets/stepped_progress.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -77,13 +77,9 @@ void MainWindowOverlays::buildProgressBars(KaraokePanel *panel, QVBoxLayout *lay
     layout->addWidget(Progresschord);
     // The beat bar empties towards the next syllable, the chord bar fills
     // towards the next chord.
-    melodyAnim_ = new SteppedBarAnimation(ProgressMelody, "value", owner);
-    melodyAnim_->setStartValue(100);
-    melodyAnim_->setEndValue(0);
-    QObject::connect(melodyAnim_, &QPropertyAnimation::finished, ProgressMelody, &QWidget::hide);
-    chordAnim_ = new SteppedBarAnimation(Progresschord, "value", owner);
-    chordAnim_->setStartValue(0);
-    chordAnim_->setEndValue(100);
+    melodySweep_ = new SteppedProgress(ProgressMelody, 100, 0, owner);
+    QObject::connect(melodySweep_, &SteppedProgress::finished, ProgressMelody, &QWidget::hide);
+    chordSweep_ = new SteppedProgress(Progresschord, 0, 100, owner);
 }
 
 void MainWindowOverlays::buildOverlays(KaraokePanel *panel)
@@ -125,12 +121,10 @@ void MainWindowOverlays::applyTick(const TimerViewState &v)
 
 void MainWindowOverlays::setProgressMelody(quint32 ms)
 {
-    melodyAnim_->stop();
+    melodySweep_->stop();
     if (ms > 0) {
         ProgressMelody->show();
-        ProgressMelody->setValue(100);
-        melodyAnim_->setDuration(static_cast<int>(ms));
-        melodyAnim_->start();
+        melodySweep_->start(ms);
     } else {
         ProgressMelody->hide();
     }
@@ -138,15 +132,12 @@ void MainWindowOverlays::setProgressMelody(quint32 ms)
 
 void MainWindowOverlays::setProgressChord(quint32 ms)
 {
+    chordSweep_->stop();
     if (ms > 0) {
         Progresschord->show();
-        chordAnim_->stop();
-        chordAnim_->setDuration(static_cast<int>(ms));
-        chordAnim_->start();
+        chordSweep_->start(ms);
     } else {
         Progresschord->hide();
-        chordAnim_->setDuration(1000);
-        chordAnim_->stop();
     }
 }
 

@@ -17,13 +17,13 @@ class QProgressBar;
 class QSize;
 class QVBoxLayout;
 class QWidget;
-class SteppedBarAnimation;
+class SteppedProgress;
 struct TimerViewState;
 
 class MainWindowOverlays {
 public:
     // Builds the chord list and the bars into `layout`, the karaoke panel's,
-    // then the overlays on `panel`; `owner` holds the bars' animations.
+    // then the overlays on `panel`; `owner` holds the bars' sweeps.
     MainWindowOverlays(KaraokePanel *panel, QVBoxLayout *layout, QObject *owner);
 
     // The tick's progress bars and chords.
@@ -57,6 +57,6 @@ private:
     void showChords(const std::array<QString, 9> &chords);
 
     std::array<QLabel *, 9> chordLabels_{};
-    SteppedBarAnimation *melodyAnim_ = nullptr;
-    SteppedBarAnimation *chordAnim_ = nullptr;
+    SteppedProgress *melodySweep_ = nullptr;
+    SteppedProgress *chordSweep_ = nullptr;
 };
