@@ -28,6 +28,7 @@
 #include "shell/startup/command_line.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_overlays.h"
 #include "shell/widgets/song_grid_view.h"
 #include "test_env.h"
 
@@ -232,17 +233,17 @@ TEST_F(MainWindowPlay, TheEndOfTheSongCountsDownThenTheNextStarts)
     EXPECT_EQ(GlobalPlayerHooks().selectNextSong(0), "Twinkle Twinkle Little Star.kar");
     EXPECT_EQ(label("LabelNext"), "Twinkle Twinkle Little Star.kar");
     endSong();
-    ASSERT_TRUE(window_->waitPanelShown());
-    EXPECT_EQ(window_->waitPanelText(), "Wait seconds : -3");
+    ASSERT_TRUE(window_->overlays().waitShown());
+    EXPECT_EQ(window_->overlays().waitText(), "Wait seconds : -3");
     steps_.front().second();
     steps_.pop_front();
-    EXPECT_EQ(window_->waitPanelText(), "Wait seconds : -2");
+    EXPECT_EQ(window_->overlays().waitText(), "Wait seconds : -2");
     steps_.front().second();
     steps_.pop_front();
-    EXPECT_EQ(window_->waitPanelText(), "Wait seconds : -1");
+    EXPECT_EQ(window_->overlays().waitText(), "Wait seconds : -1");
     steps_.front().second();
     steps_.pop_front();
-    EXPECT_FALSE(window_->waitPanelShown());
+    EXPECT_FALSE(window_->overlays().waitShown());
     EXPECT_EQ(audio::channelIsActive(ActiveSongStream()), 1); // the next song plays
     EXPECT_FALSE(SongEnded);
 }
@@ -253,15 +254,15 @@ TEST_F(MainWindowPlay, StopCancelsTheCountdown)
     WAIT_BEFORE = 2;
     GlobalPlayerHooks().selectNextSong(0);
     endSong();
-    ASSERT_TRUE(window_->waitPanelShown());
+    ASSERT_TRUE(window_->overlays().waitShown());
     window_->ButtonStopClick();
-    EXPECT_FALSE(window_->waitPanelShown());
+    EXPECT_FALSE(window_->overlays().waitShown());
     while (!steps_.empty()) {
         steps_.front().second();
         steps_.pop_front();
     }
     EXPECT_NE(audio::channelIsActive(ActiveSongStream()), 1);
-    EXPECT_FALSE(window_->waitPanelShown());
+    EXPECT_FALSE(window_->overlays().waitShown());
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "shell/mainwindow/demo_songs.h"
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_overlays.h"
 #include "shell/widgets/song_grid_view.h"
 #include "test_env.h"
 
@@ -146,7 +147,7 @@ TEST_F(MainWindowTimeLabels, AtTheEndWithNothingNextTheSongsLengthAndZero)
     const std::string length = start("Short");
     ASSERT_TRUE(NextIsStop);
     playToTheEnd();
-    EXPECT_FALSE(window_->waitPanelShown());
+    EXPECT_FALSE(window_->overlays().waitShown());
     EXPECT_EQ(timeLabels(), "00:00 / " + length);
     play(1000);
     EXPECT_EQ(timeLabels(), "00:00 / " + length);
@@ -158,7 +159,7 @@ TEST_F(MainWindowTimeLabels, AtTheEndTheWaitShowsTheSongsLengthAndZeroThenTheNex
     WAIT_BEFORE = 1;
     announceNext("Long");
     playToTheEnd();
-    ASSERT_TRUE(window_->waitPanelShown());
+    ASSERT_TRUE(window_->overlays().waitShown());
     EXPECT_EQ(timeLabels(), "00:00 / " + shortLength);
     play(500); // the waiting time: the labels stay
     EXPECT_EQ(timeLabels(), "00:00 / " + shortLength);

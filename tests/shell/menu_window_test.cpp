@@ -29,6 +29,7 @@
 #include "shell/widgets/karaoke_editor_wiring.h"
 #include "shell/widgets/main_window_menus.h"
 #include "shell/widgets/main_window_monitor.h"
+#include "shell/widgets/main_window_overlays.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -269,8 +270,8 @@ TEST_F(MenuWindow, ToolItemsAndButtonsReachTheirWindows)
     WindowCommands &cmd = GlobalWindowCommands();
     cmd.showOptionsDialog = [&] { calls << QStringLiteral("options"); };
     cmd.showDatabase = [&] {
-        waitShownForDatabase = window_->waitPanelShown();
-        waitText = window_->waitPanelText();
+        waitShownForDatabase = window_->overlays().waitShown();
+        waitText = window_->overlays().waitText();
         calls << QStringLiteral("database");
     };
     cmd.showSongListEditor = [&](int list) { calls << QStringLiteral("songlists %1").arg(list); };
@@ -297,14 +298,14 @@ TEST_F(MenuWindow, ToolItemsAndButtonsReachTheirWindows)
     EXPECT_EQ(calls, (QStringList{"options", "database", "songlists -2", "vmk", "editor", "backsongs"}));
     EXPECT_TRUE(waitShownForDatabase);
     EXPECT_EQ(waitText, QStringLiteral("Wait :Opening Database"));
-    EXPECT_FALSE(window_->waitPanelShown());
+    EXPECT_FALSE(window_->overlays().waitShown());
     // The item's key opens it the same way.
     calls.clear();
     waitShownForDatabase = false;
     tap(Qt::Key_D, QStringLiteral("d"), Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(calls, QStringList{"database"});
     EXPECT_TRUE(waitShownForDatabase);
-    EXPECT_FALSE(window_->waitPanelShown());
+    EXPECT_FALSE(window_->overlays().waitShown());
     // The song-list editor opens on no list; the multitrack tool clears the next song.
     EXPECT_EQ(CurrentSongList, -1);
     EXPECT_TRUE(NextIsStop);
@@ -318,11 +319,11 @@ TEST_F(MenuWindow, ToolItemsAndButtonsReachTheirWindows)
     }
     EXPECT_EQ(calls, (QStringList{"account", "videos", "catalogue volare"}));
     // The catalogue's wait panel stays until its download has ended.
-    EXPECT_TRUE(window_->waitPanelShown());
-    EXPECT_EQ(window_->waitPanelText(), QStringLiteral("Wait :Download on-line Yotube Songlist..."));
+    EXPECT_TRUE(window_->overlays().waitShown());
+    EXPECT_EQ(window_->overlays().waitText(), QStringLiteral("Wait :Download on-line Yotube Songlist..."));
     ASSERT_TRUE(listDone);
     listDone();
-    EXPECT_FALSE(window_->waitPanelShown());
+    EXPECT_FALSE(window_->overlays().waitShown());
 
     // Markers: the function-key panel in marker mode.
     menus_->ButtonMarkersClick();
@@ -334,7 +335,7 @@ TEST_F(MenuWindow, ToolItemsAndButtonsReachTheirWindows)
     cmd.fetchOnlineVideoList = nullptr;
     item("MenuItemOptions")->trigger();
     window_->findChild<QPushButton *>(QStringLiteral("ButtonYTBLIST"))->click();
-    EXPECT_FALSE(window_->waitPanelShown());
+    EXPECT_FALSE(window_->overlays().waitShown());
 }
 
 // The editor and the events window refuse songs without timed text, with

@@ -12,6 +12,7 @@
 #include "shell/mainwindow/demo_songs.h"
 #include "shell/mainwindow/mixer_controller.h"
 #include "shell/widgets/main_window_mixer.h"
+#include "shell/widgets/main_window_overlays.h"
 #include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/mixer_panel.h"
 #include "test_env.h"
@@ -224,7 +225,7 @@ TEST_F(MixerWindow, WholeLookRoutines)
     EXPECT_TRUE(child<QCheckBox>(window_.get(), "CheckAllSonglist")->isChecked());
     EXPECT_FALSE(child<QCheckBox>(window_.get(), "CheckSearchEx")->isChecked());
     CHORD_BAR_SIZE = 0;
-    window_->ApplyChordBarLayout();
+    window_->overlays().applyChordBarLayout();
     EXPECT_TRUE(child(window_.get(), "ListChords")->isHidden());
 
     // The empty song.

@@ -108,7 +108,7 @@ TEST_F(SongListsWindow, ListNineFromThePanelOpensTheQuickListsPanelTheCurrentLis
 
     // "Song Lists" with the quick list current opens its panel, whatever
     // page the lists panel shows.
-    window_->HideFnPanel();
+    window_->fnKeys().HideFnPanel();
     child<QRadioButton>("RadioSongList3")->click();
     EXPECT_EQ(child<QPushButton>("SlistSpButton10")->property("Tag").toInt(), 29);
     CurrentSongList = kQuickList;
@@ -118,7 +118,7 @@ TEST_F(SongListsWindow, ListNineFromThePanelOpensTheQuickListsPanelTheCurrentLis
 
     const QByteArray shot = qgetenv("VONLIRA_SCREENSHOT");
     if (!shot.isEmpty()) {
-        window_->HideFnPanel();
+        window_->fnKeys().HideFnPanel();
         CurrentSongList = kDemoList;
         OPEN_SONGLIST(QString(), false);
         window_->songLists().ButtonSongListClick();

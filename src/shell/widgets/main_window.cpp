@@ -7,6 +7,7 @@
 #include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_status_bar.h"
 #include "shell/widgets/main_window_transport.h"
 
 #include "chords/chord_marks.h"
@@ -213,10 +214,10 @@ void TwMainW::FormCreate()
     if (EmbeddedMode) {
         const QStringList &args = StartupCommandLine.arguments;
         if (args.size() >= 2) {
-            Label9->setText(args.at(0));
-            Label10->setText(args.at(1));
-            Label9->show();
-            Label10->show();
+            status_->Label9->setText(args.at(0));
+            status_->Label10->setText(args.at(1));
+            status_->Label9->show();
+            status_->Label10->show();
             VlDjAiPort = StartupCommandLine.port;
         }
         setWindowTitle(QString::fromLatin1(kEmbeddedWindowTitle));
@@ -295,7 +296,7 @@ void TwMainW::fitToScreen()
     // labels ask for their whole text; on a screen narrower than all of them
     // the window would reach past the screen's edge, so each may shrink to
     // half its width instead, clipping its text.
-    for (QBoxLayout *row : {statusRow1_, statusRow2_}) {
+    for (QBoxLayout *row : {status_->row1, status_->row2}) {
         for (int i = 0; i < row->count(); ++i) {
             QWidget *w = row->itemAt(i)->widget();
             if (w && w->minimumWidth() == 0)
@@ -306,7 +307,7 @@ void TwMainW::fitToScreen()
     // Nested rows and the holders' places in the layouts above them keep
     // the sizes they measured; the window has not been laid out by events
     // yet, so they are told here.
-    for (QWidget *holder : {PanelTop, StatusBar1, centralWidget()}) {
+    for (QWidget *holder : {PanelTop, status_->StatusBar1, centralWidget()}) {
         holder->layout()->invalidate();
         holder->updateGeometry();
     }

@@ -2,41 +2,34 @@
 // The main window of the player: its creation runs the interface language
 // and the start-up initialisation in their order, its first showing opens
 // the file named on the command line, and it comes to the front when a
-// second start hands a file over. It shows the song-list grid, the karaoke
-// panel with the lyrics screen and its overlays, the status labels and the
-// function-key panel, and runs the main timer (TimerEvent, 100 ms) and the
-// tempo-gap timer (250 ms) whose logic is MainTimerTick. It owns its parts:
-// the transport, the song lists, the stage, the song book and monitor, the
-// mixer and the keyboard, each of which builds its widgets into the bars the
-// window lays out. Menus and the other tool panels plug in through the
-// creation hooks.
+// second start hands a file over. It shows the song-list grid and the
+// karaoke panel with the lyrics screen, and runs the main timer (TimerEvent,
+// 100 ms) and the tempo-gap timer (250 ms) whose logic is MainTimerTick. It
+// owns its parts: the status bar, the karaoke panel's overlays, the
+// function-key panel, the transport, the song lists, the stage, the song book
+// and monitor, the mixer and the keyboard, each of which builds its widgets
+// into the bars the window lays out. Menus and the other tool panels plug in
+// through the creation hooks.
 // Thread: UI thread.
 
 #include "library/songlist_view.h"
-#include "shell/mainwindow/fn_panel.h"
 #include "shell/mainwindow/main_timer.h"
 #include "shell/startup/startup.h"
+#include "shell/widgets/main_window_fn_keys.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
 
-#include <array>
 #include <functional>
 #include <memory>
 
 class BarFlowLayout;
-class FnPanelWidget;
 class KaraokePanel;
+class MainWindowOverlays;
 class MainWindowPlayerView;
-class QBoxLayout;
+class MainWindowStatusBar;
 class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
-class QPropertyAnimation;
-class QPushButton;
 class QVBoxLayout;
 class SingleInstance;
 class SongGridView;
@@ -64,7 +57,6 @@ public:
         // Closing: true allows the close (the exit confirmation decides and
         // saves); unset, the options and song-list settings are saved.
         std::function<bool(TwMainW &)> closeQuery;
-
         // The names of the empty hooks.
         QStringList missingHooks() const;
     };
@@ -141,7 +133,6 @@ public:
 
     // ---- the engine's view of the window
     class MainWindowPlayerView &playerView() { return *playerView_; }
-    void DRAWCDG();
 
     // The song book and the karaoke monitor.
     class MainWindowMonitor &monitor() { return *monitor_; }
@@ -156,7 +147,6 @@ public:
     // screens of a stopped song as they are.
     void APPLY_VISUAL_OPTION(bool keepStopped);
     void ApplyMainWindowTexts();
-    void ApplyChordBarLayout();
     void ApplyTextZoomAndStart();
     void ApplyControlsScale();
     // The loaded song emptied; the labels read "No song".
@@ -168,12 +158,12 @@ public:
     // extended panel, its arrow, the File and Tools menus and the logo go.
     void SetInKaraokeScreenMode();
 
-    // ---- function-key panel
-    FnPanel &fnPanel() { return *fnPanel_; }
-    FnPanelWidget *fnPanelWidget() const { return PanelGridFn; }
-    // Mode, labels and shows it (BuildFnGrid with Pinned).
-    void ShowFnPanel(int mode, bool pinned);
-    void HideFnPanel();
+    // ---- the status bar, the karaoke panel's overlays, the function keys
+    MainWindowStatusBar &status() { return *status_; }
+    MainWindowOverlays &overlays() { return *overlays_; }
+    MainWindowFnKeys &fnKeys() { return *fnKeys_; }
+    FnPanel &fnPanel() { return fnKeys_->panel(); }
+    FnPanelWidget *fnPanelWidget() const { return fnKeys_->widget(); }
 
     // ---- timers
     void TimerEventTimer();
@@ -183,8 +173,6 @@ public:
     QTimer &timerTempoGap() { return TimerTempoGap; }
     // Runs the countdown's steps; tests drive them by hand.
     void setCountdownScheduler(TimerScheduler scheduler) { scheduler_ = std::move(scheduler); }
-    bool waitPanelShown() const;
-    QString waitPanelText() const;
     void setVisible(bool visible) override;
 
 protected:
@@ -196,57 +184,26 @@ protected:
 
 private:
     class TimerHost;
-    class PanelHost;
 
     void FormCreate();
     void FormShow();
     // Before the first show: the bars may shrink and the window fits the screen.
     void fitToScreen();
     void buildContent();
-    void setLabelText(QLabel *label, const QString &text);
     void applyTick(const TimerViewState &v);
-    void setProgressMelody(quint32 ms);
-    void setProgressChord(quint32 ms);
-    void UpdateChordLabels(const std::array<QString, 9> &chords);
 
     KaraokePanel *PanelKaraoke = nullptr;
     QVBoxLayout *karaokeLayout_ = nullptr;
     QVBoxLayout *mainLayout_ = nullptr;
     QHBoxLayout *topLayout_ = nullptr;
     SongGridView *StringGrid1 = nullptr;
-    FnPanelWidget *PanelGridFn = nullptr;
-    QLabel *PanelWait = nullptr;
-    QLabel *ImageCDG = nullptr;
-    QLabel *ImageLogo = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
-    QWidget *ListChords = nullptr;
-    std::array<QLabel *, 9> chordLabels_{};
-    QProgressBar *ProgressMelody = nullptr;
-    QProgressBar *Progresschord = nullptr;
-    QPropertyAnimation *FMelodyAnim = nullptr;
-    QPropertyAnimation *Panimationchord = nullptr;
-    QProgressBar *ProgressSeek = nullptr;
-    QWidget *StatusBar1 = nullptr;
-    QLabel *LabelCurrent = nullptr;
-    QLabel *LabelNext = nullptr;
-    QLabel *LabelNextFullScreen = nullptr;
-    QLabel *LabelTimeTitle = nullptr;
-    QLabel *LabelTime = nullptr;
-    QLabel *LabelDuration = nullptr;
-    QLabel *LabelTempo = nullptr;
-    QLabel *LabelTone = nullptr;
-    QLabel *LabelTimeSig = nullptr;
-    QLabel *LabelMet = nullptr;
-    QLabel *LabelToneNext = nullptr;
-    QLabel *LabelTempoNext = nullptr;
-    QLabel *LabelSonglistName = nullptr;
-    QLineEdit *EditSearch = nullptr;
+    std::unique_ptr<MainWindowOverlays> overlays_;
+    std::unique_ptr<MainWindowFnKeys> fnKeys_;
+    std::unique_ptr<MainWindowStatusBar> status_;
     QTimer TimerEvent;
     QTimer TimerTempoGap;
     std::unique_ptr<TimerHost> timerHost_;
-    std::unique_ptr<PanelHost> panelHost_;
     std::unique_ptr<MainTimerTick> timer_;
-    std::unique_ptr<FnPanel> fnPanel_;
     std::unique_ptr<MainWindowPlayerView> playerView_;
     TimerScheduler scheduler_;
     // Bars the control groups fill: the top bar (hidden in full screen),
@@ -256,39 +213,31 @@ private:
     BarFlowLayout *panelTopLayout_ = nullptr;
     QWidget *PanelExtended = nullptr;
     BarFlowLayout *extendedLayout_ = nullptr;
-    QHBoxLayout *statusRow1_ = nullptr;
-    QHBoxLayout *statusRow2_ = nullptr;
-    // The window's flags the main timer reads (held buttons, hover,
-    // full screen, remaining time); the fn-panel members are filled per tick.
+    // The window's flags the main timer reads (held buttons, hover, full
+    // screen, remaining time); the fn-panel members are filled per tick.
     TimerWindowFlags controlFlags_;
-
-    friend class MainWindowKeys;
-    std::unique_ptr<class MainWindowKeys> keys_;
-    friend class MainWindowTransport;
-    std::unique_ptr<class MainWindowTransport> transport_;
-
-    friend class MainWindowSongLists;
-    std::unique_ptr<class MainWindowSongLists> songLists_;
 
     // ---- pre-listening panel (main_window_cue.cpp)
     void buildPreviewPanel();
     void applyTickPreview(const TimerViewState &v);
     class PreviewPanel *PanelPreascolto = nullptr;
 
+    // The panels that lay their widgets into the window's bars and layouts.
+    friend class MainWindowKeys;
+    friend class MainWindowTransport;
+    friend class MainWindowSongLists;
     friend class MainWindowPlayerView;
-    // The menus and tool commands reach the window's controls (main_window_menus.cpp).
     friend class MainWindowMenus;
     friend class MainWindowStage;
-    std::unique_ptr<class MainWindowStage> stage_;
-
     friend class MainWindowMonitor;
-    std::unique_ptr<class MainWindowMonitor> monitor_;
-
     friend class MainWindowMixer;
+    std::unique_ptr<class MainWindowKeys> keys_;
+    std::unique_ptr<class MainWindowTransport> transport_;
+    std::unique_ptr<class MainWindowSongLists> songLists_;
+    std::unique_ptr<class MainWindowStage> stage_;
+    std::unique_ptr<class MainWindowMonitor> monitor_;
     std::unique_ptr<class MainWindowMixer> mixer_;
 
-    QLabel *Label9 = nullptr;
-    QLabel *Label10 = nullptr;
     QPointer<QWidget> karaokeScreen_;
     QPointer<SingleInstance> singleInstance_;
     bool handOverInstalled_ = false;

@@ -7,7 +7,9 @@
 #include "shell/mainwindow/main_timer.h"
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_overlays.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_status_bar.h"
 #include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/preview_panel.h"
 
@@ -26,7 +28,7 @@ void TwMainW::buildPreviewPanel()
         central);
     // Between the stage and the status bar: the stage gives up the panel's
     // height while it is shown.
-    mainLayout_->insertWidget(mainLayout_->indexOf(StatusBar1), PanelPreascolto);
+    mainLayout_->insertWidget(mainLayout_->indexOf(status_->StatusBar1), PanelPreascolto);
     if (QLabel *label = transport_->cueTimeLabel())
         label->setText(QString::fromLatin1(kNoCueText));
 
@@ -91,5 +93,5 @@ void TwMainW::applyTickPreview(const TimerViewState &v)
 
 bool TwMainW::idleLogoShown() const
 {
-    return ImageLogo && !ImageLogo->isHidden();
+    return overlays_->ImageLogo && !overlays_->ImageLogo->isHidden();
 }

@@ -24,8 +24,10 @@
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_mixer.h"
+#include "shell/widgets/main_window_overlays.h"
 #include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_status_bar.h"
 #include "shell/widgets/mixer_panel.h"
 #include "shell/widgets/song_grid_view.h"
 #include "shell/widgets/song_list_panel.h"
@@ -131,7 +133,7 @@ void TwMainW::SetControlsRef()
 {
     // The function keys read "1" to "18" until the panel is first filled.
     for (int i = 0; i < kFnKeyCount; ++i) {
-        QLabel *l = PanelGridFn->keyLabel(i);
+        QLabel *l = fnKeys_->widget()->keyLabel(i);
         l->setProperty("Tag", i + 1);
         l->setText(QString::number(i + 1));
     }
@@ -143,7 +145,7 @@ void TwMainW::SetControlsRef()
 void TwMainW::ClearCurrentSong()
 {
     ::ClearCurrentSong([this] {
-        setLabelText(LabelCurrent, QString::fromLatin1(kNoSongText));
+        SetLabelText(status_->LabelCurrent, QString::fromLatin1(kNoSongText));
         mixer_->panel()->have2ndLabel()->hide();
         stage_->SetSongLabelColors();
     });
@@ -161,33 +163,8 @@ void TwMainW::ApplyMainWindowTexts()
             e->setPlaceholderText(text);
     }
     // The search box stands where the search label stood.
-    EditSearch->setPlaceholderText(
+    status_->EditSearch->setPlaceholderText(
         LngText("LngTypeTitleArtistSearch", "Type title or artist to search a file over the web"));
-}
-
-void TwMainW::ApplyChordBarLayout()
-{
-    const ChordBarLayout l =
-        ChordBarLayoutFor(CHORD_BAR_SIZE, CHORD_BAR_CHORDNUM, static_cast<int>(chordLabels_.size()));
-    if (!l.visible) {
-        ListChords->hide();
-        return;
-    }
-    ListChords->setFixedHeight(l.height);
-    const QString back = QColor::fromRgba(CHORD_BAR_BACKCOLOR).name(QColor::HexArgb);
-    const QString fore = QColor::fromRgba(CHORD_BAR_FORECOLOR).name(QColor::HexArgb);
-    for (int i = 0; i < static_cast<int>(chordLabels_.size()); ++i) {
-        QLabel *item = chordLabels_[static_cast<size_t>(i)];
-        const bool current = i == 1;
-        const QString style = QStringLiteral("color: %1; font-size: %2px;%3")
-                                  .arg(current ? fore : back)
-                                  .arg(current ? l.currentFontSize : l.itemFontSize)
-                                  .arg(current ? QStringLiteral(" font-weight: bold;") : QString());
-        if (item->styleSheet() != style)
-            item->setStyleSheet(style);
-        item->setFixedHeight(l.height);
-        item->setVisible(i < l.itemsShown);
-    }
 }
 
 void TwMainW::ApplyTextZoomAndStart()
@@ -210,12 +187,12 @@ void TwMainW::ApplyControlsScale()
     const double size = kControlsBasePointSize * s->scale;
     for (QWidget *w :
          {PanelTop, songLists_->lettersPanel(), static_cast<QWidget *>(mixer_->panel()),
-          songLists_->searchBar(), songLists_->statusBar(), songLists_->quickListBar(), StatusBar1,
-          songLists_->returnVideoButton(), static_cast<QWidget *>(ProgressMelody), PanelExtended})
+          songLists_->searchBar(), songLists_->statusBar(), songLists_->quickListBar(), status_->StatusBar1,
+          songLists_->returnVideoButton(), static_cast<QWidget *>(overlays_->ProgressMelody), PanelExtended})
         if (w)
             setFontPointSize(w, size);
     setFontPixelSize(stage_->LabelFullScreenTime, s->fullScreenLabelSize);
-    setFontPixelSize(LabelNextFullScreen, s->fullScreenLabelSize);
+    setFontPixelSize(status_->LabelNextFullScreen, s->fullScreenLabelSize);
 }
 
 void TwMainW::APPLY_VISUAL_OPTION(bool keepStopped)
@@ -246,7 +223,7 @@ void TwMainW::APPLY_VISUAL_OPTION(bool keepStopped)
     }
 
     songLists_->ApplySongListSize();
-    ApplyChordBarLayout();
+    overlays_->applyChordBarLayout();
     ApplyTextZoomAndStart();
     audio::setConfig(audio::ConfigBuffer, static_cast<quint32>(std::max<qint32>(MAIN_BUFFER, 0)));
 

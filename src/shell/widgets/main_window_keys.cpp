@@ -13,8 +13,10 @@
 #include "shell/widgets/fn_panel_widget.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_menus.h"
+#include "shell/widgets/main_window_overlays.h"
 #include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_status_bar.h"
 #include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/song_grid_view.h"
 
@@ -70,12 +72,12 @@ KeyViewContext MainWindowKeys::keyViewContext() const
     c.cuePanelShown = w_.stage_->cuePanelShown();
     const auto *pre = w_.findChild<QPushButton *>(QStringLiteral("ButtonPre"));
     c.cueButtonEnabled = !pre || pre->isEnabled();
-    c.markerPanelShown = w_.PanelGridFn->isVisible() && w_.fnPanel_->mode() == 0;
+    c.markerPanelShown = w_.fnKeys().widget()->isVisible() && w_.fnKeys().panel().mode() == 0;
     c.mixerInstrumentMode = cmd.mixerInstrumentMode && cmd.mixerInstrumentMode();
     c.kind = CurrentMedia.tipo;
     c.pdfShown = CurrentMedia.tipo == mftPdf || CurrentMedia.ExtraType == efPdf ||
                  (cmd.pdfWindowOpen && cmd.pdfWindowOpen());
-    c.textShown = w_.Memo1->isVisible();
+    c.textShown = w_.overlays().Memo1->isVisible();
     c.playNextMode = PLAYNEXT_MODE;
     c.currentList = CurrentSongList;
     return c;
@@ -127,15 +129,15 @@ void MainWindowKeys::openListByKey(int index)
         if (index == LastOpenedSongList)
             return;
         CLOSE_SONGLIST();
-        w_.EditSearch->clear();
+        w_.status().EditSearch->clear();
         CurrentSongList = index;
         OPEN_SONGLIST(QString(), false);
         return;
     }
     if (index != LastOpenedSongList)
-        w_.EditSearch->clear();
+        w_.status().EditSearch->clear();
     CurrentSongList = index;
-    OPEN_SONGLIST(w_.EditSearch->text(), false);
+    OPEN_SONGLIST(w_.status().EditSearch->text(), false);
 }
 
 void MainWindowKeys::escapeKey()
@@ -183,23 +185,23 @@ void MainWindowKeys::hardwareBackKey()
 
 void MainWindowKeys::scrollText(int pixels)
 {
-    QScrollBar *bar = w_.Memo1->verticalScrollBar();
+    QScrollBar *bar = w_.overlays().Memo1->verticalScrollBar();
     // The text panel scrolls by lines: the pixels as whole lines, at least one.
-    const int line = std::max(w_.Memo1->fontMetrics().lineSpacing(), 1);
+    const int line = std::max(w_.overlays().Memo1->fontMetrics().lineSpacing(), 1);
     const int lines = std::max(std::abs(pixels) / line, 1);
     bar->setValue(bar->value() + (pixels < 0 ? -lines : lines));
 }
 
 void MainWindowKeys::pageText(bool down)
 {
-    w_.Memo1->verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
-                                                      : QAbstractSlider::SliderPageStepSub);
+    w_.overlays().Memo1->verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
+                                                                 : QAbstractSlider::SliderPageStepSub);
 }
 
 void MainWindowKeys::SimMarkersClick(int n)
 {
-    w_.ShowFnPanel(0, true);
-    w_.fnPanel_->click(n);
+    w_.fnKeys().ShowFnPanel(0, true);
+    w_.fnKeys().panel().click(n);
 }
 
 namespace {
@@ -286,7 +288,7 @@ const MainWindowKeys::ActionHandler MainWindowKeys::kActionHandlers[] = {
     {KeyAction::OpenListAndFocusSearch,
      [](MainWindowKeys &keys, const KeyDecision &) {
          keys.openListByKey(CurrentSongList);
-         keys.w_.EditSearch->setFocus();
+         keys.w_.status().EditSearch->setFocus();
      }},
     {KeyAction::EscapeStop, [](MainWindowKeys &keys, const KeyDecision &) { keys.escapeKey(); }},
     {KeyAction::ClearNext, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.stage_->RectangleNextClick(); }},
@@ -311,10 +313,10 @@ const MainWindowKeys::ActionHandler MainWindowKeys::kActionHandlers[] = {
     {KeyAction::TextPageDown, [](MainWindowKeys &keys, const KeyDecision &) { keys.pageText(true); }},
     {KeyAction::MarkerPanelToggle,
      [](MainWindowKeys &keys, const KeyDecision &) {
-         if (keys.w_.PanelGridFn->isVisible() && keys.w_.fnPanel_->mode() == 0)
-             keys.w_.HideFnPanel();
+         if (keys.w_.fnKeys().widget()->isVisible() && keys.w_.fnKeys().panel().mode() == 0)
+             keys.w_.fnKeys().HideFnPanel();
          else
-             keys.w_.ShowFnPanel(0, true);
+             keys.w_.fnKeys().ShowFnPanel(0, true);
      }},
     {KeyAction::CuePointForward, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonCueFWClick(); }},
     {KeyAction::CuePointBack, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonCueRWClick(); }},
@@ -334,7 +336,7 @@ const MainWindowKeys::ActionHandler MainWindowKeys::kActionHandlers[] = {
     {KeyAction::SeekBack, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonRWClick(); }},
     {KeyAction::Marker, [](MainWindowKeys &keys, const KeyDecision &d) { keys.SimMarkersClick(d.arg); }},
     {KeyAction::Channel, [](MainWindowKeys &, const KeyDecision &d) { ToggleChannelOnOff(d.arg - 1); }},
-    {KeyAction::OpenMarkerPanel, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.ShowFnPanel(0, true); }},
+    {KeyAction::OpenMarkerPanel, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.fnKeys().ShowFnPanel(0, true); }},
     {KeyAction::MelodyToggle, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonMuteClick(); }},
     {KeyAction::KeyDown, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonToneMenoClick(); }},
     {KeyAction::KeyUp, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.transport_->ButtonTonePiuClick(); }},
@@ -356,7 +358,7 @@ const MainWindowKeys::ActionHandler MainWindowKeys::kActionHandlers[] = {
      }},
     {KeyAction::FocusGrid, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.StringGrid1->setFocus(); }},
     {KeyAction::CloseList, [](MainWindowKeys &, const KeyDecision &) { CLOSE_SONGLIST(); }},
-    {KeyAction::FocusSearch, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.EditSearch->setFocus(); }},
+    {KeyAction::FocusSearch, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.status().EditSearch->setFocus(); }},
     {KeyAction::AddToQuickList, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.songLists_->ButtonAddF10Click(); }},
     {KeyAction::DeleteFromQuickList, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.songLists_->ButtonDelF10Click(); }},
     {KeyAction::MoveUp, [](MainWindowKeys &keys, const KeyDecision &) { keys.w_.StringGrid1->moveSelectedUp(); }},

@@ -25,7 +25,9 @@
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_helpers.h"
 #include "shell/widgets/main_window_monitor.h"
+#include "shell/widgets/main_window_overlays.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_status_bar.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QAction>
@@ -270,7 +272,7 @@ void MainWindowMenus::buildBoxMenus()
     action(PopupMenuPlayer, "MenuPlayerLocate", LngText("LngLocateFileDisk", "Locate file on disk"),
            &MainWindowMenus::MenuPlayerLocateClick);
     for (QWidget *part :
-         {static_cast<QWidget *>(w_.LabelCurrent), static_cast<QWidget *>(w_.stage_->LabelSinger),
+         {static_cast<QWidget *>(w_.status().LabelCurrent), static_cast<QWidget *>(w_.stage_->LabelSinger),
           static_cast<QWidget *>(w_.stage_->LabelCurrentMime)})
         attachContextMenu(part, PopupMenuPlayer);
 
@@ -281,7 +283,7 @@ void MainWindowMenus::buildBoxMenus()
     action(PopupMenuNext, "MenuNextStop", LngText("LngMenuStop", "STOP"),
            &MainWindowMenus::MenuNextStopClick);
     for (QWidget *part :
-         {static_cast<QWidget *>(w_.LabelNext), static_cast<QWidget *>(w_.stage_->LabelNextSinger),
+         {static_cast<QWidget *>(w_.status().LabelNext), static_cast<QWidget *>(w_.stage_->LabelNextSinger),
           static_cast<QWidget *>(w_.stage_->LabelNextMime),
           static_cast<QWidget *>(w_.stage_->LabelNextTitle)})
         attachContextMenu(part, PopupMenuNext);
@@ -503,18 +505,15 @@ void MainWindowMenus::MenuItemBackGroundSongsClick()
 
 void MainWindowMenus::showWait(const QString &text)
 {
-    w_.PanelWait->setText(text);
-    w_.PanelWait->adjustSize();
-    w_.PanelWait->show();
-    w_.PanelWait->raise();
+    w_.overlays().showWait(text);
     // Drawn now: what follows may keep the UI thread busy for a while.
-    w_.PanelWait->repaint();
+    w_.overlays().PanelWait->repaint();
 }
 
 void MainWindowMenus::hideWait()
 {
-    w_.PanelWait->clear();
-    w_.PanelWait->hide();
+    w_.overlays().PanelWait->clear();
+    w_.overlays().PanelWait->hide();
 }
 
 void MainWindowMenus::ButtonOptionsClick()
@@ -580,7 +579,7 @@ void MainWindowMenus::ButtonYTBLISTClick()
         return;
     showWait(LngText("LngWaitDownloadYtbList", "Wait :Download on-line Yotube Songlist..."));
     const QPointer<MainWindowMenus> self(this);
-    fetch(w_.EditSearch->text(), [self] {
+    fetch(w_.status().EditSearch->text(), [self] {
         if (self)
             self->hideWait();
     });
@@ -588,7 +587,7 @@ void MainWindowMenus::ButtonYTBLISTClick()
 
 void MainWindowMenus::ButtonMarkersClick()
 {
-    w_.ShowFnPanel(0, false);
+    w_.fnKeys().ShowFnPanel(0, false);
 }
 
 void InstallMainWindowMenus()

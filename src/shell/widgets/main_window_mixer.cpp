@@ -9,6 +9,7 @@
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_song_lists.h"
+#include "shell/widgets/main_window_status_bar.h"
 #include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/mixer_panel.h"
 
@@ -34,7 +35,7 @@ MainWindowMixer::MainWindowMixer(TwMainW &window) : w_(window)
     ButtonMixer->setFocusPolicy(Qt::NoFocus);
     QObject::connect(ButtonMixer, &QPushButton::clicked, &w_, [this] { ButtonMixerClick(); });
     w_.panelTopLayout_->addWidget(ButtonMixer);
-    w_.statusRow1_->insertWidget(1, PanelMixer->have2ndLabel());
+    w_.status().row1->insertWidget(1, PanelMixer->have2ndLabel());
     installCommands();
 }
 
@@ -81,7 +82,7 @@ void MainWindowMixer::ButtonMixerClick()
         w_.topLayout_->removeWidget(PanelMixer);
         PanelMixer->setFillParent(true);
         w_.PanelTop->setVisible(wasVisible);
-        w_.StatusBar1->setVisible(wasVisible);
+        w_.status().StatusBar1->setVisible(wasVisible);
     } else {
         if (PanelMixer->fillsParent()) {
             PanelMixer->setFillParent(false);
@@ -89,7 +90,7 @@ void MainWindowMixer::ButtonMixerClick()
         }
         if (!w_.karaokeFullScreen()) {
             w_.PanelTop->show();
-            w_.StatusBar1->show();
+            w_.status().StatusBar1->show();
         }
     }
     PanelMixer->setVisible(!wasVisible);

@@ -13,6 +13,7 @@
 #include "shell/mainwindow/window_commands.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_overlays.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -77,7 +78,7 @@ MainWindowMonitor::MainWindowMonitor(TwMainW &window) : w_(window)
 
 void MainWindowMonitor::ButtonKarMonClick()
 {
-    karMon_->ButtonKarMonClick(!w_.ImageLogo->isHidden(), !w_.ImageCDG->isHidden());
+    karMon_->ButtonKarMonClick(!w_.overlays().ImageLogo->isHidden(), !w_.overlays().ImageCDG->isHidden());
     w_.controlFlags_.karaokeMonitorVisible = KaraokeMonitorVisible;
     ButtonKarMon->setChecked(KaraokeMonitorVisible);
 }

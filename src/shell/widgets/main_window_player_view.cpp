@@ -1,4 +1,5 @@
 #include "shell/widgets/main_window_player_view.h"
+#include "shell/widgets/main_window_overlays.h"
 
 #include "common/helpers.h"
 #include "common/log.h"
@@ -19,6 +20,7 @@
 #include "shell/widgets/main_window_monitor.h"
 #include "shell/widgets/main_window_pdf.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_status_bar.h"
 #include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/song_grid_view.h"
 
@@ -41,12 +43,12 @@ void MainWindowPlayerView::setCurrentSongLabel(const QString &text)
 
 void MainWindowPlayerView::setSingerLabel(const QString &text)
 {
-    w_.setLabelText(w_.stage_->LabelSinger, text);
+    SetLabelText(w_.stage_->LabelSinger, text);
 }
 
 void MainWindowPlayerView::setFullScreenName(const QString &text)
 {
-    w_.setLabelText(w_.stage_->LabelFullScreenName, text);
+    SetLabelText(w_.stage_->LabelFullScreenName, text);
 }
 
 void MainWindowPlayerView::setNextSongLabel(const QString &text)
@@ -56,12 +58,12 @@ void MainWindowPlayerView::setNextSongLabel(const QString &text)
 
 void MainWindowPlayerView::setNextSingerLabel(const QString &text)
 {
-    w_.setLabelText(w_.stage_->LabelNextSinger, text.isEmpty() ? QStringLiteral("-") : text);
+    SetLabelText(w_.stage_->LabelNextSinger, text.isEmpty() ? QStringLiteral("-") : text);
 }
 
 void MainWindowPlayerView::setFullScreenNextLabel(const QString &text)
 {
-    w_.setLabelText(w_.LabelNextFullScreen, text);
+    SetLabelText(w_.status().LabelNextFullScreen, text);
 }
 
 void MainWindowPlayerView::showSongKinds(const MEDIA_FILE &current, const MEDIA_FILE &next)
@@ -96,12 +98,12 @@ void MainWindowPlayerView::closePreListenPanel()
 
 void MainWindowPlayerView::setChordListVisible(bool visible)
 {
-    w_.ListChords->setVisible(visible);
+    w_.overlays().ListChords->setVisible(visible);
 }
 
 void MainWindowPlayerView::setTextPanelVisible(bool visible)
 {
-    w_.Memo1->setVisible(visible);
+    w_.overlays().Memo1->setVisible(visible);
 }
 
 void MainWindowPlayerView::setReopenImageVisible(bool visible)
@@ -111,7 +113,7 @@ void MainWindowPlayerView::setReopenImageVisible(bool visible)
 
 void MainWindowPlayerView::setCdgImageVisible(bool visible)
 {
-    w_.ImageCDG->setVisible(visible);
+    w_.overlays().ImageCDG->setVisible(visible);
     if (TFormKaraokeMonitor *monitor = w_.karaokeMonitor())
         monitor->setCdgVisible(visible);
 }
@@ -120,9 +122,9 @@ void MainWindowPlayerView::openTextFile(const QString &fileName)
 {
     LogLine(QStringLiteral("open Txt start"));
     const QString text = ReadTextFileAutoEncoding(fileName);
-    w_.Memo1->setUpdatesEnabled(false);
-    w_.Memo1->setPlainText(text);
-    w_.Memo1->setUpdatesEnabled(true);
+    w_.overlays().Memo1->setUpdatesEnabled(false);
+    w_.overlays().Memo1->setPlainText(text);
+    w_.overlays().Memo1->setUpdatesEnabled(true);
     LogLine(QStringLiteral("open Txt end"));
 }
 
@@ -172,9 +174,9 @@ void MainWindowPlayerView::resetView(bool keep)
 {
     Q_UNUSED(keep);
     w_.mixer_->resetView();
-    w_.Memo1->hide();
+    w_.overlays().Memo1->hide();
     if (!(SongEnded && !NextIsStop && !WAIT_ALWAYS))
-        w_.ImageLogo->show();
+        w_.overlays().ImageLogo->show();
     setPlayButtonPlaying(false);
     if (KaraokeScreen)
         KaraokeScreen->ClearScreen();
@@ -184,21 +186,21 @@ void MainWindowPlayerView::resetView(bool keep)
     if (TFormKaraokeMonitor *monitor = w_.karaokeMonitor()) {
         monitor->MonitorKaraokeScreen().ClearScreen();
         monitor->setProgressMelody(0);
-        monitor->setLogoVisible(!w_.ImageLogo->isHidden());
+        monitor->setLogoVisible(!w_.overlays().ImageLogo->isHidden());
         monitor->setCdgVisible(false);
         monitor->imageYtb()->hide();
         monitor->rectangleVideo()->hide();
     }
-    w_.ListChords->hide();
+    w_.overlays().ListChords->hide();
     // The last CD+G picture goes with the song, whatever song the record
     // names by now.
-    w_.ImageCDG->hide();
-    w_.ProgressSeek->setValue(0);
-    w_.setProgressMelody(0);
-    w_.setProgressChord(0);
+    w_.overlays().ImageCDG->hide();
+    w_.status().ProgressSeek->setValue(0);
+    w_.overlays().setProgressMelody(0);
+    w_.overlays().setProgressChord(0);
     // A stopped or ended song reads 00:00 of its own length.
-    w_.setLabelText(w_.LabelTime, QStringLiteral("00:00"));
-    w_.setLabelText(w_.LabelDuration, FormatMinSec(SongSeconds));
+    SetLabelText(w_.status().LabelTime, QStringLiteral("00:00"));
+    SetLabelText(w_.status().LabelDuration, FormatMinSec(SongSeconds));
     ShownChordIndex = -1;
 }
 
@@ -207,11 +209,11 @@ void MainWindowPlayerView::prepareSongScreen()
     w_.mainTimer().songStarted();
     // A song that starts ends any countdown still running.
     w_.timer_->countdown().cancel();
-    w_.HideFnPanel();
+    w_.fnKeys().HideFnPanel();
     // The song labels take the new song's kind: colours and captions.
     w_.stage_->SetSongLabelColors();
     w_.mixer_->prepareSong();
-    w_.ImageLogo->hide();
+    w_.overlays().ImageLogo->hide();
     // Song-book mode shows the song book in place of the lyrics screen.
     if (KaraokeScreen && !SONGBOOKMODE_MAINSCREEN)
         KaraokeScreen->StartScreen();
@@ -222,8 +224,8 @@ void MainWindowPlayerView::prepareSongScreen()
         if (KaraokeMonitorVisible)
             monitor->MonitorKaraokeScreen().StartScreen();
     }
-    w_.setLabelText(w_.LabelTime, QStringLiteral("00:00"));
-    w_.setLabelText(w_.LabelDuration, FormatMinSec(SongSeconds));
+    SetLabelText(w_.status().LabelTime, QStringLiteral("00:00"));
+    SetLabelText(w_.status().LabelDuration, FormatMinSec(SongSeconds));
     w_.PanelKaraoke->show();
 }
 
@@ -257,15 +259,15 @@ void MainWindowPlayerView::setTempoGapTimerEnabled(bool enabled)
 
 void MainWindowPlayerView::refreshTransportLabels()
 {
-    w_.setLabelText(w_.LabelTempo, TempoLabelText(CurrentMedia, CurrentTempoBpm, TempoFactor));
-    w_.setLabelText(w_.LabelTone, ToneLabelText(KeyShift));
+    SetLabelText(w_.status().LabelTempo, TempoLabelText(CurrentMedia, CurrentTempoBpm, TempoFactor));
+    SetLabelText(w_.status().LabelTone, ToneLabelText(KeyShift));
     if (CurrentMedia.tipo == mftMidi) {
-        w_.setLabelText(w_.LabelTimeSig, TimeSignatureText);
-        w_.setLabelText(w_.LabelMet,
-                        QString::number(MetronomeBar) + QLatin1Char(':') + QString::number(MetronomeBeat));
+        SetLabelText(w_.status().LabelTimeSig, TimeSignatureText);
+        SetLabelText(w_.status().LabelMet,
+                     QString::number(MetronomeBar) + QLatin1Char(':') + QString::number(MetronomeBeat));
     } else {
-        w_.setLabelText(w_.LabelTimeSig, QStringLiteral("-"));
-        w_.setLabelText(w_.LabelMet, QStringLiteral("-"));
+        SetLabelText(w_.status().LabelTimeSig, QStringLiteral("-"));
+        SetLabelText(w_.status().LabelMet, QStringLiteral("-"));
     }
 }
 

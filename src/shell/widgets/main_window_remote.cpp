@@ -1,4 +1,5 @@
 #include "shell/widgets/main_window_remote.h"
+#include "shell/widgets/main_window_overlays.h"
 
 #include "chords/chord_marks.h"
 #include "common/log.h"
@@ -16,6 +17,7 @@
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_status_bar.h"
 #include "shell/widgets/main_window_transport.h"
 
 #include <QAction>
@@ -93,14 +95,14 @@ bool connectRemote(TwMainW &w)
 
 void TwMainW::SetInKaraokeScreenMode()
 {
-    StatusBar1->hide();
+    status_->StatusBar1->hide();
     PanelTop->hide();
     PanelExtended->hide();
     stage_->ImageExt->hide();
     hideFileAndToolsMenus(*this);
-    ImageLogo->clear();
+    overlays_->ImageLogo->clear();
     setWindowTitle(QString::fromLatin1(kEmbeddedWindowTitle));
-    Label9->installEventFilter(new TimerRestartOnClick(TimerEvent, Label9));
+    status_->Label9->installEventFilter(new TimerRestartOnClick(TimerEvent, status_->Label9));
 }
 
 void MainWindowRemotePlayer::stopButton()

@@ -15,6 +15,7 @@
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_status_bar.h"
 #include "shell/widgets/song_grid_view.h"
 #include "shell/widgets/song_list_panel.h"
 
@@ -102,7 +103,7 @@ private:
 class MainWindowSongLists::ListsHost : public SongListSelectorHost {
 public:
     explicit ListsHost(MainWindowSongLists &w) : w_(w) {}
-    QString searchText() override { return w_.w_.EditSearch->text(); }
+    QString searchText() override { return w_.w_.status().EditSearch->text(); }
     void clearSearchText() override { w_.clearSearchBox(); }
     void resetGridSelection() override
     {
@@ -112,8 +113,8 @@ public:
     void hideListsPanel() override { w_.hideListsPanel(); }
     void showQuickListPanel() override
     {
-        w_.w_.StatusBar1->show();
-        w_.w_.ShowFnPanel(1, false);
+        w_.w_.status().StatusBar1->show();
+        w_.w_.fnKeys().ShowFnPanel(1, false);
     }
     void repaintGrid() override { w_.w_.StringGrid1->viewport()->update(); }
     bool gridVisible() override { return w_.w_.StringGrid1->isVisible(); }
@@ -157,12 +158,13 @@ MainWindowSongLists::MainWindowSongLists(TwMainW &window) : w_(window)
 
     // The search box filters the shown list once typing pauses; Enter runs
     // a pending filter first, then the title search.
-    QObject::connect(w_.EditSearch, &QLineEdit::textEdited, &w_, [this] {
+    QObject::connect(w_.status().EditSearch, &QLineEdit::textEdited, &w_, [this] {
         searchDebounce_->edited();
         updateGridSearchText();
     });
-    QObject::connect(w_.EditSearch, &QLineEdit::textChanged, &w_, [this] { updateGridSearchText(); });
-    QObject::connect(w_.EditSearch, &QLineEdit::returnPressed, &w_, [this] {
+    QObject::connect(w_.status().EditSearch, &QLineEdit::textChanged, &w_,
+                     [this] { updateGridSearchText(); });
+    QObject::connect(w_.status().EditSearch, &QLineEdit::returnPressed, &w_, [this] {
         searchDebounce_->flush();
         RunSearchCommand();
     });
@@ -417,7 +419,7 @@ void MainWindowSongLists::ButtonSongListClick()
         return;
     }
     showListsPanel();
-    w_.StatusBar1->show();
+    w_.status().StatusBar1->show();
     // With the quick list current its panel opens at once (the quick list's
     // own button, whichever page the panel shows).
     if (CurrentSongList == kQuickList && !DONT_HIDE_SONGLIST)
@@ -427,7 +429,7 @@ void MainWindowSongLists::ButtonSongListClick()
 
 void MainWindowSongLists::ImageSlistChngClick()
 {
-    w_.StatusBar1->show();
+    w_.status().StatusBar1->show();
     showListsPanel();
     if (CurrentSongList == kQuickList)
         SlistSpButtonClick(kQuickList);
@@ -536,9 +538,9 @@ void MainWindowSongLists::showSongList(const SongListViewInfo &info)
                                   SongGridRemembered.column - SongGridRemembered.firstColumn);
     }
     w_.StringGrid1->setTilePanelWidth(w_.centralWidget()->width());
-    shownFilter_ = w_.EditSearch->text().trimmed();
+    shownFilter_ = w_.status().EditSearch->text().trimmed();
     updateGridSearchText();
-    w_.setLabelText(w_.LabelSonglistName, info.label);
+    SetLabelText(w_.status().LabelSonglistName, info.label);
     ButtonSlistInfo->setText(info.flagsText);
 
     ButtonAddF10->setVisible(info.showAddF10);
@@ -556,7 +558,7 @@ void MainWindowSongLists::showSongList(const SongListViewInfo &info)
     }
     ButtonDelSong->setVisible(info.showDeleteSong);
     SongListStatusBar->show();
-    w_.StatusBar1->show();
+    w_.status().StatusBar1->show();
 
     SongListSearchBar->show();
     PanelLecters->hide();
@@ -575,10 +577,10 @@ void MainWindowSongLists::closeSongList()
     w_.StringGrid1->hide();
     songListView_->hide();
     hideListsPanel();
-    w_.HideFnPanel();
+    w_.fnKeys().HideFnPanel();
     if (!w_.karaokeFullScreen()) {
         w_.PanelTop->show();
-        w_.StatusBar1->show();
+        w_.status().StatusBar1->show();
     }
     w_.PanelKaraoke->setFocus();
 }
@@ -586,13 +588,13 @@ void MainWindowSongLists::closeSongList()
 void MainWindowSongLists::clearSearchBox()
 {
     searchDebounce_->cancel();
-    w_.EditSearch->clear();
+    w_.status().EditSearch->clear();
 }
 
 void MainWindowSongLists::updateGridSearchText()
 {
     // Reordering waits until neither the shown list nor the box is filtered.
-    const QString typed = w_.EditSearch->text().trimmed();
+    const QString typed = w_.status().EditSearch->text().trimmed();
     w_.StringGrid1->setSearchText(typed.isEmpty() ? shownFilter_ : typed);
 }
 
@@ -605,10 +607,10 @@ void MainWindowSongLists::EditSearchTyping()
 {
     w_.StringGrid1->scrollToTop();
     const bool allLists = !CheckAllSonglist->isHidden() && CheckAllSonglist->isChecked();
-    const SongListFilterResult r = FilterShownSongList(w_.EditSearch->text(), allLists);
-    shownFilter_ = w_.EditSearch->text().trimmed();
+    const SongListFilterResult r = FilterShownSongList(w_.status().EditSearch->text(), allLists);
+    shownFilter_ = w_.status().EditSearch->text().trimmed();
     updateGridSearchText();
-    w_.setLabelText(w_.LabelSonglistName, r.label);
+    SetLabelText(w_.status().LabelSonglistName, r.label);
     w_.StringGrid1->buildGrid(0, 0, 0);
     if (PanelLists && !PanelLists->isHidden())
         PanelLists->drawSlists(CurrentSongList);
@@ -620,15 +622,15 @@ void MainWindowSongLists::refreshSongRows()
     w_.StringGrid1->buildGrid(0, 0, 0);
     if (keep.row >= 0 && keep.row < w_.StringGrid1->gridState().gridRowCount())
         w_.StringGrid1->selectGridCell(keep);
-    w_.setLabelText(w_.LabelSonglistName,
-                    SongListLabelText(CurrentSongList, static_cast<int>(SongListSongs.size())));
+    SetLabelText(w_.status().LabelSonglistName,
+                 SongListLabelText(CurrentSongList, static_cast<int>(SongListSongs.size())));
 }
 
 // ---- search bar and letter panel
 
 void MainWindowSongLists::RunSearchCommand()
 {
-    const QString text = w_.EditSearch->text().trimmed();
+    const QString text = w_.status().EditSearch->text().trimmed();
     if (text.isEmpty())
         return;
     if (text == QLatin1String("metronome")) {
@@ -659,7 +661,7 @@ void MainWindowSongLists::ButtonSearchGesture()
 {
     w_.StopGesture = true;
     CLOSE_SONGLIST();
-    OPEN_SONGLIST(w_.EditSearch->text().trimmed(), false);
+    OPEN_SONGLIST(w_.status().EditSearch->text().trimmed(), false);
     w_.StopGesture = false;
 }
 
@@ -739,5 +741,5 @@ void MainWindowSongLists::ButtonF10RenameClick()
 
 void MainWindowSongLists::ButtonDelSongClick()
 {
-    quickBar_->deleteSongFile(w_.StringGrid1->selectedSongIndex(), w_.EditSearch->text());
+    quickBar_->deleteSongFile(w_.StringGrid1->selectedSongIndex(), w_.status().EditSearch->text());
 }

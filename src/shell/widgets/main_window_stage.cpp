@@ -17,6 +17,7 @@
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_status_bar.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include "common/helpers.h"
@@ -184,26 +185,26 @@ MainWindowStage::MainWindowStage(TwMainW &window) : w_(window)
 void MainWindowStage::buildNextBox()
 {
     // The current-song box: the song, its singer and its kind.
-    LabelSinger = stageLabel(w_.StatusBar1, "LabelSinger");
-    LabelCurrentMime = stageLabel(w_.StatusBar1, "LabelCurrentMime");
-    const int current = w_.statusRow1_->indexOf(w_.LabelCurrent);
-    w_.statusRow1_->insertWidget(current + 1, LabelSinger, 1);
-    w_.statusRow1_->insertWidget(current + 2, LabelCurrentMime);
+    LabelSinger = stageLabel(w_.status().StatusBar1, "LabelSinger");
+    LabelCurrentMime = stageLabel(w_.status().StatusBar1, "LabelCurrentMime");
+    const int current = w_.status().row1->indexOf(w_.status().LabelCurrent);
+    w_.status().row1->insertWidget(current + 1, LabelSinger, 1);
+    w_.status().row1->insertWidget(current + 2, LabelCurrentMime);
     // The next-song box: ">>", the song, its singer and its kind.
-    LabelNextTitle = w_.StatusBar1->findChild<QLabel *>(QStringLiteral("LabelNextTitle"));
-    LabelNextSinger = stageLabel(w_.StatusBar1, "LabelNextSinger", QStringLiteral("-"));
-    LabelNextMime = stageLabel(w_.StatusBar1, "LabelNextMime");
-    const int next = w_.statusRow2_->indexOf(w_.LabelNext);
-    w_.statusRow2_->insertWidget(next + 1, LabelNextSinger, 1);
-    w_.statusRow2_->insertWidget(next + 2, LabelNextMime);
-    for (QWidget *w : {static_cast<QWidget *>(w_.LabelNext), static_cast<QWidget *>(LabelNextSinger),
+    LabelNextTitle = w_.status().StatusBar1->findChild<QLabel *>(QStringLiteral("LabelNextTitle"));
+    LabelNextSinger = stageLabel(w_.status().StatusBar1, "LabelNextSinger", QStringLiteral("-"));
+    LabelNextMime = stageLabel(w_.status().StatusBar1, "LabelNextMime");
+    const int next = w_.status().row2->indexOf(w_.status().LabelNext);
+    w_.status().row2->insertWidget(next + 1, LabelNextSinger, 1);
+    w_.status().row2->insertWidget(next + 2, LabelNextMime);
+    for (QWidget *w : {static_cast<QWidget *>(w_.status().LabelNext), static_cast<QWidget *>(LabelNextSinger),
                        static_cast<QWidget *>(LabelNextMime), static_cast<QWidget *>(LabelNextTitle)}) {
         if (!w)
             continue;
         w->setAcceptDrops(true);
         w->setCursor(Qt::PointingHandCursor);
     }
-    for (QWidget *w : {static_cast<QWidget *>(w_.LabelCurrent), static_cast<QWidget *>(LabelSinger),
+    for (QWidget *w : {static_cast<QWidget *>(w_.status().LabelCurrent), static_cast<QWidget *>(LabelSinger),
                        static_cast<QWidget *>(LabelCurrentMime)})
         w->setAcceptDrops(true);
 }
@@ -232,19 +233,19 @@ void MainWindowStage::applyTick(const TimerViewState &v)
         ImageMelody->hide();
     }
     if (v.timeShown && LabelFullScreenTime->isVisible())
-        w_.setLabelText(LabelFullScreenTime, v.timeText);
+        SetLabelText(LabelFullScreenTime, v.timeText);
 }
 
 void MainWindowStage::setNextSongText(const QString &caption)
 {
-    w_.setLabelText(w_.LabelNext, caption);
-    w_.LabelNextFullScreen->setText(caption != QLatin1String(kStopText) ? QStringLiteral(">>NEXT: ") + caption
-                                                                        : QString());
+    SetLabelText(w_.status().LabelNext, caption);
+    w_.status().LabelNextFullScreen->setText(
+        caption != QLatin1String(kStopText) ? QStringLiteral(">>NEXT: ") + caption : QString());
 }
 
 void MainWindowStage::setCurrentSongText(const QString &caption)
 {
-    w_.setLabelText(w_.LabelCurrent, caption);
+    SetLabelText(w_.status().LabelCurrent, caption);
 }
 
 void MainWindowStage::SetSongLabelColors()
@@ -259,18 +260,18 @@ void MainWindowStage::showSongKinds(const MEDIA_FILE &current, const MEDIA_FILE 
         if (l->styleSheet() != style)
             l->setStyleSheet(style);
     };
-    colour(w_.LabelCurrent, SongKindColour(current));
-    colour(w_.LabelNext, SongKindColour(next));
-    w_.setLabelText(LabelCurrentMime, SongKindCaption(current.tipo));
-    w_.setLabelText(LabelNextMime, SongKindCaption(next.tipo));
+    colour(w_.status().LabelCurrent, SongKindColour(current));
+    colour(w_.status().LabelNext, SongKindColour(next));
+    SetLabelText(LabelCurrentMime, SongKindCaption(current.tipo));
+    SetLabelText(LabelNextMime, SongKindCaption(next.tipo));
 }
 
 void MainWindowStage::RectangleNextClick()
 {
     if (GlobalPlayerHooks().clearNextSong)
         GlobalPlayerHooks().clearNextSong();
-    w_.setLabelText(LabelNextSinger, QStringLiteral("-"));
-    w_.LabelNextFullScreen->clear();
+    SetLabelText(LabelNextSinger, QStringLiteral("-"));
+    w_.status().LabelNextFullScreen->clear();
     SetSongLabelColors();
 }
 

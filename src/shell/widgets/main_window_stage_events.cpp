@@ -11,12 +11,15 @@
 #include "shell/mainwindow/warning_callout.h"
 #include "shell/mainwindow/window_commands.h"
 #include "shell/startup/startup.h"
+#include "shell/widgets/fn_panel_widget.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/main_window_hosts.h"
+#include "shell/widgets/main_window_overlays.h"
 #include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/main_window_song_lists.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_status_bar.h"
 #include "shell/widgets/main_window_transport.h"
 #include "shell/widgets/song_grid_view.h"
 
@@ -145,23 +148,24 @@ void MainWindowStage::buildStageImages()
         info->addWidget(l);
         l->installEventFilter(stageFilter_.get());
     }
-    w_.LabelNextFullScreen->setParent(fullScreenInfo_);
-    w_.LabelNextFullScreen->setStyleSheet(colourStyle(kNextFullScreenColour, 16));
-    w_.LabelNextFullScreen->hide();
-    info->addWidget(w_.LabelNextFullScreen);
+    w_.status().LabelNextFullScreen->setParent(fullScreenInfo_);
+    w_.status().LabelNextFullScreen->setStyleSheet(colourStyle(kNextFullScreenColour, 16));
+    w_.status().LabelNextFullScreen->hide();
+    info->addWidget(w_.status().LabelNextFullScreen);
     w_.PanelKaraoke->addOverlay(fullScreenInfo_, KaraokePanel::Place::BottomLeft);
-    w_.LabelNextFullScreen->installEventFilter(stageFilter_.get());
+    w_.status().LabelNextFullScreen->installEventFilter(stageFilter_.get());
 
     // The stage, the text panel and the song boxes.
     w_.PanelKaraoke->setAcceptDrops(true);
     w_.PanelKaraoke->installEventFilter(stageFilter_.get());
-    w_.Memo1->installEventFilter(stageFilter_.get());
-    w_.Memo1->viewport()->installEventFilter(stageFilter_.get());
-    for (QWidget *w : {static_cast<QWidget *>(w_.LabelNext), static_cast<QWidget *>(LabelNextSinger),
-                       static_cast<QWidget *>(LabelNextMime), static_cast<QWidget *>(LabelNextTitle),
-                       static_cast<QWidget *>(w_.LabelCurrent), static_cast<QWidget *>(LabelSinger),
-                       static_cast<QWidget *>(LabelCurrentMime), static_cast<QWidget *>(w_.LabelTime),
-                       static_cast<QWidget *>(w_.LabelTimeTitle)})
+    w_.overlays().Memo1->installEventFilter(stageFilter_.get());
+    w_.overlays().Memo1->viewport()->installEventFilter(stageFilter_.get());
+    for (QWidget *w :
+         {static_cast<QWidget *>(w_.status().LabelNext), static_cast<QWidget *>(LabelNextSinger),
+          static_cast<QWidget *>(LabelNextMime), static_cast<QWidget *>(LabelNextTitle),
+          static_cast<QWidget *>(w_.status().LabelCurrent), static_cast<QWidget *>(LabelSinger),
+          static_cast<QWidget *>(LabelCurrentMime), static_cast<QWidget *>(w_.status().LabelTime),
+          static_cast<QWidget *>(w_.status().LabelTimeTitle)})
         if (w)
             w->installEventFilter(stageFilter_.get());
 
@@ -179,13 +183,14 @@ void MainWindowStage::buildStageImages()
 
 bool MainWindowStage::isNextBoxPart(QObject *watched) const
 {
-    return watched && (watched == w_.LabelNext || watched == LabelNextSinger || watched == LabelNextMime ||
-                       watched == LabelNextTitle);
+    return watched && (watched == w_.status().LabelNext || watched == LabelNextSinger ||
+                       watched == LabelNextMime || watched == LabelNextTitle);
 }
 
 bool MainWindowStage::isCurrentBoxPart(QObject *watched) const
 {
-    return watched && (watched == w_.LabelCurrent || watched == LabelSinger || watched == LabelCurrentMime);
+    return watched &&
+           (watched == w_.status().LabelCurrent || watched == LabelSinger || watched == LabelCurrentMime);
 }
 
 bool MainWindowStage::stageClick(QObject *watched, QMouseEvent *e)
@@ -211,8 +216,8 @@ bool MainWindowStage::stageClick(QObject *watched, QMouseEvent *e)
         LabelZoomClick(-1);
     else if (watched == LabelZoomP)
         LabelZoomClick(1);
-    else if (watched == w_.LabelTime || watched == w_.LabelTimeTitle || watched == LabelFullScreenTime ||
-             watched == LabelFullScreenName)
+    else if (watched == w_.status().LabelTime || watched == w_.status().LabelTimeTitle ||
+             watched == LabelFullScreenTime || watched == LabelFullScreenName)
         LabelTimeClick();
     else
         return false;
@@ -257,14 +262,14 @@ bool MainWindowStage::stageDrop(QObject *watched, QDropEvent *e)
 bool MainWindowStage::stageEvent(QObject *watched, QEvent *event)
 {
     const bool stage = watched == w_.PanelKaraoke;
-    const bool memo = watched == w_.Memo1->viewport();
+    const bool memo = watched == w_.overlays().Memo1->viewport();
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *e = static_cast<QMouseEvent *>(event);
         if (stage)
             PanelKaraokeMouseDown(e->button() == Qt::RightButton);
-        else if (watched == w_.LabelNextFullScreen)
-            w_.LabelNextFullScreen->setStyleSheet(colourStyle(kNextFullScreenPressed, 16));
+        else if (watched == w_.status().LabelNextFullScreen)
+            w_.status().LabelNextFullScreen->setStyleSheet(colourStyle(kNextFullScreenPressed, 16));
         return false;
     }
     case QEvent::MouseButtonRelease:
@@ -274,14 +279,14 @@ bool MainWindowStage::stageEvent(QObject *watched, QEvent *event)
             PanelKaraokeDblClick();
             return true;
         }
-        if (watched == w_.LabelNextFullScreen) {
+        if (watched == w_.status().LabelNextFullScreen) {
             LabelNextFullScreenDblClick();
             return true;
         }
         return false;
     case QEvent::Leave:
-        if (watched == w_.LabelNextFullScreen)
-            w_.LabelNextFullScreen->setStyleSheet(colourStyle(kNextFullScreenColour, 16));
+        if (watched == w_.status().LabelNextFullScreen)
+            w_.status().LabelNextFullScreen->setStyleSheet(colourStyle(kNextFullScreenColour, 16));
         return false;
     case QEvent::DragEnter:
     case QEvent::DragMove:
@@ -294,7 +299,7 @@ bool MainWindowStage::stageEvent(QObject *watched, QEvent *event)
         return false;
     case QEvent::Show:
     case QEvent::Hide:
-        if (watched == w_.Memo1) {
+        if (watched == w_.overlays().Memo1) {
             textTools_->setVisible(event->type() == QEvent::Show);
             if (textTools_->isVisible())
                 textTools_->raise();
@@ -318,8 +323,8 @@ void MainWindowStage::PanelKaraokeMouseDown(bool rightButton)
         w_.transport_->SetSeekMode(true);
         break;
     }
-    if (w_.PanelGridFn->isVisible())
-        w_.HideFnPanel();
+    if (w_.fnKeys().widget()->isVisible())
+        w_.fnKeys().HideFnPanel();
 }
 
 void MainWindowStage::PanelKaraokeDblClick()
@@ -401,10 +406,10 @@ void MainWindowStage::LabelZoomClick(int dir)
 
 void MainWindowStage::ApplyTextZoom()
 {
-    QFont f = w_.Memo1->font();
+    QFont f = w_.overlays().Memo1->font();
     f.setPointSize(ZoomFontSize(TEXT_ZOOM));
-    w_.Memo1->setFont(f);
-    w_.setLabelText(LabelZoomText, ZoomLabelText(TEXT_ZOOM));
+    w_.overlays().Memo1->setFont(f);
+    SetLabelText(LabelZoomText, ZoomLabelText(TEXT_ZOOM));
     const QString caption = NextModeCaption(PLAYNEXT_MODE);
     if (!caption.isEmpty() && ButtonModeNext->text() != caption)
         ButtonModeNext->setText(caption);
@@ -422,22 +427,22 @@ void MainWindowStage::SetKaraokeFullScreen(bool restore)
     // A host's karaoke screen never shows the player's own controls: leaving
     // the full screen there (Esc, a double click) keeps the bars hidden.
     const bool bars = !EmbeddedMode;
-    w_.StatusBar1->setVisible(l.statusBar && bars);
+    w_.status().StatusBar1->setVisible(l.statusBar && bars);
     w_.PanelTop->setVisible(l.panelTop && bars);
     w_.songLists_->SetListImagesVisible(l.fullScreenImages);
     ImageMelody->setVisible(l.fullScreenImages);
-    w_.LabelNextFullScreen->setVisible(l.nextLabel);
+    w_.status().LabelNextFullScreen->setVisible(l.nextLabel);
     LabelFullScreenTime->setVisible(l.timeLabels);
     LabelFullScreenName->setVisible(l.timeLabels);
     // The hidden seek bar takes no input; it works again with the normal
     // layout.
-    w_.ProgressSeek->setVisible(l.seekBar);
-    w_.ProgressSeek->setEnabled(l.seekBar);
+    w_.status().ProgressSeek->setVisible(l.seekBar);
+    w_.status().ProgressSeek->setEnabled(l.seekBar);
     ImageExt->setVisible(l.extendedArrow && bars);
     ShowExtendedPanel(l.extendedPanel && bars);
     w_.controlFlags_.karaokeFullScreen = l.fullScreen;
     if (l.timeLabels)
-        LabelFullScreenTime->setText(w_.LabelTime->text());
+        LabelFullScreenTime->setText(w_.status().LabelTime->text());
     w_.PanelKaraoke->placeOverlays();
 }
 

@@ -22,6 +22,7 @@
 #include "shell/widgets/main_window_hosts.h"
 #include "shell/widgets/main_window_player_view.h"
 #include "shell/widgets/main_window_stage.h"
+#include "shell/widgets/main_window_status_bar.h"
 #include "shell/widgets/song_grid_view.h"
 
 #include <QColor>
@@ -68,14 +69,14 @@ qint32 nextKey()
 
 MainWindowTransport::MainWindowTransport(TwMainW &window) : w_(window)
 {
-    ButtonPlay = new QPushButton(w_.StatusBar1);
+    ButtonPlay = new QPushButton(w_.status().StatusBar1);
     ButtonPlay->setObjectName(QStringLiteral("ButtonPlay"));
     setPlayButtonPlaying(false);
-    auto *start = new QPushButton(QStringLiteral("START / NEXT"), w_.StatusBar1);
+    auto *start = new QPushButton(QStringLiteral("START / NEXT"), w_.status().StatusBar1);
     start->setObjectName(QStringLiteral("ButtonStartPlay"));
-    auto *stop = new QPushButton(QStringLiteral("STOP"), w_.StatusBar1);
+    auto *stop = new QPushButton(QStringLiteral("STOP"), w_.status().StatusBar1);
     stop->setObjectName(QStringLiteral("ButtonStop"));
-    auto *book = new QPushButton(LngText("LngBook", "BOOK"), w_.StatusBar1);
+    auto *book = new QPushButton(LngText("LngBook", "BOOK"), w_.status().StatusBar1);
     book->setObjectName(QStringLiteral("ButtonBook"));
     QObject::connect(ButtonPlay, &QPushButton::clicked, &w_, [this] { ButtonPlayClick(); });
     QObject::connect(start, &QPushButton::clicked, &w_, [this] { ButtonStartPlayClick(); });
@@ -85,15 +86,15 @@ MainWindowTransport::MainWindowTransport(TwMainW &window) : w_(window)
         b->setFocusPolicy(Qt::NoFocus);
 
     // Seeking: 3 s per click, or 3 s per tick while held.
-    ButtonRR = transportButton(w_.StatusBar1, "ButtonRR", QStringLiteral("<<"));
-    auto *rw = transportButton(w_.StatusBar1, "ButtonRW", LngText("LngSeekBack3", "-3 s"));
-    auto *fw = transportButton(w_.StatusBar1, "ButtonFW", LngText("LngSeekForward3", "+3 s"));
-    ButtonFF = transportButton(w_.StatusBar1, "ButtonFF", QStringLiteral(">>"));
+    ButtonRR = transportButton(w_.status().StatusBar1, "ButtonRR", QStringLiteral("<<"));
+    auto *rw = transportButton(w_.status().StatusBar1, "ButtonRW", LngText("LngSeekBack3", "-3 s"));
+    auto *fw = transportButton(w_.status().StatusBar1, "ButtonFW", LngText("LngSeekForward3", "+3 s"));
+    ButtonFF = transportButton(w_.status().StatusBar1, "ButtonFF", QStringLiteral(">>"));
     QObject::connect(rw, &QPushButton::clicked, &w_, [this] { ButtonRWClick(); });
     QObject::connect(fw, &QPushButton::clicked, &w_, [this] { ButtonFWClick(); });
     for (QPushButton *b : {ButtonPlay, start, stop, ButtonRR, rw, fw, ButtonFF})
-        w_.statusRow1_->addWidget(b);
-    w_.statusRow2_->addWidget(book);
+        w_.status().row1->addWidget(b);
+    w_.status().row2->addWidget(book);
 
     // Tempo (held), key and melody in the top bar.
     ButtonTempoMeno = transportButton(w_.PanelTop, "ButtonTempoMeno", QStringLiteral("T -"));
@@ -112,18 +113,18 @@ MainWindowTransport::MainWindowTransport(TwMainW &window) : w_(window)
     paintMuteButton();
 
     // The next song's key and tempo beside their labels.
-    auto *nextToneMeno = transportButton(w_.StatusBar1, "ButtonNextToneMeno", QStringLiteral("-"));
-    auto *nextTonePiu = transportButton(w_.StatusBar1, "ButtonNextTonePiu", QStringLiteral("+"));
-    ButtonNextTempoMeno = transportButton(w_.StatusBar1, "ButtonNextTempoMeno", QStringLiteral("-"));
-    ButtonNextTempoPiu = transportButton(w_.StatusBar1, "ButtonNextTempoPiu", QStringLiteral("+"));
+    auto *nextToneMeno = transportButton(w_.status().StatusBar1, "ButtonNextToneMeno", QStringLiteral("-"));
+    auto *nextTonePiu = transportButton(w_.status().StatusBar1, "ButtonNextTonePiu", QStringLiteral("+"));
+    ButtonNextTempoMeno = transportButton(w_.status().StatusBar1, "ButtonNextTempoMeno", QStringLiteral("-"));
+    ButtonNextTempoPiu = transportButton(w_.status().StatusBar1, "ButtonNextTempoPiu", QStringLiteral("+"));
     QObject::connect(nextToneMeno, &QPushButton::clicked, &w_, [this] { ButtonNextToneMenoClick(); });
     QObject::connect(nextTonePiu, &QPushButton::clicked, &w_, [this] { ButtonNextTonePiuClick(); });
-    const int toneAt = std::max(w_.statusRow2_->indexOf(w_.LabelToneNext), 0);
-    w_.statusRow2_->insertWidget(toneAt, nextToneMeno);
-    w_.statusRow2_->insertWidget(toneAt + 2, nextTonePiu);
-    const int tempoAt = std::max(w_.statusRow2_->indexOf(w_.LabelTempoNext), 0);
-    w_.statusRow2_->insertWidget(tempoAt, ButtonNextTempoMeno);
-    w_.statusRow2_->insertWidget(tempoAt + 2, ButtonNextTempoPiu);
+    const int toneAt = std::max(w_.status().row2->indexOf(w_.status().LabelToneNext), 0);
+    w_.status().row2->insertWidget(toneAt, nextToneMeno);
+    w_.status().row2->insertWidget(toneAt + 2, nextTonePiu);
+    const int tempoAt = std::max(w_.status().row2->indexOf(w_.status().LabelTempoNext), 0);
+    w_.status().row2->insertWidget(tempoAt, ButtonNextTempoMeno);
+    w_.status().row2->insertWidget(tempoAt + 2, ButtonNextTempoPiu);
 
     // Start point and cue point in the extended panel.
     EditStartPoint = new QLineEdit(QStringLiteral("0"), w_.PanelExtended);
@@ -389,13 +390,13 @@ void MainWindowTransport::ButtonToneMenoClick()
 void MainWindowTransport::ButtonNextTonePiuClick()
 {
     stepNextKey(1);
-    w_.setLabelText(w_.LabelToneNext, NextToneLabelText(NextMedia));
+    SetLabelText(w_.status().LabelToneNext, NextToneLabelText(NextMedia));
 }
 
 void MainWindowTransport::ButtonNextToneMenoClick()
 {
     stepNextKey(-1);
-    w_.setLabelText(w_.LabelToneNext, NextToneLabelText(NextMedia));
+    SetLabelText(w_.status().LabelToneNext, NextToneLabelText(NextMedia));
 }
 
 void MainWindowTransport::ButtonMuteClick()
@@ -439,20 +440,20 @@ void MainWindowTransport::ButtonSaveClick()
 
 void MainWindowTransport::SetSeekMode(bool on)
 {
-    w_.ProgressSeek->setEnabled(on);
-    w_.ProgressSeek->setMaximumHeight(on ? 29 : 14);
-    w_.ProgressSeek->setMinimumHeight(on ? 29 : 14);
+    w_.status().ProgressSeek->setEnabled(on);
+    w_.status().ProgressSeek->setMaximumHeight(on ? 29 : 14);
+    w_.status().ProgressSeek->setMinimumHeight(on ? 29 : 14);
 }
 
 void MainWindowTransport::seekBarMouse(QMouseEvent *event, bool release)
 {
     // A bar without width seeks nothing; a release past either end is the
     // end it passed.
-    const int width = w_.ProgressSeek->width();
+    const int width = w_.status().ProgressSeek->width();
     if (width <= 0)
         return;
     const double percent = std::clamp(event->position().x() / width * 100.0, 0.0, 100.0);
-    w_.ProgressSeek->setValue(static_cast<int>(std::lround(percent * 10.0)));
+    w_.status().ProgressSeek->setValue(static_cast<int>(std::lround(percent * 10.0)));
     if (release && GlobalPlayerHooks().seekPercent)
         GlobalPlayerHooks().seekPercent(percent);
 }
@@ -460,7 +461,7 @@ void MainWindowTransport::seekBarMouse(QMouseEvent *event, bool release)
 bool MainWindowTransport::transportMouseEvent(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (watched == w_.ProgressSeek) {
+    if (watched == w_.status().ProgressSeek) {
         switch (type) {
         case QEvent::MouseButtonPress:
             seekBarMouse(static_cast<QMouseEvent *>(event), false);
