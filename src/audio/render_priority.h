@@ -2,10 +2,10 @@
 // Real-time priority for the render threads. A render thread asks for it as
 // its first act: first in, first out at a modest priority, so a busy machine
 // (a build, a browser, a video) cannot keep it from the processor when a
-// block is due, while the system's own interrupt and audio-server threads,
-// usually higher, still come first. Where the system refuses (no permission,
-// no real-time budget) the thread runs on at normal priority; nothing else
-// changes.
+// block is due. It wakes once a period and mixes for a small part of it, so
+// it takes little from the threads it passes. Where the system refuses (no
+// permission, no real-time budget) the thread runs on at normal priority;
+// nothing else changes.
 //
 // The first answer is kept for one log line, written by whoever started a
 // render thread, never by the render thread itself (which never logs).
@@ -15,8 +15,8 @@
 
 namespace audio {
 
-// The priority asked for, out of 1..99: above every ordinary thread, below
-// the kernel's threaded interrupts (50) and a sound server asking for more.
+// The priority asked for, out of 1..99: above every ordinary thread and
+// PulseAudio's sink thread (5), below the kernel's threaded interrupts (50).
 inline constexpr int kRenderThreadPriority = 10;
 
 // Sets the calling thread's scheduling policy and priority; returns 0 or an
