@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <memory>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -87,10 +88,23 @@ int runFirstCopy(QApplication &app, bool embedded, SingleInstance *instance, Mes
     return QApplication::exec();
 }
 
+// glibc gives each thread that allocates an arena of its own (up to eight
+// per core), and an arena keeps what was freed in it for its next thread.
+// Threads come and go all evening (a reader per file stream, song builds,
+// the synthesiser pool), each leaving free memory resident in its arena:
+// an evening's resident memory grew by tens of megabytes while the memory in
+// use stayed flat. Two arenas keep it from growing; the render threads never
+// allocate, so sharing arenas costs them nothing. Set before any thread starts.
+void limitMallocArenas()
+{
+    mallopt(M_ARENA_MAX, 2);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    limitMallocArenas();
     allowTheWebEngineAsRoot();
     // No shared OpenGL context here: it would start OpenGL (and its software
     // renderer's compiler) at every start; the web-view module makes it when

@@ -2,6 +2,7 @@
 // outputs), opening with fall-back, the render threads and the mix.
 
 #include "audio/layer.h"
+#include "audio/render_priority.h"
 
 #include "common/log.h"
 
@@ -409,13 +410,16 @@ void Layer::startDevice(Device &d, const OpenedOutput &opened)
         d.heardFloor = 0;
         d.thread = std::thread([this, &d, frames] {
             tRenderThread = true;
+            RaiseRenderThreadPriority();
             runSoundSystemOutput(d, frames);
         });
+        LogRenderPriorityOnce();
         return;
     }
     const auto period = std::chrono::microseconds(static_cast<qint64>(frames) * 1000000 / d.rate);
     d.thread = std::thread([&d, frames, period] {
         tRenderThread = true;
+        RaiseRenderThreadPriority();
         auto next = std::chrono::steady_clock::now();
         while (!d.stop.load()) {
             bool idle = false;
@@ -449,6 +453,7 @@ void Layer::startDevice(Device &d, const OpenedOutput &opened)
                 next = std::chrono::steady_clock::now();
         }
     });
+    LogRenderPriorityOnce();
 }
 
 void Layer::stopDevice(Device &d)
