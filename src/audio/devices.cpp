@@ -417,9 +417,11 @@ void Layer::startDevice(Device &d, const OpenedOutput &opened)
         return;
     }
     const auto period = std::chrono::microseconds(static_cast<qint64>(frames) * 1000000 / d.rate);
+    // The clock paces a device nobody hears: it keeps normal priority, so a
+    // mix slower than its period (a sanitizer build, a small machine) cannot
+    // hold a processor away from everything else.
     d.thread = std::thread([&d, frames, period] {
         tRenderThread = true;
-        RaiseRenderThreadPriority();
         auto next = std::chrono::steady_clock::now();
         while (!d.stop.load()) {
             bool idle = false;
@@ -453,7 +455,6 @@ void Layer::startDevice(Device &d, const OpenedOutput &opened)
                 next = std::chrono::steady_clock::now();
         }
     });
-    LogRenderPriorityOnce();
 }
 
 void Layer::stopDevice(Device &d)
