@@ -2,6 +2,7 @@
 // and pending rows apart, so commits, STOP and the report can be checked
 // without a database.
 
+#include "gate.h"
 #include "library/browser_import_run.h"
 #include "library/media_import.h"
 
@@ -262,28 +263,7 @@ TEST_F(BrowserImportRunTest, DestroyingARunningImportRollsItBack)
     EXPECT_FALSE(BrowserImportActive());
 }
 
-// A flag one thread raises and others wait for.
-class Gate {
-public:
-    void open()
-    {
-        {
-            const std::lock_guard lock(m_);
-            open_ = true;
-        }
-        cv_.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(m_);
-        cv_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
+using testenv::Gate;
 
 // The reads of a slow disk: the files past `slowFrom` are read only once
 // `release` opens; counts the files started and held.

@@ -3,6 +3,7 @@
 // read, a reader that throws failing its file alone, and a stop that starts
 // no further file. Readers block on events, never on time.
 
+#include "gate.h"
 #include "library/import_probe_pool.h"
 
 #include <QStringList>
@@ -24,28 +25,7 @@ QStringList names(int n)
     return out;
 }
 
-// A flag one thread raises and others wait for.
-class Gate {
-public:
-    void open()
-    {
-        {
-            const std::lock_guard lock(m_);
-            open_ = true;
-        }
-        cv_.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(m_);
-        cv_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
+using testenv::Gate;
 
 ImportFileProbe titled(const QString &path)
 {

@@ -207,16 +207,18 @@ quint64 FontRegistry::fingerprint(quint32 font)
     return value;
 }
 
+std::shared_ptr<FontRegistry::Font> FontRegistry::find(quint32 font) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = fonts_.find(font);
+    return it == fonts_.end() ? nullptr : it->second;
+}
+
 bool FontRegistry::preload(quint32 font)
 {
-    std::shared_ptr<Font> f;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = fonts_.find(font);
-        if (it == fonts_.end())
-            return false;
-        f = it->second;
-    }
+    const std::shared_ptr<Font> f = find(font);
+    if (!f)
+        return false;
     // The samples load later; a font whose layout FluidSynth refuses is
     // refused to the caller now.
     if (!hasSoundFontLayout(*f->bytes))
@@ -253,14 +255,9 @@ bool FontRegistry::unload(quint32 font)
 
 bool FontRegistry::preloaded(quint32 font) const
 {
-    std::shared_ptr<Font> f;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = fonts_.find(font);
-        if (it == fonts_.end())
-            return false;
-        f = it->second;
-    }
+    const std::shared_ptr<Font> f = find(font);
+    if (!f)
+        return false;
     std::lock_guard fluid(synthMutex());
     return f->keeper != nullptr;
 }

@@ -102,6 +102,8 @@ private:
     FontRegistry() = default;
     void runLoads();
     static void loadKeeper(const std::shared_ptr<Font> &font);
+    // The font under the registry's lock; null when there is none.
+    std::shared_ptr<Font> find(quint32 font) const;
 
     mutable std::mutex mutex_;
     std::unordered_map<quint32, std::shared_ptr<Font>> fonts_;
