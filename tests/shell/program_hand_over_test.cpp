@@ -67,8 +67,24 @@ TEST(ProgramHandOver, AHugeFileHandedOverDoesNotGrowThePlayingProgram)
         }
         return most;
     };
-    const qint64 before = handOver(broken);
+    qint64 before = handOver(broken);
     ASSERT_GT(before, 0);
+    // Once the window shows, the program prepares its SoundFont and
+    // synthesisers in the background: the baseline is taken when its memory
+    // has settled (a second that adds less than 2 MB), not while it grows.
+    for (int second = 0; second < 60 && first.state() == QProcess::Running; ++second) {
+        qint64 most = 0;
+        QElapsedTimer watched;
+        watched.start();
+        while (watched.elapsed() < 1000) {
+            most = std::max(most, ResidentKib(first.processId()));
+            QThread::msleep(50);
+        }
+        const bool settled = most - before < 2 * 1024;
+        before = std::max(before, most);
+        if (settled)
+            break;
+    }
     // Reading the file whole would take seconds and gigabytes.
     const qint64 most = handOver(huge);
     EXPECT_LT(most - before, 50 * 1024) << before << " KiB before, at most " << most << " KiB after";
