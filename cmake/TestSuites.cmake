@@ -1,6 +1,7 @@
 # Registers a GoogleTest program with CTest as one test per test suite (a
-# suite's tests share one process), listed when ctest runs, so a rebuilt
-# program brings its new tests without re-running cmake.
+# suite's tests share one process; a suite of more than eight tests is run in
+# parts of eight), listed when ctest runs, so a rebuilt program brings its new
+# tests without re-running cmake.
 #
 # A process of a test program costs about a second of CPU before its first
 # test (loading a large sanitizer binary, Qt's set-up, the leak check at the
