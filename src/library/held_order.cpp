@@ -81,21 +81,71 @@ inline char16_t codePointRank(char16_t c)
     return c >= 0xE000 ? static_cast<char16_t>(c - 0x800) : static_cast<char16_t>(c + 0x2000);
 }
 
-int compareText(const QString &a, const QString &b)
-{
-    // NULL sorts before every text, the empty one included.
-    if (a.isNull() != b.isNull())
-        return a.isNull() ? -1 : 1;
-    if (a.isNull())
-        return 0;
-    const qsizetype n = std::min(a.size(), b.size());
-    const auto *pa = reinterpret_cast<const char16_t *>(a.constData());
-    const auto *pb = reinterpret_cast<const char16_t *>(b.constData());
-    const auto [ma, mb] = std::mismatch(pa, pa + n, pb);
-    if (ma != pa + n)
-        return codePointRank(*ma) < codePointRank(*mb) ? -1 : 1;
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+// The upper-cased texts of one text column, one after another in one
+// buffer: no allocation per song.
+class UpperKeys {
+public:
+    explicit UpperKeys(qsizetype songs) { spans_.reserve(static_cast<size_t>(songs)); }
+
+    void add(const QString &text)
+    {
+        if (text.isNull()) {
+            spans_.push_back({0, -1});
+            return;
+        }
+        const auto start = static_cast<qsizetype>(chars_.size());
+        if (!addLatin1Upper(text)) {
+            chars_.resize(static_cast<size_t>(start));
+            const QString upper = text.toUpper();
+            chars_.insert(chars_.end(), upper.utf16(), upper.utf16() + upper.size());
+        }
+        spans_.push_back({start, static_cast<qsizetype>(chars_.size()) - start});
+    }
+
+    // NULL before every text, the empty one included; texts in code point
+    // order.
+    int compare(size_t a, size_t b) const
+    {
+        const Span &x = spans_[a];
+        const Span &y = spans_[b];
+        if (x.length < 0 || y.length < 0)
+            return x.length < 0 ? (y.length < 0 ? 0 : -1) : 1;
+        const qsizetype n = std::min(x.length, y.length);
+        const char16_t *pa = chars_.data() + x.start;
+        const char16_t *pb = chars_.data() + y.start;
+        const auto [ma, mb] = std::mismatch(pa, pa + n, pb);
+        if (ma != pa + n)
+            return codePointRank(*ma) < codePointRank(*mb) ? -1 : 1;
+        return x.length == y.length ? 0 : (x.length < y.length ? -1 : 1);
+    }
+
+private:
+    struct Span {
+        qsizetype start;
+        qsizetype length; // -1: NULL
+    };
+
+    // The upper case of a text of Latin-1 characters, as Qt maps them; false
+    // at ß, ÿ, µ or any character above Latin-1, whose capitals lie
+    // elsewhere or are longer.
+    bool addLatin1Upper(const QString &text)
+    {
+        for (const QChar qc : text) {
+            const char16_t c = qc.unicode();
+            if (c < 0x80) {
+                chars_.push_back(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c);
+            } else if (c < 0x100 && c != 0xDF && c != 0xFF && c != 0xB5) {
+                chars_.push_back(c >= 0xE0 && c != 0xF7 ? static_cast<char16_t>(c - 0x20) : c);
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<char16_t> chars_;
+    std::vector<Span> spans_;
+};
 
 } // namespace
 
@@ -111,23 +161,20 @@ bool SortByHeldOrder(const QString &order, TListSongs &songs)
         return false;
     const TListSongs &rows = songs;
     // Each text key upper-cased once per song, not once per comparison.
-    std::vector<std::vector<QString>> upper(terms->size());
-    for (size_t t = 0; t < terms->size(); ++t) {
-        const Column c = (*terms)[t].column;
-        if (!isText(c))
-            continue;
-        upper[t].reserve(static_cast<size_t>(songs.size()));
-        for (const TVonliraListSong &s : rows) {
-            const QString &text = textOf(s, c);
-            upper[t].push_back(text.isNull() ? QString() : text.toUpper());
-        }
+    std::vector<UpperKeys> upper;
+    upper.reserve(terms->size());
+    for (const Term &term : *terms) {
+        upper.emplace_back(isText(term.column) ? songs.size() : 0);
+        if (isText(term.column))
+            for (const TVonliraListSong &s : rows)
+                upper.back().add(textOf(s, term.column));
     }
     auto compareTerm = [&](size_t t, qsizetype a, qsizetype b) {
         const Term &term = (*terms)[t];
         int r = 0;
-        if (isText(term.column))
-            r = compareText(upper[t][static_cast<size_t>(a)], upper[t][static_cast<size_t>(b)]);
-        else {
+        if (isText(term.column)) {
+            r = upper[t].compare(static_cast<size_t>(a), static_cast<size_t>(b));
+        } else {
             const qint32 x = term.column == Column::Id ? rows[a].ID : rows[a].SonglistId;
             const qint32 y = term.column == Column::Id ? rows[b].ID : rows[b].SonglistId;
             r = x < y ? -1 : (x > y ? 1 : 0);

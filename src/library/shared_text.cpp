@@ -2,19 +2,27 @@
 
 namespace {
 
-bool isAscii(QByteArrayView utf8)
+// Decodes ASCII and two-byte sequences (the Latin, Greek, Cyrillic, Hebrew
+// and Arabic letters most library texts are made of) straight to `out`; -1,
+// with `out` to be written again, at anything else (longer or invalid
+// sequences), which the full decoder then takes.
+qsizetype decodeShortSequences(QByteArrayView utf8, char16_t *out)
 {
-    unsigned char bits = 0;
-    for (const char c : utf8)
-        bits |= static_cast<unsigned char>(c);
-    return bits < 0x80;
-}
-
-qsizetype widenAscii(QByteArrayView ascii, char16_t *out)
-{
-    for (qsizetype i = 0; i < ascii.size(); ++i)
-        out[i] = static_cast<unsigned char>(ascii[i]);
-    return ascii.size();
+    const auto *in = reinterpret_cast<const unsigned char *>(utf8.data());
+    const qsizetype n = utf8.size();
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = in[i];
+        if (c < 0x80) {
+            out[length++] = c;
+            continue;
+        }
+        if (c < 0xC2 || c > 0xDF || i + 1 >= n || (in[i + 1] & 0xC0) != 0x80)
+            return -1;
+        out[length++] = static_cast<char16_t>(((c & 0x1F) << 6) | (in[i + 1] & 0x3F));
+        ++i;
+    }
+    return length;
 }
 
 } // namespace
@@ -52,7 +60,9 @@ QString SharedTextBlocks::fromUtf8(QByteArrayView utf8)
     if (!base_ || used_ + room > blockChars_)
         startBlock();
     char16_t *start = base_ + used_;
-    const qsizetype length = isAscii(utf8) ? widenAscii(utf8, start) : decode(utf8, start);
+    qsizetype length = decodeShortSequences(utf8, start);
+    if (length < 0)
+        length = decode(utf8, start);
     // Terminated like every QString, so utf16() can hand out the text as is.
     start[length] = u'\0';
     used_ += length + 1;

@@ -25,7 +25,8 @@ public:
 
 private:
     void startBlock();
-    // Decodes non-ASCII text to `out`; its length in UTF-16 units.
+    // Decodes any UTF-8 text to `out` with Qt's decoder; its length in
+    // UTF-16 units.
     qsizetype decode(QByteArrayView utf8, char16_t *out);
 
     qsizetype blockChars_;

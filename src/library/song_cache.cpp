@@ -104,7 +104,10 @@ public:
     {
         // "Y" after trimming, read in place: a load reads three per row.
         const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col));
-        return t && QByteArrayView(t, sqlite3_column_bytes(stmt_, col)).trimmed() == "Y";
+        if (!t)
+            return false;
+        const int n = sqlite3_column_bytes(stmt_, col);
+        return n == 1 ? t[0] == 'Y' : QByteArrayView(t, n).trimmed() == "Y";
     }
     // The column's text as stored, valid until the next step.
     QByteArrayView bytes(int col) const

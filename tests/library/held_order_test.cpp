@@ -23,9 +23,9 @@ QList<qint32> databaseIds(const QString &sql)
 }
 
 // Texts whose order is easy to get wrong: case, accents, ß (upper case
-// "SS", equal to "ss"), a character outside the BMP against one just below
-// the surrogates' range, equal keys, empty text and NULL (titles are never NULL; file names and singers may
-// be).
+// "SS", equal to "ss"), ÿ and µ (capitals outside Latin-1), × and ÷, a character outside the BMP against one
+// just below the surrogates' range, equal keys, empty text and NULL (titles are never NULL; file names and
+// singers may be).
 class HeldOrderTest : public LibraryTest {
 protected:
     void SetUp() override
@@ -44,7 +44,9 @@ protected:
                     {1, "\uE000 private", "y"},
                     {2, "", "y"},
                     {1, "nul", "z"},
-                    {2, "zz", "Zoe"}});
+                    {2, "zz", "Zoe"},
+                    {1, "ÿes a÷b", "µ"},
+                    {2, "Ÿes a×b", "Μ"}});
         exec("UPDATE SONGS SET FILENAME = NULL WHERE TITLE = 'nul'");
         exec("UPDATE SONGS SET SINGER = NULL WHERE SINGER = 'y'");
         exec("UPDATE SONGS SET AUTHOR = SINGER");
@@ -61,7 +63,7 @@ TEST_F(HeldOrderTest, SortsAsTheDatabaseDoes)
                               "ID DESC", "ID_SONGLIST ASC, UPPER(TITLE) DESC"}) {
         SCOPED_TRACE(order);
         TListSongs songs = SongCache->songs(0);
-        ASSERT_EQ(songs.size(), 13);
+        ASSERT_EQ(songs.size(), 15);
         ASSERT_TRUE(SortByHeldOrder(order, songs));
         // Equal keys in id order, as a load's scan of the table gives them.
         EXPECT_EQ(ids(songs), databaseIds(QStringLiteral("SELECT ID FROM SONGS ORDER BY %1, ID").arg(order)));

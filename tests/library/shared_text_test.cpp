@@ -20,8 +20,11 @@ const std::vector<QByteArray> &sampleTexts()
         "\xe5\xa4\x9c\xe3\x81\xae\xe6\xad\x8c",          // CJK
         "Smile \xf0\x9f\x98\x80 twice \xf0\x9f\x98\x80", // outside the BMP
         "\xef\xbb\xbf"
-        "BOM first",                      // a leading byte-order mark
-        "bad \xff byte and cut \xe2\x82", // invalid and truncated sequences
+        "BOM first",                         // a leading byte-order mark
+        "bad \xff byte and cut \xe2\x82",    // invalid and truncated sequences
+        "\xd0\x9f\xd1\x80\xd0\xb8 \xc3\x9f", // two-byte sequences
+        "cut two \xc3",                      // a two-byte sequence cut short
+        "\xc3\x41 \xc0\xaf",                 // bad continuation, overlong
         QByteArray("nul\0inside", 10),
         QByteArray(200, 'x'), // longer than a quarter block
     };
