@@ -1,5 +1,7 @@
 #include "library/shared_text.h"
 
+#include <cstring>
+
 namespace {
 
 // Decodes ASCII and two-byte sequences (the Latin, Greek, Cyrillic, Hebrew
@@ -12,6 +14,19 @@ qsizetype decodeShortSequences(QByteArrayView utf8, char16_t *out)
     const qsizetype n = utf8.size();
     qsizetype length = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        // Eight ASCII bytes at a time where they come in a row.
+        while (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, in + i, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[length + k] = in[i + k];
+            length += 8;
+            i += 8;
+        }
+        if (i >= n)
+            break;
         const unsigned char c = in[i];
         if (c < 0x80) {
             out[length++] = c;

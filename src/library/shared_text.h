@@ -16,8 +16,9 @@
 class SharedTextBlocks {
 public:
     // `blockChars`: the room of one block in UTF-16 units; texts longer
-    // than a quarter of it get their own allocation.
-    explicit SharedTextBlocks(qsizetype blockChars = 256 * 1024);
+    // than a quarter of it get their own allocation. A string kept after
+    // the others of its block are gone keeps the whole block: 64 KB.
+    explicit SharedTextBlocks(qsizetype blockChars = 32 * 1024);
 
     // The UTF-8 text as a QString, as QString::fromUtf8 decodes it: a null
     // view gives a null string, an empty one an empty string.

@@ -95,11 +95,6 @@ public:
         return false;
     }
     int integer(int col) const { return sqlite3_column_int(stmt_, col); }
-    QString text(int col) const
-    {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col));
-        return t ? QString::fromUtf8(t, sqlite3_column_bytes(stmt_, col)) : QString();
-    }
     bool flag(int col) const
     {
         // "Y" after trimming, read in place: a load reads three per row.
