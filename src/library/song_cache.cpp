@@ -1,7 +1,9 @@
 #include "library/song_cache.h"
 
 #include "common/log.h"
+#include "library/held_order.h"
 #include "library/library_utils.h"
+#include "library/shared_text.h"
 #include "library/song_database.h"
 
 #include <QSqlError>
@@ -93,16 +95,14 @@ public:
         return false;
     }
     int integer(int col) const { return sqlite3_column_int(stmt_, col); }
-    QString text(int col) const
-    {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col));
-        return t ? QString::fromUtf8(t, sqlite3_column_bytes(stmt_, col)) : QString();
-    }
     bool flag(int col) const
     {
         // "Y" after trimming, read in place: a load reads three per row.
         const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col));
-        return t && QByteArrayView(t, sqlite3_column_bytes(stmt_, col)).trimmed() == "Y";
+        if (!t)
+            return false;
+        const int n = sqlite3_column_bytes(stmt_, col);
+        return n == 1 ? t[0] == 'Y' : QByteArrayView(t, n).trimmed() == "Y";
     }
     // The column's text as stored, valid until the next step.
     QByteArrayView bytes(int col) const
@@ -252,44 +252,6 @@ bool TVonliraSongs::LoadLists(int LoIndex, int HiIndex)
 
 namespace {
 
-// Indexes slot 0's rows, just read in the database's order: song id -> its
-// place there, and each list's songs as their database places in that
-// order. Then gives slot 0 the special-character order and keeps each
-// database place's new place.
-void indexSlotZero(TListSongs &list, QHash<qint32, qsizetype> &index,
-                   std::array<std::vector<qsizetype>, kSongListSlots> &byList, std::vector<qsizetype> &dbPos)
-{
-    index.clear();
-    index.reserve(list.size());
-    std::array<qsizetype, kSongListSlots> sizes{};
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        index.insert(list[i].ID, i);
-        const qint32 owner = list[i].SonglistId;
-        if (owner > 0 && owner < kSongListSlots)
-            ++sizes[static_cast<size_t>(owner)];
-    }
-    for (size_t slot = 0; slot < byList.size(); ++slot) {
-        byList[slot].clear();
-        byList[slot].reserve(static_cast<size_t>(sizes[slot]));
-    }
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const qint32 owner = list[i].SonglistId;
-        if (owner > 0 && owner < kSongListSlots)
-            byList[static_cast<size_t>(owner)].push_back(i);
-    }
-    // The other lists read slot 0's rows through their database positions.
-    const std::vector<qsizetype> perm = specialCharOrder(list);
-    dbPos.resize(static_cast<size_t>(list.size()));
-    if (perm.empty()) {
-        for (size_t i = 0; i < dbPos.size(); ++i)
-            dbPos[i] = static_cast<qsizetype>(i);
-    } else {
-        for (size_t place = 0; place < perm.size(); ++place)
-            dbPos[static_cast<size_t>(perm[place])] = static_cast<qsizetype>(place);
-        applyOrder(list, perm);
-    }
-}
-
 // The kinds of the MIME texts met so far in one load: a library holds a
 // handful of distinct texts, and a load reads one per row.
 class MimeMemo {
@@ -322,39 +284,48 @@ bool TVonliraSongs::loadSlot(int slot, const std::array<QString, kSongListSlots>
     // Sized once: a growing list of 300,000 rows would be moved and its fresh
     // pages faulted in again at every doubling.
     list.reserve(slot == 0 ? CountSongs() : static_cast<qsizetype>(slotZeroByList_[slot].size()));
-    bool ok = true;
-    if (slot == 0) {
-        ok = readSlotZero(order);
-    } else if (order == slotZeroOrder_) {
-        // The list's order is slot 0's: its songs in slot 0's order, before
-        // the special-character order was applied there.
+    if (slot == 0)
+        return readSlotZero(order);
+    const bool slotZeroOrder = order == slotZeroOrder_;
+    if (slotZeroOrder || IsHeldOrder(order)) {
+        // The list is made from the rows of slot 0, without the database.
         const TListSongs &all = FSongs[0];
-        for (qsizetype i : slotZeroByList_[slot])
-            list.append(all[slotZeroDbPos_[static_cast<size_t>(i)]]);
-    } else {
-        ok = readListOrder(slot, order);
+        for (qsizetype place : slotZeroByList_[slot])
+            list.append(all[place]);
+        // In slot 0's order the songs stand as the list shows them, the
+        // special-character order included.
+        if (slotZeroOrder)
+            return true;
+        SortByHeldOrder(order, list);
+    } else if (!readListOrder(slot, order)) {
+        return false;
     }
-    if (ok && slot != 0)
-        FixSpecialCharOrder(list);
-    return ok;
+    FixSpecialCharOrder(list);
+    return true;
 }
 
 bool TVonliraSongs::readSlotZero(const QString &order)
 {
     TListSongs &list = FSongs[0];
+    // An order on the columns the rows hold is applied after the read, in
+    // memory, which is several times faster than the database's sort.
+    const bool sortHere = order != QLatin1String("ID ASC") && IsHeldOrder(order);
     RawQuery q(SongDb(), QStringLiteral("SELECT ID, ID_SONGLIST, FILENAME, TITLE, SINGER, AUTHOR, KARAOKE, "
                                         "CHORDS, EDITED, MIME FROM songs ORDER BY ") +
-                             order);
+                             (sortHere ? QStringLiteral("ID ASC") : order));
     MimeMemo mimes;
+    // The texts of every row share a few blocks: no allocation per text, and
+    // the lists' copies of these rows touch only the blocks' counts.
+    SharedTextBlocks texts;
     // Each row is filled where it lies in the list.
     while (q.next()) {
         TVonliraListSong &s = list.emplaceBack();
         s.ID = q.integer(0);
         s.SonglistId = q.integer(1);
-        s.Filename = q.text(2);
-        s.Title = q.text(3);
-        s.Singer = q.text(4);
-        s.Author = q.text(5);
+        s.Filename = texts.fromUtf8(q.bytes(2));
+        s.Title = texts.fromUtf8(q.bytes(3));
+        s.Singer = texts.fromUtf8(q.bytes(4));
+        s.Author = texts.fromUtf8(q.bytes(5));
         s.Karaoke = q.flag(6);
         s.Chords = q.flag(7);
         s.Edited = q.flag(8);
@@ -362,9 +333,31 @@ bool TVonliraSongs::readSlotZero(const QString &order)
     }
     if (!q.error().isEmpty())
         return failLoad(0, q.error());
-    indexSlotZero(list, slotZeroIndex_, slotZeroByList_, slotZeroDbPos_);
+    if (sortHere)
+        SortByHeldOrder(order, list);
+    FixSpecialCharOrder(list);
+    indexSlotZero();
     slotZeroOrder_ = order;
     return true;
+}
+
+void TVonliraSongs::indexSlotZero()
+{
+    const TListSongs &all = FSongs[0];
+    slotZeroPlaces_.build(all);
+    std::array<size_t, kSongListSlots> sizes{};
+    for (const TVonliraListSong &s : all)
+        if (s.SonglistId > 0 && s.SonglistId < kSongListSlots)
+            ++sizes[static_cast<size_t>(s.SonglistId)];
+    for (size_t slot = 0; slot < slotZeroByList_.size(); ++slot) {
+        slotZeroByList_[slot].clear();
+        slotZeroByList_[slot].reserve(sizes[slot]);
+    }
+    for (qsizetype place = 0; place < all.size(); ++place) {
+        const qint32 owner = all[place].SonglistId;
+        if (owner > 0 && owner < kSongListSlots)
+            slotZeroByList_[static_cast<size_t>(owner)].push_back(place);
+    }
 }
 
 bool TVonliraSongs::readListOrder(int slot, const QString &order)
@@ -377,18 +370,52 @@ bool TVonliraSongs::readListOrder(int slot, const QString &order)
     TListSongs &list = FSongs[slot];
     const TListSongs &all = FSongs[0];
     while (q.next()) {
-        const auto it = slotZeroIndex_.constFind(q.integer(0));
-        if (it != slotZeroIndex_.constEnd())
-            list.append(all[slotZeroDbPos_[static_cast<size_t>(*it)]]);
+        const qsizetype place = slotZeroPlaces_.find(q.integer(0));
+        if (place >= 0)
+            list.append(all[place]);
     }
     if (!q.error().isEmpty())
         return failLoad(slot, q.error());
     return true;
 }
 
+void TVonliraSongs::PlaceIndex::build(const TListSongs &songs)
+{
+    table.clear();
+    sparse.clear();
+    if (songs.isEmpty())
+        return;
+    const auto [lo, hi] = std::minmax_element(songs.cbegin(), songs.cend(),
+                                              [](const auto &a, const auto &b) { return a.ID < b.ID; });
+    base = lo->ID;
+    const qint64 span = qint64(hi->ID) - base + 1;
+    // Ids come from the database's counter, so they are dense unless many
+    // songs were deleted: a table then, a hash only for a sparse few.
+    if (span <= 4 * songs.size() + 1024) {
+        table.assign(static_cast<size_t>(span), -1);
+        for (qsizetype place = 0; place < songs.size(); ++place)
+            table[static_cast<size_t>(songs[place].ID - base)] = place;
+        return;
+    }
+    sparse.reserve(songs.size());
+    for (qsizetype place = 0; place < songs.size(); ++place)
+        sparse.insert(songs[place].ID, place);
+}
+
+qsizetype TVonliraSongs::PlaceIndex::find(qint32 id) const
+{
+    if (!table.empty()) {
+        const qint64 at = qint64(id) - base;
+        return at >= 0 && at < qint64(table.size()) ? table[static_cast<size_t>(at)] : -1;
+    }
+    return sparse.value(id, -1);
+}
+
 bool TVonliraSongs::failLoad(int slot, const QString &error)
 {
     FSongs[slot].clear();
+    if (slot == 0)
+        indexSlotZero(); // no list may point into the emptied rows
     lastError_ = error;
     LogText(QStringLiteral("LoadLists"), lastError_);
     return false;

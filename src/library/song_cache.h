@@ -138,6 +138,8 @@ private:
     bool loadSlot(int slot, const std::array<QString, kSongListSlots> &orders);
     bool readSlotZero(const QString &order);
     bool readListOrder(int slot, const QString &order);
+    // Indexes slot 0, just loaded and ordered, for the other lists.
+    void indexSlotZero();
     // Empties the slot and keeps the error; always false.
     bool failLoad(int slot, const QString &error);
 
@@ -149,9 +151,7 @@ private:
     bool FSkipDuplicates = false;
     bool importActive_ = false;
     std::unique_ptr<QSqlQuery> insert_;
-    // Slot 0's order text, song id -> its place in the database's order,
-    // and that place -> its place in slot 0 (after the special-character
-    // order); the other slots are built from these.
+    // Slot 0's order text; the other slots are built from slot 0's rows.
     QString slotZeroOrder_;
     // Each list's searched texts, case-folded, in one buffer per list so a
     // search reads memory in order: per song its title, file name and
@@ -167,11 +167,19 @@ private:
     };
     const SlotSearch &slotSearch(int slot);
     std::array<SlotSearch, kSongListSlots> search_;
-    QHash<qint32, qsizetype> slotZeroIndex_;
-    // Each list's songs as their places in the database's order of slot 0,
-    // so a list is sized once and filled without reading the other songs.
+    // Song id -> its place in slot 0: a table indexed by id when the ids are
+    // dense, as the database hands them out, else a hash.
+    struct PlaceIndex {
+        qint32 base = 0;
+        std::vector<qsizetype> table; // -1: no such song
+        QHash<qint32, qsizetype> sparse;
+        void build(const TListSongs &songs);
+        qsizetype find(qint32 id) const; // -1 when absent
+    };
+    PlaceIndex slotZeroPlaces_;
+    // Each list's songs as their places in slot 0, in slot 0's order, so a
+    // list is sized once and filled without reading the other songs.
     std::array<std::vector<qsizetype>, kSongListSlots> slotZeroByList_;
-    std::vector<qsizetype> slotZeroDbPos_;
     QString lastError_;
 };
 
