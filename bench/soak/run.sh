@@ -24,7 +24,8 @@
 #   BUILD=DIR    release build folder (default build/release); the script
 #                builds the program there first (VONLIRA_JOBS=2 scripts/build
 #                player) unless NO_BUILD=1
-#   KEEP=1       keeps the work folder (program log, options, songs)
+#   KEEP=1       keeps the work folder (program log, options, songs, the
+#                sink's peaks in meter, the evening's timeline in actions)
 #
 # It prints the resident memory, open files (/proc/PID/fd) and threads
 # (/proc/PID/task) after a warm-up round of a few seconds of each song and
@@ -35,7 +36,9 @@
 # evening; late + short are the underruns); "stuck": stops and fades after
 # which the sink still carried sound once the background songs that
 # followed were switched off (peak above -50 dBFS, from about 1 s after; the
-# null sink's monitor is recorded all evening by parec); how many pauses
+# null sink's monitor is recorded all evening by parec; a song that ended by
+# itself before its stop gets no Esc, which would stop the background songs
+# that already play); how many pauses
 # between songs carried a background song and how many fades reached the
 # next song (its start in the log); with --load, the CPU seconds the
 # burners used and the rounds the writer synced; and the lyric timing drift
@@ -263,17 +266,25 @@ log="$work/program.log"
 echo "soak: program $pid on display :$display, $minutes min, load $([ $load = 1 ] && echo on || echo off)" >&2
 
 # --- driving ---------------------------------------------------------------
+# The evening's timeline: each action with the time (ms since the epoch, the
+# meter's clock) and the program log's length then, in $work/actions (kept
+# with KEEP=1), to lay beside the meter and the log.
+mark() {
+  echo "$(date +%s%3N) log:$(wc -l <"$log") $*" >>"$work/actions"
+}
 # Keys to the main window (xdotool key names).
 keys() {
   local w
   dismiss_dialogs
   w=$(main_window)
   [ -n "$w" ] || { echo "soak: the main window is gone" >&2; return 1; }
+  mark keys "$@"
   xdotool windowactivate --sync "$w" key --delay 80 "$@" 2>/dev/null || true
 }
 
 # A second start hands the song over to the running program.
 hand_over() {
+  mark hand_over "$(basename "$1")"
   "$exe" "$1" >>"$work/handover.log" 2>&1 || echo "soak: the hand-over of $1 failed" >&2
   dismiss_dialogs
 }
@@ -300,6 +311,7 @@ check_silence() {
   read -r peak samples < <(sink_peak)
   [ "${samples:-0}" -gt 0 ] || echo "soak: nothing recorded after the stop of $1" >&2
   stops=$((stops + 1))
+  mark "silence check after $1: peak ${peak:-none}"
   if [ "${peak:-0}" -gt 103 ]; then
     stuck=$((stuck + 1))
     echo "soak: sound after stop $stops of $1 (peak $peak)" >&2
@@ -324,6 +336,7 @@ between_songs() {
   sleep 1
   read -r peak samples < <(sink_peak)
   gaps=$((gaps + 1))
+  mark "background check after $1: peak ${peak:-none}"
   if [ "${peak:-0}" -gt 103 ]; then
     gaps_heard=$((gaps_heard + 1))
   else
@@ -364,11 +377,23 @@ fade_to_next() {
   keys End
 }
 
+# Whether the song that plays from line `$1` of the log on (it started
+# there, or the fade into it did before) has left the stage (each song that
+# leaves logs the underrun totals) without a stop.
+ended_by_itself() {
+  tail -n +"$(($1 + 1))" "$log" | awk '
+    /^(Startfile|START_SONG file) log: / { left = 0; stopped = 0; next }
+    / log: procedure stop$/ { stopped = 1 }
+    / log: underruns late / && !stopped { left = 1 }
+    END { exit !left }'
+}
+
 # One song with the evening's actions. It starts by a hand-over, unless the
 # song before faded into it (`$5` = 1). Ends: "stop" (Esc), "fade" (Q, to
 # the end), "next" (Q into `$4`, then the evening goes on with it).
 play_song() {
-  local song=$1 kind=$2 ending=$3 next=$4 started=$5
+  local song=$1 kind=$2 ending=$3 next=$4 started=$5 from
+  from=$(wc -l <"$log")
   echo "soak: $(date +%T) $(basename "$song")" >&2
   [ "$started" = 1 ] || hand_over "$song"
   pause_for 6 || return 0
@@ -404,7 +429,17 @@ play_song() {
       keys q
       sleep 6
       ;;
-    *) keys Escape ;;
+    *)
+      # A song shorter than the evening's actions has ended by itself and
+      # the background songs play already; Esc would stop them (it stops
+      # whatever sounds), so the pause goes on without it.
+      if ended_by_itself "$from"; then
+        mark "$(basename "$song") ended by itself"
+        echo "soak: $(basename "$song") ended by itself before its stop" >&2
+      else
+        keys Escape
+      fi
+      ;;
   esac
   # Once a round the pause lasts past a background song's end.
   between_songs "$(basename "$song")" "$([ "$kind" = multitrack ] && echo long)"
@@ -472,6 +507,7 @@ click_back_songs() {
   [ -n "$back_x" ] || return 0
   w=$(main_window)
   [ -n "$w" ] || return 0
+  mark click background songs
   xdotool windowactivate --sync "$w" mousemove --window "$w" "$back_x" "$back_y" click 1 2>/dev/null || true
 }
 

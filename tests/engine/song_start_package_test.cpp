@@ -19,6 +19,8 @@
 
 #include <QDir>
 
+#include <functional>
+
 using namespace playertest;
 
 namespace {
@@ -102,6 +104,45 @@ TEST_F(SongStartPackage, ThreeTracksPlayTogether)
     StopSong();
     for (AudioHandle h : {main, StageStreams().VmkChannels[0], StageStreams().VmkChannels[1]})
         EXPECT_EQ(audio::channelIsActive(h), audio::StateStopped);
+}
+
+TEST_F(SongStartPackage, ThePackagesOtherTracksLeaveWithIt)
+{
+    VMK_HEADER header;
+    header.MainTrack = QStringLiteral("main.wav");
+    const QString vmk =
+        package(QStringLiteral("left.vmk"), header,
+                {QStringLiteral("main.wav"), QStringLiteral("bass.wav"), QStringLiteral("keys.wav")});
+    const QString next = wavSong(QStringLiteral("next.wav"), 5);
+    struct Case {
+        const char *name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"stopped", [] { StopSong(); }},
+        {"paused", [] { TogglePlayPause(); }},
+        {"ended by itself", [this] { play(2200); }},
+    };
+    for (const Case &c : cases) {
+        StartSongByPath(0, vmk);
+        ASSERT_EQ(StageStreams().VmkTrackCount, 3) << c.name;
+        play(300);
+        const AudioHandle bass = StageStreams().VmkChannels[0];
+        const AudioHandle keys = StageStreams().VmkChannels[1];
+        c.leave();
+
+        // The song after it pauses and goes on: the package stays silent.
+        StartSongByPath(0, next);
+        EXPECT_EQ(StageStreams().VmkTrackCount, 0) << c.name;
+        EXPECT_EQ(StageStreams().VmkChannels[0], 0u) << c.name;
+        play(200);
+        EXPECT_EQ(TogglePlayPause(), audio::StatePaused) << c.name;
+        EXPECT_EQ(TogglePlayPause(), audio::StatePlaying) << c.name;
+        play(200);
+        for (AudioHandle h : {bass, keys})
+            EXPECT_NE(audio::channelIsActive(h), audio::StatePlaying) << c.name;
+        StopSong();
+    }
 }
 
 TEST_F(SongStartPackage, OnlyTheMainTrack)

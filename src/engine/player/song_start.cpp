@@ -664,7 +664,7 @@ void pickSong(SongStartContext &ctx)
 }
 
 // Frees what the new slot still held: its old stream, the metronome, the
-// second track and the lyrics shown.
+// second track, a package's other tracks and the lyrics shown.
 void freeNewSlot()
 {
     const AudioHandle old = ActiveSongStream();
@@ -680,6 +680,7 @@ void freeNewSlot()
     audio::channelStop(streams.SecondTrackChannel);
     audio::streamFree(streams.SecondTrackChannel);
     streams.SecondTrackChannel = 0;
+    ReleasePackageTracks();
     SongOnStage().clearLyrics();
 }
 

@@ -40,10 +40,7 @@ bool openPackage(SongStartContext &ctx)
         audio::streamFree(h);
         h = 0;
     }
-    for (AudioHandle &h : StageStreams().VmkChannels) {
-        audio::streamFree(h);
-        h = 0;
-    }
+    ReleasePackageTracks();
     PublishActiveStream();
     if (!song.ok()) {
         ShowInfoMessage(QStringLiteral("File Error!! Invalid VMK FILE"));
@@ -68,6 +65,21 @@ bool openPackage(SongStartContext &ctx)
 }
 
 } // namespace
+
+void ReleasePackageTracks()
+{
+    SongStreams &streams = StageStreams();
+    for (AudioHandle &h : streams.VmkChannels) {
+        if (!h)
+            continue;
+        audio::channelStop(h);
+        audio::streamFree(h);
+        h = 0;
+    }
+    streams.VmkTrackCount = 0;
+    streams.VmkTrackPaths.fill(QString());
+    streams.VmkTrackNames.fill(QString());
+}
 
 void LoadSecondTrack(const QString &file)
 {

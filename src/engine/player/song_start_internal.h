@@ -46,6 +46,10 @@ void StartMidiStream(bool fadeIn);
 // decoding stream; 0 when it does not open.
 AudioHandle OpenAudioSongStream(const QString &file);
 
+// A package's other tracks (VmkChannels) stop and close, and the stage holds
+// no package tracks any more: a later song's pause, resume and stop must not
+// reach them.
+void ReleasePackageTracks();
 // The second track of an MP3 song (SecondTrackChannel, Mp3PlusLoaded).
 void LoadSecondTrack(const QString &file);
 // The multitrack mixer's tables back to their defaults.
