@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <future>
+#include <mutex>
 
 QString DataFolder;
 QString ExportedSongsFolder;
@@ -113,28 +115,84 @@ QString NativePath(const QString &stored)
 }
 
 namespace {
-struct ListingCache {
-    int depth = 0;
-    QHash<QString, QHash<QString, QString>> folders; // folder -> folded name -> file name
-};
-thread_local ListingCache listingCache;
+using Listing = QHash<QString, QString>; // folded name -> file name
 
 bool beforeInListing(const QString &a, const QString &b)
 {
     const QString ua = a.toUpper(), ub = b.toUpper();
     return ua == ub ? a < b : ua < ub;
 }
+
+// Every file of the folder under its folded name; where several fold
+// alike, the first in upper-cased name order (the order of the look-up
+// without a listing), so the listing's own order does not matter.
+Listing listFolder(const QDir &dir)
+{
+    Listing byName;
+    for (const QString &e : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+        QString &slot = byName[e.toCaseFolded()];
+        if (slot.isEmpty() || beforeInListing(e, slot))
+            slot = e;
+    }
+    return byName;
+}
+
+// The listings of the scope that lives on this thread, if any.
+thread_local std::shared_ptr<SharedFolderListings> currentListings;
 } // namespace
 
-FolderListingScope::FolderListingScope()
+class SharedFolderListings {
+public:
+    // The folder's listing, made by the first thread that asks; the others
+    // wait for it. Valid as long as this object.
+    const Listing &of(const QDir &dir)
+    {
+        const QString key = dir.absolutePath();
+        std::promise<Listing> mine;
+        std::shared_future<Listing> listing;
+        bool lister = false;
+        {
+            const std::lock_guard lock(mutex_);
+            auto it = folders_.find(key);
+            if (it == folders_.end()) {
+                it = folders_.insert(key, mine.get_future().share());
+                lister = true;
+            }
+            listing = *it;
+        }
+        if (lister) {
+            try {
+                mine.set_value(listFolder(dir));
+            } catch (...) {
+                // The threads that wait get the failure too.
+                mine.set_exception(std::current_exception());
+            }
+        }
+        // The state lives in folders_, not in this copy of the future.
+        return listing.get();
+    }
+
+private:
+    std::mutex mutex_;
+    QHash<QString, std::shared_future<Listing>> folders_;
+};
+
+FolderListingScope::FolderListingScope() : FolderListingScope(nullptr) {}
+
+FolderListingScope::FolderListingScope(std::shared_ptr<SharedFolderListings> shared) : outer_(currentListings)
 {
-    ++listingCache.depth;
+    if (!currentListings)
+        currentListings = shared ? std::move(shared) : MakeShared();
 }
 
 FolderListingScope::~FolderListingScope()
 {
-    if (--listingCache.depth == 0)
-        listingCache.folders.clear();
+    currentListings = std::move(outer_);
+}
+
+std::shared_ptr<SharedFolderListings> FolderListingScope::MakeShared()
+{
+    return std::make_shared<SharedFolderListings>();
 }
 
 QString FindFileInFolder(const QString &folder, const QString &name)
@@ -145,19 +203,9 @@ QString FindFileInFolder(const QString &folder, const QString &name)
     const QString exact = dir.filePath(name);
     if (QFileInfo(exact).isFile())
         return exact;
-    if (listingCache.depth > 0) {
-        const QString key = dir.absolutePath();
-        auto it = listingCache.folders.find(key);
-        if (it == listingCache.folders.end()) {
-            QHash<QString, QString> byName;
-            for (const QString &e : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-                QString &slot = byName[e.toCaseFolded()];
-                if (slot.isEmpty() || beforeInListing(e, slot))
-                    slot = e;
-            }
-            it = listingCache.folders.insert(key, byName);
-        }
-        const QString hit = it->value(name.toCaseFolded());
+    if (currentListings) {
+        const Listing &listing = currentListings->of(dir);
+        const QString hit = listing.value(name.toCaseFolded());
         if (hit.isEmpty())
             return QString();
         const QString path = dir.filePath(hit);
@@ -170,10 +218,7 @@ QString FindFileInFolder(const QString &folder, const QString &name)
             matches << e;
     if (matches.isEmpty())
         return QString();
-    std::sort(matches.begin(), matches.end(), [](const QString &a, const QString &b) {
-        const QString ua = a.toUpper(), ub = b.toUpper();
-        return ua == ub ? a < b : ua < ub;
-    });
+    std::sort(matches.begin(), matches.end(), beforeInListing);
     return dir.filePath(matches.first());
 }
 
