@@ -2,12 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHash>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
 #include <future>
+#include <memory>
 #include <mutex>
 
 QString DataFolder;
@@ -123,16 +129,38 @@ bool beforeInListing(const QString &a, const QString &b)
     return ua == ub ? a < b : ua < ub;
 }
 
+// Whether a folder entry is listed: every entry but folders (and links to
+// folders), as QDir::Files | Hidden | System lists them. Read straight from
+// the directory, without a QFileInfo for each of thousands of entries.
+bool listedEntry(const QByteArray &folder, const struct dirent *e)
+{
+    if (e->d_type == DT_DIR)
+        return false;
+    if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+        return true;
+    struct stat st;
+    const QByteArray path = folder + '/' + e->d_name;
+    // A broken link is listed, as QDir::System lists it.
+    return stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
 // Every file of the folder under its folded name; where several fold
 // alike, the first in upper-cased name order (the order of the look-up
 // without a listing), so the listing's own order does not matter.
 Listing listFolder(const QDir &dir)
 {
     Listing byName;
-    for (const QString &e : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
-        QString &slot = byName[e.toCaseFolded()];
-        if (slot.isEmpty() || beforeInListing(e, slot))
-            slot = e;
+    const QByteArray folder = QFile::encodeName(dir.absolutePath());
+    const std::unique_ptr<DIR, int (*)(DIR *)> d(opendir(folder.constData()), closedir);
+    if (!d)
+        return byName;
+    while (const struct dirent *e = readdir(d.get())) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0 || !listedEntry(folder, e))
+            continue;
+        const QString name = QFile::decodeName(e->d_name);
+        QString &slot = byName[name.toCaseFolded()];
+        if (slot.isEmpty() || beforeInListing(name, slot))
+            slot = name;
     }
     return byName;
 }

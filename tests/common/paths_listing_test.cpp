@@ -30,14 +30,26 @@ TEST(FolderListing, LookUpsGiveTheSameAnswersWithAndWithoutAListing)
     touch(dir.filePath(QStringLiteral("Song.CDG")));
     touch(dir.filePath(QStringLiteral("song.lrc")));
     touch(dir.filePath(QStringLiteral("SONG.LRC")));
-    const QStringList names = {QStringLiteral("Song.CDG"), QStringLiteral("song.cdg"),
-                               QStringLiteral("Song.lrc"), QStringLiteral("other.cdg"), QString()};
+    // A hidden file is found; a folder is never, even where its name would
+    // come first.
+    touch(dir.filePath(QStringLiteral(".Hidden.CDG")));
+    touch(dir.filePath(QStringLiteral("song.txt")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("SONG.TXT")));
+    const QStringList names = {QStringLiteral("Song.CDG"),
+                               QStringLiteral("song.cdg"),
+                               QStringLiteral("Song.lrc"),
+                               QStringLiteral("other.cdg"),
+                               QStringLiteral(".hidden.cdg"),
+                               QStringLiteral("Song.Txt"),
+                               QString()};
     QStringList plain;
     for (const QString &n : names)
         plain << FindFileInFolder(dir.path(), n);
     EXPECT_EQ(plain[0], dir.filePath(QStringLiteral("Song.CDG")));
     EXPECT_EQ(plain[1], dir.filePath(QStringLiteral("Song.CDG")));
     EXPECT_EQ(plain[3], QString());
+    EXPECT_EQ(plain[4], dir.filePath(QStringLiteral(".Hidden.CDG")));
+    EXPECT_EQ(plain[5], dir.filePath(QStringLiteral("song.txt")));
 
     const FolderListingScope scope;
     for (int i = 0; i < names.size(); ++i)
