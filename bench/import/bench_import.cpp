@@ -141,7 +141,7 @@ bool importFolder(const QString &folder, int threads, Run &run)
     run.ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     run.imported = importRun.imported();
     run.failed = int(importRun.failedPaths().size());
-    for (const TVonliraSong &s : SongCache->songs(1))
+    for (const TVonliraListSong &s : SongCache->songs(1))
         run.karaoke += s.Karaoke ? 1 : 0;
     CloseDatabaseAndCache();
     return run.imported + run.failed + importRun.duplicatePaths().size() == files.size();

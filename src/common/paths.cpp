@@ -2,11 +2,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHash>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <mutex>
 
 QString DataFolder;
 QString ExportedSongsFolder;
@@ -113,28 +121,106 @@ QString NativePath(const QString &stored)
 }
 
 namespace {
-struct ListingCache {
-    int depth = 0;
-    QHash<QString, QHash<QString, QString>> folders; // folder -> folded name -> file name
-};
-thread_local ListingCache listingCache;
+using Listing = QHash<QString, QString>; // folded name -> file name
 
 bool beforeInListing(const QString &a, const QString &b)
 {
     const QString ua = a.toUpper(), ub = b.toUpper();
     return ua == ub ? a < b : ua < ub;
 }
+
+// Whether a folder entry is listed: every entry but folders (and links to
+// folders), as QDir::Files | Hidden | System lists them. Read straight from
+// the directory, without a QFileInfo for each of thousands of entries.
+bool listedEntry(const QByteArray &folder, const struct dirent *e)
+{
+    if (e->d_type == DT_DIR)
+        return false;
+    if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+        return true;
+    struct stat st;
+    const QByteArray path = folder + '/' + e->d_name;
+    // A broken link is listed, as QDir::System lists it.
+    return stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
+// Every file of the folder under its folded name; where several fold
+// alike, the first in upper-cased name order (the order of the look-up
+// without a listing), so the listing's own order does not matter.
+Listing listFolder(const QDir &dir)
+{
+    Listing byName;
+    const QByteArray folder = QFile::encodeName(dir.absolutePath());
+    const std::unique_ptr<DIR, int (*)(DIR *)> d(opendir(folder.constData()), closedir);
+    if (!d)
+        return byName;
+    while (const struct dirent *e = readdir(d.get())) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0 || !listedEntry(folder, e))
+            continue;
+        const QString name = QFile::decodeName(e->d_name);
+        QString &slot = byName[name.toCaseFolded()];
+        if (slot.isEmpty() || beforeInListing(name, slot))
+            slot = name;
+    }
+    return byName;
+}
+
+// The listings of the scope that lives on this thread, if any.
+thread_local std::shared_ptr<SharedFolderListings> currentListings;
 } // namespace
 
-FolderListingScope::FolderListingScope()
+class SharedFolderListings {
+public:
+    // The folder's listing, made by the first thread that asks; the others
+    // wait for it. Valid as long as this object.
+    const Listing &of(const QDir &dir)
+    {
+        const QString key = dir.absolutePath();
+        std::promise<Listing> mine;
+        std::shared_future<Listing> listing;
+        bool lister = false;
+        {
+            const std::lock_guard lock(mutex_);
+            auto it = folders_.find(key);
+            if (it == folders_.end()) {
+                it = folders_.insert(key, mine.get_future().share());
+                lister = true;
+            }
+            listing = *it;
+        }
+        if (lister) {
+            try {
+                mine.set_value(listFolder(dir));
+            } catch (...) {
+                // The threads that wait get the failure too.
+                mine.set_exception(std::current_exception());
+            }
+        }
+        // The state lives in folders_, not in this copy of the future.
+        return listing.get();
+    }
+
+private:
+    std::mutex mutex_;
+    QHash<QString, std::shared_future<Listing>> folders_;
+};
+
+FolderListingScope::FolderListingScope() : FolderListingScope(nullptr) {}
+
+FolderListingScope::FolderListingScope(std::shared_ptr<SharedFolderListings> shared) : outer_(currentListings)
 {
-    ++listingCache.depth;
+    if (!currentListings)
+        currentListings = shared ? std::move(shared) : MakeShared();
 }
 
 FolderListingScope::~FolderListingScope()
 {
-    if (--listingCache.depth == 0)
-        listingCache.folders.clear();
+    currentListings = std::move(outer_);
+}
+
+std::shared_ptr<SharedFolderListings> FolderListingScope::MakeShared()
+{
+    return std::make_shared<SharedFolderListings>();
 }
 
 QString FindFileInFolder(const QString &folder, const QString &name)
@@ -145,19 +231,9 @@ QString FindFileInFolder(const QString &folder, const QString &name)
     const QString exact = dir.filePath(name);
     if (QFileInfo(exact).isFile())
         return exact;
-    if (listingCache.depth > 0) {
-        const QString key = dir.absolutePath();
-        auto it = listingCache.folders.find(key);
-        if (it == listingCache.folders.end()) {
-            QHash<QString, QString> byName;
-            for (const QString &e : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-                QString &slot = byName[e.toCaseFolded()];
-                if (slot.isEmpty() || beforeInListing(e, slot))
-                    slot = e;
-            }
-            it = listingCache.folders.insert(key, byName);
-        }
-        const QString hit = it->value(name.toCaseFolded());
+    if (currentListings) {
+        const Listing &listing = currentListings->of(dir);
+        const QString hit = listing.value(name.toCaseFolded());
         if (hit.isEmpty())
             return QString();
         const QString path = dir.filePath(hit);
@@ -170,10 +246,7 @@ QString FindFileInFolder(const QString &folder, const QString &name)
             matches << e;
     if (matches.isEmpty())
         return QString();
-    std::sort(matches.begin(), matches.end(), [](const QString &a, const QString &b) {
-        const QString ua = a.toUpper(), ub = b.toUpper();
-        return ua == ub ? a < b : ua < ub;
-    });
+    std::sort(matches.begin(), matches.end(), beforeInListing);
     return dir.filePath(matches.first());
 }
 

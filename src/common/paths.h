@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // Folders and files of the data folder; set by SetupDataPaths.
 extern QString DataFolder;
 extern QString ExportedSongsFolder;
@@ -58,15 +60,29 @@ QString NativePath(const QString &stored);
 // Finds `name` in `folder`: the exact name first, then a case-insensitive
 // match (the first in upper-cased name order). Returns the full path or "".
 QString FindFileInFolder(const QString &folder, const QString &name);
+// Folder listings shared by several threads: each folder is listed once,
+// by the first thread that needs it, while the others wait for that listing
+// (a bulk import reads thousands of files of one folder on several threads).
+class SharedFolderListings;
+
 // While one lives on a thread, FindFileInFolder on that thread lists each
 // folder once and answers the look-ups that miss the exact name from that
 // listing (a bulk import looks beside thousands of files of one folder).
+// Made from shared listings, the threads that hold such a scope share every
+// folder's listing; a scope made inside another one uses the outer listings.
 class FolderListingScope {
 public:
     FolderListingScope();
+    explicit FolderListingScope(std::shared_ptr<SharedFolderListings> shared);
     ~FolderListingScope();
     FolderListingScope(const FolderListingScope &) = delete;
     FolderListingScope &operator=(const FolderListingScope &) = delete;
+
+    // Listings for the threads of one bulk run.
+    static std::shared_ptr<SharedFolderListings> MakeShared();
+
+private:
+    std::shared_ptr<SharedFolderListings> outer_;
 };
 
 // The file beside `path` with its extension replaced by `newSuffix` (".lrc"),

@@ -1,11 +1,13 @@
 #include "library/import_probe_pool.h"
 
-#include "common/paths.h"
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 
 ImportProbePool::ImportProbePool(QStringList files, Reader read, int threads, std::function<void()> ready)
-    : files_(std::move(files)), read_(std::move(read)), ready_(std::move(ready)), results_(files_.size())
+    : files_(std::move(files)), read_(std::move(read)), ready_(std::move(ready)),
+      listings_(FolderListingScope::MakeShared()), results_(files_.size())
 {
     const int n = std::clamp(threads, 1, kMaxThreads);
     workersLeft_ = n;
@@ -27,6 +29,22 @@ int ImportProbePool::DefaultThreads()
     return std::clamp(static_cast<int>(cores), 1, kMaxThreads);
 }
 
+namespace {
+
+// The workers yield to the thread that writes the rows (which all of them
+// wait for in the end) and to the rest of the program. On Linux the nice
+// value belongs to the thread; failing leaves it as it was.
+void lowerThreadPriority()
+{
+    constexpr int kBelowOwner = 5;
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0)
+        (void)setpriority(PRIO_PROCESS, 0, std::min(nice + kBelowOwner, 19));
+}
+
+} // namespace
+
 ImportFileProbe ImportProbePool::readOne(const QString &path) const
 {
     try {
@@ -41,7 +59,8 @@ ImportFileProbe ImportProbePool::readOne(const QString &path) const
 
 void ImportProbePool::work()
 {
-    const FolderListingScope listings;
+    lowerThreadPriority();
+    const FolderListingScope listings(listings_);
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idle_;

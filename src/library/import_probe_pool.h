@@ -5,8 +5,10 @@
 // kReadAhead files ahead of the files taken, so a STOP wastes little work
 // and a long list holds few results at once.
 //
-// Each worker keeps a FolderListingScope (common/paths.h) for its whole
-// run, so a folder is listed once per worker, not once per file.
+// The workers share one set of folder listings (FolderListingScope,
+// common/paths.h) for the pool's whole run, so a folder is listed once, not
+// once per worker or per file. The workers run at a lower priority than
+// the owner, which writes the rows and so sets the pace in the end.
 //
 // A stop does not wait for the files in hand: the workers finish them on
 // their own and then end, while the owner goes on; the pool is destroyed
@@ -16,12 +18,14 @@
 // one thread; the read function runs on the workers, several at once, and
 // so does `ready`.
 
+#include "common/paths.h"
 #include "library/media_import.h"
 
 #include <QStringList>
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -31,10 +35,12 @@ class ImportProbePool {
 public:
     using Reader = std::function<ImportFileProbe(const QString &path)>;
     static constexpr int kMaxThreads = 8;
-    static constexpr int kReadAhead = 256;
+    // More than a batch between two commits, so the workers go on reading
+    // while the owner commits.
+    static constexpr int kReadAhead = 1024;
     // Workers that found the window full are woken once this many of its
     // files were taken, not for every file: a batch each, few wake-ups.
-    static constexpr int kRefill = 64;
+    static constexpr int kRefill = 128;
 
     // Starts `threads` workers (1 to kMaxThreads) reading `files` with
     // `read`. `ready`, when set, is called on a worker when the file the
@@ -66,6 +72,7 @@ private:
     const QStringList files_;
     const Reader read_;
     const std::function<void()> ready_;
+    const std::shared_ptr<SharedFolderListings> listings_;
     std::mutex mutex_;
     std::condition_variable claimable_; // the read-ahead window moved or stop
     std::condition_variable done_;      // a result came in

@@ -22,11 +22,14 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
+
+constexpr int kProgressTickMs = 50;
 
 QString comboEntry(int index)
 {
@@ -149,14 +152,23 @@ BrowserImportPanel::BrowserImportPanel(QWidget *parent)
     };
     hooks.loadSonglists = [](int listIndex) { LOAD_SONGLISTS(listIndex); };
     hooks.refreshDatabaseWindow = refreshDatabaseWindow;
+    // Each file only records where the import is; the row shows it at once
+    // for the first file, then at most once a tick.
+    progressTick_ = new QTimer(this);
+    progressTick_->setSingleShot(true);
+    progressTick_->setInterval(kProgressTickMs);
+    connect(progressTick_, &QTimer::timeout, this, [this] {
+        if (progressPending_)
+            showProgress();
+    });
     hooks.progress = [this](const QString &path, int imported, int total) {
-        labelFileImport2_->setText(path);
-        labelFileImport1_->setText(LngText("LngImportFileOf", "Import file :%1 of %2")
-                                       .arg(QString::number(imported), QString::number(total)));
-        // The bar follows the files gone through, skipped and failed ones
-        // included, so it reaches 100 % at the last file.
+        progressPath_ = path;
+        progressImported_ = imported;
+        progressTotal_ = total;
         ++filesDone_;
-        progressBarImport_->setValue(ImportProgressPercent(filesDone_, total));
+        progressPending_ = true;
+        if (!progressTick_->isActive())
+            showProgress();
     };
     hooks.runningChanged = [this](bool running) {
         BrowserImportRunning = running;
@@ -167,6 +179,8 @@ BrowserImportPanel::BrowserImportPanel(QWidget *parent)
             progressBarImport_->setValue(0);
             importRow_->show();
         } else {
+            progressTick_->stop();
+            progressPending_ = false;
             importRow_->hide();
             fillSongListCombo();
         }
@@ -280,6 +294,18 @@ bool BrowserImportPanel::start(const QStringList &files)
 bool BrowserImportPanel::running() const
 {
     return run_->running();
+}
+
+void BrowserImportPanel::showProgress()
+{
+    progressPending_ = false;
+    labelFileImport2_->setText(progressPath_);
+    labelFileImport1_->setText(LngText("LngImportFileOf", "Import file :%1 of %2")
+                                   .arg(QString::number(progressImported_), QString::number(progressTotal_)));
+    // The bar follows the files gone through, skipped and failed ones
+    // included, so it reaches 100 % at the last file.
+    progressBarImport_->setValue(ImportProgressPercent(filesDone_, progressTotal_));
+    progressTick_->start();
 }
 
 void BrowserImportPanel::stop()

@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 // What the browser's listing offers an import at the moment the user asks
 // for it.
@@ -91,6 +92,8 @@ private:
     void comboChanged(int index);
     void afterImport();
     void queryStartImport();
+    // The progress row shows the last file the import went through.
+    void showProgress();
 
     std::function<BrowserImportSource()> provider_;
     std::unique_ptr<BrowserImportRun> run_;
@@ -119,5 +122,11 @@ private:
     QLabel *labelFileImport2_ = nullptr;
     QProgressBar *progressBarImport_ = nullptr;
     int filesDone_ = 0; // files the running import went through
+    // The row is redrawn at most once a tick, not for every file.
+    QTimer *progressTick_ = nullptr;
+    QString progressPath_;
+    int progressImported_ = 0;
+    int progressTotal_ = 0;
+    bool progressPending_ = false;
     QPushButton *stopButton_ = nullptr;
 };
