@@ -309,7 +309,8 @@ void FontRegistry::runLoads()
         if (f)
             loadKeeper(f);
         f.reset(); // a font removed meanwhile goes here, outside the lock
-        returnFreedMemory();
+        if (!fontReadsAbandoned()) // the program's end does not wait for it
+            returnFreedMemory();
         lock.lock();
         --loading_;
         loadsChanged_.notify_all();
