@@ -112,6 +112,47 @@ TEST(MidiFontPreloadHeld, AFontUnloadedBeforeItsPreloadRanIsNeverKeptAndAFreedOn
     EXPECT_TRUE(audio::midiFontFree(unloaded));
 }
 
+// Slices of font data this thread reads while building a synthesiser of `key`.
+int slicesReadBuilding(const SynthKey &key)
+{
+    std::atomic<int> slices{0};
+    const std::thread::id me = std::this_thread::get_id();
+    audio::midi::setFontReadWatchForTests([&] {
+        if (std::this_thread::get_id() == me)
+            ++slices;
+    });
+    audio::midi::PreparedSynth built = audio::midi::PreparedSynth::build(key);
+    audio::midi::setFontReadWatchForTests({});
+    EXPECT_EQ(built.sfontIds.size(), 1u);
+    built.destroy();
+    return slices.load();
+}
+
+} // namespace
+
+// The hidden synthesiser that keeps a preloaded font is as small as it can
+// be, yet it must hold the samples: a synthesiser built afterwards reads the
+// font's structure only, not its sample data again.
+TEST(MidiFontPreloadShared, ASynthBuiltAfterThePreloadDoesNotReadTheSamplesAgain)
+{
+    SKIP_WITHOUT_GM_FONT();
+    // Not a default font: no synthesiser made ahead holds its samples.
+    const quint32 font = audio::midiFontInit(QString::fromLatin1(kGmFont), 0);
+    ASSERT_NE(font, 0u);
+    const SynthKey key{44100, true, {audio::MidiFont{font, -1, 0}}};
+    const int whole = slicesReadBuilding(key);
+    ASSERT_TRUE(audio::midiFontLoad(font, -1, -1));
+    FontRegistry::get().waitForLoads();
+    ASSERT_TRUE(FontRegistry::get().preloaded(font));
+    const int shared = slicesReadBuilding(key);
+    // The sample data is several slices long; the structure's reads are the same.
+    EXPECT_LT(shared, whole);
+    EXPECT_GE(whole - shared, 4) << whole << " slices alone, " << shared << " with the font preloaded";
+    EXPECT_TRUE(audio::midiFontFree(font));
+}
+
+namespace {
+
 // Bytes FluidSynth refuses while their preset headers read well.
 QByteArray refusedFontBytes(const QByteArray &good, bool appendByte)
 {

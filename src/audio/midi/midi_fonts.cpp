@@ -309,6 +309,8 @@ void FontRegistry::runLoads()
         if (f)
             loadKeeper(f);
         f.reset(); // a font removed meanwhile goes here, outside the lock
+        if (!fontReadsAbandoned()) // the program's end does not wait for it
+            returnFreedMemory();
         lock.lock();
         --loading_;
         loadsChanged_.notify_all();
@@ -328,7 +330,12 @@ void FontRegistry::loadKeeper(const std::shared_ptr<Font> &f)
     fluid_settings_t *settings = new_fluid_settings();
     if (!settings)
         return;
+    // The keeper never sounds: it holds the samples only, so it gets one
+    // voice and no effects (their buffers would stay allocated all evening).
     fluid_settings_setint(settings, "synth.lock-memory", 0);
+    fluid_settings_setint(settings, "synth.polyphony", 1);
+    fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
     fluid_synth_t *synth = new_fluid_synth(settings);
     if (!synth) {
         delete_fluid_settings(settings);

@@ -58,6 +58,14 @@ void lowerThreadPriority();
 // load.
 void prepareBackgroundThread();
 
+// Gives the pages that the allocator holds free back to the system. Loading
+// a font allocates and frees megabytes of scratch memory, which otherwise
+// stay resident while the program idles. The registry's thread calls it
+// after a preload (the start's, or a change of banks); the pool's builds do
+// not, as the next song's start would take those pages back through page
+// faults. Never on a render thread.
+void returnFreedMemory();
+
 // While held, the pool builds nothing ahead and the fonts' samples are not
 // preloaded, so the program's start has the processor; a stream asked for
 // meanwhile makes its own synthesiser and loads its fonts itself. Released,
