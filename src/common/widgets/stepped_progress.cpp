@@ -1,6 +1,11 @@
-#include "shell/widgets/stepped_progress.h"
+#include "common/widgets/stepped_progress.h"
+
+#include "common/widgets/progress_value.h"
 
 #include <QProgressBar>
+
+#include <algorithm>
+#include <limits>
 
 SteppedProgress::SteppedProgress(QProgressBar *bar, int from, int to, QObject *parent)
     : QObject(parent), bar_(bar), from_(from), to_(to)
@@ -29,12 +34,14 @@ void SteppedProgress::show()
         return;
     const qint64 now = clock_.elapsed();
     if (bar_)
-        bar_->setValue(sweep_->valueAt(now));
+        SetProgressValue(*bar_, sweep_->valueAt(now));
     const qint64 next = sweep_->nextShowMs(now);
     if (next < 0) {
         sweep_.reset();
         emit finished();
         return;
     }
-    wake_.start(static_cast<int>(next - now));
+    // A timer takes an int: a wake further away than that comes early and
+    // simply looks again.
+    wake_.start(static_cast<int>(std::min<qint64>(next - now, std::numeric_limits<int>::max())));
 }

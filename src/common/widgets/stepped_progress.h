@@ -5,7 +5,7 @@
 // wake the UI thread on every frame for a bar that moves a few times a second.
 // Thread: UI thread.
 
-#include "shell/mainwindow/bar_sweep.h"
+#include "common/bar_sweep.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -27,6 +27,8 @@ public:
     // Leaves the bar at the value it shows, without `finished`.
     void stop();
     bool running() const { return sweep_.has_value(); }
+    // The running sweep's length; 0 when none runs.
+    qint64 durationMs() const { return sweep_ ? sweep_->durationMs() : 0; }
 
 signals:
     // The end value is shown.
