@@ -4,8 +4,9 @@
 // QPainter: each line is laid out once and drawn twice, the second copy in the
 // sung colour clipped at the x of the sung part's end, so the split never
 // cuts a character. A frame timer advances the scroll while it runs. A change
-// repaints only the bands of the rows that changed (the sung part moving on
-// repaints one row), and a paint draws only the runs inside what it paints.
+// repaints only what changed: the sung part moving on repaints the strip of
+// the syllable just sung, other changes the bands of their rows; a paint draws
+// only the runs inside what it paints.
 // The widget lets mouse events through to the panel beneath it.
 //
 // Thread: UI thread only.
@@ -15,9 +16,11 @@
 
 #include <QFont>
 #include <QHash>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -27,6 +30,13 @@ class QPainter;
 // up to its sung characters.
 void PaintKaraokeTextRuns(QPainter &painter, const std::vector<KaraokeTextRun> &runs,
                           const FontTextMeasure &measure);
+
+// What changed on the screen when only a run's sung part moved on: the strip
+// between the old and the new end of the sung part, over the run's band, with
+// room for glyphs that reach beyond their advance. None when the run changed
+// in anything else, or is read right to left (its band is painted then).
+std::optional<QRect> KaraokeSungStepRect(const KaraokeTextRun &before, const KaraokeTextRun &after,
+                                         const KaraokeTextMeasure &measure);
 
 class KaraokeScreenWidget : public QWidget {
     Q_OBJECT
@@ -49,6 +59,9 @@ protected:
 
 private:
     void onScreenChanged();
+    // Asks for the paint of what differs between the shown runs and `runs`;
+    // false when that is everything.
+    bool updateChangedParts(const std::vector<KaraokeTextRun> &runs);
     void advanceScroll();
 
     FontTextMeasure measure_;
