@@ -284,6 +284,7 @@ void TFormKaraokeMonitor::applyTick(const KaraokeMonitorTick &tick)
         return;
     if (!TimerDraw.isActive() && CurrentSongIsOnlineVideo())
         TimerDraw.start();
+    melodySweep_->tick();
     if (tick.melodyProgress)
         setProgressMelody(*tick.melodyProgress);
     if (tick.drawLyrics && tick.lyrics && tick.cursor) {

@@ -109,6 +109,9 @@ void MainWindowOverlays::buildOverlays(KaraokePanel *panel)
 
 void MainWindowOverlays::applyTick(const TimerViewState &v)
 {
+    // The bars move with the tick, in its paint.
+    melodySweep_->tick();
+    chordSweep_->tick();
     if (v.melodyProgress)
         setProgressMelody(*v.melodyProgress);
     if (v.chordProgress)

@@ -1,5 +1,6 @@
 // A progress bar swept to its end: it shows the start at once, moves in
-// steps, ends on its end value and says so; a stopped sweep stays put.
+// steps, ends on its end value and says so; a stopped sweep stays put; a
+// sweep that gets its owner's ticks moves on them.
 
 #include "common/widgets/stepped_progress.h"
 
@@ -55,6 +56,45 @@ TEST(SteppedProgress, AStoppedSweepKeepsItsValueAndNeverFinishes)
     ASSERT_TRUE(witnessFinished.wait(10000));
     EXPECT_EQ(stoppedFinished.count(), 0);
     EXPECT_EQ(bar.value(), 100);
+}
+
+// No event loop runs here, so the sweep's own wake never fires: every value
+// comes from a tick, on a clock the test moves.
+TEST(SteppedProgress, TicksShowTheValueDueWithinHalfAStep)
+{
+    qint64 now = 0;
+    QProgressBar bar;
+    bar.setRange(0, 100);
+    SteppedProgress sweep(&bar, 100, 0, nullptr, [&now] { return now; });
+    QSignalSpy finished(&sweep, &SteppedProgress::finished);
+    sweep.start(1000);
+    EXPECT_EQ(bar.value(), 100);
+
+    struct Step {
+        qint64 at;
+        int value;
+    };
+    // Shown at 0, the next value is due at 100: a tick from 50 on shows it;
+    // shown at 60, the next is due at 160, and so on; a late tick shows the
+    // value of its own moment.
+    const Step steps[] = {{40, 100}, {60, 94},  {100, 94}, {110, 89}, {150, 89},
+                          {200, 80}, {230, 80}, {250, 75}, {990, 1}};
+    for (const Step &s : steps) {
+        now = s.at;
+        sweep.tick();
+        EXPECT_EQ(bar.value(), s.value) << "at " << s.at;
+    }
+    EXPECT_TRUE(sweep.running());
+    EXPECT_EQ(finished.count(), 0);
+    now = 1000;
+    sweep.tick();
+    EXPECT_EQ(bar.value(), 0);
+    EXPECT_FALSE(sweep.running());
+    EXPECT_EQ(finished.count(), 1);
+    // Ticks after the end change nothing.
+    now = 1200;
+    sweep.tick();
+    EXPECT_EQ(finished.count(), 1);
 }
 
 } // namespace
