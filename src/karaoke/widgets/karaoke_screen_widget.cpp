@@ -36,20 +36,16 @@ bool SameButSung(const KaraokeTextRun &a, const KaraokeTextRun &b)
 } // namespace
 
 void PaintKaraokeTextRuns(QPainter &painter, const std::vector<KaraokeTextRun> &runs,
-                          const FontTextMeasure &measure)
+                          const FontTextMeasure &measure, KaraokeTextLayouts &layouts)
 {
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
     for (const KaraokeTextRun &run : runs) {
         if (run.Text.isEmpty())
             continue;
-        QTextLayout layout(run.Text, measure.font(run.FontSize, run.Bold));
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        layout.endLayout();
-        if (!line.isValid())
+        const QTextLayout &layout =
+            layouts.line(run.Text, run.FontSize, run.Bold, measure.font(run.FontSize, run.Bold));
+        if (layout.lineCount() != 1)
             continue;
+        const QTextLine line = layout.lineAt(0);
 
         // Same layout for both parts, so the sung copy lies exactly over the
         // line; each part is drawn once, so translucent colours don't stack.
@@ -182,7 +178,7 @@ void KaraokeScreenWidget::paintEvent(QPaintEvent *event)
     });
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    PaintKaraokeTextRuns(painter, runs, measure_);
+    PaintKaraokeTextRuns(painter, runs, measure_, layouts_);
 }
 
 KaraokeScreenWidget *CreateMainKaraokeScreen(QWidget *parent)

@@ -13,6 +13,7 @@
 
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/widgets/font_text_measure.h"
+#include "karaoke/widgets/karaoke_text_layouts.h"
 
 #include <QFont>
 #include <QHash>
@@ -27,9 +28,9 @@ class QPainter;
 
 // Draws the runs in the fonts of `measure`: each run's whole text in its
 // colour (unless fully transparent), then the same layout in its sung colour
-// up to its sung characters.
+// up to its sung characters. The lines are laid out through `layouts`.
 void PaintKaraokeTextRuns(QPainter &painter, const std::vector<KaraokeTextRun> &runs,
-                          const FontTextMeasure &measure);
+                          const FontTextMeasure &measure, KaraokeTextLayouts &layouts);
 
 // What changed on the screen when only a run's sung part moved on: the strip
 // between the old and the new end of the sung part, over the run's band, with
@@ -52,6 +53,7 @@ public:
     TKaraokeScreen &screen() { return screen_; }
     const TKaraokeScreen &screen() const { return screen_; }
     const FontTextMeasure &measure() const { return measure_; }
+    const KaraokeTextLayouts &layouts() const { return layouts_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -70,6 +72,7 @@ private:
     // The runs as the last change left them: the next change repaints where
     // they differ.
     std::vector<KaraokeTextRun> shownRuns_;
+    KaraokeTextLayouts layouts_;
 };
 
 // The main window's lyrics screen: a widget inside `parent` whose screen
