@@ -5,6 +5,7 @@
 
 #include "common/options.h"
 #include "common/player_state.h"
+#include "common/widgets/stepped_progress.h"
 #include "karaoke/lyric_model.h"
 #include "karaoke/widgets/karaoke_monitor.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QPropertyAnimation>
 
 #include <gtest/gtest.h>
 
@@ -141,14 +141,15 @@ TEST_F(KaraokeMonitorWindow, MelodyBarRunsAndHidesAtZero)
     EXPECT_FALSE(m.progressMelody()->isVisible());
     m.setProgressMelody(800);
     EXPECT_TRUE(m.progressMelody()->isVisible());
-    EXPECT_EQ(m.melodyAnimation()->state(), QAbstractAnimation::Running);
-    EXPECT_EQ(m.melodyAnimation()->duration(), 800);
+    // The bar starts full and empties over the time given.
+    EXPECT_EQ(m.progressMelody()->value(), m.progressMelody()->maximum());
+    EXPECT_TRUE(m.melodySweep()->running());
+    EXPECT_EQ(m.melodySweep()->durationMs(), 800);
     EXPECT_EQ(m.progressMelody()->x(), 719 / 2 - TFormKaraokeMonitor::kMelodyBarWidth / 2);
 
     m.setProgressMelody(0);
     EXPECT_FALSE(m.progressMelody()->isVisible());
-    EXPECT_EQ(m.melodyAnimation()->state(), QAbstractAnimation::Stopped);
-    EXPECT_EQ(m.melodyAnimation()->duration(), 1000);
+    EXPECT_FALSE(m.melodySweep()->running());
 
     // Showing the monitor again starts without the bar.
     m.setProgressMelody(500);
@@ -302,7 +303,7 @@ TEST_F(KaraokeMonitorWindow, TickDrawsItsOwnModeNextToTheMainScreen)
     EXPECT_TRUE(mon.FAnimation.Running());
     EXPECT_DOUBLE_EQ(mon.FAnimation.Duration, 0.5);
     EXPECT_TRUE(m.progressMelody()->isVisible());
-    EXPECT_EQ(m.melodyAnimation()->duration(), 700);
+    EXPECT_EQ(m.melodySweep()->durationMs(), 700);
     // The main screen keeps its two-line mode and its own rows.
     EXPECT_EQ(KaraokeScreen->FModeLines, 1);
     EXPECT_EQ(KaraokeScreen->FKaraokeLines[1].LabelBack.Text, "first line here");

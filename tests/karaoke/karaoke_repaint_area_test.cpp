@@ -1,7 +1,7 @@
-// What the lyrics screen paints again when it changes: the band of the row
-// whose sung part moved on, both places of a row that moved, everything when
-// the rows are other ones; and on a shown window, a syllable sung repaints
-// its row's band, not the panel.
+// What the lyrics screen paints again when it changes: the band of a row that
+// changed, both places of a row that moved, everything when the rows are other
+// ones; and on a shown window, a syllable sung repaints its own strip of the
+// row, not the row or the panel.
 
 #include "karaoke/lyric_model.h"
 #include "karaoke/screen/karaoke_repaint_area.h"
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,40 @@ TEST(KaraokeRepaintArea, BandsOfTheRunsThatChanged)
         EXPECT_EQ(KaraokeRepaintBands(rest, c.after, measure), c.bands) << c.what;
 }
 
+TEST(KaraokeRepaintArea, ASungStepIsTheStripBetweenTheOldAndTheNewSungEnd)
+{
+    const FixedRowMeasure measure;
+    // Characters 10 px wide from x 10, glyphs reaching 11 px either side, the
+    // band from -14 to 38.
+    struct Case {
+        const char *what;
+        KaraokeTextRun before;
+        KaraokeTextRun after;
+        std::optional<QRect> strip;
+    };
+    KaraokeTextRun stretched = run("first", 0.0, 1);
+    stretched.ScaleX = 2.0;
+    KaraokeTextRun stretchedOn = stretched;
+    stretchedOn.SungChars = 3;
+    KaraokeTextRun hebrew = run("", 0.0, 1);
+    hebrew.Text = QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d");
+    KaraokeTextRun hebrewOn = hebrew;
+    hebrewOn.SungChars = 2;
+    const Case cases[] = {
+        {"two characters sung", run("first", 0.0, 1), run("first", 0.0, 3),
+         QRect(9, -14, 42, 52) /* 20..40 widened by 11 */},
+        {"the sung part taken back", run("first", 0.0, 3), run("first", 0.0, 1), QRect(9, -14, 42, 52)},
+        {"from nothing to all", run("first", 0.0, 0), run("first", 0.0, 9), QRect(-1, -14, 72, 52)},
+        {"a stretched row", stretched, stretchedOn, QRect(19, -14, 62, 52)},
+        {"nothing sung on", run("first", 0.0, 3), run("first", 0.0, 3), std::nullopt},
+        {"a new text", run("first", 0.0, 1), run("fired", 0.0, 3), std::nullopt},
+        {"a row moved", run("first", 0.0, 1), run("first", 10.0, 3), std::nullopt},
+        {"read right to left", hebrew, hebrewOn, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(KaraokeSungStepRect(c.before, c.after, measure), c.strip) << c.what;
+}
+
 // Catches the regions the widget is asked to paint.
 class PaintSpy : public QObject {
 public:
@@ -71,7 +106,7 @@ protected:
     }
 };
 
-TEST(KaraokeRepaintArea, ASungSyllableRepaintsItsRowOnly)
+TEST(KaraokeRepaintArea, ASungSyllableRepaintsItsStripOnly)
 {
     LyricModel model;
     LyricCursor cursor;
@@ -91,6 +126,13 @@ TEST(KaraokeRepaintArea, ASungSyllableRepaintsItsRowOnly)
     screen.DrawKaraoke(model, cursor);
     QApplication::processEvents();
 
+    const KaraokeTextRun *before = nullptr;
+    const std::vector<KaraokeTextRun> shown = screen.TextRuns();
+    for (const KaraokeTextRun &r : shown)
+        if (r.SungChars > 0)
+            before = &r;
+    ASSERT_NE(before, nullptr);
+
     PaintSpy spy;
     widget.installEventFilter(&spy);
     cursor.SungText = QStringLiteral("the line ");
@@ -104,11 +146,17 @@ TEST(KaraokeRepaintArea, ASungSyllableRepaintsItsRowOnly)
         if (r.SungChars > 0)
             sung = &r;
     ASSERT_NE(sung, nullptr);
+    // "line " is painted again over its row, and little else.
     const KaraokeBand band = KaraokeRunBand(*sung, widget.measure());
-    const QRect row(0, static_cast<int>(band.Top) + 1, widget.width(),
-                    static_cast<int>(band.Bottom - band.Top) - 2);
-    EXPECT_TRUE(spy.painted.contains(row));
+    const double from = sung->X + sung->ScaleX * widget.measure().textWidth(QStringLiteral("the "),
+                                                                            sung->FontSize, sung->Bold);
+    const double to = sung->X + sung->ScaleX * widget.measure().textWidth(QStringLiteral("the line "),
+                                                                          sung->FontSize, sung->Bold);
+    const QRect syllable(static_cast<int>(std::ceil(from)), static_cast<int>(band.Top) + 1,
+                         static_cast<int>(to - from) - 1, static_cast<int>(band.Bottom - band.Top) - 2);
+    EXPECT_TRUE(spy.painted.contains(syllable));
     EXPECT_LT(spy.painted.boundingRect().height(), widget.height() / 2);
+    EXPECT_LT(spy.painted.boundingRect().width(), widget.width() / 2);
 }
 
 } // namespace

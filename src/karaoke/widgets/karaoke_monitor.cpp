@@ -4,28 +4,24 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "common/texts.h"
-#include "common/widgets/stepped_bar_animation.h"
+#include "common/widgets/stepped_progress.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"
 
 #include <QFileInfo>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
-#include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
 constexpr int kMelodyFullValue = 100;
-constexpr int kMelodyDefaultMs = 1000;
 
 // The song channel plays or is paused: the lyrics have a song to show.
 bool SongChannelActive()
@@ -182,19 +178,15 @@ TFormKaraokeMonitor::TFormKaraokeMonitor(KaraokeMonitorHooks hooks, KaraokeClock
     ProgressMelody->setValue(kMelodyFullValue);
     ProgressMelody->setTextVisible(false);
     ProgressMelody->setFixedSize(kMelodyBarWidth, kMelodyBarHeight);
+    // Half see-through, in the colours themselves: an opacity effect would
+    // draw the bar off screen and then over the lyrics at every step.
     ProgressMelody->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: none; border-radius: 4px; background-color: rgba(255,255,255,60); }"
-        "QProgressBar::chunk { border-radius: 4px; background-color: #ffd700; }"));
-    auto *half = new QGraphicsOpacityEffect(ProgressMelody);
-    half->setOpacity(0.5);
-    ProgressMelody->setGraphicsEffect(half);
+        "QProgressBar { border: none; border-radius: 4px; background-color: rgba(255,255,255,30); }"
+        "QProgressBar::chunk { border-radius: 4px; background-color: rgba(255,215,0,128); }"));
     letMouseThrough(ProgressMelody);
     ProgressMelody->hide();
-    PanimationMelody = new SteppedBarAnimation(ProgressMelody, "value", this);
-    PanimationMelody->setStartValue(kMelodyFullValue);
-    PanimationMelody->setEndValue(0);
-    PanimationMelody->setDuration(kMelodyDefaultMs);
-    connect(PanimationMelody, &QPropertyAnimation::finished, ProgressMelody, &QWidget::hide);
+    melodySweep_ = new SteppedProgress(ProgressMelody, kMelodyFullValue, 0, this);
+    connect(melodySweep_, &SteppedProgress::finished, ProgressMelody, &QWidget::hide);
 
     connect(PanelKaraoke, &MonitorPanel::doubleClicked, this, &TFormKaraokeMonitor::PanelKaraokeDblClick);
     connect(PanelKaraoke, &MonitorPanel::resized, this, &TFormKaraokeMonitor::PanelKaraokeResized);
@@ -252,15 +244,11 @@ void TFormKaraokeMonitor::Show(bool logoShow, bool cdgShow)
 
 void TFormKaraokeMonitor::setProgressMelody(quint32 ms)
 {
-    PanimationMelody->stop();
+    melodySweep_->stop();
     if (ms > 0) {
         ProgressMelody->show();
-        ProgressMelody->setValue(kMelodyFullValue);
-        PanimationMelody->setDuration(
-            static_cast<int>(std::min<quint32>(ms, std::numeric_limits<int>::max())));
-        PanimationMelody->start();
+        melodySweep_->start(ms);
     } else {
-        PanimationMelody->setDuration(kMelodyDefaultMs);
         ProgressMelody->hide();
     }
 }
@@ -296,6 +284,7 @@ void TFormKaraokeMonitor::applyTick(const KaraokeMonitorTick &tick)
         return;
     if (!TimerDraw.isActive() && CurrentSongIsOnlineVideo())
         TimerDraw.start();
+    melodySweep_->tick();
     if (tick.melodyProgress)
         setProgressMelody(*tick.melodyProgress);
     if (tick.drawLyrics && tick.lyrics && tick.cursor) {

@@ -33,7 +33,7 @@
 class KaraokeScreenWidget;
 class QLabel;
 class QProgressBar;
-class QPropertyAnimation;
+class SteppedProgress;
 
 // A picture painted over its whole widget with a placement and an opacity.
 class MonitorPictureWidget : public QWidget {
@@ -158,7 +158,7 @@ public:
     // The parts, for the owner's wiring and tests.
     MonitorPanel *panel() const { return PanelKaraoke; }
     QProgressBar *progressMelody() const { return ProgressMelody; }
-    QPropertyAnimation *melodyAnimation() const { return PanimationMelody; }
+    SteppedProgress *melodySweep() const { return melodySweep_; }
     MonitorPictureWidget *imageBackground() const { return ImageBackground; }
     MonitorPictureWidget *imageCdg() const { return ImageCDG; }
     MonitorPictureWidget *imageYtb() const { return ImageYtb; }
@@ -187,7 +187,7 @@ private:
     QWidget *RectangleVideo = nullptr;
     KaraokeScreenWidget *LayoutLabelKaraoke = nullptr;
     QProgressBar *ProgressMelody = nullptr;
-    QPropertyAnimation *PanimationMelody = nullptr;
+    SteppedProgress *melodySweep_ = nullptr;
     QTimer TimerDraw;
 };
 

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -18,23 +19,33 @@ namespace {
 // Far enough for any stretched row to stay inside the clip.
 constexpr double kClipReach = 1.0e6;
 
+// The x at which a run's sung part ends (its left end when nothing is sung).
+double SungEndX(const KaraokeTextRun &run, const KaraokeTextMeasure &measure)
+{
+    const int sung = std::clamp(run.SungChars, 0, static_cast<int>(run.Text.size()));
+    return run.X + run.ScaleX * measure.textWidth(run.Text.left(sung), run.FontSize, run.Bold);
+}
+
+bool SameButSung(const KaraokeTextRun &a, const KaraokeTextRun &b)
+{
+    KaraokeTextRun same = b;
+    same.SungChars = a.SungChars;
+    return a == same;
+}
+
 } // namespace
 
 void PaintKaraokeTextRuns(QPainter &painter, const std::vector<KaraokeTextRun> &runs,
-                          const FontTextMeasure &measure)
+                          const FontTextMeasure &measure, KaraokeTextLayouts &layouts)
 {
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
     for (const KaraokeTextRun &run : runs) {
         if (run.Text.isEmpty())
             continue;
-        QTextLayout layout(run.Text, measure.font(run.FontSize, run.Bold));
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        layout.endLayout();
-        if (!line.isValid())
+        const QTextLayout &layout =
+            layouts.line(run.Text, run.FontSize, run.Bold, measure.font(run.FontSize, run.Bold));
+        if (layout.lineCount() != 1)
             continue;
+        const QTextLine line = layout.lineAt(0);
 
         // Same layout for both parts, so the sung copy lies exactly over the
         // line; each part is drawn once, so translucent colours don't stack.
@@ -80,20 +91,65 @@ KaraokeScreenWidget::KaraokeScreenWidget(QWidget *parent, KaraokeClock clock)
     screen_.SetParentSize(width(), height());
 }
 
+std::optional<QRect> KaraokeSungStepRect(const KaraokeTextRun &before, const KaraokeTextRun &after,
+                                         const KaraokeTextMeasure &measure)
+{
+    if (before.SungChars == after.SungChars || !SameButSung(before, after) || after.Text.isRightToLeft())
+        return std::nullopt;
+    // The sung copy is clipped at the shaped line's cursor, which may differ
+    // from the measured prefix by a kerning pair; glyphs such as an italic f
+    // reach beyond their advance. Half the pixel size covers both.
+    const double reach = after.FontSize / 2.0 + 1.0;
+    const double was = SungEndX(before, measure);
+    const double is = SungEndX(after, measure);
+    const double left = std::min(was, is);
+    const double right = std::max(was, is);
+    const KaraokeBand band = KaraokeRunBand(after, measure);
+    const int x0 = static_cast<int>(std::floor(left - reach));
+    const int x1 = static_cast<int>(std::ceil(right + reach));
+    const int y0 = static_cast<int>(std::floor(band.Top));
+    const int y1 = static_cast<int>(std::ceil(band.Bottom));
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+bool KaraokeScreenWidget::updateChangedParts(const std::vector<KaraokeTextRun> &runs)
+{
+    if (screen_.FAnimation.Running())
+        return false;
+    // Syllables sung: only their strips.
+    if (runs.size() == shownRuns_.size()) {
+        std::vector<QRect> strips;
+        bool onlySung = true;
+        for (size_t i = 0; i < runs.size() && onlySung; ++i) {
+            if (runs[i] == shownRuns_[i])
+                continue;
+            const std::optional<QRect> strip = KaraokeSungStepRect(shownRuns_[i], runs[i], measure_);
+            onlySung = strip.has_value();
+            if (strip)
+                strips.push_back(*strip);
+        }
+        if (onlySung) {
+            for (const QRect &strip : strips)
+                update(strip);
+            return true;
+        }
+    }
+    const std::optional<std::vector<KaraokeBand>> bands = KaraokeRepaintBands(shownRuns_, runs, measure_);
+    if (!bands)
+        return false;
+    for (const KaraokeBand &band : *bands) {
+        const int top = static_cast<int>(std::floor(band.Top));
+        const int bottom = static_cast<int>(std::ceil(band.Bottom));
+        update(0, top, width(), bottom - top);
+    }
+    return true;
+}
+
 void KaraokeScreenWidget::onScreenChanged()
 {
     std::vector<KaraokeTextRun> runs = screen_.TextRuns();
-    const std::optional<std::vector<KaraokeBand>> bands =
-        screen_.FAnimation.Running() ? std::nullopt : KaraokeRepaintBands(shownRuns_, runs, measure_);
-    if (!bands) {
+    if (!updateChangedParts(runs))
         update();
-    } else {
-        for (const KaraokeBand &band : *bands) {
-            const int top = static_cast<int>(std::floor(band.Top));
-            const int bottom = static_cast<int>(std::ceil(band.Bottom));
-            update(0, top, width(), bottom - top);
-        }
-    }
     shownRuns_ = std::move(runs);
     if (screen_.FAnimation.Running() && !frameTimer_.isActive())
         frameTimer_.start();
@@ -122,7 +178,7 @@ void KaraokeScreenWidget::paintEvent(QPaintEvent *event)
     });
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    PaintKaraokeTextRuns(painter, runs, measure_);
+    PaintKaraokeTextRuns(painter, runs, measure_, layouts_);
 }
 
 KaraokeScreenWidget *CreateMainKaraokeScreen(QWidget *parent)

@@ -4,29 +4,40 @@
 // QPainter: each line is laid out once and drawn twice, the second copy in the
 // sung colour clipped at the x of the sung part's end, so the split never
 // cuts a character. A frame timer advances the scroll while it runs. A change
-// repaints only the bands of the rows that changed (the sung part moving on
-// repaints one row), and a paint draws only the runs inside what it paints.
+// repaints only what changed: the sung part moving on repaints the strip of
+// the syllable just sung, other changes the bands of their rows; a paint draws
+// only the runs inside what it paints.
 // The widget lets mouse events through to the panel beneath it.
 //
 // Thread: UI thread only.
 
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/widgets/font_text_measure.h"
+#include "karaoke/widgets/karaoke_text_layouts.h"
 
 #include <QFont>
 #include <QHash>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QPainter;
 
 // Draws the runs in the fonts of `measure`: each run's whole text in its
 // colour (unless fully transparent), then the same layout in its sung colour
-// up to its sung characters.
+// up to its sung characters. The lines are laid out through `layouts`.
 void PaintKaraokeTextRuns(QPainter &painter, const std::vector<KaraokeTextRun> &runs,
-                          const FontTextMeasure &measure);
+                          const FontTextMeasure &measure, KaraokeTextLayouts &layouts);
+
+// What changed on the screen when only a run's sung part moved on: the strip
+// between the old and the new end of the sung part, over the run's band, with
+// room for glyphs that reach beyond their advance. None when the run changed
+// in anything else, or is read right to left (its band is painted then).
+std::optional<QRect> KaraokeSungStepRect(const KaraokeTextRun &before, const KaraokeTextRun &after,
+                                         const KaraokeTextMeasure &measure);
 
 class KaraokeScreenWidget : public QWidget {
     Q_OBJECT
@@ -42,6 +53,7 @@ public:
     TKaraokeScreen &screen() { return screen_; }
     const TKaraokeScreen &screen() const { return screen_; }
     const FontTextMeasure &measure() const { return measure_; }
+    const KaraokeTextLayouts &layouts() const { return layouts_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -49,6 +61,9 @@ protected:
 
 private:
     void onScreenChanged();
+    // Asks for the paint of what differs between the shown runs and `runs`;
+    // false when that is everything.
+    bool updateChangedParts(const std::vector<KaraokeTextRun> &runs);
     void advanceScroll();
 
     FontTextMeasure measure_;
@@ -57,6 +72,7 @@ private:
     // The runs as the last change left them: the next change repaints where
     // they differ.
     std::vector<KaraokeTextRun> shownRuns_;
+    KaraokeTextLayouts layouts_;
 };
 
 // The main window's lyrics screen: a widget inside `parent` whose screen

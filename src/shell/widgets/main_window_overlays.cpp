@@ -4,6 +4,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "common/widgets/flat_progress_bar.h"
+#include "common/widgets/stepped_progress.h"
 #include "engine/cdg/cdg_graphics.h"
 #include "engine/player/playing_song.h"
 #include "karaoke/widgets/karaoke_monitor.h"
@@ -11,7 +12,6 @@
 #include "shell/mainwindow/main_window_helpers.h"
 #include "shell/widgets/karaoke_panel.h"
 #include "shell/widgets/main_window_status_bar.h"
-#include "shell/widgets/stepped_progress.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -109,6 +109,9 @@ void MainWindowOverlays::buildOverlays(KaraokePanel *panel)
 
 void MainWindowOverlays::applyTick(const TimerViewState &v)
 {
+    // The bars move with the tick, in its paint.
+    melodySweep_->tick();
+    chordSweep_->tick();
     if (v.melodyProgress)
         setProgressMelody(*v.melodyProgress);
     if (v.chordProgress)

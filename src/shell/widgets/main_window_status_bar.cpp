@@ -3,6 +3,7 @@
 #include "common/player_state.h"
 #include "common/texts.h"
 #include "common/widgets/flat_progress_bar.h"
+#include "common/widgets/progress_value.h"
 #include "karaoke/monitor/karaoke_monitor_logic.h"
 #include "shell/mainwindow/main_timer.h"
 #include "shell/mainwindow/window_commands.h"
@@ -111,7 +112,7 @@ void MainWindowStatusBar::applyTick(const TimerViewState &v, bool seekBarHover)
         SetLabelText(LabelDuration, v.lengthText);
     }
     if (v.seekPercent)
-        ProgressSeek->setValue(static_cast<int>(*v.seekPercent * 10.0));
+        SetProgressValue(*ProgressSeek, static_cast<int>(*v.seekPercent * 10.0));
     if (!CurrentSongIsOnlineVideo())
         return;
     const WindowCommands &cmd = GlobalWindowCommands();
@@ -120,5 +121,5 @@ void MainWindowStatusBar::applyTick(const TimerViewState &v, bool seekBarHover)
         SetLabelText(LabelTime, onlineTime);
     const double onlinePercent = cmd.onlineVideoSeekPercent ? cmd.onlineVideoSeekPercent() : -1.0;
     if (onlinePercent >= 0 && !seekBarHover)
-        ProgressSeek->setValue(static_cast<int>(onlinePercent * 10.0));
+        SetProgressValue(*ProgressSeek, static_cast<int>(onlinePercent * 10.0));
 }

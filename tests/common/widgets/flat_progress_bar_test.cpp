@@ -1,7 +1,5 @@
 #include "common/widgets/flat_progress_bar.h"
-#include "common/widgets/stepped_bar_animation.h"
 
-#include <QEventLoop>
 #include <QImage>
 #include <QPalette>
 
@@ -68,33 +66,4 @@ TEST(FlatProgressBar, FillsItsShareOfTheWidthFromTheReadingStart)
             EXPECT_EQ(filledAtLeft(bar), c.fromLeft);
         }
     }
-}
-
-// The beat bar's animation shows its first value at once, moves the value at
-// most every step however often the animation runs, and always ends on the
-// end value.
-TEST(SteppedBarAnimation, StepsTheValueAndEndsOnTheEnd)
-{
-    FlatProgressBar bar;
-    bar.setRange(0, 100);
-    bar.setValue(0);
-    std::vector<int> values;
-    QObject::connect(&bar, &QProgressBar::valueChanged, [&](int v) { values.push_back(v); });
-    SteppedBarAnimation anim(&bar, "value", nullptr);
-    anim.setStartValue(100);
-    anim.setEndValue(0);
-    anim.setDuration(450);
-    // Runs the event loop until the animation reports its end, however long
-    // a busy machine takes to get there.
-    QEventLoop ended;
-    QObject::connect(&anim, &QAbstractAnimation::finished, &ended, &QEventLoop::quit);
-    anim.start();
-    if (anim.state() == QAbstractAnimation::Running)
-        ended.exec();
-    ASSERT_FALSE(values.empty());
-    EXPECT_EQ(values.front(), 100);
-    EXPECT_EQ(values.back(), 0);
-    // 450 ms in steps of 100 ms: the start, four steps and the end at most
-    // (a plain animation sets some 27 values at 60 a second).
-    EXPECT_LE(values.size(), 6u);
 }

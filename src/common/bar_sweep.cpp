@@ -1,4 +1,4 @@
-#include "shell/mainwindow/bar_sweep.h"
+#include "common/bar_sweep.h"
 
 #include <algorithm>
 

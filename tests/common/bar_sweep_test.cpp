@@ -1,16 +1,11 @@
-// The beat and bar progress bars: which value a sweep shows when, and that
-// it wakes only when the bar moves, at most once a step, and always ends on
-// its end value.
+// The sweep behind the beat, bar and melody progress bars: which value it
+// shows when, and that it wakes only when the bar moves, at most once a step,
+// and always ends on its end value.
 
-#include "shell/mainwindow/bar_sweep.h"
-#include "shell/widgets/stepped_progress.h"
-
-#include <QProgressBar>
-#include <QSignalSpy>
+#include "common/bar_sweep.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -89,50 +84,6 @@ TEST(BarSweep, EmptySweepShowsItsEndAtOnce)
     const BarSweep sweep(100, 0, 0);
     EXPECT_EQ(sweep.valueAt(0), 0);
     EXPECT_EQ(sweep.nextShowMs(0), -1);
-}
-
-TEST(SteppedProgress, SweepsTheBarInStepsToItsEndAndSaysSo)
-{
-    QProgressBar bar;
-    bar.setRange(0, 100);
-    bar.setValue(50);
-    SteppedProgress sweep(&bar, 0, 100, nullptr);
-    std::vector<int> values;
-    QObject::connect(&bar, &QProgressBar::valueChanged, [&values](int v) { values.push_back(v); });
-    QSignalSpy finished(&sweep, &SteppedProgress::finished);
-
-    sweep.start(250);
-    ASSERT_FALSE(values.empty());
-    EXPECT_EQ(values.front(), 0); // the start value is shown at once
-    EXPECT_TRUE(sweep.running());
-    ASSERT_TRUE(finished.wait(10000));
-    EXPECT_FALSE(sweep.running());
-    EXPECT_EQ(bar.value(), 100);
-    // 0 ms, then at most one value a step, then the end.
-    EXPECT_LE(values.size(), 4u);
-    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
-}
-
-TEST(SteppedProgress, AStoppedSweepKeepsItsValueAndNeverFinishes)
-{
-    QProgressBar bar;
-    bar.setRange(0, 100);
-    SteppedProgress stopped(&bar, 100, 0, nullptr);
-    QSignalSpy stoppedFinished(&stopped, &SteppedProgress::finished);
-    stopped.start(200);
-    stopped.stop();
-    EXPECT_EQ(bar.value(), 100);
-    EXPECT_FALSE(stopped.running());
-
-    // A second sweep of the same length, started after, finishing shows that
-    // the stopped one's end has passed too.
-    QProgressBar other;
-    SteppedProgress witness(&other, 0, 100, nullptr);
-    QSignalSpy witnessFinished(&witness, &SteppedProgress::finished);
-    witness.start(200);
-    ASSERT_TRUE(witnessFinished.wait(10000));
-    EXPECT_EQ(stoppedFinished.count(), 0);
-    EXPECT_EQ(bar.value(), 100);
 }
 
 } // namespace

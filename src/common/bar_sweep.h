@@ -20,6 +20,7 @@ public:
     // duration on); the value moves towards the end, rounded down.
     int valueAt(qint64 elapsedMs) const;
     bool finishedAt(qint64 elapsedMs) const { return elapsedMs >= durationMs_; }
+    qint64 durationMs() const { return durationMs_; }
     // When to show the next value, having shown one at `shownMs`: the first
     // moment the value differs from the shown one, at least a step later,
     // and at most the end. -1 once the end is shown.
