@@ -363,7 +363,14 @@ AudioHandle tempoCreate(AudioHandle source, quint32 flags)
         return 0;
     }
     const quint32 streamFlags = (flags & ~StreamFloat) | (src->flags & StreamFloat) | (flags & StreamFloat);
-    const AudioHandle h = layer.addChannel(std::make_unique<TempoSource>(*src), streamFlags);
+    // Setting up the time stretcher takes a while: done with the lock
+    // released, the source held back meanwhile.
+    std::unique_ptr<TempoSource> tempo;
+    layer.workOffMix(*src, [&] {
+        tempo = std::make_unique<TempoSource>(*src);
+        return true;
+    });
+    const AudioHandle h = layer.addChannel(std::move(tempo), streamFlags);
     if (h)
         src->ownerTempo = h;
     return h;
