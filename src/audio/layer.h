@@ -45,8 +45,9 @@
 // What would hold the lock long is done with it released (workOffMix()): a
 // seek of a file stream (it waits for the stream's reader), reading a
 // decoding stream with channelGetData, a MIDI position set (it replays the
-// song's state up to there) and setting a MIDI stream's fonts (they load
-// into its synthesiser). Meanwhile the channel and those linked with it are
+// song's state up to there), setting a MIDI stream's fonts (they load
+// into its synthesiser) and making a tempo stream (its time stretcher is set
+// up while the stream it reads is held back). Meanwhile the channel and those linked with it are
 // out of the mix (the render threads skip them: silence for them only, the
 // rest of the device plays on), and other threads' calls on them wait until
 // the work is done (Layer::settled()); a mix-time callback, which cannot
