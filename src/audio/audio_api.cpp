@@ -43,13 +43,22 @@ const Device *heardDevice(const Channel *c)
     return it->second.get();
 }
 
-// The channel of `h`, or null with ErrHandle.
+// The channel of `h` once no other thread works on it (Layer::settled()),
+// or null with ErrHandle.
 Channel *find(AudioHandle h)
 {
-    Channel *c = Layer::get().channel(h);
-    if (!c)
-        setError(ErrHandle);
-    return c;
+    return Layer::get().settled(h);
+}
+
+// Moves the source of `c` with the layer lock released (a file stream waits
+// for its reader, a MIDI stream replays the song's state), then sets the
+// channel around it to the new place.
+bool seekChannel(Channel &c, const std::function<bool()> &seek)
+{
+    if (!Layer::get().workOffMix(c, seek))
+        return false;
+    c.afterSeek();
+    return true;
 }
 
 // Runs `fn` on the channel of `h` under the layer's lock and returns its
@@ -151,7 +160,7 @@ bool free()
         for (auto &[h, c] : layer.channels)
             all.push_back(h);
         for (AudioHandle h : all)
-            if (Channel *c = layer.channel(h))
+            if (Channel *c = layer.settled(h))
                 layer.freeChannel(c);
         layer.freeDeferred();
     }
@@ -354,7 +363,14 @@ AudioHandle tempoCreate(AudioHandle source, quint32 flags)
         return 0;
     }
     const quint32 streamFlags = (flags & ~StreamFloat) | (src->flags & StreamFloat) | (flags & StreamFloat);
-    const AudioHandle h = layer.addChannel(std::make_unique<TempoSource>(*src), streamFlags);
+    // Setting up the time stretcher takes a while: done with the lock
+    // released, the source held back meanwhile.
+    std::unique_ptr<TempoSource> tempo;
+    layer.workOffMix(*src, [&] {
+        tempo = std::make_unique<TempoSource>(*src);
+        return true;
+    });
+    const AudioHandle h = layer.addChannel(std::move(tempo), streamFlags);
     if (h)
         src->ownerTempo = h;
     return h;
@@ -380,12 +396,13 @@ bool channelPlay(AudioHandle h, bool restart)
     return withChannel(h, false, [&](Channel &c) -> bool {
         if (c.isDecode())
             return fail(ErrDecode);
-        if (c.device < 0 || !Layer::get().devices.count(c.device))
-            return fail(ErrInit);
         if (restart || c.ended) {
-            if (!c.seekFrames(0))
+            if (!seekChannel(c, [&] { return c.source->seekFrames(0); }))
                 return fail(ErrPosition);
         }
+        // Checked after the seek, which releases the lock.
+        if (c.device < 0 || !Layer::get().devices.count(c.device))
+            return fail(ErrInit);
         c.drainFrame = -1;
         Device &d = *Layer::get().devices.at(c.device);
         if (c.state != StatePlaying && d.backend == Device::Backend::Clock)
@@ -490,11 +507,12 @@ bool channelSetPosition(AudioHandle h, qint64 pos, quint32 mode)
         if (mode == PosByte) {
             if (pos < 0)
                 return fail(ErrPosition);
-            if (!c.seekFrames(pos / c.blockAlign()))
+            const qint64 frame = pos / c.blockAlign();
+            if (!seekChannel(c, [&] { return c.source->seekFrames(frame); }))
                 return fail(ErrPosition);
             return ok();
         }
-        if (!c.source->setPosition(mode, pos))
+        if (!Layer::get().workOffMix(c, [&] { return c.source->setPosition(mode, pos); }))
             return fail(ErrNotAvailable);
         c.ended = false;
         c.clearHeard();
@@ -592,6 +610,49 @@ quint32 channelGetLevel(AudioHandle h)
     });
 }
 
+namespace {
+// Peaks of the two sides of what copyOut() read.
+struct Peaks {
+    float left = 0;
+    float right = 0;
+};
+
+// Reads up to `frames` frames of `c` into `bytes` (16-bit or float), from the
+// stream itself for a decoding channel, else from what was mixed last;
+// returns the frames read.
+int copyOut(Channel &c, int frames, bool asFloat, char *bytes, Peaks &peaks)
+{
+    std::vector<float> tmp(static_cast<size_t>(std::min(frames, 8192)) * c.chans());
+    int done = 0;
+    while (done < frames) {
+        const int want = std::min(frames - done, 8192);
+        int got = 0;
+        if (c.isDecode()) {
+            got = c.pull(tmp.data(), want);
+            c.advanceSlides(got * 1000.0 / c.rate());
+        } else {
+            got = c.recentSamples(tmp.data(), want);
+        }
+        for (int i = 0; i < got * c.chans(); ++i) {
+            const float v = tmp[i];
+            float &peak = (i % c.chans()) == 0 ? peaks.left : peaks.right;
+            peak = std::max(peak, std::fabs(v));
+            if (asFloat) {
+                std::memcpy(bytes + (static_cast<size_t>(done) * c.chans() + i) * 4, &v, 4);
+            } else {
+                const float s = std::clamp(v * 32768.0f, -32768.0f, 32767.0f);
+                const qint16 q = static_cast<qint16>(std::lrint(s));
+                std::memcpy(bytes + (static_cast<size_t>(done) * c.chans() + i) * 2, &q, 2);
+            }
+        }
+        done += got;
+        if (got < want)
+            break;
+    }
+    return done;
+}
+} // namespace
+
 qint64 channelGetData(AudioHandle h, void *buffer, quint32 length)
 {
     return withChannel(h, -1, [&](Channel &c) -> qint64 {
@@ -603,37 +664,20 @@ qint64 channelGetData(AudioHandle h, void *buffer, quint32 length)
             setError(buffer ? ErrOk : ErrIllegalParam);
             return buffer ? 0 : -1;
         }
-        std::vector<float> tmp(static_cast<size_t>(std::min(frames, 8192)) * c.chans());
-        int done = 0;
-        float peakL = 0, peakR = 0;
         auto *bytes = static_cast<char *>(buffer);
-        while (done < frames) {
-            const int want = std::min(frames - done, 8192);
-            int got = 0;
-            if (c.isDecode()) {
-                got = c.pull(tmp.data(), want);
-                c.advanceSlides(got * 1000.0 / c.rate());
-            } else {
-                got = c.recentSamples(tmp.data(), want);
-            }
-            for (int i = 0; i < got * c.chans(); ++i) {
-                const float v = tmp[i];
-                if ((i % c.chans()) == 0)
-                    peakL = std::max(peakL, std::fabs(v));
-                else
-                    peakR = std::max(peakR, std::fabs(v));
-                if (asFloat) {
-                    std::memcpy(bytes + (static_cast<size_t>(done) * c.chans() + i) * 4, &v, 4);
-                } else {
-                    const float s = std::clamp(v * 32768.0f, -32768.0f, 32767.0f);
-                    const qint16 q = static_cast<qint16>(std::lrint(s));
-                    std::memcpy(bytes + (static_cast<size_t>(done) * c.chans() + i) * 2, &q, 2);
-                }
-            }
-            done += got;
-            if (got < want)
-                break;
-        }
+        int done = 0;
+        Peaks peaks;
+        // A decoding stream's read may wait for its reader: done with the
+        // lock released.
+        const auto fill = [&] {
+            done = copyOut(c, frames, asFloat, bytes, peaks);
+            return true;
+        };
+        if (c.isDecode() && c.source->slowRead())
+            Layer::get().workOffMix(c, fill);
+        else
+            fill();
+        float peakL = peaks.left, peakR = peaks.right;
         if (c.isDecode()) {
             if (c.chans() == 1)
                 peakR = peakL;
@@ -694,7 +738,7 @@ bool channelSetSyncParam(AudioHandle sync, quint64 param)
     LayerLock lock;
     Layer &layer = Layer::get();
     auto it = layer.syncIndex.find(sync);
-    Channel *c = it == layer.syncIndex.end() ? nullptr : layer.channel(it->second);
+    Channel *c = it == layer.syncIndex.end() ? nullptr : layer.settled(it->second);
     if (!c || !c->setSyncParam(sync, param))
         return fail(ErrHandle);
     return ok();
@@ -773,7 +817,7 @@ bool fxSetParameters(AudioHandle fx, const std::any &params)
     LayerLock lock;
     Layer &layer = Layer::get();
     auto it = layer.fxIndex.find(fx);
-    Channel *c = it == layer.fxIndex.end() ? nullptr : layer.channel(it->second);
+    Channel *c = it == layer.fxIndex.end() ? nullptr : layer.settled(it->second);
     if (!c)
         return fail(ErrHandle);
     for (FxRecord &r : c->fx)

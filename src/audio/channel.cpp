@@ -260,10 +260,15 @@ bool Channel::seekFrames(qint64 frame)
 {
     if (!source->seekFrames(frame))
         return false;
+    afterSeek();
+    return true;
+}
+
+void Channel::afterSeek()
+{
     ended = false;
     resetResampler();
     clearHeard();
-    return true;
 }
 
 bool Channel::setAttribute(quint32 attrib, float value)

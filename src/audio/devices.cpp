@@ -132,7 +132,9 @@ void Device::render(float *out, int frames)
         // Indexes: a mix-time callback may move or free channels of this device.
         for (size_t i = 0; i < channels.size(); ++i) {
             Channel *c = channels[i];
-            if (c->state != StatePlaying || c->freePending)
+            // Out of the mix while an API call works on its source: silence
+            // for this channel only.
+            if (c->state != StatePlaying || c->freePending || c->offMix())
                 continue;
             if (heard)
                 c->markHeard(tChunkFrame, true);

@@ -1,6 +1,7 @@
 #include "audio/layer.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace audio {
 
@@ -84,6 +85,67 @@ Channel *Layer::channel(AudioHandle h) const
     if (it == channels.end() || it->second->freePending)
         return nullptr;
     return it->second.get();
+}
+
+Channel *Layer::settled(AudioHandle h)
+{
+    Channel *c = channel(h);
+    const std::thread::id me = std::this_thread::get_id();
+    while (c && c->offMix() && c->worker != me) {
+        if (tLockDepth != 1 || onRenderThread()) {
+            setError(ErrNotAvailable);
+            return nullptr;
+        }
+        std::unique_lock held(lock, std::adopt_lock);
+        offMixDone.wait(held);
+        held.release();
+        c = channel(h); // freed meanwhile?
+    }
+    if (!c)
+        setError(ErrHandle);
+    return c;
+}
+
+namespace {
+// `c` and the channels whose sources reach its source, or its theirs.
+std::vector<Channel *> linkedWith(Layer &layer, Channel &c)
+{
+    std::vector<Channel *> group{&c};
+    for (const AudioHandle h : {c.ownerTempo, c.owner})
+        if (Channel *other = layer.channel(h))
+            group.push_back(other);
+    for (auto &[h, other] : layer.channels)
+        if (!other->freePending && (other->ownerTempo == c.handle || other->owner == c.handle))
+            group.push_back(other.get());
+    return group;
+}
+} // namespace
+
+bool Layer::workOffMix(Channel &c, const std::function<bool()> &work)
+{
+    const std::thread::id me = std::this_thread::get_id();
+    if (tLockDepth != 1 || onRenderThread() || c.worker == me)
+        return work();
+    const std::vector<Channel *> group = linkedWith(*this, c);
+    for (Channel *g : group)
+        g->worker = me;
+    // Lookups of the group wait while it is out, so none of it is freed.
+    struct Relock {
+        Layer &layer;
+        const std::vector<Channel *> &group;
+        ~Relock()
+        {
+            layer.lock.lock();
+            tLockDepth = 1;
+            for (Channel *g : group)
+                g->worker = {};
+            layer.offMixDone.notify_all();
+        }
+    };
+    tLockDepth = 0;
+    lock.unlock();
+    const Relock relock{*this, group};
+    return work();
 }
 
 AudioHandle Layer::newHandle()

@@ -42,11 +42,16 @@
 // mark lists are built from the song, which never changes, after it is
 // released; a freed channel is destroyed after it is released (retire()), and
 // never on a render thread.
-// What an API call still does under the lock, so a render thread may wait
-// for it: a seek of a file stream (and channelGetData on a decoding one)
-// waits for the stream's reader to answer; setting a MIDI stream's fonts
-// loads them into its synthesiser; a MIDI position set replays the song's
-// state up to there.
+// What would hold the lock long is done with it released (workOffMix()): a
+// seek of a file stream (it waits for the stream's reader), reading a
+// decoding stream with channelGetData, a MIDI position set (it replays the
+// song's state up to there), setting a MIDI stream's fonts (they load
+// into its synthesiser) and making a tempo stream (its time stretcher is set
+// up while the stream it reads is held back). Meanwhile the channel and those linked with it are
+// out of the mix (the render threads skip them: silence for them only, the
+// rest of the device plays on), and other threads' calls on them wait until
+// the work is done (Layer::settled()); a mix-time callback, which cannot
+// wait, gets ErrNotAvailable for them.
 //
 // File streams do not read or decode inside the pull: each has a reader
 // thread that decodes ahead into a lock-free ring (stream_reader.h), and the
@@ -61,6 +66,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -123,6 +129,8 @@ public:
 
     qint64 positionFrames() const;
     bool seekFrames(qint64 frame);
+    // The source moved: the channel plays on from there.
+    void afterSeek();
 
     bool setAttribute(quint32 attrib, float value);
     bool getAttribute(quint32 attrib, float &value) const;
@@ -178,6 +186,11 @@ public:
     bool ended = false;
     bool rendering = false;
     bool freePending = false;
+    // The thread working on the source with the layer lock released
+    // (Layer::workOffMix), or none: render threads skip the channel meanwhile
+    // and other threads wait for it (Layer::settled).
+    std::thread::id worker{};
+    bool offMix() const { return worker != std::thread::id{}; }
     // Ended with StreamAutoFree: the sync thread frees it once the syncs
     // raised before (the end sync above all) have been delivered.
     bool autoFreeQueued = false;
@@ -354,9 +367,21 @@ public:
     ~Layer();
 
     std::recursive_mutex lock;
+    std::condition_variable_any offMixDone; // a workOffMix() ended
     std::mutex deviceMutex; // init/free/buffer changes; never taken by render threads
 
     Channel *channel(AudioHandle h) const;
+    // The channel of `h` once no other thread works on it: a thread that
+    // holds the lock once and is no render thread waits for the work to end
+    // (the lock released meanwhile); others get null with ErrNotAvailable.
+    // Null with ErrHandle when `h` is no live stream.
+    Channel *settled(AudioHandle h);
+    // Runs `work` (which touches only the source of `c`) with the layer lock
+    // released: `c` and the channels linked with it (a tempo stream and the
+    // stream it reads, a MIDI stream and its channel streams) are out of the
+    // mix meanwhile, so a long seek or font load delays no block. Where the
+    // lock is held deeper, or on a render thread, `work` runs under the lock.
+    bool workOffMix(Channel &c, const std::function<bool()> &work);
     AudioHandle newHandle();
     AudioHandle addChannel(std::unique_ptr<StreamSource> source, quint32 flags);
     // Frees now, or after the current render when the channel is rendering.

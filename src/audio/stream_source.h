@@ -98,6 +98,9 @@ public:
     // Whether the channel loops (told before every read): a source that reads
     // ahead can go on from the start at the end.
     virtual void setLooping(bool looping) { (void)looping; }
+    // False when read() returns at once (nothing to wait for or compute): a
+    // decoding channel of it is then read with the layer lock held.
+    virtual bool slowRead() const { return true; }
     // Called when the channel is freed, before the source is destroyed.
     virtual void detach() {}
     // A channel this source was given when it was made or wired (the

@@ -85,7 +85,7 @@ void SyncDispatcher::run()
             } else if (e.autoFree) {
                 LayerLock lock;
                 Layer &layer = Layer::get();
-                Channel *c = layer.channel(e.channel);
+                Channel *c = layer.settled(e.channel);
                 // Played again since it ended: it stays.
                 if (c && c->autoFreeQueued && c->state == StateStopped) {
                     layer.freeChannel(c);

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -293,6 +295,56 @@ TEST_F(ReaderLayerTest, FreeingAStreamWhoseReadHangsReturnsAndClosesLater)
     }
     gate->setLimit(kUnlimited);
     gate->waitUntil([&] { return gate->destroyed && gate->closes == 1; });
+}
+
+// A seek that waits for its slow reader takes only its own stream out of
+// the mix: blocks of the device go on being delivered with the other
+// streams in them, and the seek lands where it was asked.
+TEST_F(ReaderLayerTest, ASeekHeldByItsReaderLeavesTheOtherStreamsPlaying)
+{
+    // The reader fills the ring (4 s) and rests; after the seek it waits at
+    // the gate.
+    constexpr qint64 kLong = 400000;
+    constexpr qint64 kTarget = 300000;
+    auto gate = std::make_shared<Gate>();
+    gate->setLimit(kTarget - 1);
+    auto source = std::make_unique<audio::DecoderSource>(std::make_unique<SlowInput>(gate, kLong), 44100, 1,
+                                                         16, QStringLiteral("slow"), QString());
+    const AudioHandle slow = audio::registerStream(std::move(source), 0);
+    const QString path = audiotest::tempPath(QStringLiteral("held_seek_other.wav"));
+    ASSERT_TRUE(audiotest::writeWav(path, audiotest::sine(440, 44100, 1, 44100, 0.5), 44100, 1));
+    const AudioHandle other = audio::streamCreateFile(path, 0, 0, 0);
+    ASSERT_NE(slow, 0u);
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(audio::channelPlay(slow, false));
+    ASSERT_TRUE(audio::channelPlay(other, false));
+    ASSERT_TRUE(audio::pump(1024));
+    audio::setCapture(0, true);
+
+    bool seeked = false;
+    std::thread seeker([&] { seeked = audio::channelSetPosition(slow, kTarget * 2, audio::PosByte); });
+    // The reader has the seek and waits at the gate for the frames after it.
+    gate->waitUntil([&] { return gate->seeks >= 1 && gate->blocked; });
+    auto block = std::async(std::launch::async, [] { return audio::pump(2048); });
+    // Bounded only so that a block stuck behind the seek fails instead of hanging.
+    const bool delivered = block.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    gate->setLimit(kUnlimited);
+    seeker.join();
+    EXPECT_TRUE(block.get());
+    ASSERT_TRUE(delivered) << "the block waited for another stream's seek";
+    const std::vector<float> mix = audio::takeCaptured(0);
+    ASSERT_EQ(mix.size(), 2048u * 2);
+    float peak = 0;
+    for (const float v : mix)
+        peak = std::max(peak, std::fabs(v));
+    // The sine alone: the held stream's samples (their frame numbers) are not in it.
+    EXPECT_GT(peak, 0.1f);
+    EXPECT_LE(peak, 1.0f);
+
+    EXPECT_TRUE(seeked);
+    EXPECT_EQ(audio::channelGetPosition(slow, audio::PosByte), kTarget * 2);
+    ASSERT_TRUE(audio::pump(1024));
+    EXPECT_EQ(audio::channelGetPosition(slow, audio::PosByte), (kTarget + 1024) * 2);
 }
 
 } // namespace

@@ -56,14 +56,13 @@ AudioHandle addMidi(std::shared_ptr<const MidiSequence> seq, int channels, quint
     return h;
 }
 
-// The MIDI source of a stream, or null with ErrHandle / ErrIllegalType.
+// The MIDI source of a stream once no other thread works on it, or null
+// with ErrHandle / ErrNotAvailable / ErrIllegalType (see Layer::settled()).
 MidiSource *midiOf(AudioHandle h)
 {
-    Channel *c = Layer::get().channel(h);
-    if (!c) {
-        setError(ErrHandle);
+    Channel *c = Layer::get().settled(h);
+    if (!c)
         return nullptr;
-    }
     auto *m = dynamic_cast<MidiSource *>(c->source.get());
     if (!m)
         setError(ErrIllegalType);
@@ -394,7 +393,12 @@ bool midiStreamSetFonts(AudioHandle stream, const std::vector<MidiFont> &fonts)
     MidiSource *m = midiOf(stream);
     if (!m)
         return false;
-    m->setFonts(fonts);
+    // Loading the fonts into the synthesiser takes a while: the stream is out
+    // of the mix meanwhile, and the lock released.
+    Layer::get().workOffMix(*Layer::get().channel(stream), [&] {
+        m->setFonts(fonts);
+        return true;
+    });
     setError(ErrOk);
     return true;
 }

@@ -193,6 +193,7 @@ public:
     int channels() const override { return 2; }
     QString typeName() const override { return QStringLiteral("midi channel"); }
     int read(float *, int, SyncSink &) override { return 0; }
+    bool slowRead() const override { return false; }
     qint64 lengthFrames() const override { return 0; }
     qint64 positionFrames() const override { return 0; }
     bool seekFrames(qint64 frame) override { return frame == 0; }
