@@ -8,7 +8,6 @@
 
 #include "audio/midi/font_reads.h"
 #include "audio/midi/midi_fonts.h"
-#include "audio/midi/song_loudness.h"
 #include "audio/midi/synth_pool.h"
 
 #include <QFile>
@@ -232,7 +231,8 @@ TEST(MidiFontPreloadEnd, TheEndGivesUpTheLoadsUnderWayAndKeepsNothingHalfMade)
     // Setting the default fonts asks the pool for synthesisers of this kind.
     ASSERT_TRUE(audio::midiStreamSetFonts(0, fonts));
     ASSERT_TRUE(audio::midiFontLoad(font, -1, -1));
-    const SynthKey analysis{audio::midi::SongLoudness::kRate, true, fonts};
+    // The kind a song's stream takes at the default rate (44.1 kHz).
+    const SynthKey song{44100, true, fonts};
     {
         FirstReadHeld reads;
         audio::midi::holdBackgroundPreparation(false);
@@ -241,15 +241,15 @@ TEST(MidiFontPreloadEnd, TheEndGivesUpTheLoadsUnderWayAndKeepsNothingHalfMade)
         EXPECT_EQ(reads.slicesReadAfterTheEnd(), 0);
     }
     EXPECT_FALSE(FontRegistry::get().preloaded(font));
-    EXPECT_EQ(SynthPool::readyCount(analysis), 0u);
+    EXPECT_EQ(SynthPool::readyCount(song), 0u);
 
     // Released again (a later start in the same process), all is made whole.
     audio::midi::holdBackgroundPreparation(false);
     ASSERT_TRUE(audio::midiFontLoad(font, -1, -1));
     FontRegistry::get().waitForLoads();
     EXPECT_TRUE(FontRegistry::get().preloaded(font));
-    EXPECT_GE(SynthPool::waitUntilFull(analysis), 1u);
-    audio::midi::PreparedSynth taken = SynthPool::take(analysis);
+    EXPECT_GE(SynthPool::waitUntilFull(song), 2u);
+    audio::midi::PreparedSynth taken = SynthPool::take(song);
     EXPECT_EQ(taken.sfontIds.size(), 1u);
     SynthPool::retire(taken);
 

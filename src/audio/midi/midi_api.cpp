@@ -380,12 +380,12 @@ bool midiStreamSetFonts(AudioHandle stream, const std::vector<MidiFont> &fonts)
             return fail(ErrNotAvailable);
     if (stream == 0) {
         FontRegistry::get().setDefaults(fonts);
-        // The next song's synthesisers (its own, its metronome's and its
-        // analysis's) are made now, in the background, not when it starts.
-        if (!fonts.empty()) {
+        // The next song's synthesisers (its own and its metronome's) are
+        // made now, in the background, not when it starts. Its loudness
+        // analysis, which runs after the start on a worker and only for a
+        // song not analysed before, builds its own when it needs one.
+        if (!fonts.empty())
             midi::SynthPool::get().prime({static_cast<int>(kDefaultRate), true, fonts}, false, 2);
-            midi::SynthPool::get().prime({midi::SongLoudness::kRate, true, fonts}, false);
-        }
         setError(ErrOk);
         return true;
     }
