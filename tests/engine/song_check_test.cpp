@@ -4,6 +4,7 @@
 // opens and refuses, with the same error code.
 
 #include "player_fixture.h"
+#include "test_env.h"
 
 #include "audio/audio_api.h"
 #include "audio/file_check.h"
@@ -46,6 +47,7 @@ class SongCheck : public PlayerTest {};
 
 TEST_F(SongCheck, ACheckAcceptsAndRefusesWhatAPlayedStartDoes)
 {
+    SKIP_WITHOUT_CORPUS();
     const QByteArray sylt = corpusBytes("rust-id3_SYLT.mp3");
     const QByteArray wav = wavBytes(tone(0.5));
     const struct {

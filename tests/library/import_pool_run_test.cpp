@@ -196,6 +196,7 @@ protected:
 
 TEST_F(ImportPoolRun, GivesTheRowsOfTheSerialImportInTheSameOrder)
 {
+    SKIP_WITHOUT_CORPUS();
     const QStringList files = mixedFolder();
     importSerially(files, 1, false);
     const QList<StoredRow> serial = rowsOfList(1);
@@ -216,6 +217,7 @@ TEST_F(ImportPoolRun, GivesTheRowsOfTheSerialImportInTheSameOrder)
 
 TEST_F(ImportPoolRun, SkipsTheSameDuplicatesAsTheSerialImport)
 {
+    SKIP_WITHOUT_CORPUS();
     // The first 20 files are in the database already; the import skips them.
     const QStringList files = mixedFolder();
     importSerially(files.mid(0, 20), 1, false);
