@@ -61,6 +61,14 @@ QByteArray karFile(int quarters, const std::vector<std::pair<quint32, QByteArray
 
 class SongStartMidi : public PlayerTest {
 protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        // No default font, as in a fresh process: the songs here end at their
+        // last event, with no release tail (a suite run before may have made
+        // a font the default).
+        audio::midiStreamSetFonts(0, {});
+    }
     QString kar(const QString &name, int quarters,
                 const std::vector<std::pair<quint32, QByteArray>> &markers = {})
     {
