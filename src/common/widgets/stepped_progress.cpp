@@ -42,6 +42,19 @@ void SteppedProgress::stop()
     sweep_.reset();
 }
 
+void SteppedProgress::showFor(qint64 durationMs)
+{
+    stop();
+    if (!bar_)
+        return;
+    if (durationMs > 0) {
+        bar_->show();
+        start(durationMs);
+    } else {
+        bar_->hide();
+    }
+}
+
 void SteppedProgress::tick()
 {
     ticked_ = true;

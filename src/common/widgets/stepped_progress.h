@@ -33,6 +33,9 @@ public:
     void start(qint64 durationMs);
     // Leaves the bar at the value it shows, without `finished`.
     void stop();
+    // The bar shown and swept over `durationMs` from its start value; with
+    // no duration, the sweep stopped and the bar hidden.
+    void showFor(qint64 durationMs);
     bool running() const { return sweep_.has_value(); }
     // The running sweep's length; 0 when none runs.
     qint64 durationMs() const { return sweep_ ? sweep_->durationMs() : 0; }

@@ -244,13 +244,7 @@ void TFormKaraokeMonitor::Show(bool logoShow, bool cdgShow)
 
 void TFormKaraokeMonitor::setProgressMelody(quint32 ms)
 {
-    melodySweep_->stop();
-    if (ms > 0) {
-        ProgressMelody->show();
-        melodySweep_->start(ms);
-    } else {
-        ProgressMelody->hide();
-    }
+    melodySweep_->showFor(ms);
 }
 
 void TFormKaraokeMonitor::Apply_Visual_Option()

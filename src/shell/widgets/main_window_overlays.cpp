@@ -124,24 +124,12 @@ void MainWindowOverlays::applyTick(const TimerViewState &v)
 
 void MainWindowOverlays::setProgressMelody(quint32 ms)
 {
-    melodySweep_->stop();
-    if (ms > 0) {
-        ProgressMelody->show();
-        melodySweep_->start(ms);
-    } else {
-        ProgressMelody->hide();
-    }
+    melodySweep_->showFor(ms);
 }
 
 void MainWindowOverlays::setProgressChord(quint32 ms)
 {
-    chordSweep_->stop();
-    if (ms > 0) {
-        Progresschord->show();
-        chordSweep_->start(ms);
-    } else {
-        Progresschord->hide();
-    }
+    chordSweep_->showFor(ms);
 }
 
 void MainWindowOverlays::showChords(const std::array<QString, 9> &chords)
