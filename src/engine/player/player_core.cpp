@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 AudioHandle FadingOutStream = 0;
 QString CurrentSongCaption;
@@ -29,6 +30,12 @@ QString NextSongCaption = QString::fromLatin1(kStopText);
 namespace {
 
 std::atomic<QObject *> g_eventTarget{nullptr};
+// Counts the steps posted to the player's thread. Qt's event queue already
+// orders a step's making before its run, but under a mutex the thread
+// sanitizer cannot see (the Qt library is not built with it); this release
+// and acquire pair states that order where it can, so what a step reaches
+// through its captures (a worker's finished song build) is not reported.
+std::atomic<quint64> g_postedSteps{0};
 
 int clampMode(int mode)
 {
@@ -113,9 +120,11 @@ void PostToPlayer(std::function<void()> step)
         LogLine(QStringLiteral("player step dropped: no event target"));
         return;
     }
+    g_postedSteps.fetch_add(1, std::memory_order_release);
     QMetaObject::invokeMethod(
         target,
         [step = std::move(step)] {
+            g_postedSteps.load(std::memory_order_acquire);
             try {
                 step();
             } catch (const std::exception &e) {
