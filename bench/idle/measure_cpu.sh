@@ -20,7 +20,13 @@
 # -DVONLIRA_BENCH=ON); without it that figure is left out.
 # PERF=DIR records each measure with `perf record -g` into DIR/TAG.perf.data
 # (the recording's own cost falls outside the program's figures).
-# Last line: "idle_pct X kar_pct Y monitor_pct Z [trivial_pct T]".
+# With a sound server (PULSE=1) and the fluidsynth program installed, the
+# tool a user would otherwise play the KAR with is measured the same way:
+# `fluidsynth` playing the same song with the same GM font through ALSA
+# (into the same server) at the program's 10 ms period, and the program's
+# playing figure is given against it.
+# Last line: "idle_pct X kar_pct Y monitor_pct Z [fluidsynth_pct F kar_ratio R]
+# [trivial_pct T]".
 #
 # It starts its own Xvfb, openbox and program with a fresh HOME, and stops
 # only those, by pid. The audio output is the one a user would get: the
@@ -234,6 +240,29 @@ after_start=open_monitor measure 0 monitor "$song"
 monitor=$share
 echo "playing with the karaoke monitor: $monitor % of one core (over $secs s, audio: $output)"
 last="idle_pct $idle kar_pct $kar monitor_pct $monitor"
+gm_font=""
+for f in /usr/share/sounds/sf2/default-GM.sf2 /usr/share/sounds/sf2/TimGM6mb.sf2; do
+  [ -e "$f" ] && { gm_font=$f; break; }
+done
+if [ "${PULSE:-0}" = 1 ] && [ -n "${PULSE_SERVER:-}" ] && command -v fluidsynth >/dev/null && [ -n "$gm_font" ]; then
+  fluidsynth -q -n -i -a alsa -r 44100 -o audio.period-size=441 "$gm_font" "$song" \
+    >"$work/fluidsynth.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || { echo "fluidsynth ended early" >&2; cat "$work/fluidsynth.log" >&2; exit 1; }
+  start=$(cpu_ticks "/proc/$pid/stat")
+  t0=$(date +%s.%N)
+  sleep "$secs"
+  end=$(cpu_ticks "/proc/$pid/stat")
+  t1=$(date +%s.%N)
+  stop_program "$pid"
+  fs=$(awk -v d=$((end - start)) -v hz="$ticks" -v s="$t1" -v b="$t0" \
+    'BEGIN { printf "%.2f", 100 * d / hz / (s - b) }')
+  ratio=$(awk -v a="$kar" -v b="$fs" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+  echo "fluidsynth playing the same KAR: $fs % of one core (over $secs s, the same font, through ALSA)"
+  last+=" fluidsynth_pct $fs kar_ratio $ratio"
+fi
 if [ -x "$trivial" ]; then
   program=$trivial measure 3 trivial
   echo "trivial Qt window at rest: $share % of one core (over $secs s)"

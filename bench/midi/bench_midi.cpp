@@ -20,9 +20,14 @@
 //     apart, from START_SONG of the demo KAR (the bench's own song when the
 //     demo songs were not made) to the first buffer of the song's stream
 //     mixed by the output; the song is stopped before each start as the
-//     Stop button does.
-// The last line holds the processor-time ratios of 1 as name-value pairs:
-// "midi cpu_ratio_process R cpu_ratio_inprocess R2 ...".
+//     Stop button does;
+//  5. the render thread's share of 1 as a device asks for it (10 ms blocks)
+//     when the song mixes straight into one stereo pair, against the same
+//     song mixed pair by pair (a level set on a channel that plays nothing
+//     asks for that): the calling thread's processor time, the two in turn,
+//     7 rounds.
+// The last line holds the processor-time ratios of 1 and 5 as name-value
+// pairs: "midi cpu_ratio_process R cpu_ratio_inprocess R2 ...".
 // BENCH_MIDI_ALL set prints every start of 3 and 4.
 // Files given on the command line are measured as in 2 (whole songs).
 // Needs the fluidsynth command and the timgm6mb SoundFont.
@@ -45,6 +50,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -164,6 +170,32 @@ void printLoudness(const char *what, const Loudness &l)
                 what, l.lufs, l.peakDb, l.song.lufs, dbOf(l.song.peak), l.song.gainDb);
 }
 
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// Renders the whole song in 10 ms blocks; the thread's processor time, or a
+// negative value when the stream cannot be made.
+double renderBlocksCpu(const QString &song, bool pairByPair)
+{
+    const AudioHandle h = audio::midiStreamCreateFile(song, audio::StreamDecode, 0);
+    if (!h)
+        return -1;
+    if (pairByPair)
+        audio::midiStreamEvent(h, 15, audio::MidiEventMixLevel, 50);
+    std::vector<float> buf(static_cast<size_t>(kRate / 100) * 2);
+    const double t0 = threadCpuSeconds();
+    while (audio::channelGetData(h, buf.data(), static_cast<quint32>(buf.size() * 4) | audio::DataFloat) >
+           0) {
+    }
+    const double spent = threadCpuSeconds() - t0;
+    audio::streamFree(h);
+    return spent;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -250,8 +282,20 @@ int main(int argc, char **argv)
     std::sort(toBuffer.begin(), toBuffer.end());
     std::printf("song start: median %.2f ms, worst %.2f ms (%zu starts)\n", toBuffer[toBuffer.size() / 2],
                 toBuffer.back(), toBuffer.size());
+
+    // 5. One pair against pair by pair.
+    std::vector<double> onePair, byPair;
+    for (int i = 0; i < 7; ++i) {
+        onePair.push_back(renderBlocksCpu(mid, false));
+        byPair.push_back(renderBlocksCpu(mid, true));
+    }
+    std::sort(onePair.begin(), onePair.end());
+    std::sort(byPair.begin(), byPair.end());
+    const double onePairRatio = byPair[3] > 0 ? onePair[3] / byPair[3] : 0;
+    std::printf("render in 10 ms blocks: one pair %.3f s, pair by pair %.3f s (medians of 7)\n", onePair[3],
+                byPair[3]);
     std::printf("midi cpu_ratio_process %.3f cpu_ratio_inprocess %.3f first_start_cpu_ratio_process %.3f "
-                "first_start_cpu_ratio_inprocess %.3f\n",
-                ratios.process, ratios.inProcess, ratios.firstProcess, ratios.firstInProcess);
+                "first_start_cpu_ratio_inprocess %.3f one_pair_cpu_ratio %.3f\n",
+                ratios.process, ratios.inProcess, ratios.firstProcess, ratios.firstInProcess, onePairRatio);
     return 0;
 }

@@ -1,7 +1,8 @@
 // What the lyrics screen paints again when it changes: the band of a row that
 // changed, both places of a row that moved, everything when the rows are other
 // ones; and on a shown window, a syllable sung repaints its own strip of the
-// row, not the row or the panel.
+// row, not the row or the panel, and a scroll's step repaints the rows' text
+// where it was and is, not the panel's empty sides.
 
 #include "karaoke/lyric_model.h"
 #include "karaoke/screen/karaoke_repaint_area.h"
@@ -157,6 +158,58 @@ TEST(KaraokeRepaintArea, ASungSyllableRepaintsItsStripOnly)
     EXPECT_TRUE(spy.painted.contains(syllable));
     EXPECT_LT(spy.painted.boundingRect().height(), widget.height() / 2);
     EXPECT_LT(spy.painted.boundingRect().width(), widget.width() / 2);
+}
+
+TEST(KaraokeRepaintArea, AScrollStepRepaintsTheRowsTextWhereItWasAndIs)
+{
+    LyricModel model;
+    LyricCursor cursor;
+    for (int i = 0; i < 8; ++i)
+        model.LineTexts.set(i, QStringLiteral("short line %1").arg(i));
+    cursor.CurrentLine = 0;
+    qint64 now = 0;
+    KaraokeScreenWidget widget(nullptr, [&now] { return now; });
+    TKaraokeScreen &screen = widget.screen();
+    screen.FModeLines = 3;
+    widget.resize(800, 500);
+    widget.show();
+    screen.StartScreen();
+    screen.DrawKaraoke(model, cursor);
+    screen.StretchLabels(3);
+    screen.DrawKaraoke(model, cursor);
+    QApplication::processEvents();
+
+    // The next line: the rows take their new texts and scroll up to them.
+    cursor.CurrentLine = 1;
+    screen.DrawKaraoke(model, cursor);
+    screen.ScrollLines(0.5);
+    ASSERT_TRUE(screen.FAnimation.Running());
+    QApplication::processEvents();
+
+    for (int step = 0; step < 3; ++step) {
+        const std::vector<KaraokeTextRun> before = screen.TextRuns();
+        PaintSpy spy;
+        widget.installEventFilter(&spy);
+        now += 100;
+        screen.AdvanceAnimation();
+        QApplication::processEvents();
+        widget.removeEventFilter(&spy);
+        const std::vector<KaraokeTextRun> after = screen.TextRuns();
+        ASSERT_NE(before, after) << "step " << step;
+        // Every row's text, where it was and where it is, is painted again.
+        for (const std::vector<KaraokeTextRun> *runs : {&before, &after}) {
+            for (const KaraokeTextRun &run : *runs) {
+                if (run.Text.isEmpty())
+                    continue;
+                const QRect ink = KaraokeRunInkRect(run, widget.measure()).intersected(widget.rect());
+                if (ink.isEmpty())
+                    continue; // above or below the panel
+                EXPECT_TRUE(spy.painted.contains(ink)) << "step " << step << ": " << run.Text.toStdString();
+            }
+        }
+        // Short lines: the panel's sides are left alone.
+        EXPECT_LT(spy.painted.boundingRect().width(), widget.width() / 2) << "step " << step;
+    }
 }
 
 } // namespace

@@ -621,10 +621,26 @@ int MidiSource::framesToStop(SyncSink &syncs, int limit) const
     return std::max(1, static_cast<int>(std::ceil(frames - 1e-9)));
 }
 
+bool MidiSource::mixesChannelPairs() const
+{
+    for (size_t ch = 0; ch < 16; ++ch) {
+        if (chan_[ch].mixLevel != 100)
+            return true;
+        const Channel *tap = tapChannels_[ch];
+        if (tap && !tap->fx.empty())
+            return true;
+    }
+    return false;
+}
+
 void MidiSource::render(float *out, int frames)
 {
     if (!synth_) {
         std::memset(out, 0, sizeof(float) * 2 * frames);
+        return;
+    }
+    if (!mixesChannelPairs()) {
+        renderOnePair(out, frames);
         return;
     }
     float *outs[32];
@@ -666,6 +682,29 @@ void MidiSource::render(float *out, int frames)
                 out[2 * i + 1] += r[i] * gain;
             }
         }
+    }
+}
+
+void MidiSource::renderOnePair(float *out, int frames)
+{
+    // Every channel at its full level and none with an effect of its own:
+    // the synthesiser sums the channels and the shared reverb and chorus
+    // into one pair itself (its groups wrap around the two buffers), which
+    // spares clearing and adding the sixteen pairs. The voices are the same
+    // either way, so a block rendered this way joins one rendered pair by
+    // pair without a seam.
+    float *l = groups_.data();
+    float *r = groups_.data() + kChunk;
+    std::memset(l, 0, sizeof(float) * frames);
+    std::memset(r, 0, sizeof(float) * frames);
+    float *dry[2] = {l, r};
+    float *fx[4] = {l, r, l, r};
+    ++tSynthDepth;
+    fluid_synth_process(synth_, frames, 4, fx, 2, dry);
+    --tSynthDepth;
+    for (int i = 0; i < frames; ++i) {
+        out[2 * i] = l[i];
+        out[2 * i + 1] = r[i];
     }
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The MIDI stream source: our sequencer plays a MidiSequence into one
 // FluidSynth synthesiser with sixteen output groups, so every MIDI channel
-// renders into a stereo pair of its own; each pair gets the channel's level
-// and the effects of the channel's sub-stream, then the pairs and the shared
-// reverb and chorus are summed.
+// can render into a stereo pair of its own; each pair gets the channel's
+// level and the effects of the channel's sub-stream, then the pairs and the
+// shared reverb and chorus are summed. While every channel plays at its full
+// level with no effect of its own, which is how most songs play, the
+// synthesiser sums them into one pair itself; the choice is made block by
+// block and both ways give the same samples.
 //
 // The clock is song time: at the file's own tempo the position advances one
 // frame per rendered frame and the tick follows from the tempo map; after a
@@ -102,6 +105,10 @@ public:
         tapChannels_[static_cast<size_t>(chan)] = c;
     }
     void linkedChannelFreed(const Channel &gone) override;
+    // True while some channel needs its own stereo pair: a mix level other
+    // than 100 % or an effect on its channel stream. Otherwise the song
+    // renders straight into one pair (render thread, under the layer's lock).
+    bool mixesChannelPairs() const;
     // Told by the channel before every read.
     void setLooping(bool looping) override { looping_ = looping; }
 
@@ -131,6 +138,7 @@ private:
     void playEvent(const SeqEvent &e, SyncSink &syncs);
     int framesToStop(SyncSink &syncs, int limit) const;
     void render(float *out, int frames);
+    void renderOnePair(float *out, int frames);
     void advance(int frames);
     bool atEnd() const;
 

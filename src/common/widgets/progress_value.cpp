@@ -32,3 +32,10 @@ void SetProgressValue(QProgressBar &bar, int value)
     if (ProgressFilledLength(bar, bar.value()) != ProgressFilledLength(bar, before))
         bar.update();
 }
+
+void ShowProgressValue(QProgressBar &bar, int value)
+{
+    if (bar.isVisible() && ProgressFilledLength(bar, value) == ProgressFilledLength(bar, bar.value()))
+        return;
+    SetProgressValue(bar, value);
+}

@@ -14,3 +14,12 @@ class QProgressBar;
 int ProgressFilledLength(const QProgressBar &bar, int value);
 
 void SetProgressValue(QProgressBar &bar, int value);
+
+// For a bar whose value is only shown, never read back (the seek bar): a
+// value that fills the length the bar shows now is not set at all, so
+// value() may lag the last one given by less than a pixel's worth.
+// QProgressBar::setValue asks the style for the bar's sizes at every new
+// value (through the style sheet, when the bar has one), and a long song's
+// bar moves by less than a pixel at most ticks. A hidden bar takes every
+// value, so it shows the right one when it appears.
+void ShowProgressValue(QProgressBar &bar, int value);

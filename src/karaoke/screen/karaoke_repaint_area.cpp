@@ -1,5 +1,7 @@
 #include "karaoke/screen/karaoke_repaint_area.h"
 
+#include <cmath>
+
 KaraokeBand KaraokeRunBand(const KaraokeTextRun &run, const KaraokeTextMeasure &measure)
 {
     const double height = measure.rowHeight(run.FontSize, run.Bold);
@@ -25,4 +27,31 @@ std::optional<std::vector<KaraokeBand>> KaraokeRepaintBands(const std::vector<Ka
             bands.push_back(is);
     }
     return bands;
+}
+
+QRect KaraokeRunInkRect(const KaraokeTextRun &run, const KaraokeTextMeasure &measure)
+{
+    // As for a sung step: a kerning pair or an italic glyph reaches at most
+    // half the pixel size beyond the measured text.
+    const double reach = run.FontSize / 2.0 + 1.0;
+    const double width = run.ScaleX * measure.textWidth(run.Text, run.FontSize, run.Bold);
+    const KaraokeBand band = KaraokeRunBand(run, measure);
+    const int x0 = static_cast<int>(std::floor(run.X - reach));
+    const int x1 = static_cast<int>(std::ceil(run.X + width + reach));
+    const int y0 = static_cast<int>(std::floor(band.Top));
+    const int y1 = static_cast<int>(std::ceil(band.Bottom));
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+std::vector<QRect> KaraokeScrollRepaintRects(const std::vector<KaraokeTextRun> &before,
+                                             const std::vector<KaraokeTextRun> &after,
+                                             const KaraokeTextMeasure &measure)
+{
+    std::vector<QRect> rects;
+    rects.reserve(before.size() + after.size());
+    for (const std::vector<KaraokeTextRun> *runs : {&before, &after})
+        for (const KaraokeTextRun &run : *runs)
+            if (!run.Text.isEmpty())
+                rects.push_back(KaraokeRunInkRect(run, measure));
+    return rects;
 }

@@ -1,13 +1,15 @@
 #pragma once
 // What of a lyrics screen to paint again when its rows of text change. While
 // a line is sung only the sung part of one row moves on, so the screen paints
-// the band of that row instead of the whole panel; a scroll moves every row
-// and so repaints everything.
+// the band of that row instead of the whole panel; a scroll moves every row,
+// and repaints where their text was and is, not the panel's empty sides.
 //
 // Thread: any (pure functions).
 
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/screen/karaoke_text_measure.h"
+
+#include <QRect>
 
 #include <optional>
 #include <vector>
@@ -32,3 +34,13 @@ KaraokeBand KaraokeRunBand(const KaraokeTextRun &run, const KaraokeTextMeasure &
 std::optional<std::vector<KaraokeBand>> KaraokeRepaintBands(const std::vector<KaraokeTextRun> &before,
                                                             const std::vector<KaraokeTextRun> &after,
                                                             const KaraokeTextMeasure &measure);
+
+// Where a run's ink may reach: its band, across its stretched width with
+// room on both sides for glyphs that reach beyond their advance.
+QRect KaraokeRunInkRect(const KaraokeTextRun &run, const KaraokeTextMeasure &measure);
+
+// What a step of a scroll changes: the ink of every run with text, as it
+// was and as it is.
+std::vector<QRect> KaraokeScrollRepaintRects(const std::vector<KaraokeTextRun> &before,
+                                             const std::vector<KaraokeTextRun> &after,
+                                             const KaraokeTextMeasure &measure);

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QTextLayout>
 
@@ -114,8 +115,14 @@ std::optional<QRect> KaraokeSungStepRect(const KaraokeTextRun &before, const Kar
 
 bool KaraokeScreenWidget::updateChangedParts(const std::vector<KaraokeTextRun> &runs)
 {
-    if (screen_.FAnimation.Running())
-        return false;
+    // A scroll moves every row: where their text was and where it is now.
+    if (screen_.FAnimation.Running()) {
+        QRegion area;
+        for (const QRect &rect : KaraokeScrollRepaintRects(shownRuns_, runs, measure_))
+            area += rect;
+        update(area);
+        return true;
+    }
     // Syllables sung: only their strips.
     if (runs.size() == shownRuns_.size()) {
         std::vector<QRect> strips;

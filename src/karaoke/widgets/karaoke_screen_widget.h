@@ -5,8 +5,9 @@
 // sung colour clipped at the x of the sung part's end, so the split never
 // cuts a character. A frame timer advances the scroll while it runs. A change
 // repaints only what changed: the sung part moving on repaints the strip of
-// the syllable just sung, other changes the bands of their rows; a paint draws
-// only the runs inside what it paints.
+// the syllable just sung, a scroll's step the text of the rows where it was
+// and is, other changes the bands of their rows; a paint draws only the runs
+// inside what it paints.
 // The widget lets mouse events through to the panel beneath it.
 //
 // Thread: UI thread only.

@@ -4,6 +4,7 @@
 #include "common/texts.h"
 #include "common/widgets/flat_progress_bar.h"
 #include "common/widgets/progress_value.h"
+#include "common/widgets/steady_label.h"
 #include "karaoke/monitor/karaoke_monitor_logic.h"
 #include "shell/mainwindow/main_timer.h"
 #include "shell/mainwindow/window_commands.h"
@@ -26,7 +27,11 @@ QLabel *statusLabel(QWidget *parent, const char *name, const QString &text = QSt
 
 void SetLabelText(QLabel *label, const QString &text)
 {
-    if (label->text() != text)
+    if (label->text() == text)
+        return;
+    if (IsSteadyLabel(*label))
+        SetSteadyLabelText(*label, text); // grows to fit when wider
+    else
         label->setText(text);
 }
 
@@ -100,19 +105,32 @@ void MainWindowStatusBar::buildSecondRow()
 
 void MainWindowStatusBar::applyTick(const TimerViewState &v, bool seekBarHover)
 {
-    SetLabelText(LabelTempo, v.tempo);
+    // While a song plays or is paused the labels that follow it keep their
+    // widths, so their new texts repaint them without laying out the window;
+    // a stopped song gives them back their texts' own widths.
+    QLabel *const following[] = {LabelTime, LabelTempo, LabelTimeSig, LabelMet};
+    const auto follow = [&](QLabel *label, const QString &text) {
+        if (v.positionRead)
+            SetSteadyLabelText(*label, text);
+        else
+            SetLabelText(label, text);
+    };
+    if (v.timeShown && !v.positionRead)
+        for (QLabel *label : following)
+            ReleaseSteadyLabel(*label);
+    follow(LabelTempo, v.tempo);
     SetLabelText(LabelTone, v.tone);
-    SetLabelText(LabelTimeSig, v.timeSig);
-    SetLabelText(LabelMet, v.met);
+    follow(LabelTimeSig, v.timeSig);
+    follow(LabelMet, v.met);
     SetLabelText(LabelToneNext, v.toneNext);
     SetLabelText(LabelTempoNext, v.tempoNext);
     if (v.timeShown) {
         SetLabelText(LabelTimeTitle, v.timeTitle);
-        SetLabelText(LabelTime, v.timeText);
+        follow(LabelTime, v.timeText);
         SetLabelText(LabelDuration, v.lengthText);
     }
     if (v.seekPercent)
-        SetProgressValue(*ProgressSeek, static_cast<int>(*v.seekPercent * 10.0));
+        ShowProgressValue(*ProgressSeek, static_cast<int>(*v.seekPercent * 10.0));
     if (!CurrentSongIsOnlineVideo())
         return;
     const WindowCommands &cmd = GlobalWindowCommands();
@@ -121,5 +139,5 @@ void MainWindowStatusBar::applyTick(const TimerViewState &v, bool seekBarHover)
         SetLabelText(LabelTime, onlineTime);
     const double onlinePercent = cmd.onlineVideoSeekPercent ? cmd.onlineVideoSeekPercent() : -1.0;
     if (onlinePercent >= 0 && !seekBarHover)
-        SetProgressValue(*ProgressSeek, static_cast<int>(onlinePercent * 10.0));
+        ShowProgressValue(*ProgressSeek, static_cast<int>(onlinePercent * 10.0));
 }

@@ -16,7 +16,8 @@ class QProgressBar;
 class QWidget;
 struct TimerViewState;
 
-// Sets a label's text only when it differs, sparing the bar a new layout.
+// Sets a label's text only when it differs, sparing the bar a new layout; a
+// steady label (see common/widgets/steady_label.h) grows to fit it.
 void SetLabelText(QLabel *label, const QString &text);
 
 class MainWindowStatusBar {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
 struct LengthCase {
@@ -87,6 +89,31 @@ TEST(ProgressValue, PaintsWithTheNextPaintAndOnlyWhenTheBarMoves)
     EXPECT_EQ(bar.value(), 900);
     EXPECT_FALSE(bar.updatesEnabled());
     bar.removeEventFilter(&counter);
+}
+
+TEST(ProgressValue, AShownValueAlwaysFillsTheLengthOfTheLastValueGiven)
+{
+    QProgressBar bar;
+    bar.setTextVisible(false);
+    bar.setRange(0, 1000);
+    bar.resize(100, 8);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    int sets = 0;
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&] { ++sets; });
+
+    // A song's bar moving a few units a tick, a jump back, the ends.
+    const int values[] = {0, 3, 7, 9, 10, 14, 19, 20, 21, 500, 495, 490, 1000, 999, 0};
+    for (int v : values) {
+        ShowProgressValue(bar, v);
+        EXPECT_EQ(ProgressFilledLength(bar, bar.value()), ProgressFilledLength(bar, v)) << v;
+    }
+    EXPECT_LT(sets, static_cast<int>(std::size(values)) - 1); // values within a pixel were not set
+
+    // A hidden bar takes every value: it shows the right one when it appears.
+    bar.hide();
+    ShowProgressValue(bar, 3);
+    EXPECT_EQ(bar.value(), 3);
 }
 
 } // namespace
