@@ -204,7 +204,7 @@ int openError(const InputOpenResult &opened)
 } // namespace
 
 std::unique_ptr<FileDecoder> FileDecoder::open(const QString &path, std::unique_ptr<ByteInput> input,
-                                               int &error)
+                                               int &error, const BeforeStreamInfo &beforeStreamInfo)
 {
     installFfmpegLog();
     error = emptyInputError(path, input.get());
@@ -213,7 +213,7 @@ std::unique_ptr<FileDecoder> FileDecoder::open(const QString &path, std::unique_
     std::unique_ptr<FileDecoder> s(new FileDecoder);
     s->path_ = path;
     s->input_ = std::move(input);
-    error = s->openContainer();
+    error = s->openContainer(beforeStreamInfo);
     if (error == ErrOk)
         error = s->openAudioStream();
     if (error == ErrOk)
@@ -223,10 +223,10 @@ std::unique_ptr<FileDecoder> FileDecoder::open(const QString &path, std::unique_
     return s;
 }
 
-int FileDecoder::openContainer()
+int FileDecoder::openContainer(const BeforeStreamInfo &beforeStreamInfo)
 {
     if (!input_)
-        return openError(openLocalInput(path_, &fmt_));
+        return openError(openLocalInput(path_, &fmt_, beforeStreamInfo));
     auto *buf = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
     avio_ = avio_alloc_context(buf, kIoBufferSize, 0, input_.get(), &readPacket, nullptr, &seekPacket);
     if (!avio_) {

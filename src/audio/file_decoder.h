@@ -9,6 +9,7 @@
 // stream's reader thread (stream_reader.h) is the only one that decodes.
 
 #include "audio/audio_api.h"
+#include "audio/ffmpeg_input.h"
 #include "audio/stream_reader.h"
 
 #include <QByteArray>
@@ -46,8 +47,10 @@ public:
     // `input` null: opens `path` itself (file protocol only). On failure
     // returns null with `error` set to an audio::Error. The first frames are
     // decoded here: a file whose sound does not decode fails to open.
+    // `beforeStreamInfo` runs on a file's demuxer before its stream
+    // information is read (a check sets how far that look reads).
     static std::unique_ptr<FileDecoder> open(const QString &path, std::unique_ptr<ByteInput> input,
-                                             int &error);
+                                             int &error, const BeforeStreamInfo &beforeStreamInfo = {});
     ~FileDecoder() override;
     FileDecoder(const FileDecoder &) = delete;
     FileDecoder &operator=(const FileDecoder &) = delete;
@@ -68,7 +71,7 @@ public:
 
 private:
     FileDecoder() = default;
-    int openContainer();
+    int openContainer(const BeforeStreamInfo &beforeStreamInfo);
     int openAudioStream();
     int decodeFirstFrame();
     bool decodeMore();

@@ -488,7 +488,10 @@ int ReadMidiLyricMarks(LyricModel &model, const TMidiMarks &marks, int *lineCoun
     if (lineCount)
         *lineCount = model.AudioMarkCount > 0 ? lines : build.CurrentLine;
 
-    // Chords gathered from two kinds of events are put back in time order.
+    // Chords gathered from two kinds of events are put back in time order
+    // (a song without chords leaves its chord table unmade).
+    if (model.ChordMarkCount < 2)
+        return result;
     std::vector<AUDIO_MARK> chords(model.ChordMarks.begin(), model.ChordMarks.begin() + model.ChordMarkCount);
     if (!std::is_sorted(chords.begin(), chords.end(),
                         [](const AUDIO_MARK &a, const AUDIO_MARK &b) { return a.pos < b.pos; })) {

@@ -62,8 +62,18 @@ TEST(FindBytes, PositionsAndEdges)
     };
     const Case cases[] = {
         {"xab", "ab", 0, 2}, // a pattern ending at the last byte is found
-        {"abab", "ab", 1, 3}, {"abab", "ab", 3, -1}, {"abc", "abcd", 0, -1},
-        {"abc", "", 0, -1},   {"abc", "a", -5, 1},   {"", "a", 0, -1},
+        {"abab", "ab", 1, 3},
+        {"abab", "ab", 3, -1},
+        {"abc", "abcd", 0, -1},
+        {"abc", "", 0, -1},
+        {"abc", "a", -5, 1},
+        {"", "a", 0, -1},
+        {"abc", "c", 10, -1}, // a start past the end
+        // Zero bytes, and a marker at the end of a long block (the search
+        // takes another way through long data).
+        {QByteArray("a\0\0b", 4), QByteArray("\0b", 2), 0, 3},
+        {QByteArray(300000, '\xFF') + "SYLT", "SYLT", 1, 300001},
+        {QByteArray(300000, 'S') + "SYL", "SYLT", 0, -1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FindBytes(c.data, c.pattern, c.start), c.expected) << c.data.constData() << " " << c.start;

@@ -11,7 +11,6 @@
 #include <QStorageInfo>
 
 #include <algorithm>
-#include <cstring>
 
 void SetFileBlockStatus(FileBlockStatus *status, FileBlockStatus value)
 {
@@ -93,12 +92,12 @@ qint64 FindBytes(const QByteArray &data, const QByteArray &pattern, qint64 start
         return -1;
     if (start < 0)
         start = 0;
-    const qint64 last = qint64(data.size()) - pattern.size();
-    for (qint64 i = start; i <= last; ++i) {
-        if (std::memcmp(data.constData() + i, pattern.constData(), size_t(pattern.size())) == 0)
-            return i + 1;
-    }
-    return -1;
+    if (start > data.size() - pattern.size())
+        return -1;
+    // Qt's search skips ahead where a byte-by-byte comparison would not: a
+    // song's checks search whole files for markers that are mostly absent.
+    const qsizetype p = QByteArrayView(data).indexOf(QByteArrayView(pattern), start);
+    return p < 0 ? -1 : p + 1;
 }
 
 bool IsValidUtf8(const QByteArray &bytes, qint64 start, qint64 count)
@@ -157,9 +156,10 @@ QString ReadTextBetweenMarkers(const QString &fileName, const QString &openMarke
                                QString &text, int firstKb, int minLength, int lastKb)
 {
     text.clear();
-    const qint64 size = QFileInfo(fileName).size();
-    if (!QFileInfo(fileName).isFile() || openMarker.isEmpty())
+    const QFileInfo info(fileName);
+    if (!info.isFile() || openMarker.isEmpty())
         return text;
+    const qint64 size = info.size();
     QByteArray window;
     if (lastKb > 0) {
         // A file no larger than the window is searched whole.
