@@ -41,11 +41,13 @@ void alsaLogHandler(const char *file, int line, const char *function, int err, c
 
 void installAlsaLogHandler()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    snd_lib_error_set_handler(&alsaLogHandler);
+    // Once, whichever thread comes first: the default output opens without
+    // the layer lock, the list of outputs is made under it.
+    static const bool installed = [] {
+        snd_lib_error_set_handler(&alsaLogHandler);
+        return true;
+    }();
+    (void)installed;
 }
 
 int periodFrames(quint32 rate, quint32 periodMs)
