@@ -41,6 +41,16 @@ vonlira_pkg(avutil libavutil libavutil-dev)
 vonlira_pkg(swscale libswscale libswscale-dev)
 vonlira_pkg(swresample libswresample libswresample-dev)
 vonlira_pkg(zip libzip libzip-dev)
+
+# The program opens FFmpeg at its first use (src/audio/ffmpeg_library.*) and
+# links none of it: its code sees the headers only. Test programs that make
+# their fixtures with FFmpeg link it themselves.
+add_library(vonlira_ffmpeg_headers INTERFACE)
+foreach(lib avformat avcodec avutil swscale swresample)
+  target_include_directories(vonlira_ffmpeg_headers SYSTEM INTERFACE
+    $<TARGET_PROPERTY:PkgConfig::VG_${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+endforeach()
+target_link_libraries(vonlira_ffmpeg_headers INTERFACE ${CMAKE_DL_LIBS})
 vonlira_pkg(sqlite3 sqlite3 libsqlite3-dev)
 
 if(NOT EXISTS /usr/include/ghostscript/iapi.h)

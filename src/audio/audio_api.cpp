@@ -138,9 +138,9 @@ bool init(int device, quint32 freq, quint32 flags)
     }
     // Opening a sound-system output may block for a while: the render
     // threads of other devices and API calls keep running meanwhile.
-    const OpenedOutput opened = openOutput(*dev, bufferMs);
+    OpenedOutput opened = openOutput(*dev, bufferMs);
     LayerLock lock;
-    layer.installDevice(std::move(dev), opened);
+    layer.installDevice(std::move(dev), std::move(opened));
     if (layer.current < 0)
         layer.current = device;
     return ok();
@@ -211,7 +211,7 @@ bool setConfig(quint32 option, quint32 value)
             return ok();
         layer.bufferMs = ms;
         for (auto &[n, d] : layer.devices)
-            if (d->backend == Device::Backend::PortAudio)
+            if (d->backend == Device::Backend::SoundSystem)
                 restart.push_back(d.get());
     }
     // The new buffer takes effect at once: reopen the sound-system outputs
@@ -219,9 +219,9 @@ bool setConfig(quint32 option, quint32 value)
     // output index do not change while it is open).
     for (Device *d : restart) {
         layer.stopDevice(*d);
-        const OpenedOutput opened = openOutput(*d, ms);
+        OpenedOutput opened = openOutput(*d, ms);
         LayerLock lock;
-        layer.startDevice(*d, opened);
+        layer.startDevice(*d, std::move(opened));
     }
     return ok();
 }
@@ -243,12 +243,15 @@ bool deviceInfo(int device, DeviceInfo &info)
 {
     LayerLock lock;
     Layer &layer = Layer::get();
-    if (device < 0 || device >= layer.deviceCount())
+    // No sound and the default output are there without listing the outputs.
+    if (device < 0 || (device > 1 && device >= layer.deviceCount()))
         return fail(ErrDevice);
     info = DeviceInfo{};
     info.name = layer.deviceName(device);
-    info.driver = device == 0 ? QStringLiteral("clock")
-                              : (layer.simulated ? QStringLiteral("simulated") : QStringLiteral("PortAudio"));
+    info.driver = device == 0       ? QStringLiteral("clock")
+                  : layer.simulated ? QStringLiteral("simulated")
+                  : device == 1     ? QStringLiteral("ALSA")
+                                    : QStringLiteral("PortAudio");
     info.isDefault = device == 1;
     info.initialised = layer.devices.count(device) > 0;
     return ok();

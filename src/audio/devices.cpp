@@ -41,11 +41,13 @@ void alsaLogHandler(const char *file, int line, const char *function, int err, c
 
 void installAlsaLogHandler()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    snd_lib_error_set_handler(&alsaLogHandler);
+    // Once, whichever thread comes first: the default output opens without
+    // the layer lock, the list of outputs is made under it.
+    static const bool installed = [] {
+        snd_lib_error_set_handler(&alsaLogHandler);
+        return true;
+    }();
+    (void)installed;
 }
 
 int periodFrames(quint32 rate, quint32 periodMs)
@@ -302,7 +304,7 @@ QString Layer::deviceName(int device)
         return QStringLiteral("No sound");
     if (device == 1)
         return QStringLiteral("Default");
-    if (device < 0 || device >= deviceCount())
+    if (device < 2 || device >= deviceCount())
         return {};
     return outputNames.at(device - 2);
 }
@@ -315,7 +317,10 @@ std::unique_ptr<Device> Layer::planDevice(int number, quint32 freq, quint32 flag
     d->mono = (flags & DeviceMono) != 0;
     d->backend = manual ? Device::Backend::ManualClock : Device::Backend::Clock;
     if (number > 0) {
-        deviceCount();
+        // The default output opens without the list of outputs; a numbered
+        // one is looked up in it.
+        if (number > 1 || simulated)
+            deviceCount();
         int index = -1;
         bool failing = false;
         if (simulated) {
@@ -323,19 +328,21 @@ std::unique_ptr<Device> Layer::planDevice(int number, quint32 freq, quint32 flag
                 d->fellBack = true;
                 failing = number == 1 || simulatedFailing.contains(1); // else plays on the default
             }
+        } else if (number == 1) {
+            index = -1; // ALSA's default PCM
         } else if (portAudioUp) {
-            index = number == 1 ? Pa_GetDefaultOutputDevice() : outputIndexes.value(number - 2, paNoDevice);
-            if (index == paNoDevice && number != 1)
-                index = Pa_GetDefaultOutputDevice(); // the chosen output is gone: use the default
-            failing = index == paNoDevice;
-            if (index != paNoDevice && number != 1 &&
-                outputIndexes.value(number - 2, paNoDevice) == paNoDevice)
+            index = outputIndexes.value(number - 2, paNoDevice);
+            if (index == paNoDevice) {
+                // The chosen output is gone: play on the default output.
+                index = -1;
                 d->fellBack = true;
+            }
         } else {
-            failing = true;
+            index = -1; // no list of outputs: the default output
+            d->fellBack = true;
         }
         if (!simulated && !failing) {
-            d->backend = Device::Backend::PortAudio;
+            d->backend = Device::Backend::SoundSystem;
             d->paIndex = index;
         }
         if (failing) {
@@ -350,50 +357,36 @@ std::unique_ptr<Device> Layer::planDevice(int number, quint32 freq, quint32 flag
 OpenedOutput openOutput(const Device &d, quint32 bufferMs)
 {
     OpenedOutput opened;
-    if (d.backend != Device::Backend::PortAudio)
+    if (d.backend != Device::Backend::SoundSystem)
         return opened;
-    const PaDeviceInfo *info = Pa_GetDeviceInfo(d.paIndex);
-    PaStreamParameters out{};
-    out.device = d.paIndex;
-    out.channelCount = 2;
-    out.sampleFormat = paFloat32;
-    out.suggestedLatency = std::max(bufferMs / 1000.0, info ? info->defaultLowOutputLatency : 0.0);
-    PaStream *stream = nullptr;
-    PaError err = Pa_OpenStream(&stream, nullptr, &out, d.rate, paFramesPerBufferUnspecified, paNoFlag,
-                                nullptr, nullptr);
-    if (err == paNoError)
-        err = Pa_StartStream(stream);
-    if (err != paNoError) {
-        LogText(QStringLiteral("PortAudio"), QString::fromUtf8(Pa_GetErrorText(err)));
-        if (stream)
-            Pa_CloseStream(stream);
+    OpenedSoundOutput output = d.paIndex < 0 ? openAlsaDefaultOutput(d.rate, bufferMs)
+                                             : openPortAudioOutput(d.paIndex, d.rate, bufferMs);
+    if (!output.output)
         return opened;
-    }
-    opened.pa = stream;
-    const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream);
-    opened.latency = streamInfo ? std::max(0.0, streamInfo->outputLatency) : 0.0;
+    opened.out = std::move(output.output);
+    opened.latency = output.latency;
     // Started and empty: the room to write is the whole buffer. What is
     // queued there later is the delay before a written frame is heard (with
     // a sound server, its stream buffer), which the latency the stream
     // reports only approximates.
-    const long room = Pa_GetStreamWriteAvailable(stream);
+    const long room = opened.out->writeAvailable();
     opened.bufferFrames = room > 0 ? room : 0;
     return opened;
 }
 
-void Layer::installDevice(std::unique_ptr<Device> dev, const OpenedOutput &opened)
+void Layer::installDevice(std::unique_ptr<Device> dev, OpenedOutput opened)
 {
     Device &d = *dev;
     devices[d.number] = std::move(dev);
-    startDevice(d, opened);
+    startDevice(d, std::move(opened));
 }
 
-void Layer::startDevice(Device &d, const OpenedOutput &opened)
+void Layer::startDevice(Device &d, OpenedOutput opened)
 {
     d.stop = false;
     const int frames = periodFrames(d.rate, periodMs);
     d.block.assign(static_cast<size_t>(frames) * 2, 0.0f);
-    if (d.backend == Device::Backend::PortAudio && !opened.pa) {
+    if (d.backend == Device::Backend::SoundSystem && !opened.out) {
         // The sound system refused it: play on the clock instead.
         d.backend = manual ? Device::Backend::ManualClock : Device::Backend::Clock;
         d.fellBack = true;
@@ -402,8 +395,8 @@ void Layer::startDevice(Device &d, const OpenedOutput &opened)
     }
     if (d.backend == Device::Backend::ManualClock)
         return;
-    if (d.backend == Device::Backend::PortAudio) {
-        d.pa = opened.pa;
+    if (d.backend == Device::Backend::SoundSystem) {
+        d.out = std::move(opened.out);
         d.outputLatency = opened.latency;
         d.bufferFrames = opened.bufferFrames;
         d.writtenFrames.store(d.mixedFrames);
@@ -470,19 +463,15 @@ void Layer::stopDevice(Device &d)
     d.parked.notify_all();
     if (d.thread.joinable())
         d.thread.join();
-    PaStream *pa = nullptr;
+    std::unique_ptr<SoundOutput> out;
     {
         // What was held for the output is delivered now (a restart throws
-        // the buffered sound away). Position queries read d.pa under the lock.
+        // the buffered sound away). Position queries read d.out under the lock.
         LayerLock lock;
         d.releaseHeldSyncs(std::numeric_limits<double>::infinity());
-        pa = d.pa;
-        d.pa = nullptr;
+        out = std::move(d.out);
     }
-    if (pa) {
-        Pa_AbortStream(pa);
-        Pa_CloseStream(pa);
-    }
+    out.reset(); // closed without the lock
 }
 
 void Layer::closeAllDevices()

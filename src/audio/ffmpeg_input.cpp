@@ -1,4 +1,5 @@
 #include "audio/ffmpeg_input.h"
+#include "audio/ffmpeg_library.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -20,7 +21,10 @@ InputOpenResult openInput(const QByteArray &url, AVIOContext *io, AVFormatContex
                           const BeforeStreamInfo &beforeStreamInfo)
 {
     *context = nullptr;
-    AVFormatContext *ctx = avformat_alloc_context();
+    // Without FFmpeg's libraries no file opens (the loader logs why, once).
+    if (!ffmpeg())
+        return {Call::Open, AVERROR(ENOSYS)};
+    AVFormatContext *ctx = audio::ff().avformat_alloc_context();
     if (!ctx)
         return {Call::Alloc, AVERROR(ENOMEM)};
     if (io) {
@@ -28,16 +32,16 @@ InputOpenResult openInput(const QByteArray &url, AVIOContext *io, AVFormatContex
         ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&ctx, url.constData(), nullptr, &options);
-    av_dict_free(&options);
+    audio::ff().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = audio::ff().avformat_open_input(&ctx, url.constData(), nullptr, &options);
+    audio::ff().av_dict_free(&options);
     if (opened < 0)
         return {Call::Open, opened}; // avformat_open_input freed the context (not `io`)
     if (beforeStreamInfo)
         beforeStreamInfo(ctx);
-    const int info = avformat_find_stream_info(ctx, nullptr);
+    const int info = audio::ff().avformat_find_stream_info(ctx, nullptr);
     if (info < 0) {
-        avformat_close_input(&ctx);
+        audio::ff().avformat_close_input(&ctx);
         return {Call::StreamInfo, info};
     }
     *context = ctx;

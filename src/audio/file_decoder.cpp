@@ -1,6 +1,7 @@
 #include "audio/file_decoder.h"
 
 #include "audio/ffmpeg_input.h"
+#include "audio/ffmpeg_library.h"
 #include "audio/mixtime_log.h"
 #include "common/log.h"
 
@@ -29,7 +30,7 @@ void ffmpegLog(void *avcl, int level, const char *fmt, va_list vl)
         return;
     char line[1024];
     int printPrefix = 1;
-    av_log_format_line2(avcl, level, fmt, vl, line, sizeof line, &printPrefix);
+    audio::ff().av_log_format_line2(avcl, level, fmt, vl, line, sizeof line, &printPrefix);
     // Decoding runs on a stream's reader thread (or, while a file opens, on
     // the caller's); the log writer hands a line met inside a mix to the sync
     // thread.
@@ -41,7 +42,7 @@ void ffmpegLog(void *avcl, int level, const char *fmt, va_list vl)
 void installFfmpegLog()
 {
     static const bool installed = [] {
-        av_log_set_callback(&ffmpegLog);
+        audio::ff().av_log_set_callback(&ffmpegLog);
         return true;
     }();
     (void)installed;
@@ -206,10 +207,15 @@ int openError(const InputOpenResult &opened)
 std::unique_ptr<FileDecoder> FileDecoder::open(const QString &path, std::unique_ptr<ByteInput> input,
                                                int &error, const BeforeStreamInfo &beforeStreamInfo)
 {
-    installFfmpegLog();
     error = emptyInputError(path, input.get());
     if (error != ErrOk)
         return nullptr;
+    // Without FFmpeg's libraries no such file plays (the loader logs why).
+    if (!ffmpeg()) {
+        error = ErrFileForm;
+        return nullptr;
+    }
+    installFfmpegLog();
     std::unique_ptr<FileDecoder> s(new FileDecoder);
     s->path_ = path;
     s->input_ = std::move(input);
@@ -227,10 +233,11 @@ int FileDecoder::openContainer(const BeforeStreamInfo &beforeStreamInfo)
 {
     if (!input_)
         return openError(openLocalInput(path_, &fmt_, beforeStreamInfo));
-    auto *buf = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
-    avio_ = avio_alloc_context(buf, kIoBufferSize, 0, input_.get(), &readPacket, nullptr, &seekPacket);
+    auto *buf = static_cast<unsigned char *>(audio::ff().av_malloc(kIoBufferSize));
+    avio_ = audio::ff().avio_alloc_context(buf, kIoBufferSize, 0, input_.get(), &readPacket, nullptr,
+                                           &seekPacket);
     if (!avio_) {
-        av_free(buf);
+        audio::ff().av_free(buf);
         return ErrMemory;
     }
     return openError(openCustomInput(avio_, &fmt_));
@@ -240,16 +247,16 @@ int FileDecoder::openContainer(const BeforeStreamInfo &beforeStreamInfo)
 int FileDecoder::openAudioStream()
 {
     const AVCodec *codec = nullptr;
-    streamIndex_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    streamIndex_ = audio::ff().av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (streamIndex_ < 0)
         return streamIndex_ == AVERROR_DECODER_NOT_FOUND ? ErrCodec : ErrFileForm;
     for (unsigned i = 0; i < fmt_->nb_streams; ++i)
         if (static_cast<int>(i) != streamIndex_)
             fmt_->streams[i]->discard = AVDISCARD_ALL;
     AVStream *st = fmt_->streams[streamIndex_];
-    dec_ = avcodec_alloc_context3(codec);
-    if (!dec_ || avcodec_parameters_to_context(dec_, st->codecpar) < 0 ||
-        avcodec_open2(dec_, codec, nullptr) < 0)
+    dec_ = audio::ff().avcodec_alloc_context3(codec);
+    if (!dec_ || audio::ff().avcodec_parameters_to_context(dec_, st->codecpar) < 0 ||
+        audio::ff().avcodec_open2(dec_, codec, nullptr) < 0)
         return ErrCodec;
     rate_ = dec_->sample_rate;
     const int inChannels = dec_->ch_layout.nb_channels;
@@ -258,20 +265,20 @@ int FileDecoder::openAudioStream()
     outChannels_ = std::min(2, inChannels);
     bits_ = dec_->bits_per_raw_sample > 0
                 ? static_cast<quint32>(dec_->bits_per_raw_sample)
-                : static_cast<quint32>(av_get_bytes_per_sample(dec_->sample_fmt) * 8);
+                : static_cast<quint32>(audio::ff().av_get_bytes_per_sample(dec_->sample_fmt) * 8);
     typeName_ = QString::fromLatin1(fmt_->iformat->name).section(QLatin1Char(','), 0, 0);
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-        length_ = av_rescale_q(st->duration, st->time_base, AVRational{1, rate_});
+        length_ = audio::ff().av_rescale_q(st->duration, st->time_base, AVRational{1, rate_});
     else if (fmt_->duration != AV_NOPTS_VALUE && fmt_->duration > 0)
-        length_ = av_rescale(fmt_->duration, rate_, AV_TIME_BASE);
+        length_ = audio::ff().av_rescale(fmt_->duration, rate_, AV_TIME_BASE);
     return ErrOk;
 }
 
 // The sound must decode: a broken or empty file fails here, not later.
 int FileDecoder::decodeFirstFrame()
 {
-    pkt_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
+    pkt_ = audio::ff().av_packet_alloc();
+    frame_ = audio::ff().av_frame_alloc();
     if (!pkt_ || !frame_)
         return ErrMemory;
     while (pendingFrames_ == 0 && !eof_)
@@ -281,15 +288,15 @@ int FileDecoder::decodeFirstFrame()
 
 FileDecoder::~FileDecoder()
 {
-    swr_free(&swr_);
-    av_frame_free(&frame_);
-    av_packet_free(&pkt_);
-    avcodec_free_context(&dec_);
+    audio::ff().swr_free(&swr_);
+    audio::ff().av_frame_free(&frame_);
+    audio::ff().av_packet_free(&pkt_);
+    audio::ff().avcodec_free_context(&dec_);
     if (fmt_)
-        avformat_close_input(&fmt_);
+        audio::ff().avformat_close_input(&fmt_);
     if (avio_) {
-        av_freep(&avio_->buffer);
-        avio_context_free(&avio_);
+        audio::ff().av_freep(&avio_->buffer);
+        audio::ff().avio_context_free(&avio_);
     }
 }
 
@@ -297,10 +304,10 @@ bool FileDecoder::decodeMore()
 {
     int errors = 0;
     for (;;) {
-        int r = avcodec_receive_frame(dec_, frame_);
+        int r = audio::ff().avcodec_receive_frame(dec_, frame_);
         if (r == 0) {
             convert(frame_);
-            av_frame_unref(frame_);
+            audio::ff().av_frame_unref(frame_);
             return true;
         }
         if (r == AVERROR_EOF) {
@@ -318,18 +325,18 @@ bool FileDecoder::decodeMore()
             eof_ = true;
             return false;
         }
-        r = av_read_frame(fmt_, pkt_);
+        r = audio::ff().av_read_frame(fmt_, pkt_);
         if (r < 0) {
-            avcodec_send_packet(dec_, nullptr);
+            audio::ff().avcodec_send_packet(dec_, nullptr);
             flushing_ = true;
             continue;
         }
         if (pkt_->stream_index != streamIndex_) {
-            av_packet_unref(pkt_);
+            audio::ff().av_packet_unref(pkt_);
             continue;
         }
-        r = avcodec_send_packet(dec_, pkt_);
-        av_packet_unref(pkt_);
+        r = audio::ff().avcodec_send_packet(dec_, pkt_);
+        audio::ff().av_packet_unref(pkt_);
         if (r < 0 && r != AVERROR(EAGAIN) && ++errors > 64) {
             eof_ = true; // a run of undecodable data: treat as the end
             return false;
@@ -342,30 +349,31 @@ void FileDecoder::convert(AVFrame *frame)
     if (!swr_) {
         AVChannelLayout inLayout{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels == 0)
-            av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels ? frame->ch_layout.nb_channels
-                                                                              : dec_->ch_layout.nb_channels);
+            audio::ff().av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels
+                                                                 ? frame->ch_layout.nb_channels
+                                                                 : dec_->ch_layout.nb_channels);
         else
-            av_channel_layout_copy(&inLayout, &frame->ch_layout);
+            audio::ff().av_channel_layout_copy(&inLayout, &frame->ch_layout);
         AVChannelLayout outLayout{};
-        av_channel_layout_default(&outLayout, outChannels_);
-        const int r =
-            swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_FLT, rate_, &inLayout,
-                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&inLayout);
-        av_channel_layout_uninit(&outLayout);
-        if (r < 0 || swr_init(swr_) < 0) {
-            swr_free(&swr_);
+        audio::ff().av_channel_layout_default(&outLayout, outChannels_);
+        const int r = audio::ff().swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_FLT, rate_, &inLayout,
+                                                      static_cast<AVSampleFormat>(frame->format),
+                                                      frame->sample_rate, 0, nullptr);
+        audio::ff().av_channel_layout_uninit(&inLayout);
+        audio::ff().av_channel_layout_uninit(&outLayout);
+        if (r < 0 || audio::ff().swr_init(swr_) < 0) {
+            audio::ff().swr_free(&swr_);
             eof_ = true;
             return;
         }
     }
-    const int capacity = swr_get_out_samples(swr_, frame->nb_samples);
+    const int capacity = audio::ff().swr_get_out_samples(swr_, frame->nb_samples);
     if (capacity <= 0)
         return;
     pending_.resize(std::max(pending_.size(), static_cast<size_t>(capacity) * outChannels_));
     auto *outPtr = reinterpret_cast<uint8_t *>(pending_.data());
-    const int n = swr_convert(swr_, &outPtr, capacity, const_cast<const uint8_t **>(frame->extended_data),
-                              frame->nb_samples);
+    const int n = audio::ff().swr_convert(
+        swr_, &outPtr, capacity, const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
     if (n <= 0)
         return;
     pendingFrames_ = n;
@@ -375,7 +383,7 @@ void FileDecoder::convert(AVFrame *frame)
     const int64_t ts = frame->best_effort_timestamp;
     qint64 start = nextFrame_;
     if (ts != AV_NOPTS_VALUE) {
-        const qint64 tsFrames = av_rescale_q(ts, st->time_base, AVRational{1, rate_});
+        const qint64 tsFrames = audio::ff().av_rescale_q(ts, st->time_base, AVRational{1, rate_});
         if (!originKnown_) {
             origin_ = tsFrames;
             originKnown_ = true;
@@ -434,15 +442,15 @@ bool FileDecoder::seek(qint64 frame)
     // to frame (MP3's bit reservoir) need a run-in.
     const qint64 preroll = rate_ / 10;
     const qint64 from = std::max<qint64>(0, frame - preroll) + origin_;
-    const int64_t ts = av_rescale_q(from, AVRational{1, rate_}, st->time_base);
-    int r = av_seek_frame(fmt_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
+    const int64_t ts = audio::ff().av_rescale_q(from, AVRational{1, rate_}, st->time_base);
+    int r = audio::ff().av_seek_frame(fmt_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
     if (r < 0)
-        r = av_seek_frame(fmt_, streamIndex_, ts, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
+        r = audio::ff().av_seek_frame(fmt_, streamIndex_, ts, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
     if (r < 0)
         return false;
-    avcodec_flush_buffers(dec_);
+    audio::ff().avcodec_flush_buffers(dec_);
     if (swr_)
-        swr_free(&swr_);
+        audio::ff().swr_free(&swr_);
     eof_ = false;
     flushing_ = false;
     pendingFrames_ = pendingPos_ = 0;

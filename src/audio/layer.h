@@ -60,6 +60,7 @@
 // thread after the ring, so a change is heard at once.
 
 #include "audio/audio_api.h"
+#include "audio/sound_output.h"
 #include "audio/stream_source.h"
 #include "common/bounded_queue.h"
 
@@ -72,8 +73,6 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
-
-typedef void PaStream;
 
 namespace audio {
 
@@ -272,13 +271,13 @@ private:
 // One opened output.
 class Device {
 public:
-    enum class Backend { Clock, ManualClock, PortAudio };
+    enum class Backend { Clock, ManualClock, SoundSystem };
 
     int number = 0;
     quint32 rate = 44100;
     bool mono = false;
     Backend backend = Backend::Clock;
-    int paIndex = -1;
+    int paIndex = -1; // PortAudio's output; -1: ALSA's default PCM
     bool fellBack = false;
     float gain = 1.0f;
     std::vector<Channel *> channels;
@@ -302,7 +301,7 @@ public:
     // Positions as heard. A sound-system output delays what it is given by
     // its output latency; on the clocks (device 0 and every fall-back) the
     // frame mixed is the frame heard.
-    bool heardClock() const { return backend == Backend::PortAudio && pa != nullptr; }
+    bool heardClock() const { return backend == Backend::SoundSystem && out != nullptr; }
     // The device frame leaving the output now (layer lock held).
     double heardFrame() const;
     // Frames mixed since the device opened (layer lock held).
@@ -342,7 +341,7 @@ public:
     // went away): the render thread goes on, paced by the clock.
     void loseOutput();
 
-    PaStream *pa = nullptr;
+    std::unique_ptr<SoundOutput> out;
     std::thread thread;
     std::atomic<bool> stop{false};
     std::mutex sleepMutex;
@@ -352,9 +351,9 @@ public:
 
 // A sound-system output opened and started, not yet given to a device.
 struct OpenedOutput {
-    PaStream *pa = nullptr; // null when it did not open (or the device is a clock)
-    double latency = 0;     // seconds, as the sound system reports it
-    long bufferFrames = 0;  // room in the started, empty output
+    std::unique_ptr<SoundOutput> out; // null when it did not open (or the device is a clock)
+    double latency = 0;               // seconds, as the sound system reports it
+    long bufferFrames = 0;            // room in the started, empty output
 };
 
 // Opens the output of a device that plays on the sound system; may block for
@@ -408,8 +407,8 @@ public:
     // (openOutput()), and the device is installed and started under it (on
     // the clock when the output did not open).
     std::unique_ptr<Device> planDevice(int number, quint32 freq, quint32 flags);
-    void installDevice(std::unique_ptr<Device> d, const OpenedOutput &opened);
-    void startDevice(Device &d, const OpenedOutput &opened);
+    void installDevice(std::unique_ptr<Device> d, OpenedOutput opened);
+    void startDevice(Device &d, OpenedOutput opened);
     // The render thread of a sound-system output (sound_system_output.cpp).
     void runSoundSystemOutput(Device &d, int frames);
     void stopDevice(Device &d);

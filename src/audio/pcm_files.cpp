@@ -1,4 +1,5 @@
 #include "audio/pcm_files.h"
+#include "audio/ffmpeg_library.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -47,42 +48,44 @@ bool encodePcm16File(const QString &path, const std::vector<qint16> &s, int rate
             *error = why;
         return false;
     };
+    if (!audio::ffmpeg())
+        return fail(QStringLiteral("FFmpeg is not available"));
     const QByteArray file = path.toUtf8();
     AVFormatContext *oc = nullptr;
-    if (avformat_alloc_output_context2(&oc, nullptr, format, file.constData()) < 0)
+    if (audio::ff().avformat_alloc_output_context2(&oc, nullptr, format, file.constData()) < 0)
         return fail(QStringLiteral("no container for ") + path);
-    const AVCodec *codec =
-        encoder ? avcodec_find_encoder_by_name(encoder) : avcodec_find_encoder(oc->oformat->audio_codec);
+    const AVCodec *codec = encoder ? audio::ff().avcodec_find_encoder_by_name(encoder)
+                                   : audio::ff().avcodec_find_encoder(oc->oformat->audio_codec);
     if (!codec) {
-        avformat_free_context(oc);
+        audio::ff().avformat_free_context(oc);
         return fail(QStringLiteral("FFmpeg has no encoder for ") + path);
     }
-    AVStream *st = avformat_new_stream(oc, nullptr);
-    AVCodecContext *enc = avcodec_alloc_context3(codec);
+    AVStream *st = audio::ff().avformat_new_stream(oc, nullptr);
+    AVCodecContext *enc = audio::ff().avcodec_alloc_context3(codec);
     enc->sample_rate = rate;
-    av_channel_layout_default(&enc->ch_layout, channels);
+    audio::ff().av_channel_layout_default(&enc->ch_layout, channels);
     enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     enc->time_base = AVRational{1, rate};
     enc->bit_rate = 128000;
     if (oc->oformat->flags & AVFMT_GLOBALHEADER)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    bool ok =
-        avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(st->codecpar, enc) >= 0;
+    bool ok = audio::ff().avcodec_open2(enc, codec, nullptr) >= 0 &&
+              audio::ff().avcodec_parameters_from_context(st->codecpar, enc) >= 0;
     st->time_base = enc->time_base;
-    ok = ok && avio_open(&oc->pb, file.constData(), AVIO_FLAG_WRITE) >= 0 &&
-         avformat_write_header(oc, nullptr) >= 0;
+    ok = ok && audio::ff().avio_open(&oc->pb, file.constData(), AVIO_FLAG_WRITE) >= 0 &&
+         audio::ff().avformat_write_header(oc, nullptr) >= 0;
     SwrContext *swr = nullptr;
     ok = ok &&
-         swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, rate, &enc->ch_layout, AV_SAMPLE_FMT_S16,
-                             rate, 0, nullptr) >= 0 &&
-         swr_init(swr) >= 0;
-    AVFrame *frame = av_frame_alloc();
-    AVPacket *pkt = av_packet_alloc();
+         audio::ff().swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, rate, &enc->ch_layout,
+                                         AV_SAMPLE_FMT_S16, rate, 0, nullptr) >= 0 &&
+         audio::ff().swr_init(swr) >= 0;
+    AVFrame *frame = audio::ff().av_frame_alloc();
+    AVPacket *pkt = audio::ff().av_packet_alloc();
     const auto drain = [&] {
-        while (avcodec_receive_packet(enc, pkt) == 0) {
-            av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+        while (audio::ff().avcodec_receive_packet(enc, pkt) == 0) {
+            audio::ff().av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
             pkt->stream_index = st->index;
-            if (av_interleaved_write_frame(oc, pkt) < 0)
+            if (audio::ff().av_interleaved_write_frame(oc, pkt) < 0)
                 ok = false;
         }
     };
@@ -90,29 +93,29 @@ bool encodePcm16File(const QString &path, const std::vector<qint16> &s, int rate
     const int chunk = enc->frame_size > 0 ? enc->frame_size : 1024;
     for (int off = 0; ok && off < frames; off += chunk) {
         const int n = std::min(chunk, frames - off);
-        av_frame_unref(frame);
+        audio::ff().av_frame_unref(frame);
         frame->nb_samples = n;
         frame->format = enc->sample_fmt;
-        av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
+        audio::ff().av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
         frame->sample_rate = rate;
-        ok = av_frame_get_buffer(frame, 0) >= 0;
+        ok = audio::ff().av_frame_get_buffer(frame, 0) >= 0;
         const uint8_t *in = reinterpret_cast<const uint8_t *>(s.data() + static_cast<size_t>(off) * channels);
-        ok = ok && swr_convert(swr, frame->data, n, &in, n) == n;
+        ok = ok && audio::ff().swr_convert(swr, frame->data, n, &in, n) == n;
         frame->pts = off;
-        ok = ok && avcodec_send_frame(enc, frame) >= 0;
+        ok = ok && audio::ff().avcodec_send_frame(enc, frame) >= 0;
         drain();
     }
-    avcodec_send_frame(enc, nullptr);
+    audio::ff().avcodec_send_frame(enc, nullptr);
     drain();
     if (ok)
-        ok = av_write_trailer(oc) >= 0;
-    av_packet_free(&pkt);
-    av_frame_free(&frame);
-    swr_free(&swr);
-    avcodec_free_context(&enc);
+        ok = audio::ff().av_write_trailer(oc) >= 0;
+    audio::ff().av_packet_free(&pkt);
+    audio::ff().av_frame_free(&frame);
+    audio::ff().swr_free(&swr);
+    audio::ff().avcodec_free_context(&enc);
     if (oc->pb)
-        avio_closep(&oc->pb);
-    avformat_free_context(oc);
+        audio::ff().avio_closep(&oc->pb);
+    audio::ff().avformat_free_context(oc);
     return ok || fail(QStringLiteral("encoding failed: ") + path);
 }
 

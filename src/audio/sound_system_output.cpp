@@ -7,8 +7,6 @@
 #include "audio/layer.h"
 #include "audio/underruns.h"
 
-#include <portaudio.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -28,21 +26,21 @@ bool outputQuiet(const Device &d, qint64 lastSoundFrame)
 
 // Writes the mixed block; false when the output failed (the block is lost:
 // counted short). The block is counted late when the output ran out of sound
-// before it came: PortAudio's underflow flag, or the whole buffer free before
+// before it came: the output's underflow report, or the whole buffer free before
 // the write once the output has been fed since it (re)started.
 bool writeBlock(Device &d, int frames, bool &fed)
 {
-    const bool ranOut = fed && d.bufferFrames > 0 && Pa_GetStreamWriteAvailable(d.pa) >= d.bufferFrames;
+    const bool ranOut = fed && d.bufferFrames > 0 && d.out->writeAvailable() >= d.bufferFrames;
     // The write paces the loop.
-    const PaError err = Pa_WriteStream(d.pa, d.block.data(), frames);
-    if (err != paNoError && err != paOutputUnderflowed) {
+    const SoundOutput::Written written = d.out->write(d.block.data(), frames);
+    if (written == SoundOutput::Written::Failed) {
         CountShortBlock();
         return false;
     }
-    if (ranOut || err == paOutputUnderflowed)
+    if (ranOut || written == SoundOutput::Written::Underflowed)
         CountLateBlock();
     fed = true;
-    const long room = d.bufferFrames > 0 ? Pa_GetStreamWriteAvailable(d.pa) : -1;
+    const long room = d.bufferFrames > 0 ? d.out->writeAvailable() : -1;
     d.noteWritten(frames, room >= 0 && room <= d.bufferFrames ? d.bufferFrames - room : -1);
     return true;
 }
@@ -63,7 +61,7 @@ void waitForRoomOrDueSync(Device &d, int frames, std::chrono::microseconds perio
         const double dueIn = (d.held[d.heldHead].frame - heard) / d.rate;
         if (d.stop.load())
             break;
-        const long room = Pa_GetStreamWriteAvailable(d.pa);
+        const long room = d.out->writeAvailable();
         if (room < 0 || room >= frames)
             break;
         const double roomIn = static_cast<double>(frames - room) / d.rate;
@@ -111,7 +109,7 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
             // Only silence is queued: drop it and stop the output, so an idle
             // program neither mixes nor wakes the sound system every period.
             if (!lost)
-                Pa_AbortStream(d.pa);
+                d.out->abort();
             d.parked.notify_all(); // for whoever waits to see it parked
             // stopDevice() sets `stop`, then clears `parked`: a stop seen here
             // came before this park; one not seen yet clears it later.
@@ -120,7 +118,7 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
             next = steady_clock::now();
             if (!lost && !d.stop.load()) {
                 fed = false;
-                if (Pa_StartStream(d.pa) == paNoError)
+                if (d.out->start())
                     d.noteWritten(0, 0); // started empty
                 else if (!loseOutput())
                     return;

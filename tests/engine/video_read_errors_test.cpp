@@ -1,7 +1,9 @@
 // A file whose reads keep failing ends instead of being retried forever. The
-// failures come from av_read_frame itself, which this program's own definition
-// below stands in for (it forwards to FFmpeg's unless told to fail).
+// failures come from av_read_frame itself: the function below stands in for
+// it in the program's FFmpeg table (it forwards to FFmpeg's unless told to
+// fail).
 
+#include "audio/ffmpeg_library.h"
 #include "engine/video/ffmpeg_binding.h"
 #include "engine/video/video_renderer.h"
 #include "video_fixtures.h"
@@ -12,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <dlfcn.h>
 #include <mutex>
 
 extern "C" {
@@ -22,20 +23,16 @@ extern "C" {
 namespace {
 std::atomic<bool> g_failReads{false};
 std::atomic<int> g_failedReads{0};
-} // namespace
+decltype(&av_read_frame) g_realReadFrame = nullptr;
 
-extern "C" int av_read_frame(AVFormatContext *s, AVPacket *pkt)
+int failingReadFrame(AVFormatContext *s, AVPacket *pkt)
 {
-    using ReadFrame = int (*)(AVFormatContext *, AVPacket *);
-    static const auto real = reinterpret_cast<ReadFrame>(dlsym(RTLD_NEXT, "av_read_frame"));
     if (g_failReads) {
         ++g_failedReads;
         return AVERROR(EIO);
     }
-    return real(s, pkt);
+    return g_realReadFrame(s, pkt);
 }
-
-namespace {
 
 QStringList g_lines;
 std::mutex g_linesMutex;
@@ -55,6 +52,15 @@ TEST(VideoReadErrors, RepeatedReadErrorsEndTheFile)
         GTEST_SKIP() << error.toStdString();
     ASSERT_EQ(made, videofixtures::Result::Ok) << error.toStdString();
     SetFFLogSink(collect);
+    ASSERT_NE(audio::ffmpeg(), nullptr);
+    audio::FFmpegApi &table = audio::ffmpegTableForTest();
+    g_realReadFrame = table.av_read_frame;
+    table.av_read_frame = &failingReadFrame;
+    // Put back once the renderer below has joined its thread.
+    struct Restore {
+        audio::FFmpegApi &table;
+        ~Restore() { table.av_read_frame = g_realReadFrame; }
+    } restore{table};
 
     ManualVideoClock clock;
     TVideoRenderer r(&clock);

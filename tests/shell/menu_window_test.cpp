@@ -176,6 +176,9 @@ TEST_F(MenuWindow, MenuBarAndMenusHoldTheirItems)
     EXPECT_EQ(itemTexts(menus_->songbookLyricSizeMenu()).join(' '),
               QStringLiteral("10 12 14 18 24 30 36 48"));
     EXPECT_EQ(itemTexts(menus_->songbookChordSizeMenu()).join(' '), QStringLiteral("8 10 12 16 20 24 30 36"));
+    // The audio outputs are listed when their menu first opens.
+    EXPECT_TRUE(menus_->audioOutMenu()->actions().isEmpty());
+    Q_EMIT menus_->audioOutMenu()->aboutToShow();
     QStringList devices;
     int deviceId = 0;
     ListAudioDevices(devices, deviceId);
@@ -436,6 +439,7 @@ TEST_F(MenuWindow, AudioOutputSwitchOnTheEngine)
     recorded.applyVisualOption = record("visual", steps.applyVisualOption);
     menus_->setAudioOutputSteps(recorded);
 
+    Q_EMIT menus_->audioOutMenu()->aboutToShow();
     ASSERT_GE(menus_->audioOutMenu()->actions().size(), 2);
     itemTagged(menus_->audioOutMenu(), 0)->trigger();
     EXPECT_EQ(order, (QStringList{"stop", "initBass", "banks", "clear", "reset", "save", "visual"}));

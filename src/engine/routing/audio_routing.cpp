@@ -285,14 +285,16 @@ void ListAudioDevices(QStringList &list, int &deviceId)
 
 QStringList ListOutputDevices()
 {
-    QStringList names;
-    int current = 0;
-    ListAudioDevices(names, current);
+    // Each routed output by itself: "No sound" and the default output are
+    // named without listing the sound system's outputs.
     QStringList out{QStringLiteral("(Default out)")};
     for (int i = 0; i < 4; ++i) {
         const TOutRouting &r = AUDIO_OUTPUTS[static_cast<size_t>(i)];
-        const QString name = (r.AudioOutID < 0 || r.AudioOutID >= names.size()) ? QStringLiteral("Unknown")
-                                                                                : names.at(r.AudioOutID);
+        audio::DeviceInfo info;
+        const QString name =
+            (r.AudioOutID < 0 || r.AudioOutID >= 256 || !audio::deviceInfo(r.AudioOutID, info))
+                ? QStringLiteral("Unknown")
+                : info.name;
         const QString side = r.PanMode == 1   ? QStringLiteral(" -> L")
                              : r.PanMode == 2 ? QStringLiteral(" -> R")
                                               : QString();

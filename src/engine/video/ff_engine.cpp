@@ -70,8 +70,8 @@ bool FFEngineInit()
         return e.ready;
     e.initDone = true;
     e.ready = false;
-    if (!FFmpegLoadLibraries())
-        return false;
+    // FFmpeg's libraries are opened by the first video loaded, not here: a
+    // start loads none of them.
     // The renderer idles until the first Load starts its thread.
     e.renderer = std::make_unique<TVideoRenderer>(e.clock);
     e.drawTimer = std::make_unique<QTimer>();
@@ -100,7 +100,7 @@ bool FFEngineReady()
 
 bool FFEngineLoad(const QString &path, bool autoplay)
 {
-    if (!engine().ready || !renderer())
+    if (!engine().ready || !renderer() || !FFmpegLoadLibraries())
         return false;
     renderer()->Load(path, autoplay);
     runDrawTimer(true);

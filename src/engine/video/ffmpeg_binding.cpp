@@ -1,4 +1,5 @@
 #include "engine/video/ffmpeg_binding.h"
+#include "audio/ffmpeg_library.h"
 
 #include <QDebug>
 
@@ -36,11 +37,18 @@ void FFLog(const QString &text)
 
 QList<FFmpegLibVersion> FFmpegLinkedVersions()
 {
+    if (!audio::ffmpeg())
+        return {
+            {QStringLiteral("avformat"), LIBAVFORMAT_VERSION_MAJOR, 0},
+            {QStringLiteral("avcodec"), LIBAVCODEC_VERSION_MAJOR, 0},
+            {QStringLiteral("avutil"), LIBAVUTIL_VERSION_MAJOR, 0},
+            {QStringLiteral("swscale"), LIBSWSCALE_VERSION_MAJOR, 0},
+        };
     return {
-        {QStringLiteral("avformat"), LIBAVFORMAT_VERSION_MAJOR, majorOf(avformat_version())},
-        {QStringLiteral("avcodec"), LIBAVCODEC_VERSION_MAJOR, majorOf(avcodec_version())},
-        {QStringLiteral("avutil"), LIBAVUTIL_VERSION_MAJOR, majorOf(avutil_version())},
-        {QStringLiteral("swscale"), LIBSWSCALE_VERSION_MAJOR, majorOf(swscale_version())},
+        {QStringLiteral("avformat"), LIBAVFORMAT_VERSION_MAJOR, majorOf(audio::ff().avformat_version())},
+        {QStringLiteral("avcodec"), LIBAVCODEC_VERSION_MAJOR, majorOf(audio::ff().avcodec_version())},
+        {QStringLiteral("avutil"), LIBAVUTIL_VERSION_MAJOR, majorOf(audio::ff().avutil_version())},
+        {QStringLiteral("swscale"), LIBSWSCALE_VERSION_MAJOR, majorOf(audio::ff().swscale_version())},
     };
 }
 
@@ -71,6 +79,10 @@ bool FFmpegLoadLibraries()
     static std::once_flag once;
     static bool loaded = false;
     std::call_once(once, [] {
+        if (!audio::ffmpeg()) {
+            FFLog(QStringLiteral("[FFmpeg] ABORT: libraries not loaded"));
+            return;
+        }
         if (!VerifyFFmpegStructs()) {
             FFLog(QStringLiteral("[FFmpeg] ABORT: layout struct non validi, non carico le librerie"));
             return;

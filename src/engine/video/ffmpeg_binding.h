@@ -1,9 +1,10 @@
 #pragma once
 // The FFmpeg libraries as the video engine sees them: a probe that says whether
-// video decoding is usable and the "[FFmpeg]"/"[FFPlayer]" log. FFmpeg is linked
-// at build time, so the probe checks that the libraries found at run time are
-// the ones the program was built against (their record layouts follow the
-// major version). Called on the UI thread before any renderer exists.
+// video decoding is usable and the "[FFmpeg]"/"[FFPlayer]" log. FFmpeg is
+// opened at its first use (audio/ffmpeg_library.h): the probe loads it and
+// checks that the libraries found at run time are the ones the program was
+// built against (their record layouts follow the major version). Called on the
+// UI thread when the first video loads.
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "engine/video/video_file.h"
 
 #include "audio/ffmpeg_input.h"
+#include "audio/ffmpeg_library.h"
 #include "engine/video/ffmpeg_binding.h"
 #include "engine/video/video_render_size.h"
 
@@ -35,7 +36,7 @@ const char *forcedDecoderName(AVCodecID id)
 const AVCodec *forcedDecoder(AVCodecID id)
 {
     const char *name = forcedDecoderName(id);
-    return name ? avcodec_find_decoder_by_name(name) : nullptr;
+    return name ? audio::ff().avcodec_find_decoder_by_name(name) : nullptr;
 }
 
 // Only video is demuxed; the sound is played elsewhere. The forced probe
@@ -77,16 +78,18 @@ VideoFile::~VideoFile()
 
 void VideoFile::close()
 {
+    if (!m_fmt && !m_codec && !m_frame && !m_packet && !m_sws)
+        return; // nothing open (FFmpeg perhaps never loaded)
     if (m_sws)
-        sws_freeContext(m_sws);
+        audio::ff().sws_freeContext(m_sws);
     m_sws = nullptr;
     m_swsWidth = m_swsHeight = 0;
     m_swsFormat = -1;
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
-    avcodec_free_context(&m_codec);
+    audio::ff().av_frame_free(&m_frame);
+    audio::ff().av_packet_free(&m_packet);
+    audio::ff().avcodec_free_context(&m_codec);
     if (m_fmt)
-        avformat_close_input(&m_fmt);
+        audio::ff().avformat_close_input(&m_fmt);
     m_stream = -1;
     m_swsBuf.clear();
     m_swsBuf.shrink_to_fit();
@@ -121,7 +124,7 @@ bool VideoFile::openVideoStream(const QString &path, const AVCodec **decoder)
         FFLog(QStringLiteral("[FFPlayer] FAIL find_stream_info ret=%1").arg(opened.error));
         return false;
     }
-    m_stream = av_find_best_stream(m_fmt, AVMEDIA_TYPE_VIDEO, -1, -1, decoder, 0);
+    m_stream = audio::ff().av_find_best_stream(m_fmt, AVMEDIA_TYPE_VIDEO, -1, -1, decoder, 0);
     if (m_stream < 0) {
         FFLog(QStringLiteral("[FFPlayer] FAIL nessuno stream video"));
         return false;
@@ -145,13 +148,13 @@ bool VideoFile::openDecoder(const AVCodec *decoder)
     if (const AVCodec *forced = forcedDecoder(st->codecpar->codec_id))
         decoder = forced;
     if (!decoder)
-        decoder = avcodec_find_decoder(st->codecpar->codec_id);
+        decoder = audio::ff().avcodec_find_decoder(st->codecpar->codec_id);
     if (!decoder) {
         FFLog(QStringLiteral("[FFPlayer] FAIL codec not found"));
         return false;
     }
-    m_codec = avcodec_alloc_context3(decoder);
-    if (!m_codec || avcodec_parameters_to_context(m_codec, st->codecpar) < 0) {
+    m_codec = audio::ff().avcodec_alloc_context3(decoder);
+    if (!m_codec || audio::ff().avcodec_parameters_to_context(m_codec, st->codecpar) < 0) {
         FFLog(QStringLiteral("[FFPlayer] FAIL avcodec_open2"));
         return false;
     }
@@ -159,7 +162,7 @@ bool VideoFile::openDecoder(const AVCodec *decoder)
     m_codec->thread_count = 0;                    // automatic
     m_codec->skip_loop_filter = AVDISCARD_NONKEY; // loop filter on key frames only
     m_codec->idct_algo = FF_IDCT_SIMPLE;
-    if (avcodec_open2(m_codec, decoder, nullptr) < 0) {
+    if (audio::ff().avcodec_open2(m_codec, decoder, nullptr) < 0) {
         FFLog(QStringLiteral("[FFPlayer] FAIL avcodec_open2"));
         return false;
     }
@@ -177,8 +180,8 @@ bool VideoFile::prepareScaling(int internalRes, QSize box)
     m_duration = m_fmt->duration > 0 ? double(m_fmt->duration) / AV_TIME_BASE : 0.0;
     m_renderSize = VideoRenderSize(m_videoSize.width(), m_videoSize.height(), internalRes, box);
 
-    m_frame = av_frame_alloc();
-    m_packet = av_packet_alloc();
+    m_frame = audio::ff().av_frame_alloc();
+    m_packet = audio::ff().av_packet_alloc();
     if (!m_frame || !m_packet) {
         FFLog(QStringLiteral("[FFPlayer] FAIL CreateDIBSect"));
         return false;
@@ -190,9 +193,10 @@ bool VideoFile::prepareScaling(int internalRes, QSize box)
     // Made here when the stream says its format; otherwise at the first frame.
     const AVStream *st = m_fmt->streams[m_stream];
     if (st->codecpar->format >= 0) {
-        m_sws = sws_getContext(m_videoSize.width(), m_videoSize.height(), AVPixelFormat(st->codecpar->format),
-                               m_renderSize.width(), m_renderSize.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR,
-                               nullptr, nullptr, nullptr);
+        m_sws = audio::ff().sws_getContext(m_videoSize.width(), m_videoSize.height(),
+                                           AVPixelFormat(st->codecpar->format), m_renderSize.width(),
+                                           m_renderSize.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                           nullptr, nullptr);
         if (!m_sws) {
             FFLog(QStringLiteral("[FFPlayer] FAIL sws_getContext"));
             return false;
@@ -206,7 +210,7 @@ bool VideoFile::prepareScaling(int internalRes, QSize box)
 
 VideoFile::ReadResult VideoFile::readPacket(int *error)
 {
-    const int ret = av_read_frame(m_fmt, m_packet);
+    const int ret = audio::ff().av_read_frame(m_fmt, m_packet);
     if (error)
         *error = ret;
     if (ret == AVERROR_EOF)
@@ -214,7 +218,7 @@ VideoFile::ReadResult VideoFile::readPacket(int *error)
     if (ret < 0)
         return ReadResult::Error;
     if (m_packet->stream_index != m_stream) {
-        av_packet_unref(m_packet);
+        audio::ff().av_packet_unref(m_packet);
         return ReadResult::OtherStream;
     }
     return ReadResult::Packet;
@@ -222,19 +226,19 @@ VideoFile::ReadResult VideoFile::readPacket(int *error)
 
 bool VideoFile::sendPacket()
 {
-    const int ret = avcodec_send_packet(m_codec, m_packet);
-    av_packet_unref(m_packet);
+    const int ret = audio::ff().avcodec_send_packet(m_codec, m_packet);
+    audio::ff().av_packet_unref(m_packet);
     return ret >= 0;
 }
 
 void VideoFile::sendFlush()
 {
-    avcodec_send_packet(m_codec, nullptr);
+    audio::ff().avcodec_send_packet(m_codec, nullptr);
 }
 
 bool VideoFile::receiveFrame()
 {
-    return avcodec_receive_frame(m_codec, m_frame) == 0;
+    return audio::ff().avcodec_receive_frame(m_codec, m_frame) == 0;
 }
 
 bool VideoFile::frameTime(const AVFrame *frame, double *seconds) const
@@ -258,12 +262,12 @@ double VideoFile::frameDuration(const AVFrame *frame) const
 bool VideoFile::seek(double seconds)
 {
     const int64_t ts = std::llround(seconds * AV_TIME_BASE) + m_startTime;
-    int ret = av_seek_frame(m_fmt, -1, ts, AVSEEK_FLAG_BACKWARD);
+    int ret = audio::ff().av_seek_frame(m_fmt, -1, ts, AVSEEK_FLAG_BACKWARD);
     if (ret < 0) // before the first key frame: take the first one after
-        ret = av_seek_frame(m_fmt, -1, ts, 0);
+        ret = audio::ff().av_seek_frame(m_fmt, -1, ts, 0);
     if (ret < 0)
         FFLog(QStringLiteral("[FFPlayer] av_seek_frame ret=%1").arg(ret));
-    avcodec_flush_buffers(m_codec);
+    audio::ff().avcodec_flush_buffers(m_codec);
     return ret >= 0;
 }
 
@@ -274,10 +278,10 @@ VideoFile::ScaleResult VideoFile::scale(const AVFrame *frame)
     if (!m_sws || frame->width != m_swsWidth || frame->height != m_swsHeight ||
         frame->format != m_swsFormat) {
         if (m_sws)
-            sws_freeContext(m_sws);
-        m_sws =
-            sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), m_renderSize.width(),
-                           m_renderSize.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            audio::ff().sws_freeContext(m_sws);
+        m_sws = audio::ff().sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
+                                           m_renderSize.width(), m_renderSize.height(), AV_PIX_FMT_BGRA,
+                                           SWS_BILINEAR, nullptr, nullptr, nullptr);
         m_swsWidth = frame->width;
         m_swsHeight = frame->height;
         m_swsFormat = frame->format;
@@ -286,7 +290,8 @@ VideoFile::ScaleResult VideoFile::scale(const AVFrame *frame)
     }
     uint8_t *dst[4] = {m_swsBuf.data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {m_swsStride, 0, 0, 0};
-    const int lines = sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    const int lines =
+        audio::ff().sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
     return lines > 0 ? ScaleResult::Scaled : ScaleResult::Nothing;
 }
 

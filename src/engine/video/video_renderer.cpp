@@ -1,8 +1,8 @@
 #include "engine/video/video_renderer.h"
 
+#include "audio/ffmpeg_library.h"
 #include "engine/video/ffmpeg_binding.h"
 #include "engine/video/video_file.h"
-
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +21,7 @@ qint64 toMs(double seconds)
 }
 
 struct FrameDeleter {
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
+    void operator()(AVFrame *f) const { audio::ff().av_frame_free(&f); }
 };
 
 } // namespace
@@ -304,7 +304,7 @@ void TVideoRenderer::run()
 bool TVideoRenderer::seekFile(VideoFile &file, double seconds, AVFrame *fallback)
 {
     file.seek(seconds);
-    av_frame_unref(fallback);
+    audio::ff().av_frame_unref(fallback);
     std::lock_guard lk(m_lock);
     m_clockStarted = false;
     m_resetTiming = false;
@@ -317,7 +317,7 @@ bool TVideoRenderer::seekFile(VideoFile &file, double seconds, AVFrame *fallback
 TVideoRenderer::LoopEnd TVideoRenderer::decodeLoop(VideoFile &file, quint64 gen)
 {
     using Read = VideoFile::ReadResult;
-    std::unique_ptr<AVFrame, FrameDeleter> fallback(av_frame_alloc());
+    std::unique_ptr<AVFrame, FrameDeleter> fallback(audio::ff().av_frame_alloc());
     if (!fallback)
         throw std::bad_alloc();
     bool pending = false; // a seek while not playing still owes its frame
@@ -372,7 +372,7 @@ TVideoRenderer::LoopEnd TVideoRenderer::decodeLoop(VideoFile &file, quint64 gen)
         if (fallback->buf[0]) {
             // A seek past the last frame shows the last one.
             r = deliverFrame(file, fallback.get(), gen, pending, true);
-            av_frame_unref(fallback.get());
+            audio::ff().av_frame_unref(fallback.get());
             if (r == FrameResult::Leave)
                 return LoopEnd::Left;
             if (r == FrameResult::Seek)
@@ -420,12 +420,12 @@ TVideoRenderer::FrameResult TVideoRenderer::receiveFrames(VideoFile &file, quint
         AVFrame *frame = file.frame();
         const FrameResult r = deliverFrame(file, frame, gen, pending, false);
         if (r == FrameResult::Dropped) {
-            av_frame_unref(fallback);
-            av_frame_move_ref(fallback, frame);
+            audio::ff().av_frame_unref(fallback);
+            audio::ff().av_frame_move_ref(fallback, frame);
             continue;
         }
-        av_frame_unref(frame);
-        av_frame_unref(fallback); // only a seek still landing needs it
+        audio::ff().av_frame_unref(frame);
+        audio::ff().av_frame_unref(fallback); // only a seek still landing needs it
         if (r == FrameResult::Leave || r == FrameResult::Seek)
             return r;
     }

@@ -1,6 +1,7 @@
 #include "karaoke/sidedata/aac_adts.h"
 
 #include "audio/ffmpeg_input.h"
+#include "audio/ffmpeg_library.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,10 +17,10 @@ constexpr int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
 constexpr int kMaxAdtsFrame = 0x1FFF; // 13-bit frame length
 
 struct InputCloser {
-    void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
+    void operator()(AVFormatContext *ctx) const { audio::ff().avformat_close_input(&ctx); }
 };
 struct PacketFree {
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
+    void operator()(AVPacket *p) const { audio::ff().av_packet_free(&p); }
 };
 
 } // namespace
@@ -69,7 +70,7 @@ bool ExtractAacToAdts(const QString &fileName, QByteArray &stream)
     if (!audio::openLocalInput(fileName, &raw).ok())
         return false;
     std::unique_ptr<AVFormatContext, InputCloser> input(raw);
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int index = audio::ff().av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0)
         return false;
     const AVCodecParameters *par = input->streams[index]->codecpar;
@@ -78,15 +79,15 @@ bool ExtractAacToAdts(const QString &fileName, QByteArray &stream)
     int objectType = 0, channels = 0, rateIndex = 0;
     ParseAacConfig(par->extradata, par->extradata_size, objectType, channels, rateIndex);
 
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    std::unique_ptr<AVPacket, PacketFree> packet(audio::ff().av_packet_alloc());
     if (!packet)
         return false;
-    while (av_read_frame(input.get(), packet.get()) >= 0) {
+    while (audio::ff().av_read_frame(input.get(), packet.get()) >= 0) {
         if (packet->stream_index == index && packet->size > 0 && packet->size + 7 <= kMaxAdtsFrame) {
             WriteAdtsHeader(stream, packet->size, objectType, channels, rateIndex);
             stream.append(reinterpret_cast<const char *>(packet->data), packet->size);
         }
-        av_packet_unref(packet.get());
+        audio::ff().av_packet_unref(packet.get());
     }
     return !stream.isEmpty();
 }

@@ -248,11 +248,18 @@ void MainWindowMenus::buildScreenMenu()
     PopupMenuOnScreen->addSeparator();
     MenuItemAudioOut = PopupMenuOnScreen->addMenu(LngText("LngMenuAudioOutput", "Audio Output"));
     MenuItemAudioOut->setObjectName(QStringLiteral("MenuItemAudioOut"));
-    QStringList devices;
-    int deviceId = 0;
-    ListAudioDevices(devices, deviceId);
-    fillItems(MenuItemAudioOut, AudioOutputItems(devices, ID_AUDIODEVICE),
-              &MainWindowMenus::MenuItemAudioOutClick, true);
+    // The outputs are listed when the menu first opens, not at start-up:
+    // listing them scans every output of the sound system.
+    MenuItemAudioOut->menuAction()->setProperty(kTagProperty, kMenuParentTag);
+    connect(MenuItemAudioOut, &QMenu::aboutToShow, this, [this] {
+        if (!MenuItemAudioOut->actions().isEmpty())
+            return;
+        QStringList devices;
+        int deviceId = 0;
+        ListAudioDevices(devices, deviceId);
+        fillItems(MenuItemAudioOut, AudioOutputItems(devices, ID_AUDIODEVICE),
+                  &MainWindowMenus::MenuItemAudioOutClick, true);
+    });
     MenuItemAudioOut->menuAction()->setVisible(false);
     MenuItemKarMonitor =
         action(PopupMenuOnScreen, "MenuItemKarMonitor", LngText("LngMenuKaraokeMonitor", "Karaoke monitor"),
