@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace audiotest {
 
 qint16 rampValue(qint64 frame)
@@ -51,11 +54,20 @@ Samples readAll(AudioHandle h)
 
 double measureFrequency(const Samples &s, int channels, int rate)
 {
+    const qint64 frames = static_cast<qint64>(s.size()) / channels;
+    const auto at = [&](qint64 i) { return static_cast<int>(s[static_cast<size_t>(i * channels)]); };
+    int peak = 0;
+    for (qint64 i = 0; i < frames; ++i)
+        peak = std::max(peak, std::abs(at(i)));
+    const int swing = std::max(1, peak / 8);
     int crossings = 0;
     qint64 first = -1, last = -1;
-    const qint64 frames = static_cast<qint64>(s.size()) / channels;
-    for (qint64 i = 1; i < frames; ++i) {
-        if (s[static_cast<size_t>((i - 1) * channels)] < 0 && s[static_cast<size_t>(i * channels)] >= 0) {
+    bool low = false;
+    for (qint64 i = 0; i < frames; ++i) {
+        if (at(i) < -swing) {
+            low = true;
+        } else if (low && at(i) > swing) {
+            low = false;
             if (first < 0)
                 first = i;
             else

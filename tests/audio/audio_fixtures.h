@@ -31,7 +31,9 @@ QString tempPath(const QString &name);
 
 // Reads a decoding stream to its end as 16-bit samples.
 Samples readAll(AudioHandle h);
-// Frequency of the first channel by rising zero crossings.
+// Frequency of the first channel by rising crossings. A crossing counts only
+// once the signal has swung from below -1/8 to above +1/8 of its peak, so the
+// low noise a lossy codec leaves in a file's padding adds none.
 double measureFrequency(const Samples &s, int channels, int rate);
 
 // Device 0 with the manual clock, freed after the test.
