@@ -408,9 +408,9 @@ bool channelPlay(AudioHandle h, bool restart)
             return fail(ErrInit);
         c.drainFrame = -1;
         Device &d = *Layer::get().devices.at(c.device);
-        if (c.state != StatePlaying && d.backend == Device::Backend::Clock)
+        if (c.currentState() != StatePlaying && d.backend == Device::Backend::Clock)
             d.playStarted.store(true);
-        c.state = StatePlaying;
+        Layer::get().post(c, {nullptr, 0, ChannelCommand::Kind::Play});
         c.autoFreeQueued = false;
         return ok();
     });
@@ -421,9 +421,9 @@ bool channelPause(AudioHandle h)
     return withChannel(h, false, [&](Channel &c) -> bool {
         if (c.isDecode())
             return fail(ErrDecode);
-        if (c.state != StatePlaying)
+        if (c.currentState() != StatePlaying)
             return fail(ErrNotPlaying);
-        c.state = StatePaused;
+        Layer::get().post(c, {nullptr, 0, ChannelCommand::Kind::Pause});
         return ok();
     });
 }
@@ -433,9 +433,8 @@ bool channelStop(AudioHandle h)
     return withChannel(h, false, [&](Channel &c) -> bool {
         if (c.isDecode())
             return fail(ErrDecode);
-        c.state = StateStopped;
+        Layer::get().post(c, {nullptr, 0, ChannelCommand::Kind::Stop});
         c.drainFrame = -1;
-        c.level = 0;
         if (c.flags & StreamAutoFree)
             Layer::get().queueAutoFree(&c);
         return ok();
@@ -449,12 +448,13 @@ int channelIsActive(AudioHandle h)
         if (c.isDecode())
             return c.ended ? StateStopped : StatePlaying;
         // Drained at the feed, it plays until its last sound leaves the output.
-        if (c.state == StateStopped && c.drainFrame >= 0) {
+        const int state = c.currentState();
+        if (state == StateStopped && c.drainFrame >= 0) {
             const Device *d = heardDevice(&c);
             if (d && d->heardFrame() < static_cast<double>(c.drainFrame))
                 return StatePlaying;
         }
-        return c.state;
+        return state;
     });
 }
 
@@ -463,6 +463,7 @@ qint64 channelFlags(AudioHandle h, quint32 flags, quint32 mask)
     return withChannel(h, -1, [&](Channel &c) -> qint64 {
         const quint32 changeable = (StreamLoop | StreamAutoFree) & mask;
         c.flags = (c.flags & ~changeable) | (flags & changeable);
+        Layer::get().post(c, {nullptr, 0, ChannelCommand::Kind::Flags, c.flags});
         setError(ErrOk);
         return c.flags;
     });
@@ -567,20 +568,59 @@ qint64 channelSeconds2Bytes(AudioHandle h, double seconds)
 bool channelGetAttribute(AudioHandle h, quint32 attrib, float &value)
 {
     return withChannel(h, false, [&](Channel &c) -> bool {
-        return c.getAttribute(attrib, value) ? ok() : fail(ErrIllegalType);
+        return c.currentAttribute(attrib, value) ? ok() : fail(ErrIllegalType);
     });
 }
+
+namespace {
+// The value `attrib` keeps when set to `value`, false when it cannot be set.
+bool settableValue(const Channel &c, quint32 attrib, float &value)
+{
+    if (attrib == AttribVolume) {
+        value = std::clamp(value, 0.0f, 1.0f);
+        return true;
+    }
+    if (attrib == AttribPan) {
+        value = std::clamp(value, -1.0f, 1.0f);
+        return true;
+    }
+    return c.source->acceptsAttribute(attrib, value);
+}
+
+// A tempo stream set back to neither tempo nor key change goes on from
+// what was heard: it seeks the stream it reads, which waits for that
+// stream's reader. That is done here with the layer lock released, the
+// stream out of the mix (as a seek), never on a render thread.
+bool returnsToUntouched(const Channel &c, quint32 attrib, float value)
+{
+    if (attrib != AttribTempo && attrib != AttribTempoPitch)
+        return false;
+    if (!dynamic_cast<const TempoSource *>(c.source.get()))
+        return false;
+    float tempo = 0;
+    float pitch = 0;
+    c.currentAttribute(AttribTempo, tempo);
+    c.currentAttribute(AttribTempoPitch, pitch);
+    if (tempo == 0.0f && pitch == 0.0f)
+        return false;
+    (attrib == AttribTempo ? tempo : pitch) = value;
+    return tempo == 0.0f && pitch == 0.0f;
+}
+} // namespace
 
 bool channelSetAttribute(AudioHandle h, quint32 attrib, float value)
 {
     return withChannel(h, false, [&](Channel &c) -> bool {
         if (!std::isfinite(value))
             return fail(ErrIllegalParam);
-        // Setting an attribute ends its slide.
-        for (Slide &s : c.slides)
-            if (s.active && s.attrib == attrib)
-                s.active = false;
-        return c.setAttribute(attrib, value) ? ok() : fail(ErrIllegalType);
+        if (!settableValue(c, attrib, value))
+            return fail(ErrIllegalType);
+        Layer &layer = Layer::get();
+        if (!c.isDecode() && !isRendering() && returnsToUntouched(c, attrib, value))
+            layer.workOffMix(c, [&] { return c.source->setAttribute(attrib, value); });
+        // Setting an attribute ends its slide (the mix's side of the set).
+        layer.post(c, {nullptr, 0, ChannelCommand::Kind::Set, attrib, value});
+        return ok();
     });
 }
 
@@ -589,7 +629,21 @@ bool channelSlideAttribute(AudioHandle h, quint32 attrib, float value, quint32 m
     return withChannel(h, false, [&](Channel &c) -> bool {
         if (!std::isfinite(value))
             return fail(ErrIllegalParam);
-        return c.slideAttribute(attrib, value, ms) ? ok() : fail(ErrIllegalType);
+        float from = 0;
+        if (!c.currentAttribute(attrib, from))
+            return fail(ErrIllegalType);
+        // An attribute that can be read but not set (a MIDI stream's ticks
+        // per quarter) slides without moving.
+        const bool settable = settableValue(c, attrib, value);
+        if (ms == 0) {
+            // At once: the value is set and the slide's end raised now.
+            if (settable)
+                Layer::get().post(c, {nullptr, 0, ChannelCommand::Kind::Set, attrib, value});
+            c.raise(SyncSlide, attrib, attrib);
+            return ok();
+        }
+        Layer::get().post(c, {nullptr, 0, ChannelCommand::Kind::Slide, attrib, value, ms});
+        return ok();
     });
 }
 
@@ -597,19 +651,19 @@ bool channelIsSliding(AudioHandle h, quint32 attrib)
 {
     return withChannel(h, false, [&](Channel &c) -> bool {
         setError(ErrOk);
-        return c.isSliding(attrib);
+        return c.currentlySliding(attrib);
     });
 }
 
 quint32 channelGetLevel(AudioHandle h)
 {
     return withChannel(h, 0xFFFFFFFF, [&](Channel &c) -> quint32 {
-        if (!c.isDecode() && c.state != StatePlaying) {
+        if (!c.isDecode() && c.currentState() != StatePlaying) {
             setError(ErrNotPlaying);
             return 0;
         }
         setError(ErrOk);
-        return c.level;
+        return c.currentLevel();
     });
 }
 
@@ -686,6 +740,7 @@ qint64 channelGetData(AudioHandle h, void *buffer, quint32 length)
                 peakR = peakL;
             c.level = static_cast<quint32>(std::min(1.0f, peakL) * 32768) |
                       (static_cast<quint32>(std::min(1.0f, peakR) * 32768) << 16);
+            c.publish(); // nothing mixes a decoding channel: its reader publishes
             Layer::get().freeDeferred();
         }
         if (done == 0 && c.isDecode()) {

@@ -25,7 +25,7 @@ float clampAttrib(quint32 attrib, float v)
 } // namespace
 
 Channel::Channel(AudioHandle h, std::unique_ptr<StreamSource> src, quint32 f)
-    : handle(h), source(std::move(src)), flags(f)
+    : handle(h), source(std::move(src)), flags(f), mixFlags(f)
 {
     rate_ = std::max(1, source->sampleRate());
     chans_ = std::max(1, source->channels());
@@ -52,14 +52,14 @@ int Channel::pull(float *out, int frames)
     int done = 0;
     int emptyWraps = 0;
     pullDone_ = 0;
-    source->setLooping((flags & StreamLoop) != 0 || loopsWithOwner);
+    source->setLooping((mixFlags & StreamLoop) != 0 || loopsWithOwner);
     while (done < frames && !ended) {
         const int n = source->read(out + static_cast<size_t>(done) * chans_, frames - done, *this);
         done += std::max(0, n);
         pullDone_ = done;
         if (done >= frames)
             break;
-        if (flags & StreamLoop) {
+        if (mixFlags & StreamLoop) {
             raise(SyncEnd, 0, 0);
             if (!source->seekFrames(0) || (n <= 0 && ++emptyWraps > 1)) {
                 ended = true; // nothing to loop over
@@ -323,6 +323,138 @@ bool Channel::slideAttribute(quint32 attrib, float value, quint32 ms)
     }
     *slot = Slide{true, attrib, from, value, 0.0, static_cast<double>(ms)};
     return true;
+}
+
+void Channel::apply(const ChannelCommand &cmd)
+{
+    switch (cmd.kind) {
+    case ChannelCommand::Kind::Play:
+        mixState = StatePlaying;
+        break;
+    case ChannelCommand::Kind::Pause:
+        if (mixState == StatePlaying)
+            mixState = StatePaused;
+        break;
+    case ChannelCommand::Kind::Stop:
+        mixState = StateStopped;
+        level = 0;
+        break;
+    case ChannelCommand::Kind::Set:
+        // Setting an attribute ends its slide.
+        for (Slide &s : slides)
+            if (s.active && s.attrib == cmd.attrib)
+                s.active = false;
+        setAttribute(cmd.attrib, cmd.value);
+        break;
+    case ChannelCommand::Kind::Slide:
+        slideAttribute(cmd.attrib, cmd.value, cmd.ms);
+        break;
+    case ChannelCommand::Kind::Flags:
+        mixFlags = cmd.attrib;
+        break;
+    }
+    applied.store(cmd.seq, std::memory_order_release);
+    publish();
+}
+
+void Channel::publish()
+{
+    shownState.store(mixState, std::memory_order_relaxed);
+    shownVolume.store(volume, std::memory_order_relaxed);
+    shownPan.store(pan, std::memory_order_relaxed);
+    shownLevel.store(level, std::memory_order_relaxed);
+    for (size_t i = 0; i < slides.size(); ++i)
+        shownSlides[i].store(slides[i].active ? slides[i].attrib : 0, std::memory_order_relaxed);
+}
+
+void Channel::wantFromShown()
+{
+    wantedState = shownState.load(std::memory_order_relaxed);
+    wantedAttribs[0] = {AttribVolume, shownVolume.load(std::memory_order_relaxed)};
+    wantedAttribs[1] = {AttribPan, shownPan.load(std::memory_order_relaxed)};
+    wantedAttribs[2] = {};
+    wantedAttribs[3] = {};
+    for (size_t i = 0; i < wantedSlides.size(); ++i)
+        wantedSlides[i] = shownSlides[i].load(std::memory_order_relaxed);
+}
+
+void Channel::want(const ChannelCommand &cmd)
+{
+    const auto forgetSlide = [&] {
+        for (quint32 &s : wantedSlides)
+            if (s == cmd.attrib)
+                s = 0;
+    };
+    switch (cmd.kind) {
+    case ChannelCommand::Kind::Play:
+        wantedState = StatePlaying;
+        break;
+    case ChannelCommand::Kind::Pause:
+        if (wantedState == StatePlaying)
+            wantedState = StatePaused;
+        break;
+    case ChannelCommand::Kind::Stop:
+        wantedState = StateStopped;
+        break;
+    case ChannelCommand::Kind::Set: {
+        forgetSlide();
+        WantedAttribute *slot = nullptr;
+        for (WantedAttribute &w : wantedAttribs)
+            if (w.attrib == cmd.attrib || (!slot && w.attrib == 0))
+                slot = &w;
+        if (slot)
+            *slot = {cmd.attrib, cmd.value};
+        break;
+    }
+    case ChannelCommand::Kind::Slide:
+        if (cmd.ms == 0) {
+            forgetSlide();
+        } else if (!currentlySliding(cmd.attrib)) {
+            for (quint32 &s : wantedSlides)
+                if (s == 0) {
+                    s = cmd.attrib;
+                    break;
+                }
+        }
+        break;
+    case ChannelCommand::Kind::Flags:
+        break;
+    }
+}
+
+int Channel::currentState() const
+{
+    return commandsPending() ? wantedState : shownState.load(std::memory_order_relaxed);
+}
+
+bool Channel::currentAttribute(quint32 attrib, float &value) const
+{
+    if (commandsPending())
+        for (const WantedAttribute &w : wantedAttribs)
+            if (w.attrib != 0 && w.attrib == attrib) {
+                value = w.value;
+                return true;
+            }
+    if (attrib == AttribVolume) {
+        value = shownVolume.load(std::memory_order_relaxed);
+        return true;
+    }
+    if (attrib == AttribPan) {
+        value = shownPan.load(std::memory_order_relaxed);
+        return true;
+    }
+    return source->getAttribute(attrib, value);
+}
+
+bool Channel::currentlySliding(quint32 attrib) const
+{
+    const bool pending = commandsPending();
+    for (size_t i = 0; i < shownSlides.size(); ++i) {
+        const quint32 s = pending ? wantedSlides[i] : shownSlides[i].load(std::memory_order_relaxed);
+        if (s != 0 && (attrib == 0 || s == attrib))
+            return true;
+    }
+    return false;
 }
 
 bool Channel::isSliding(quint32 attrib) const

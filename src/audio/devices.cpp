@@ -124,6 +124,7 @@ RenderPhase renderPhase()
 void Device::render(float *out, int frames)
 {
     const RenderScope scope(this);
+    applyCommands();
     const bool heard = heardClock();
     if (heard)
         releaseHeldSyncs(heardFrame());
@@ -136,7 +137,7 @@ void Device::render(float *out, int frames)
             Channel *c = channels[i];
             // Out of the mix while an API call works on its source: silence
             // for this channel only.
-            if (c->state != StatePlaying || c->freePending || c->offMix())
+            if (c->mixState != StatePlaying || c->freePending || c->offMix())
                 continue;
             if (heard)
                 c->markHeard(tChunkFrame, true);
@@ -145,13 +146,14 @@ void Device::render(float *out, int frames)
             c->rendering = false;
             if (heard && c->device == number)
                 c->markHeard(tChunkFrame + n, false);
-            if (c->drained() && c->state == StatePlaying) {
-                c->state = StateStopped;
+            if (c->drained() && c->mixState == StatePlaying) {
+                c->mixState = StateStopped;
                 c->level = 0;
                 c->drainFrame = heard ? tChunkFrame + n : -1;
-                if (c->flags & StreamAutoFree)
+                if (c->mixFlags & StreamAutoFree)
                     Layer::get().queueAutoFree(c);
             }
+            c->publish();
         }
     }
     mixedFrames += frames;
@@ -166,9 +168,22 @@ void Device::render(float *out, int frames)
 bool Device::anyPlaying() const
 {
     for (const Channel *c : channels)
-        if (c->state == StatePlaying && !c->freePending)
+        if (c->currentState() == StatePlaying && !c->freePending)
             return true;
     return false;
+}
+
+void Device::applyCommands()
+{
+    ChannelCommand cmd;
+    while (commands.pop(cmd)) {
+        // A freed channel waiting to be destroyed takes none: it is out of
+        // the mix, and counting it applied is all it needs.
+        if (cmd.channel->freePending)
+            cmd.channel->applied.store(cmd.seq, std::memory_order_release);
+        else
+            cmd.channel->apply(cmd);
+    }
 }
 
 void Layer::wakeParkedDevices()

@@ -127,6 +127,11 @@ bool Layer::workOffMix(Channel &c, const std::function<bool()> &work)
     if (tLockDepth != 1 || onRenderThread() || c.worker == me)
         return work();
     const std::vector<Channel *> group = linkedWith(*this, c);
+    // Commands wait for no channel that is out of the mix: what waits is
+    // applied now, and nothing new is posted for them meanwhile (their
+    // look-ups wait, see settled()).
+    for (Channel *g : group)
+        applyPending(*g);
     for (Channel *g : group)
         g->worker = me;
     // Lookups of the group wait while it is out, so none of it is freed.
@@ -179,8 +184,44 @@ AudioHandle Layer::addChannel(std::unique_ptr<StreamSource> source, quint32 flag
     return h;
 }
 
+void Layer::post(Channel &c, ChannelCommand cmd)
+{
+    cmd.channel = &c;
+    if (!c.commandsPending())
+        c.wantFromShown();
+    cmd.seq = ++c.posted;
+    c.want(cmd);
+    auto it = devices.find(c.device);
+    Device *d = c.isDecode() || it == devices.end() ? nullptr : it->second.get();
+    if (!d) {
+        c.apply(cmd); // nothing mixes it: the caller is its only user
+        return;
+    }
+    if (renderingDevice() == d) {
+        // A mix-time callback of this device: at once, after what waits.
+        d->applyCommands();
+        c.apply(cmd);
+        return;
+    }
+    if (d->commands.push(cmd))
+        return;
+    // Full: the caller holds the layer lock, so the mix is not running and
+    // this thread may apply what waits.
+    d->applyCommands();
+    c.apply(cmd);
+}
+
+void Layer::applyPending(Channel &c)
+{
+    auto it = devices.find(c.device);
+    if (it != devices.end())
+        it->second->applyCommands();
+}
+
 void Layer::attach(Channel *c, int device)
 {
+    // What waits for the old device is applied before the channel moves.
+    applyPending(*c);
     detach(c);
     auto it = devices.find(device);
     if (it == devices.end())
@@ -220,8 +261,10 @@ void Layer::freeChannel(Channel *c)
 {
     if (c->freePending)
         return;
+    // What waits for it is applied first, so no queue holds it once it is
+    // destroyed.
+    applyPending(*c);
     c->freePending = true;
-    c->state = StateStopped;
     for (const SyncRecord &r : c->syncs)
         syncIndex.erase(r.handle);
     for (const FxRecord &f : c->fx)

@@ -24,14 +24,31 @@
 // setCapture (tests only) is the one thing that grows during a block.
 //
 // What a render thread touches and how it reaches it:
-//   under the layer lock, once per block (the clock's loop, the sound-system
-//   output's loop) and when its output is lost: the device's channel list,
-//   every channel it mixes (state, flags, volume, pan, slides, syncs, effect
-//   slot, heard marks, level, resampler) and their sources, and through them
-//   the channels a source was given when it was made (a tempo stream's
-//   decoding stream, a MIDI stream's channel streams): held by pointer, never
-//   looked up by handle, and unlinked when freed (linkedChannelFreed());
-//   without a lock: the syncs it holds until they are heard (its own ring;
+//   through its device's command queue (Device::commands, lock-free and
+//   preallocated, applied at the start of each block): what API calls change
+//   of how a channel plays: play, pause and stop, volume, pan and the
+//   source's attributes (tempo, key), slides, and the loop and auto-free
+//   flags (Layer::post()). The mix's side of these (mixState, volume, pan,
+//   slides, mixFlags, the level) is written only by whoever mixes the
+//   channel; API calls read what it publishes after each chunk and each
+//   command (atomics: shownState, shownVolume, shownPan, shownLevel,
+//   shownSlides) or, while commands wait, what those asked (Channel::
+//   currentState() and friends). A mix-time callback's change to a channel
+//   of the device it mixes applies at once, after what waits. A decoding
+//   channel, which no device mixes, takes its changes at once.
+//   Still under the layer lock, once per block (the clock's loop, the
+//   sound-system output's loop) and when its output is lost: the device's
+//   channel list, and of every channel it mixes the syncs, the effect slot,
+//   the heard marks, the position and end, the resampler and the source,
+//   and through them the channels a source was given when it was made (a
+//   tempo stream's decoding stream, a MIDI stream's channel streams): held
+//   by pointer, never looked up by handle, and unlinked when freed
+//   (linkedChannelFreed()). While the render threads take that lock, a
+//   thread holding it may also apply a queue's commands itself: a full
+//   queue, a channel moved to another device, freed, or taken out of the mix
+//   (workOffMix()) has what waits for it applied first, so no queue holds a
+//   command for a channel that is out of the mix or destroyed.
+//   Without a lock: the syncs it holds until they are heard (its own ring;
 //   stopDevice() touches it only after joining the thread), the heard frame
 //   (atomics: writeSeq, writtenFrames, writtenAtNs, queuedFrames and the
 //   floor heardFloor), the sync thread's queue and the underrun counters
@@ -107,6 +124,21 @@ struct Slide {
     double totalMs = 0;
 };
 
+class Channel;
+
+// A change an API call makes to how a channel on an output plays: queued for
+// the device's render thread (Device::commands) and applied at the start of
+// its next block, in the order posted (Layer::post()).
+struct ChannelCommand {
+    enum class Kind : quint8 { Play, Pause, Stop, Set, Slide, Flags };
+    Channel *channel = nullptr;
+    quint64 seq = 0; // the channel's count of posted commands
+    Kind kind = Kind::Play;
+    quint32 attrib = 0; // Set, Slide; the new flags for Flags
+    float value = 0;    // Set, Slide
+    quint32 ms = 0;     // Slide
+};
+
 // One stream: its source plus everything the layer adds around it.
 class Channel final : public SyncSink {
 public:
@@ -131,11 +163,27 @@ public:
     // The source moved: the channel plays on from there.
     void afterSeek();
 
+    // The mix's side (the render thread, or any thread for a decoding
+    // channel, which no device mixes).
     bool setAttribute(quint32 attrib, float value);
     bool getAttribute(quint32 attrib, float &value) const;
     bool slideAttribute(quint32 attrib, float value, quint32 ms);
     bool isSliding(quint32 attrib) const;
     void advanceSlides(double ms);
+    // Applies a posted command and publishes the result.
+    void apply(const ChannelCommand &cmd);
+    // Publishes what API calls read of the mix's state (shown* below).
+    void publish();
+
+    // The API's side: what a channel does once the commands posted so far
+    // are applied. While none waits, that is what the mix published; while
+    // some wait, it is what they asked (wanted* below, kept by
+    // Layer::post()).
+    bool commandsPending() const { return posted != applied.load(std::memory_order_acquire); }
+    int currentState() const;
+    bool currentAttribute(quint32 attrib, float &value) const;
+    bool currentlySliding(quint32 attrib) const;
+    quint32 currentLevel() const { return shownLevel.load(std::memory_order_relaxed); }
 
     AudioHandle addSync(AudioHandle h, quint32 type, quint64 param, SyncProc proc, void *user);
     bool removeSync(AudioHandle sync);
@@ -181,7 +229,10 @@ public:
     std::unique_ptr<StreamSource> source;
     quint32 flags;
     int device = -1; // -1 for decoding channels
-    int state = StateStopped;
+    // The mix's state: written by whoever mixes the channel (its device's
+    // render thread, through commands), published below.
+    int mixState = StateStopped;
+    quint32 mixFlags = 0;
     bool ended = false;
     bool rendering = false;
     bool freePending = false;
@@ -200,6 +251,28 @@ public:
     float pan = 0.0f;
     quint32 level = 0;
     std::array<Slide, 4> slides{};
+    // Published by the mix after each chunk and each command.
+    std::atomic<int> shownState{StateStopped};
+    std::atomic<float> shownVolume{1.0f};
+    std::atomic<float> shownPan{0.0f};
+    std::atomic<quint32> shownLevel{0};
+    std::array<std::atomic<quint32>, 4> shownSlides{}; // the attribute of each active slide, 0 when idle
+    // Commands: posted counts those queued (API side), applied the last one
+    // the mix applied.
+    quint64 posted = 0;
+    std::atomic<quint64> applied{0};
+    // What the waiting commands asked (API side, valid while some wait).
+    struct WantedAttribute {
+        quint32 attrib = 0;
+        float value = 0;
+    };
+    int wantedState = StateStopped;
+    std::array<WantedAttribute, 4> wantedAttribs{}; // attrib 0: free
+    std::array<quint32, 4> wantedSlides{};          // attrib 0: free
+    // Starts the wanted state from what the mix published (no command waits).
+    void wantFromShown();
+    void want(const ChannelCommand &cmd);
+
     std::vector<SyncRecord> syncs;
     std::vector<FxRecord> fx;
 
@@ -281,6 +354,11 @@ public:
     bool fellBack = false;
     float gain = 1.0f;
     std::vector<Channel *> channels;
+    // Changes to how its channels play, applied at the start of each block
+    // (applyCommands()). Any thread posts; the consumer is the thread that
+    // mixes the device, or one holding the layer lock while it does not.
+    BoundedQueue<ChannelCommand, 1024> commands;
+    void applyCommands();
     bool capture = false;
     std::vector<float> captured;
 
@@ -383,6 +461,12 @@ public:
     bool workOffMix(Channel &c, const std::function<bool()> &work);
     AudioHandle newHandle();
     AudioHandle addChannel(std::unique_ptr<StreamSource> source, quint32 flags);
+    // Sends `cmd` to the mix of `c`: queued for its device, or applied at
+    // once for a decoding channel and on the thread that mixes the device.
+    void post(Channel &c, ChannelCommand cmd);
+    // Applies what waits for the device of `c` (layer lock held; not for a
+    // render thread of another device).
+    void applyPending(Channel &c);
     // Frees now, or after the current render when the channel is rendering.
     void freeChannel(Channel *c);
     void freeDeferred();

@@ -70,6 +70,14 @@ public:
         (void)value;
         return false;
     }
+    // Whether setAttribute() takes `attrib`; `value` becomes the value it
+    // would keep. Asked by API calls before they queue a change for the mix.
+    virtual bool acceptsAttribute(quint32 attrib, float &value) const
+    {
+        (void)attrib;
+        (void)value;
+        return false;
+    }
     // Position modes other than PosByte (MIDI ticks).
     virtual bool getPosition(quint32 mode, qint64 &pos) const
     {

@@ -87,7 +87,7 @@ void SyncDispatcher::run()
                 Layer &layer = Layer::get();
                 Channel *c = layer.settled(e.channel);
                 // Played again since it ended: it stays.
-                if (c && c->autoFreeQueued && c->state == StateStopped) {
+                if (c && c->autoFreeQueued && c->currentState() == StateStopped) {
                     layer.freeChannel(c);
                     layer.freeDeferred();
                 } else if (c) {

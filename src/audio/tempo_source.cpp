@@ -136,17 +136,23 @@ bool TempoSource::getAttribute(quint32 attrib, float &value) const
     return false;
 }
 
+bool TempoSource::acceptsAttribute(quint32 attrib, float &value) const
+{
+    if ((attrib != AttribTempo && attrib != AttribTempoPitch) || !std::isfinite(value))
+        return false;
+    value = attrib == AttribTempo ? std::clamp(value, -95.0f, 5000.0f) : std::clamp(value, -60.0f, 60.0f);
+    return true;
+}
+
 bool TempoSource::setAttribute(quint32 attrib, float value)
 {
-    if (attrib != AttribTempo && attrib != AttribTempoPitch)
-        return false;
-    if (!std::isfinite(value))
+    if (!acceptsAttribute(attrib, value))
         return false;
     const bool wasBypass = bypass();
     if (attrib == AttribTempo)
-        tempoChange_ = std::clamp(value, -95.0f, 5000.0f);
+        tempoChange_ = value;
     else
-        pitch_ = std::clamp(value, -60.0f, 60.0f);
+        pitch_ = value;
     applySettings();
     if (!wasBypass && bypass() && processing_) {
         // Back to the untouched source: continue from what was heard, not

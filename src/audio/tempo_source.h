@@ -41,6 +41,7 @@ public:
     bool seekFrames(qint64 frame) override;
     bool getAttribute(quint32 attrib, float &value) const override;
     bool setAttribute(quint32 attrib, float value) override;
+    bool acceptsAttribute(quint32 attrib, float &value) const override;
     // The stream read loops with this one.
     void setLooping(bool looping) override;
     void linkedChannelFreed(const Channel &gone) override;

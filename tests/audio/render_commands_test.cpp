@@ -1,0 +1,194 @@
+// Changes to how a channel plays reach its device's render thread through
+// the device's command queue: in the order they were made, none lost, and
+// applied by the mix itself. Until the mix applies them, API calls read
+// what they asked.
+
+#include "audio/audio_api.h"
+#include "audio/layer.h"
+#include "audio/stream_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChanges = 400; // fewer than a device's queue holds
+
+// A constant level on both sides; records every tempo value it is given and
+// whether the mix gave it.
+class RecordingSource final : public audio::StreamSource {
+public:
+    static constexpr float kLevel = 0.5f;
+
+    int sampleRate() const override { return kRate; }
+    int channels() const override { return 2; }
+    QString typeName() const override { return QStringLiteral("recording"); }
+    int read(float *out, int frames, audio::SyncSink &) override
+    {
+        std::fill(out, out + static_cast<size_t>(frames) * 2, kLevel);
+        pos_ += frames;
+        return frames;
+    }
+    qint64 lengthFrames() const override { return -1; }
+    qint64 positionFrames() const override { return pos_; }
+    bool seekFrames(qint64 frame) override
+    {
+        pos_ = frame;
+        return frame >= 0;
+    }
+    bool acceptsAttribute(quint32 attrib, float &value) const override
+    {
+        return attrib == audio::AttribTempo && std::isfinite(value);
+    }
+    bool getAttribute(quint32 attrib, float &value) const override
+    {
+        if (attrib != audio::AttribTempo)
+            return false;
+        value = tempo_;
+        return true;
+    }
+    bool setAttribute(quint32 attrib, float value) override
+    {
+        if (attrib != audio::AttribTempo)
+            return false;
+        tempo_ = value;
+        const int n = count_.load(std::memory_order_relaxed);
+        if (n < kChanges) {
+            values_[n] = value;
+            fromMix_[n] = audio::isRendering();
+            count_.store(n + 1, std::memory_order_release);
+        }
+        return true;
+    }
+
+    int count() const { return count_.load(std::memory_order_acquire); }
+    float value(int i) const { return values_[i]; }
+    bool fromMix(int i) const { return fromMix_[i]; }
+
+private:
+    qint64 pos_ = 0;
+    float tempo_ = 0;
+    std::array<float, kChanges> values_{};
+    std::array<bool, kChanges> fromMix_{};
+    std::atomic<int> count_{0};
+};
+
+class RenderCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        audio::setManualClock(false); // device 0 on the real clock: a render thread
+        ASSERT_TRUE(audio::init(0, kRate, 0));
+    }
+    void TearDown() override
+    {
+        audio::free();
+        audio::setManualClock(true);
+    }
+
+    static audio::Device &device0()
+    {
+        audio::LayerLock lock;
+        return *audio::Layer::get().devices.at(0);
+    }
+    // Yields until `done` holds; false after a generous bound.
+    template <typename Done> static bool waitFor(Done done)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+};
+
+TEST_F(RenderCommandsTest, ABurstOfChangesFromAnotherThreadArrivesInOrder)
+{
+    auto owned = std::make_unique<RecordingSource>();
+    RecordingSource &source = *owned;
+    const AudioHandle h = audio::registerStream(std::move(owned), 0);
+    ASSERT_NE(h, 0u) << audio::errorCode();
+    ASSERT_TRUE(audio::channelSetAttribute(h, audio::AttribVolume, 0.0f));
+    audio::setCapture(0, true);
+    ASSERT_TRUE(audio::channelPlay(h, false));
+
+    // Volume and tempo rise together, faster than blocks are mixed.
+    std::thread burst([h] {
+        for (int i = 1; i <= kChanges; ++i) {
+            audio::channelSetAttribute(h, audio::AttribVolume, static_cast<float>(i) / kChanges);
+            audio::channelSetAttribute(h, audio::AttribTempo, static_cast<float>(i));
+        }
+    });
+    burst.join();
+    ASSERT_TRUE(waitFor([&] { return source.count() == kChanges; })) << source.count();
+    // A few blocks more, all at the last volume.
+    const qint64 from = audio::channelGetPosition(h, audio::PosByte);
+    ASSERT_TRUE(waitFor([&] { return audio::channelGetPosition(h, audio::PosByte) > from + 4 * 4410 * 4; }));
+    const std::vector<float> mixed = audio::takeCaptured(0);
+    audio::setCapture(0, false);
+
+    int fromOtherThreads = 0;
+    for (int i = 0; i < kChanges; ++i) {
+        EXPECT_EQ(source.value(i), static_cast<float>(i + 1)) << "change " << i;
+        fromOtherThreads += source.fromMix(i) ? 0 : 1;
+    }
+    EXPECT_EQ(fromOtherThreads, 0) << "changes applied outside the mix";
+
+    float volume = 0;
+    ASSERT_TRUE(audio::channelGetAttribute(h, audio::AttribVolume, volume));
+    EXPECT_EQ(volume, 1.0f);
+    ASSERT_FALSE(mixed.empty());
+    // The volumes were heard in the order they were set: the level never
+    // falls back, and it ends at the last one.
+    int fallsBack = 0;
+    for (size_t i = 2; i < mixed.size(); i += 2)
+        fallsBack += mixed[i] < mixed[i - 2] ? 1 : 0;
+    EXPECT_EQ(fallsBack, 0);
+    EXPECT_FLOAT_EQ(mixed.back(), RecordingSource::kLevel);
+}
+
+TEST_F(RenderCommandsTest, ReadsShowWhatWaitsForTheMix)
+{
+    const AudioHandle h = audio::registerStream(std::make_unique<RecordingSource>(), 0);
+    ASSERT_NE(h, 0u) << audio::errorCode();
+    // Nothing plays: the clock's thread sleeps, so what follows waits for it.
+    device0().parked.wait(false);
+
+    ASSERT_TRUE(audio::channelSetAttribute(h, audio::AttribVolume, 0.25f));
+    ASSERT_TRUE(audio::channelSetAttribute(h, audio::AttribTempo, 7.0f));
+    ASSERT_TRUE(audio::channelSlideAttribute(h, audio::AttribPan, -1.0f, 60000));
+    const auto check = [h](const char *when, int state) {
+        SCOPED_TRACE(when);
+        float v = -1;
+        EXPECT_TRUE(audio::channelGetAttribute(h, audio::AttribVolume, v));
+        EXPECT_EQ(v, 0.25f);
+        EXPECT_TRUE(audio::channelGetAttribute(h, audio::AttribTempo, v));
+        EXPECT_EQ(v, 7.0f);
+        EXPECT_TRUE(audio::channelIsSliding(h, audio::AttribPan));
+        EXPECT_FALSE(audio::channelIsSliding(h, audio::AttribVolume));
+        EXPECT_EQ(audio::channelIsActive(h), state);
+    };
+    check("waiting", audio::StateStopped);
+    EXPECT_FALSE(audio::channelPause(h)); // not playing, as far as any call can tell
+    EXPECT_EQ(audio::errorCode(), audio::ErrNotPlaying);
+
+    ASSERT_TRUE(audio::channelPlay(h, false));
+    ASSERT_TRUE(audio::channelPause(h));
+    check("paused before the mix took it", audio::StatePaused);
+    ASSERT_TRUE(audio::channelPlay(h, false));
+    ASSERT_TRUE(waitFor([h] { return audio::channelGetPosition(h, audio::PosByte) > 0; }));
+    check("applied", audio::StatePlaying);
+    EXPECT_GT(audio::channelGetLevel(h) & 0xFFFF, 0u);
+}
+
+} // namespace
