@@ -62,8 +62,24 @@ TEST_F(PulsePlayback, AnMp3ArrivesAtTheSinkAsItsTone)
     const double silence = recorder_.rms(0, recorder_.frames());
     const qint64 from = playAndRecord(h, 1500);
     EXPECT_LT(silence, 0.001) << "the sink was not silent before the song";
-    // The middle of the tone: past the output latency, before its end.
-    const qint64 a = from + kRate / 2, b = from + kRate;
+    // The recording may lag the output by a good part of a second on a loaded
+    // machine (the timing tests measure latency): the tone is looked for
+    // where it begins, and measured in its middle.
+    qint64 onset = from;
+    while (onset < from + 2 * kRate) {
+        if (onset >= recorder_.frames()) {
+            recorder_.recordUntil(onset + kRate / 10, 1000);
+            if (onset >= recorder_.frames())
+                break; // the recording stopped
+            continue;
+        }
+        if (std::abs(recorder_.samples()[size_t(onset * 2)]) >= 0.05f)
+            break;
+        ++onset;
+    }
+    ASSERT_LT(onset, std::min(recorder_.frames(), from + 2 * kRate)) << "no tone within 2 s of the play";
+    const qint64 a = onset + kRate / 4, b = onset + 3 * kRate / 4;
+    recorder_.recordUntil(b + 1, 3000);
     ASSERT_GT(recorder_.frames(), b);
     std::vector<float> left;
     testsound::Samples tone;
