@@ -1,5 +1,6 @@
 #include "audio_fixtures.h"
 
+#include "audio/layer.h"
 #include "audio/pcm_files.h"
 #include "test_env.h"
 
@@ -89,6 +90,24 @@ void AudioLayerTest::SetUp()
 void AudioLayerTest::TearDown()
 {
     audio::free();
+}
+
+void RealClockLayerTest::SetUp()
+{
+    audio::setManualClock(false);
+    ASSERT_TRUE(audio::init(0, 44100, 0));
+}
+
+void RealClockLayerTest::TearDown()
+{
+    audio::free();
+    audio::setManualClock(true);
+}
+
+audio::Device &RealClockLayerTest::device0()
+{
+    audio::LayerLock lock;
+    return *audio::Layer::get().devices.at(0);
 }
 
 } // namespace audiotest

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace audio {
+class Device;
+}
+
 namespace audiotest {
 
 using testsound::Samples;
@@ -41,6 +45,16 @@ class AudioLayerTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// Device 0 on the real clock, so a render thread mixes it; freed after the
+// test.
+class RealClockLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Device 0, looked up under the layer's lock.
+    static audio::Device &device0();
 };
 
 } // namespace audiotest

@@ -17,24 +17,8 @@ namespace {
 
 constexpr int kRate = 44100;
 
-class IdleClockTest : public ::testing::Test {
+class IdleClockTest : public audiotest::RealClockLayerTest {
 protected:
-    void SetUp() override
-    {
-        audio::setManualClock(false); // device 0 on the real clock: a render thread
-        ASSERT_TRUE(audio::init(0, kRate, 0));
-    }
-    void TearDown() override
-    {
-        audio::free();
-        audio::setManualClock(true);
-    }
-
-    static audio::Device &device0()
-    {
-        audio::LayerLock lock;
-        return *audio::Layer::get().devices.at(0);
-    }
     static qint64 mixedFrames()
     {
         audio::LayerLock lock;

@@ -3,6 +3,8 @@
 // applied by the mix itself. Until the mix applies them, API calls read
 // what they asked.
 
+#include "audio_fixtures.h"
+
 #include "audio/audio_api.h"
 #include "audio/layer.h"
 #include "audio/stream_source.h"
@@ -81,24 +83,8 @@ private:
     std::atomic<int> count_{0};
 };
 
-class RenderCommandsTest : public ::testing::Test {
+class RenderCommandsTest : public audiotest::RealClockLayerTest {
 protected:
-    void SetUp() override
-    {
-        audio::setManualClock(false); // device 0 on the real clock: a render thread
-        ASSERT_TRUE(audio::init(0, kRate, 0));
-    }
-    void TearDown() override
-    {
-        audio::free();
-        audio::setManualClock(true);
-    }
-
-    static audio::Device &device0()
-    {
-        audio::LayerLock lock;
-        return *audio::Layer::get().devices.at(0);
-    }
     // Yields until `done` holds; false after a generous bound.
     template <typename Done> static bool waitFor(Done done)
     {

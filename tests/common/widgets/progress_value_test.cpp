@@ -39,6 +39,15 @@ TEST(ProgressValue, FilledLengthFollowsTheShareOfTheRange)
 }
 
 // Counts the paints a widget gets.
+// A bar of 100 pixels for values 0 to 1000, without text, shown.
+void showBar(QProgressBar &bar)
+{
+    bar.setTextVisible(false);
+    bar.setRange(0, 1000);
+    bar.resize(100, 8);
+    bar.show();
+}
+
 class PaintCounter : public QObject {
 public:
     int paints = 0;
@@ -54,10 +63,7 @@ protected:
 TEST(ProgressValue, PaintsWithTheNextPaintAndOnlyWhenTheBarMoves)
 {
     QProgressBar bar;
-    bar.setTextVisible(false);
-    bar.setRange(0, 1000);
-    bar.resize(100, 8);
-    bar.show();
+    showBar(bar);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     QApplication::processEvents();
     PaintCounter counter;
@@ -94,10 +100,7 @@ TEST(ProgressValue, PaintsWithTheNextPaintAndOnlyWhenTheBarMoves)
 TEST(ProgressValue, AShownValueAlwaysFillsTheLengthOfTheLastValueGiven)
 {
     QProgressBar bar;
-    bar.setTextVisible(false);
-    bar.setRange(0, 1000);
-    bar.resize(100, 8);
-    bar.show();
+    showBar(bar);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     int sets = 0;
     QObject::connect(&bar, &QProgressBar::valueChanged, [&] { ++sets; });
