@@ -67,8 +67,13 @@ public:
         QStringList names = libraryNames();
         if (names.isEmpty())
             names = defaultLibraryNames();
+        // Kept mapped after the last run closes it (RTLD_NODELETE): unloading
+        // Ghostscript and the libraries it brought drops their thread-local
+        // storage while the threads' records of it stay, which the leak
+        // checker of the sanitizer builds trips over; and the next page
+        // needs them again anyway.
         for (const QString &name : names) {
-            handle_ = dlopen(QFile::encodeName(name).constData(), RTLD_NOW | RTLD_LOCAL);
+            handle_ = dlopen(QFile::encodeName(name).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
             if (handle_)
                 break;
         }
