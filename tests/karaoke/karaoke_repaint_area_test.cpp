@@ -107,6 +107,21 @@ protected:
     }
 };
 
+// Shows the lyrics screen 800 x 500 with `lines` rows, laid out for the
+// model at the cursor.
+void showScreen(KaraokeScreenWidget &widget, const LyricModel &model, const LyricCursor &cursor, int lines)
+{
+    TKaraokeScreen &screen = widget.screen();
+    screen.FModeLines = lines;
+    widget.resize(800, 500);
+    widget.show();
+    screen.StartScreen();
+    screen.DrawKaraoke(model, cursor);
+    screen.StretchLabels(lines);
+    screen.DrawKaraoke(model, cursor);
+    QApplication::processEvents();
+}
+
 TEST(KaraokeRepaintArea, ASungSyllableRepaintsItsStripOnly)
 {
     LyricModel model;
@@ -118,14 +133,7 @@ TEST(KaraokeRepaintArea, ASungSyllableRepaintsItsStripOnly)
     qint64 now = 0;
     KaraokeScreenWidget widget(nullptr, [&now] { return now; });
     TKaraokeScreen &screen = widget.screen();
-    screen.FModeLines = 1;
-    widget.resize(800, 500);
-    widget.show();
-    screen.StartScreen();
-    screen.DrawKaraoke(model, cursor);
-    screen.StretchLabels(1);
-    screen.DrawKaraoke(model, cursor);
-    QApplication::processEvents();
+    showScreen(widget, model, cursor, 1);
 
     const KaraokeTextRun *before = nullptr;
     const std::vector<KaraokeTextRun> shown = screen.TextRuns();
@@ -170,14 +178,7 @@ TEST(KaraokeRepaintArea, AScrollStepRepaintsTheRowsTextWhereItWasAndIs)
     qint64 now = 0;
     KaraokeScreenWidget widget(nullptr, [&now] { return now; });
     TKaraokeScreen &screen = widget.screen();
-    screen.FModeLines = 3;
-    widget.resize(800, 500);
-    widget.show();
-    screen.StartScreen();
-    screen.DrawKaraoke(model, cursor);
-    screen.StretchLabels(3);
-    screen.DrawKaraoke(model, cursor);
-    QApplication::processEvents();
+    showScreen(widget, model, cursor, 3);
 
     // The next line: the rows take their new texts and scroll up to them.
     cursor.CurrentLine = 1;
