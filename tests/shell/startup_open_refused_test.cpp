@@ -175,6 +175,15 @@ TEST_F(HandOverWhilePlaying, ADoubleClickOnABrokenSongLeavesTheSongPlaying)
     EXPECT_EQ(label("LabelNext"), next);
 }
 
+// What the refusal of a 3 GiB file may add to the process: far less than the
+// file. The thread sanitizer keeps several bytes of shadow for every byte the
+// program touches, so the same buffers read several times larger there.
+#if defined(__SANITIZE_THREAD__)
+constexpr qint64 kRefusalGrowthKib = 300 * 1024;
+#else
+constexpr qint64 kRefusalGrowthKib = 50 * 1024;
+#endif
+
 // The program builds a handed-over song on its worker: a 3 GiB file named
 // .kar is refused within 2 s with the usual message, the window's thread and
 // the song go on meanwhile, and the file is never read whole.
@@ -211,7 +220,7 @@ TEST_F(HandOverWhilePlaying, AHugeFileIsRefusedOnTheWorkerWhileTheSongPlaysOn)
     EXPECT_TRUE(
         testenv::notifier().infos.first().contains(QStringLiteral("It is not a song this player can open.")));
     EXPECT_FALSE(SongReplacementPending());
-    EXPECT_LT(programtest::ResidentKib(QCoreApplication::applicationPid()) - memoryBefore, 50 * 1024);
+    EXPECT_LT(programtest::ResidentKib(QCoreApplication::applicationPid()) - memoryBefore, kRefusalGrowthKib);
     EXPECT_EQ(ActiveSongStream(), stream);
     EXPECT_EQ(CurrentMedia.filename, good);
     EXPECT_EQ(label("LabelCurrent"), title);
