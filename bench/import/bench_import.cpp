@@ -12,6 +12,11 @@
 //   bench_import --import DIR [THREADS]  import DIR (and its sub-folders) once
 //                               into a fresh database (THREADS: the reading
 //                               threads, one a core by default)
+//   bench_import --stop DIR     import DIR three times, each stopped as the
+//                               STOP button stops it (the click queued to the
+//                               event loop) after 10, 50 and 90 % of the
+//                               files; prints "stop_ms N", the longest time
+//                               from a click to the run having ended
 // run.sh times --import as a whole process against `file` on the same folder.
 
 #include "audio/audio_api.h"
@@ -33,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMetaObject>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -114,10 +120,14 @@ struct Run {
     int imported = 0;
     int failed = 0;
     int karaoke = 0;
+    // A stopped run: from the click to the run having ended.
+    double stopMs = 0;
 };
 
-// One import of the folder into list 1, from the listing to the commit.
-bool importFolder(const QString &folder, int threads, Run &run)
+// One import of the folder into list 1, from the listing to the commit;
+// with `stopAfter` > 0, stopped by a click queued once that many files
+// were gone through.
+bool importFolder(const QString &folder, int threads, Run &run, int stopAfter = 0)
 {
     QTemporaryDir data;
     if (!data.isValid() || !setUp(data.path()))
@@ -131,6 +141,19 @@ bool importFolder(const QString &folder, int threads, Run &run)
         importRun.setProbeThreads(threads);
     BrowserImportHooks hooks;
     hooks.message = [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text.trimmed())); };
+    QElapsedTimer sinceClick;
+    int filesDone = 0;
+    hooks.progress = [&](const QString &, int, int) {
+        if (++filesDone != stopAfter)
+            return;
+        sinceClick.start();
+        QMetaObject::invokeMethod(
+            &importRun, [&importRun] { importRun.stop(); }, Qt::QueuedConnection);
+    };
+    hooks.runningChanged = [&](bool running) {
+        if (!running && sinceClick.isValid())
+            run.stopMs = static_cast<double>(sinceClick.nsecsElapsed()) / 1e6;
+    };
     importRun.setHooks(hooks);
     QEventLoop loop;
     QObject::connect(&importRun, &BrowserImportRun::finished, &loop, &QEventLoop::quit);
@@ -144,7 +167,26 @@ bool importFolder(const QString &folder, int threads, Run &run)
     for (const TVonliraListSong &s : SongCache->songs(1))
         run.karaoke += s.Karaoke ? 1 : 0;
     CloseDatabaseAndCache();
+    if (stopAfter > 0)
+        return importRun.stopped() && sinceClick.isValid();
     return run.imported + run.failed + importRun.duplicatePaths().size() == files.size();
+}
+
+// The longest time from a STOP click to the run's end, over runs stopped at
+// 10, 50 and 90 % of the folder's files.
+bool stopTimes(const QString &folder, double &longestMs)
+{
+    QStringList files;
+    GetFilesFiltered(folder, QStringLiteral("*.mid;*.kar;*.mp3"), QString(), files, true);
+    longestMs = 0;
+    for (const int percent : {10, 50, 90}) {
+        Run r;
+        if (!importFolder(folder, 0, r, std::max<int>(1, int(files.size()) * percent / 100)))
+            return false;
+        std::fprintf(stderr, "stopped at %d %%: %.1f ms\n", percent, r.stopMs);
+        longestMs = std::max(longestMs, r.stopMs);
+    }
+    return true;
 }
 
 void print(const Run &r)
@@ -168,7 +210,12 @@ int main(int argc, char **argv)
         return 1;
     }
     int status = 0;
-    if (args.size() >= 2 && args[0] == QStringLiteral("--import")) {
+    if (args.size() >= 2 && args[0] == QStringLiteral("--stop")) {
+        double ms = 0;
+        status = stopTimes(args[1], ms) ? 0 : 1;
+        if (status == 0)
+            std::printf("stop_ms %.1f\n", ms);
+    } else if (args.size() >= 2 && args[0] == QStringLiteral("--import")) {
         Run r;
         status = importFolder(args[1], args.value(2).toInt(), r) ? 0 : 1;
         if (status == 0)

@@ -16,6 +16,7 @@
 
 struct AVFormatContext;
 struct AVIOContext;
+struct AVInputFormat;
 
 namespace audio {
 
@@ -39,6 +40,17 @@ using BeforeStreamInfo = std::function<void(AVFormatContext *)>;
 // on failure *context is null and nothing is left to free.
 InputOpenResult openLocalInput(const QString &path, AVFormatContext **context,
                                const BeforeStreamInfo &beforeStreamInfo = {});
+
+// The demuxer the full probe would choose for the local file `path`, when
+// the name says which and the first bytes bear it out without the others
+// being asked; null when the full probe must decide. Only a name ending in
+// ".mp3" hints: the MP3 demuxer's own probe, given the bytes the full probe's
+// rounds would give it (past a leading ID3v2 tag), must rate them at its
+// highest, seven whole frames in a row from the start, before it would
+// rate them above the retry level at a lower score. Its probe function is
+// not part of FFmpeg's public interface: with a libavformat other than the
+// one this was built against, no name hints.
+const AVInputFormat *nameHintedFormat(const QString &path);
 
 // The same for the bytes read through `io` (memory, user callbacks, part of
 // a file). `io` stays the caller's: it must outlive the demuxer and is freed

@@ -77,6 +77,7 @@ namespace audio {
     X(Codec, avcodec_send_packet)                                                                            \
     X(Format, avformat_version)                                                                              \
     X(Format, av_find_best_stream)                                                                           \
+    X(Format, av_find_input_format)                                                                          \
     X(Format, av_interleaved_write_frame)                                                                    \
     X(Format, av_read_frame)                                                                                 \
     X(Format, av_seek_frame)                                                                                 \

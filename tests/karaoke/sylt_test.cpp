@@ -231,6 +231,28 @@ TEST_F(Sylt, FallbackSearchWithoutATag)
     EXPECT_EQ(loadFrom("no lyrics here"), 0);
 }
 
+TEST_F(Sylt, AFrameFarIntoTheFileIsFound)
+{
+    QByteArray own;
+    ASSERT_TRUE(BuildSyltTag({{1000, "far"}, {1500, " away"}}, false, own));
+    const QByteArray frameBytes = own.mid(10);
+    const QByteArray filler(70 * 1024, 'x');
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        // The tag is longer than the file's first bytes read at once.
+        {"behind a long frame", tag(frame("PRIV", filler) + frameBytes) + audioFrames()},
+        // No tag: the search goes on past them.
+        {"after long junk", "JUNK" + filler + frameBytes + audioFrames()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(loadFrom(c.bytes), 1);
+        EXPECT_EQ(model.AudioMarks, (std::vector<AUDIO_MARK>{{1000, "far"}, {1500, " away"}}));
+    }
+}
+
 TEST_F(Sylt, CorpusFrameInUtf16)
 {
     SKIP_WITHOUT_CORPUS();

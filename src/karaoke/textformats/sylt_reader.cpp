@@ -16,6 +16,8 @@ namespace {
 constexpr qint64 kSyltSearchLimit = 1048576;
 constexpr qint64 kSyltMaxLength = 256000;
 constexpr int kMaxLineEntries = 8000;
+// Everything the fallback search's limits can accept lies in this head.
+constexpr qint64 kSyltSearchHead = kSyltSearchLimit + kSyltMaxLength + 4;
 
 // Reads at most `limit` bytes from the start of the file (the whole file,
 // up to kMaxFileBlockBytes, when limit is 0 or less).
@@ -141,6 +143,55 @@ bool decodeId3Entries(const QByteArray &data, std::vector<AUDIO_MARK> &entries)
     return true;
 }
 
+// Read_Sylt_Frame on the file's first kSyltSearchHead bytes (or all of a
+// shorter file).
+QByteArray syltFrameInHead(const QByteArray &head, QByteArray &bytes)
+{
+    bytes.clear();
+    const qint64 a = std::max<qint64>(FindBytes(head, "SYLT", 0), 0);
+    LogInt(QStringLiteral("Sylt Inizio"), qint32(a));
+    if (a - 1 <= 0 || a - 1 > kSyltSearchLimit)
+        return bytes;
+    qint64 c = FindBytes(head, QByteArray("\xFF\xFB", 2), 0);
+    if (c < 1 || c > kSyltMaxLength)
+        c = FindBytes(head, QByteArray("\xFF\xFA", 2), 0);
+    const qint64 length = c - (a - 1);
+    if (c < 1 || length < 2 || length > kSyltMaxLength)
+        return bytes;
+    LogInt(QStringLiteral("Sylt Fine"), qint32(c));
+    bytes = head.mid(a - 1, length);
+    LogLine(QStringLiteral("ReadFilePortion ok"));
+    return bytes;
+}
+
+// The first bytes of a file, read once for the look-ups that follow: the
+// ID3v2 header, a tag that fits and the search of a file without a tag that
+// fits. A look-up beyond them reads the file again.
+class FileHead {
+public:
+    explicit FileHead(const QString &fileName) : fileName_(fileName)
+    {
+        read_ = readHead(fileName_, kFirstReadBytes, first_);
+    }
+    // What readHead(fileName, limit, data) gives.
+    bool get(qint64 limit, QByteArray &data) const
+    {
+        // The first read holds those bytes, or the whole file is in it.
+        if (read_ && limit > 0 && (limit <= first_.size() || first_.size() < kFirstReadBytes)) {
+            data = first_.left(limit);
+            return true;
+        }
+        return readHead(fileName_, limit, data);
+    }
+
+private:
+    // Most tags, and most files without one that carry a frame of ours.
+    static constexpr qint64 kFirstReadBytes = 64 * 1024;
+    const QString fileName_;
+    QByteArray first_;
+    bool read_ = false;
+};
+
 } // namespace
 
 quint32 DecodeSize4(const char *bytes, bool syncsafe)
@@ -174,32 +225,20 @@ QByteArray Read_Sylt_Frame(const QString &fileName, QByteArray &bytes)
     bytes.clear();
     // Everything the limits below can accept lies in this head of the file.
     QByteArray head;
-    if (!readHead(fileName, kSyltSearchLimit + kSyltMaxLength + 4, head))
+    if (!readHead(fileName, kSyltSearchHead, head))
         return bytes;
-    const qint64 a = std::max<qint64>(FindBytes(head, "SYLT", 0), 0);
-    LogInt(QStringLiteral("Sylt Inizio"), qint32(a));
-    if (a - 1 <= 0 || a - 1 > kSyltSearchLimit)
-        return bytes;
-    qint64 c = FindBytes(head, QByteArray("\xFF\xFB", 2), 0);
-    if (c < 1 || c > kSyltMaxLength)
-        c = FindBytes(head, QByteArray("\xFF\xFA", 2), 0);
-    const qint64 length = c - (a - 1);
-    if (c < 1 || length < 2 || length > kSyltMaxLength)
-        return bytes;
-    LogInt(QStringLiteral("Sylt Fine"), qint32(c));
-    bytes = head.mid(a - 1, length);
-    LogLine(QStringLiteral("ReadFilePortion ok"));
-    return bytes;
+    return syltFrameInHead(head, bytes);
 }
 
 QByteArray FindSyltFrame(const QString &fileName)
 {
+    const FileHead file(fileName);
     QByteArray header;
-    if (readHead(fileName, kId3HeaderSize, header)) {
+    if (file.get(kId3HeaderSize, header)) {
         const qint64 length = Id3TagLength(header, 0);
         QByteArray tagBytes;
         Id3Tag tag;
-        if (length > 0 && readHead(fileName, length, tagBytes) && ParseId3Tag(tagBytes, tag)) {
+        if (length > 0 && file.get(length, tagBytes) && ParseId3Tag(tagBytes, tag)) {
             for (const Id3Frame &f : tag.frames) {
                 if (f.id != "SYLT")
                     continue;
@@ -212,7 +251,9 @@ QByteArray FindSyltFrame(const QString &fileName)
         }
     }
     QByteArray bytes;
-    Read_Sylt_Frame(fileName, bytes);
+    QByteArray head;
+    if (file.get(kSyltSearchHead, head))
+        syltFrameInHead(head, bytes);
     if (bytes.size() >= kId3HeaderSize) {
         const qint64 size = BytesBEToUInt32(bytes.constData() + 4);
         if (kId3HeaderSize + size <= bytes.size())
