@@ -1,6 +1,7 @@
-// Multitrack packages: every track plays together, keys spare the tracks the
-// header marks, the header's markers, packages that do not open, and the
-// next package unpacked on the worker beside the one that plays.
+// Multitrack packages: every track plays together and ends with the main
+// track, keys spare the tracks the header marks, the header's markers,
+// packages that do not open, and the next package unpacked on the worker
+// beside the one that plays.
 
 #include "player_fixture.h"
 
@@ -27,12 +28,15 @@ namespace {
 
 class SongStartPackage : public PlayerTest {
 protected:
-    QString package(const QString &name, const VMK_HEADER &header, const QStringList &trackNames)
+    // A package of the named tracks, each `seconds` long unless `lengths`
+    // gives the track's own length (in the order of `trackNames`).
+    QString package(const QString &name, const VMK_HEADER &header, const QStringList &trackNames,
+                    const QList<double> &lengths = {})
     {
         QStringList files;
-        for (const QString &t : trackNames) {
-            const QString path = dir_.filePath(QStringLiteral("tracks/") + t);
-            writeWav(path, tone(2.0));
+        for (qsizetype i = 0; i < trackNames.size(); ++i) {
+            const QString path = dir_.filePath(QStringLiteral("tracks/") + trackNames[i]);
+            writeWav(path, tone(i < lengths.size() ? lengths[i] : 2.0));
             files << path;
         }
         const QString headerPath = WriteVmkHeader(header, dir_.filePath(QStringLiteral("hdr-") + name));
@@ -141,6 +145,24 @@ TEST_F(SongStartPackage, ThePackagesOtherTracksLeaveWithIt)
         play(200);
         for (AudioHandle h : {bass, keys})
             EXPECT_NE(audio::channelIsActive(h), audio::StatePlaying) << c.name;
+        StopSong();
+    }
+}
+
+TEST_F(SongStartPackage, LongerTracksEndWithTheMainTrack)
+{
+    VMK_HEADER header;
+    header.MainTrack = QStringLiteral("main.wav");
+    const QString vmk = package(QStringLiteral("long.vmk"), header,
+                                {QStringLiteral("main.wav"), QStringLiteral("bass.wav")}, {1.0, 3.0});
+    for (const bool stopNext : {true, false}) {
+        ShowNextSongCaption(QStringLiteral("Next"), stopNext);
+        StartSongByPath(0, vmk);
+        ASSERT_EQ(StageStreams().VmkTrackCount, 2) << stopNext;
+        const AudioHandle bass = StageStreams().VmkChannels[0];
+        play(1500);
+        EXPECT_TRUE(SongEnded) << stopNext;
+        EXPECT_EQ(audio::channelIsActive(bass), audio::StateStopped) << stopNext;
         StopSong();
     }
 }

@@ -78,6 +78,10 @@ void HandleSongEnd(AudioHandle channel)
         return;
     }
     SongEnded = true;
+    // A package's other tracks may run longer than its main track: the song
+    // ends with the main track, so they must not sound on alone.
+    if (CurrentMedia.tipo == mftVMK)
+        StopPackageTracks();
     ResetInterface(NextIsStop || WAIT_ALWAYS);
     if (EmbeddedMode)
         CurrentPlayerView().notifyHostSongFinished();

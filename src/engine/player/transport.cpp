@@ -193,11 +193,7 @@ void StopSong()
             port->detach(ActiveSongStream(), false);
     audio::channelStop(StageStreams().SecondTrackChannel);
     audio::channelStop(PreviewChannel);
-    if (StageStreams().VmkTrackCount > 1)
-        forEachExtraTrack([](int, AudioHandle h) {
-            if (h)
-                audio::channelStop(h);
-        });
+    StopPackageTracks();
     if (OnlineVideoPlayer *online = CurrentOnlineVideoPlayer())
         online->stop();
     if (CurrentMedia.tipo == mftVideo)
@@ -206,6 +202,14 @@ void StopSong()
     if (CurrentMedia.tipo == mftPdf)
         CurrentPlayerView().closePdf();
     LogLine(QStringLiteral("procedure stop done"));
+}
+
+void StopPackageTracks()
+{
+    forEachExtraTrack([](int, AudioHandle h) {
+        if (h)
+            audio::channelStop(h);
+    });
 }
 
 void SeekRelative(double seconds)

@@ -24,6 +24,9 @@ void FadeInSongStream(AudioHandle stream);
 // afterwards (0 stopped, 1 playing, 2 stalled, 3 paused).
 int TogglePlayPause();
 void StopSong();
+// Stops the extra tracks of the multitrack song (the main track is the
+// active song stream); they stay loaded.
+void StopPackageTracks();
 
 void SeekRelative(double seconds);
 void SeekPercent(int mode, float percent);
