@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 using namespace audiotest;
@@ -85,6 +86,12 @@ struct TempoChangeCase {
     float endPitch;
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const TempoChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 using K = TempoStep::Kind;
 constexpr quint32 kTempo = audio::AttribTempo;
 constexpr quint32 kPitch = audio::AttribTempoPitch;
@@ -148,6 +155,19 @@ const TempoChangeCase kTempoChanges[] = {
       {K::Set, kTempo, 5000, 0, 200}},
      5000,
      4},
+    // Back to no change through the API: the stream seeks (off the mix)
+    // and passes untouched; the next changes find the buffers as before.
+    {"BackToNoChangeThenTheFarEnds",
+     0,
+     3,
+     false,
+     {{K::Set, kPitch, 0, 0, 200},
+      {K::Set, kPitch, -12, 0, 200},
+      {K::Set, kTempo, 5000, 0, 200},
+      {K::Set, kPitch, 12, 0, 200},
+      {K::Set, kTempo, -95, 0, 200}},
+     -95,
+     12},
     // Back to no change slid inside the mix: the stream keeps playing from
     // what was heard without waiting for its reader.
     {"KeySlidesBackToNoChange",
