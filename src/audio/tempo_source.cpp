@@ -47,28 +47,36 @@ double keyRatio(float semitones)
 }
 } // namespace
 
+namespace {
+// sinc(t) under a Kaiser window over |t| <= kZeroCrossings, kTableSteps
+// entries per unit and one past the end; zero at every other integer, so a
+// step of 1 at whole positions copies.
+const std::vector<float> &kernelTable()
+{
+    static const std::vector<float> table = [] {
+        std::vector<float> t(static_cast<size_t>(kZeroCrossings * kTableSteps + 2), 0.0f);
+        const double norm = std::cyl_bessel_i(0.0, kKaiserBeta);
+        t[0] = 1.0f;
+        for (int i = 1; i <= kZeroCrossings * kTableSteps; ++i) {
+            if (i % kTableSteps == 0)
+                continue;
+            const double x = static_cast<double>(i) / kTableSteps;
+            const double u = x / kZeroCrossings;
+            const double window =
+                std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - u * u))) / norm;
+            t[static_cast<size_t>(i)] =
+                static_cast<float>(std::sin(std::numbers::pi * x) / (std::numbers::pi * x) * window);
+        }
+        return t;
+    }();
+    return table;
+}
+} // namespace
+
 KeyShifter::KeyShifter(int channels)
-    : chans_(channels), radius_(kZeroCrossings),
+    : chans_(channels), radius_(kZeroCrossings), table_(kernelTable()),
       capacity_(3 * kMaxRadius + static_cast<int>(kShifterChunk * kMaxStep) + 8)
 {
-    // sinc(t) under a Kaiser window over |t| <= kZeroCrossings; zero at
-    // every other integer, so a step of 1 at whole positions copies.
-    table_.assign(static_cast<size_t>(kZeroCrossings * kTableSteps + 2), 0.0f);
-    const double norm = std::cyl_bessel_i(0.0, kKaiserBeta);
-    for (int i = 0; i <= kZeroCrossings * kTableSteps; ++i) {
-        const double t = static_cast<double>(i) / kTableSteps;
-        if (i == 0) {
-            table_[0] = 1.0f;
-            continue;
-        }
-        if (i % kTableSteps == 0)
-            continue;
-        const double u = t / kZeroCrossings;
-        const double window =
-            std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - u * u))) / norm;
-        table_[static_cast<size_t>(i)] =
-            static_cast<float>(std::sin(std::numbers::pi * t) / (std::numbers::pi * t) * window);
-    }
     in_.assign(static_cast<size_t>(capacity_) * chans_, 0.0f);
     acc_.assign(static_cast<size_t>(chans_), 0.0f);
     clear();
@@ -217,21 +225,21 @@ void TempoSource::presize()
     // SoundTouch's output buffer grows with what one put gives at a slow
     // stretch; silence put and taken the way read() does grows it to its
     // largest. Its stretcher's input grows with the stretch: it holds a
-    // whole skip before it splices, plus what the last put brought, however
-    // the puts fall; one put of more than that grows it past any of them.
-    // clear() keeps the memory.
+    // whole skip (its latency) before it splices, plus what the last put
+    // brought, however the puts fall; one put of more than that grows it
+    // past any of them. clear() keeps the memory.
+    constexpr qint64 kWayOfRead = 8LL * kInputChunk;
     for (const double s : {kSlowestTempo / kPresizedKeyRatio, kFastestTempo * kPresizedKeyRatio}) {
         st_->setTempo(s);
         const int put = putFrames(s);
-        const qint64 total = 2LL * (st_->getSetting(SETTING_NOMINAL_INPUT_SEQUENCE) + kInputChunk) +
-                             st_->getSetting(SETTING_INITIAL_LATENCY);
-        for (qint64 fed = 0; fed < std::min<qint64>(total, 8LL * kInputChunk); fed += put) {
+        const qint64 reach = st_->getSetting(SETTING_INITIAL_LATENCY) + 2LL * kInputChunk + kFlushChunk;
+        for (qint64 fed = 0; fed < std::min(reach, kWayOfRead); fed += put) {
             st_->putSamples(inBuf_.data(), static_cast<uint>(put));
             st_->receiveSamples(st_->numSamples());
         }
-        if (total > 8LL * kInputChunk) {
-            const std::vector<float> silence(static_cast<size_t>(total) * chans_, 0.0f);
-            static_cast<Stretcher &>(*st_).putIntoStretcher(silence.data(), static_cast<uint>(total));
+        if (reach > kWayOfRead) {
+            const std::vector<float> silence(static_cast<size_t>(reach) * chans_, 0.0f);
+            static_cast<Stretcher &>(*st_).putIntoStretcher(silence.data(), static_cast<uint>(reach));
         }
         st_->clear();
     }

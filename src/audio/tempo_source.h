@@ -81,7 +81,7 @@ private:
     double step_ = 1.0;
     double scale_ = 1.0; // the kernel's width: min(1, 1 / step)
     double radius_;      // input frames either side of pos_ the kernel reaches
-    std::vector<float> table_;
+    const std::vector<float> &table_; // shared by every shifter
     std::vector<float> in_; // interleaved input frames
     std::vector<float> acc_;
     int capacity_;      // frames in_ holds
