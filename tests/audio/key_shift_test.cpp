@@ -140,7 +140,7 @@ TEST_P(KeySlide, LeavesNoStepOrGap)
     double largest = 0;
     for (size_t i = 1; i < frames; ++i)
         largest = std::max(largest, double(std::fabs(mix[2 * i] - mix[2 * i - 2])));
-    EXPECT_LT(largest, 1.3 * steepest);
+    EXPECT_LT(largest, 1.05 * steepest);
     constexpr size_t kBlock = kRate / 100;
     for (size_t b = 0; b + kBlock <= frames; b += kBlock) {
         float blockPeak = 0;
