@@ -26,9 +26,9 @@ constexpr double kPresizedKeyRatio = 2.0;
 
 // The kernel: zero crossings either side, table entries per crossing, and
 // the Kaiser window's beta.
-constexpr int kZeroCrossings = 16;
+constexpr int kZeroCrossings = 8;
 constexpr int kTableSteps = 128;
-constexpr double kKaiserBeta = 8.0;
+constexpr double kKaiserBeta = 6.5;
 constexpr int kMaxRadius = static_cast<int>(kZeroCrossings * KeyShifter::kMaxStep);
 // Output frames one fill of the input is meant to give at the largest step.
 constexpr int kShifterChunk = 512;
@@ -49,36 +49,44 @@ double keyRatio(float semitones)
 
 namespace {
 // sinc(t) under a Kaiser window over |t| <= kZeroCrossings, kTableSteps
-// entries per unit and one past the end; zero at every other integer, so a
-// step of 1 at whole positions copies.
-const std::vector<float> &kernelTable()
+// entries per unit, and each entry's slope to the next; zero at every other
+// integer (so a step of 1 at whole positions copies) and past the end.
+struct Kernel {
+    std::vector<float> value;
+    std::vector<float> slope;
+};
+
+const Kernel &kernel()
 {
-    static const std::vector<float> table = [] {
-        std::vector<float> t(static_cast<size_t>(kZeroCrossings * kTableSteps + 2), 0.0f);
+    static const Kernel k = [] {
+        const size_t size = static_cast<size_t>(kZeroCrossings * kTableSteps) + 4;
+        Kernel t{std::vector<float>(size, 0.0f), std::vector<float>(size, 0.0f)};
         const double norm = std::cyl_bessel_i(0.0, kKaiserBeta);
-        t[0] = 1.0f;
-        for (int i = 1; i <= kZeroCrossings * kTableSteps; ++i) {
+        t.value[0] = 1.0f;
+        for (int i = 1; i < kZeroCrossings * kTableSteps; ++i) {
             if (i % kTableSteps == 0)
                 continue;
             const double x = static_cast<double>(i) / kTableSteps;
             const double u = x / kZeroCrossings;
-            const double window =
-                std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - u * u))) / norm;
-            t[static_cast<size_t>(i)] =
+            const double window = std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(1.0 - u * u)) / norm;
+            t.value[static_cast<size_t>(i)] =
                 static_cast<float>(std::sin(std::numbers::pi * x) / (std::numbers::pi * x) * window);
         }
+        for (size_t i = 0; i + 1 < size; ++i)
+            t.slope[i] = t.value[i + 1] - t.value[i];
         return t;
     }();
-    return table;
+    return k;
 }
 } // namespace
 
 KeyShifter::KeyShifter(int channels)
-    : chans_(channels), radius_(kZeroCrossings), table_(kernelTable()),
+    : chans_(channels), radius_(kZeroCrossings), kernel_(kernel().value.data()),
+      slope_(kernel().slope.data()),
       capacity_(3 * kMaxRadius + static_cast<int>(kShifterChunk * kMaxStep) + 8)
 {
     in_.assign(static_cast<size_t>(capacity_) * chans_, 0.0f);
-    acc_.assign(static_cast<size_t>(chans_), 0.0f);
+    weights_.assign(static_cast<size_t>(2 * kMaxRadius + 2), 0.0f);
     clear();
 }
 
@@ -158,20 +166,35 @@ int KeyShifter::produce(float *out, int frames)
             std::copy(x, x + chans_, o);
             continue;
         }
-        std::fill(acc_.begin(), acc_.end(), 0.0f);
-        const double reach = scale_ * kTableSteps;
-        for (int n = static_cast<int>(std::floor(pos_ - radius_)) + 1; n <= last; ++n) {
-            const double t = std::abs(pos_ - n) * reach;
+        // The kernel's weights at the taps, then each channel's sum.
+        const int first = static_cast<int>(std::floor(pos_ - radius_)) + 1;
+        const int taps = last + 1 - first;
+        const float reach = static_cast<float>(scale_ * kTableSteps);
+        const float from = static_cast<float>((pos_ - first) * scale_ * kTableSteps);
+        float *w = weights_.data();
+        for (int k = 0; k < taps; ++k) {
+            const float t = std::fabs(from - static_cast<float>(k) * reach);
             const int i = static_cast<int>(t);
-            const float f = static_cast<float>(t - i);
-            const float w = static_cast<float>(scale_) *
-                            (table_[static_cast<size_t>(i)] +
-                             f * (table_[static_cast<size_t>(i) + 1] - table_[static_cast<size_t>(i)]));
-            const float *x = in_.data() + static_cast<size_t>(n) * chans_;
-            for (int c = 0; c < chans_; ++c)
-                acc_[static_cast<size_t>(c)] += w * x[c];
+            w[k] = kernel_[i] + (t - static_cast<float>(i)) * slope_[i];
         }
-        std::copy(acc_.begin(), acc_.end(), o);
+        const float *x = in_.data() + static_cast<size_t>(first) * chans_;
+        const float gain = static_cast<float>(scale_);
+        if (chans_ == 2) {
+            float l = 0, r = 0;
+            for (int k = 0; k < taps; ++k) {
+                l += w[k] * x[2 * k];
+                r += w[k] * x[2 * k + 1];
+            }
+            o[0] = gain * l;
+            o[1] = gain * r;
+            continue;
+        }
+        for (int c = 0; c < chans_; ++c) {
+            float sum = 0;
+            for (int k = 0; k < taps; ++k)
+                sum += w[k] * x[static_cast<size_t>(k) * chans_ + c];
+            o[c] = gain * sum;
+        }
     }
     return done;
 }

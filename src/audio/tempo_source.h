@@ -81,9 +81,10 @@ private:
     double step_ = 1.0;
     double scale_ = 1.0; // the kernel's width: min(1, 1 / step)
     double radius_;      // input frames either side of pos_ the kernel reaches
-    const std::vector<float> &table_; // shared by every shifter
+    const float *kernel_; // the kernel's table and slopes, shared by every shifter
+    const float *slope_;
     std::vector<float> in_; // interleaved input frames
-    std::vector<float> acc_;
+    std::vector<float> weights_; // of the taps of one output frame
     int capacity_;      // frames in_ holds
     int count_ = 0;     // frames held
     double pos_ = 0;    // in frames of in_
