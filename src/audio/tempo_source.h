@@ -12,16 +12,16 @@
 // moving samples between buffers that may grow. Key and tempo changes are
 // applied at block start on a render thread (the device's command queue, a
 // slide), so neither may allocate there:
-// - KeyShifter's buffers and kernel table are made at creation for every
-//   key the stream takes (frequency ratios 1/32 to 32);
+// - KeyShifter's buffers are made at creation for every key the stream
+//   takes (frequency ratios 1/32 to 32), its kernel table once for all;
 // - SoundTouch's buffers grow to the largest size any tempo change asks
 //   for at creation (presize(): a run of silence at the slowest and the
 //   fastest time stretch), and a seek or a loop's wrap only empties them.
 //   The stretch reaches 1/640 to 1632 (tempo -95 % to +5000 % and key
 //   -60 to +60 semitones); what it needs grows with the fastest stretch,
-//   so the buffers are sized for keys within an octave at any tempo. A key
-//   beyond an octave together with a tempo near the top may still grow
-//   them once.
+//   so the buffers are sized for keys within an octave at any tempo (about
+//   1.2 MB of stretcher input for stereo at 44.1 kHz). A key beyond an
+//   octave down together with a tempo near the top may still grow them once.
 // The end of the stream is flushed without SoundTouch's flush(), which
 // makes a buffer of silence on the heap.
 //
