@@ -5,9 +5,34 @@
 // frames. With tempo and pitch both neutral the source passes through
 // untouched.
 //
+// Two stages: SoundTouch stretches the time (tempo divided by the key's
+// frequency ratio), then KeyShifter resamples by that ratio. SoundTouch's
+// own rate stage is not used: every new rate makes it design a new
+// anti-alias filter on the heap, and a rate crossing 1 reorders its stages,
+// moving samples between buffers that may grow. Key and tempo changes are
+// applied at block start on a render thread (the device's command queue, a
+// slide), so neither may allocate there:
+// - KeyShifter's buffers are made at creation for every key the stream
+//   takes (frequency ratios 1/32 to 32), its kernel table once for all;
+// - SoundTouch's buffers grow to the largest size any tempo change asks
+//   for at creation (presize(): a run of silence at the slowest and the
+//   fastest time stretch), and a seek or a loop's wrap only empties them.
+//   The stretch reaches 1/640 to 1632 (tempo -95 % to +5000 % and key
+//   -60 to +60 semitones); what it needs grows with the fastest stretch,
+//   so the buffers are sized for keys within an octave at any tempo (about
+//   1.2 MB of stretcher input for stereo at 44.1 kHz). A key beyond an
+//   octave down together with a tempo near the top may still grow them once.
+// The end of the stream is flushed without SoundTouch's flush(), which
+// makes a buffer of silence on the heap.
+//
 // It holds the decoding channel it reads from the start: the render thread
 // never looks it up by handle. Freeing that channel unlinks it
 // (linkedChannelFreed()), and the tempo stream then ends.
+//
+// A return to no change at all seeks the source back to what was heard
+// (the source then passes untouched); that waits for the source's reader,
+// so inside the mix (the end of a slide) the stream goes on through both
+// stages, which pass the sound at no change, until its next seek.
 //
 // Threads: used under the layer's lock (see StreamSource).
 
@@ -23,6 +48,48 @@ class SoundTouch;
 namespace audio {
 
 class Channel;
+
+// Changes the key by resampling: each output frame is the input read at
+// `pos_`, which moves by `step` input frames per output frame (2 to the
+// power of semitones / 12). A Kaiser-windowed sinc, widened by the step
+// above 1, keeps aliases out; its shape is tabled once, so a new step sets
+// two numbers. At a step of 1 the input passes unchanged.
+class KeyShifter {
+public:
+    static constexpr double kMaxStep = 32.0; // 60 semitones
+    explicit KeyShifter(int channels);
+
+    void setStep(double step);
+    // Back to the state at creation: nothing held, silence behind.
+    void clear();
+    // Room for `frames` more input frames (fewer when it holds a lot);
+    // write them there and call appended().
+    float *space(int &frames);
+    void appended(int frames);
+    // Input frames it still needs for `frames` output frames.
+    int needed(int frames) const;
+    // The input has ended: what is held can all be read out.
+    void finish();
+    bool finished() const { return endFrame_ >= 0; }
+    // Up to `frames` output frames; fewer when it needs more input.
+    int produce(float *out, int frames);
+
+private:
+    void compact();
+
+    int chans_;
+    double step_ = 1.0;
+    double scale_ = 1.0; // the kernel's width: min(1, 1 / step)
+    double radius_;      // input frames either side of pos_ the kernel reaches
+    const float *kernel_; // the kernel's table and slopes, shared by every shifter
+    const float *slope_;
+    std::vector<float> in_; // interleaved input frames
+    std::vector<float> weights_; // of the taps of one output frame
+    int capacity_;      // frames in_ holds
+    int count_ = 0;     // frames held
+    double pos_ = 0;    // in frames of in_
+    int endFrame_ = -1; // after finish(): where the real input ends
+};
 
 class TempoSource final : public StreamSource {
 public:
@@ -51,7 +118,16 @@ public:
 private:
     Channel *source() const { return source_; }
     bool bypass() const { return tempoChange_ == 0.0f && pitch_ == 0.0f; }
+    // SoundTouch's time stretch: tempo over the key's frequency ratio.
+    double stretch() const;
     void applySettings();
+    void presize();
+    // Frames of the source put into SoundTouch at once at `stretch`: about
+    // kPutOutput frames of output at slow stretches, so its output buffer
+    // stays small whatever the tempo.
+    int putFrames(double stretch) const;
+    // SoundTouch's own flush, without its buffer of silence on the heap.
+    void flushStretcher();
 
     AudioHandle sourceHandle_;
     Channel *source_; // null once freed
@@ -62,9 +138,13 @@ private:
     float pitch_ = 0;       // semitones
     double position_ = 0;   // source frames of what has been delivered
     bool sourceEnded_ = false;
-    bool flushed_ = false;
+    bool flushed_ = false;    // the source's end reached SoundTouch
+    qint64 flushLeft_ = 0;    // frames SoundTouch still owes after the end
+    int flushFed_ = 0;        // frames of silence put in after the end
     bool processing_ = false; // SoundTouch holds samples
     std::vector<float> inBuf_;
+    std::vector<float> silence_;
+    KeyShifter shifter_;
 };
 
 } // namespace audio
