@@ -4,6 +4,7 @@
 #include "common/options.h"
 #include "common/player_state.h"
 #include "common/texts.h"
+#include "common/widgets/flat_progress_bar.h"
 #include "common/widgets/stepped_progress.h"
 #include "karaoke/widgets/karaoke_screen_widget.h"
 
@@ -172,17 +173,19 @@ TFormKaraokeMonitor::TFormKaraokeMonitor(KaraokeMonitorHooks hooks, KaraokeClock
     LayoutLabelKaraoke = new KaraokeScreenWidget(PanelKaraoke, std::move(clock));
     LayoutLabelKaraoke->setObjectName(QStringLiteral("LayoutLabelKaraoke"));
 
-    ProgressMelody = new QProgressBar(PanelKaraoke);
+    auto *melody = new FlatProgressBar(PanelKaraoke);
+    ProgressMelody = melody;
     ProgressMelody->setObjectName(QStringLiteral("ProgressMelody"));
     ProgressMelody->setRange(0, kMelodyFullValue);
     ProgressMelody->setValue(kMelodyFullValue);
-    ProgressMelody->setTextVisible(false);
     ProgressMelody->setFixedSize(kMelodyBarWidth, kMelodyBarHeight);
     // Half see-through, in the colours themselves: an opacity effect would
     // draw the bar off screen and then over the lyrics at every step.
-    ProgressMelody->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: none; border-radius: 4px; background-color: rgba(255,255,255,30); }"
-        "QProgressBar::chunk { border-radius: 4px; background-color: rgba(255,215,0,128); }"));
+    melody->setCornerRadius(kMelodyBarHeight / 2);
+    QPalette melodyColours = melody->palette();
+    melodyColours.setColor(QPalette::Base, QColor(255, 255, 255, 30));
+    melodyColours.setColor(QPalette::Highlight, QColor(255, 215, 0, 128));
+    melody->setPalette(melodyColours);
     letMouseThrough(ProgressMelody);
     ProgressMelody->hide();
     melodySweep_ = new SteppedProgress(ProgressMelody, kMelodyFullValue, 0, this);

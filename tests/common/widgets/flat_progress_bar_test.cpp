@@ -67,3 +67,43 @@ TEST(FlatProgressBar, FillsItsShareOfTheWidthFromTheReadingStart)
         }
     }
 }
+
+TEST(FlatProgressBar, RoundedCornersLetTheParentShowThroughAndAroundThem)
+{
+    constexpr QRgb kParent = 0xff0000c0;
+    QWidget parent;
+    QPalette parentColours = parent.palette();
+    parentColours.setColor(QPalette::Window, QColor::fromRgb(kParent));
+    parent.setPalette(parentColours);
+    parent.setAutoFillBackground(true);
+    parent.resize(220, 20);
+    FlatProgressBar bar(&parent);
+    QPalette pal = bar.palette();
+    pal.setColor(QPalette::Base, QColor(255, 255, 255, 64)); // see-through track
+    pal.setColor(QPalette::Highlight, QColor::fromRgb(kFill));
+    bar.setPalette(pal);
+    bar.setGeometry(10, 6, 200, 8);
+    bar.setCornerRadius(4);
+    // Qt paints nothing under an opaque widget in a window: the bar must not be one.
+    EXPECT_FALSE(bar.testAttribute(Qt::WA_OpaquePaintEvent));
+    bar.setRange(0, 100);
+    bar.setValue(50);
+
+    const QImage img = parent.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto at = [&](int x, int y) { return img.pixel(10 + x, 6 + y) | 0xff000000u; };
+    // The corners are the parent's; the middle of each part its own colour.
+    EXPECT_EQ(at(0, 0), kParent);
+    EXPECT_EQ(at(199, 7), kParent);
+    EXPECT_EQ(at(50, 4), kFill);
+    // The track is the parent seen through it, lightened.
+    const QColor track = QColor::fromRgb(at(150, 4));
+    EXPECT_NE(track.rgb(), kParent);
+    EXPECT_GT(track.red(), 0);
+    EXPECT_GT(track.blue(), 0xc0);
+    // The filled part's right end is rounded too: its corner shows the track.
+    EXPECT_EQ(at(99, 0), at(150, 0));
+
+    // Back to square corners: filled to its edges.
+    bar.setCornerRadius(0);
+    EXPECT_EQ(QColor::fromRgb(bar.grab().toImage().pixel(0, 0)).rgb(), kFill);
+}
