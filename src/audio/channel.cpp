@@ -352,9 +352,13 @@ void Channel::apply(const ChannelCommand &cmd)
     case ChannelCommand::Kind::Flags:
         mixFlags = cmd.attrib;
         break;
+    case ChannelCommand::Kind::Attach:
+    case ChannelCommand::Kind::Detach:
+        break; // the device's list (Device::applyCommand())
     }
-    applied.store(cmd.seq, std::memory_order_release);
     publish();
+    // The last touch: a freed channel may be destroyed once this is seen.
+    applied.store(cmd.seq, std::memory_order_release);
 }
 
 void Channel::publish()
@@ -418,6 +422,8 @@ void Channel::want(const ChannelCommand &cmd)
         }
         break;
     case ChannelCommand::Kind::Flags:
+    case ChannelCommand::Kind::Attach:
+    case ChannelCommand::Kind::Detach:
         break;
     }
 }

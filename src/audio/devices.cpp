@@ -129,12 +129,16 @@ void Device::render(float *out, int frames)
     if (heard)
         releaseHeldSyncs(heardFrame());
     std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
+    // A mix-time callback may take channels out of this list: the cursor
+    // moves past them (unlink()).
+    Channel *next = nullptr;
+    Channel **const outerCursor = mixCursor_;
+    mixCursor_ = &next;
     for (int off = 0; off < frames; off += kMixChunk) {
         const int n = std::min(kMixChunk, frames - off);
         tChunkFrame = mixedFrames + off;
-        // Indexes: a mix-time callback may move or free channels of this device.
-        for (size_t i = 0; i < channels.size(); ++i) {
-            Channel *c = channels[i];
+        for (Channel *c = mixHead; c; c = next) {
+            next = c->mixNext;
             // Out of the mix while an API call works on its source: silence
             // for this channel only.
             if (c->mixState != StatePlaying || c->freePending || c->offMix())
@@ -144,7 +148,7 @@ void Device::render(float *out, int frames)
             c->rendering = true;
             c->mixInto(out + static_cast<size_t>(off) * 2, n, static_cast<int>(rate), mono);
             c->rendering = false;
-            if (heard && c->device == number)
+            if (heard && c->mixDevice == this)
                 c->markHeard(tChunkFrame + n, false);
             if (c->drained() && c->mixState == StatePlaying) {
                 c->mixState = StateStopped;
@@ -156,6 +160,7 @@ void Device::render(float *out, int frames)
             c->publish();
         }
     }
+    mixCursor_ = outerCursor;
     mixedFrames += frames;
     if (gain != 1.0f)
         for (int i = 0; i < frames * 2; ++i)
@@ -165,31 +170,94 @@ void Device::render(float *out, int frames)
     Layer::get().freeDeferred();
 }
 
-bool Device::anyPlaying() const
+bool Device::mixesAny() const
 {
-    for (const Channel *c : channels)
-        if (c->currentState() == StatePlaying && !c->freePending)
+    for (const Channel *c = mixHead; c; c = c->mixNext)
+        if (c->mixState == StatePlaying && !c->freePending)
             return true;
     return false;
 }
 
+void Device::link(Channel *c)
+{
+    if (c->mixDevice)
+        return; // still in another device's list: the move applies that first (Layer::attach())
+    c->mixDevice = this;
+    c->mixPrev = mixTail;
+    c->mixNext = nullptr;
+    (mixTail ? mixTail->mixNext : mixHead) = c;
+    mixTail = c;
+}
+
+void Device::unlink(Channel *c)
+{
+    if (c->mixDevice != this)
+        return;
+    if (mixCursor_ && *mixCursor_ == c)
+        *mixCursor_ = c->mixNext;
+    (c->mixPrev ? c->mixPrev->mixNext : mixHead) = c->mixNext;
+    (c->mixNext ? c->mixNext->mixPrev : mixTail) = c->mixPrev;
+    c->mixDevice = nullptr;
+    c->mixPrev = nullptr;
+    c->mixNext = nullptr;
+}
+
+void Device::unlinkAll()
+{
+    while (mixHead)
+        unlink(mixHead);
+}
+
+void Device::applyCommand(const ChannelCommand &cmd)
+{
+    Channel *c = cmd.channel;
+    if (cmd.kind == ChannelCommand::Kind::Attach) {
+        link(c);
+    } else if (cmd.kind == ChannelCommand::Kind::Detach) {
+        unlink(c);
+        if (c->freePending && onRenderThread()) {
+            // Unless the thread that freed it still waits for it, the sync
+            // thread destroys it (the channel is not touched after the store).
+            c->applied.store(cmd.seq, std::memory_order_release);
+            Layer::get().retiredDropped();
+            return;
+        }
+    }
+    // A freed channel waiting to be destroyed takes nothing more: it is out
+    // of the mix, and counting it applied is all it needs.
+    if (c->freePending)
+        c->applied.store(cmd.seq, std::memory_order_release);
+    else
+        c->apply(cmd);
+}
+
+void Device::applyCommandsAtMix()
+{
+    const RenderScope scope(this);
+    applyCommands();
+}
+
 void Device::applyCommands()
 {
+    dropsWaiting.store(false, std::memory_order_relaxed);
     ChannelCommand cmd;
-    while (commands.pop(cmd)) {
-        // A freed channel waiting to be destroyed takes none: it is out of
-        // the mix, and counting it applied is all it needs.
-        if (cmd.channel->freePending)
-            cmd.channel->applied.store(cmd.seq, std::memory_order_release);
-        else
-            cmd.channel->apply(cmd);
-    }
+    while (commands.pop(cmd))
+        applyCommand(cmd);
+}
+
+bool Layer::playsOn(const Device &d) const
+{
+    for (const auto &[h, c] : channels)
+        if (c->device == d.number && !c->isDecode() && !c->freePending && c->currentState() == StatePlaying)
+            return true;
+    return false;
 }
 
 void Layer::wakeParkedDevices()
 {
     for (auto &[n, d] : devices) {
-        if (d->parked.load(std::memory_order_relaxed) && d->anyPlaying()) {
+        if (d->parked.load(std::memory_order_relaxed) &&
+            (d->dropsWaiting.load(std::memory_order_relaxed) || playsOn(*d))) {
             d->parked.store(false);
             d->parked.notify_all();
         } else if (d->playStarted.load(std::memory_order_relaxed)) {
@@ -268,7 +336,9 @@ void Device::loseOutput()
     releaseHeldSyncs(std::numeric_limits<double>::infinity());
     backend = Layer::get().manual ? Backend::ManualClock : Backend::Clock;
     fellBack = true;
-    for (Channel *c : channels) {
+    if (backend == Backend::ManualClock)
+        consuming = false; // pump() mixes it from now on
+    for (Channel *c = mixHead; c; c = c->mixNext) {
         c->clearHeard();
         c->drainFrame = -1;
     }
@@ -410,6 +480,7 @@ void Layer::startDevice(Device &d, OpenedOutput opened)
     }
     if (d.backend == Device::Backend::ManualClock)
         return;
+    d.consuming = true;
     if (d.backend == Device::Backend::SoundSystem) {
         d.out = std::move(opened.out);
         d.outputLatency = opened.latency;
@@ -439,7 +510,8 @@ void Layer::startDevice(Device &d, OpenedOutput opened)
                 LayerLock lock;
                 // Nothing to hear: the clock stops until a channel plays
                 // (Layer::wakeParkedDevices) rather than mixing silence.
-                idle = !d.anyPlaying();
+                d.applyCommandsAtMix();
+                idle = !d.mixesAny();
                 d.playStarted.store(false);
                 if (idle)
                     d.parked.store(true);
@@ -485,6 +557,8 @@ void Layer::stopDevice(Device &d)
         LayerLock lock;
         d.releaseHeldSyncs(std::numeric_limits<double>::infinity());
         out = std::move(d.out);
+        // Lock holders apply its commands until it starts again.
+        d.consuming = false;
     }
     out.reset(); // closed without the lock
 }
@@ -503,6 +577,12 @@ void Layer::closeAllDevices()
         stopDevice(*d);
     {
         LayerLock lock;
+        // What waits is applied (freed channels are dropped), and the
+        // channels still on a device leave its list before it goes.
+        for (Device *d : open) {
+            d->applyCommands();
+            d->unlinkAll();
+        }
         devices.clear();
         current = -1;
         catalogReady = false;

@@ -1,6 +1,7 @@
 #include "audio/layer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace audio {
@@ -9,9 +10,9 @@ namespace {
 thread_local int tLockDepth = 0;
 thread_local int tError = ErrOk;
 
-// Run on the sync thread for a render thread that retired a channel: the
-// release of the lock destroys what waits.
-void collectRetired(AudioHandle, AudioHandle, quint32, void *)
+// Run on the sync thread for a render thread that retired or dropped a
+// channel: the release of the lock destroys what its device has dropped.
+void destroyRetired(AudioHandle, AudioHandle, quint32, void *)
 {
     LayerLock lock;
 }
@@ -37,15 +38,23 @@ LayerLock::~LayerLock()
     Layer &layer = Layer::get();
     // Destroyed once the lock is released, below.
     std::vector<std::unique_ptr<Channel>> gone;
+    bool waiting = false;
     if (tLockDepth == 1) {
         // Whatever the calls under the lock did (a play, a move to another
-        // device), a clock parked while its device was silent wakes for it.
+        // device, a channel to drop), a clock parked while its device was
+        // silent wakes for it.
         layer.wakeParkedDevices();
-        if (!onRenderThread())
-            gone.swap(layer.retired);
+        // The sync thread does not wait: the render thread's drop sends it
+        // back for what remains (Layer::retiredDropped()).
+        if (!onRenderThread() && !layer.retired.empty())
+            waiting = layer.collectRetired(gone) && !layer.dispatcher.onSyncThread();
     }
     --tLockDepth;
     layer.lock.unlock();
+    // A freed channel is destroyed once its render thread has dropped it:
+    // usually within a block, before the call that freed it returns.
+    if (waiting)
+        layer.awaitRetired(gone);
 }
 
 bool LayerLock::heldByThisThread()
@@ -200,15 +209,18 @@ void Layer::post(Channel &c, ChannelCommand cmd)
     if (renderingDevice() == d) {
         // A mix-time callback of this device: at once, after what waits.
         d->applyCommands();
-        c.apply(cmd);
+        d->applyCommand(cmd);
         return;
     }
-    if (d->commands.push(cmd))
+    if (d->commands.push(cmd)) {
+        if (cmd.kind == ChannelCommand::Kind::Detach)
+            d->dropsWaiting.store(true, std::memory_order_relaxed);
         return;
+    }
     // Full: the caller holds the layer lock, so the mix is not running and
     // this thread may apply what waits.
     d->applyCommands();
-    c.apply(cmd);
+    d->applyCommand(cmd);
 }
 
 void Layer::applyPending(Channel &c)
@@ -220,24 +232,30 @@ void Layer::applyPending(Channel &c)
 
 void Layer::attach(Channel *c, int device)
 {
-    // What waits for the old device is applied before the channel moves.
-    applyPending(*c);
     detach(c);
+    // The old device drops it before the new one takes it: a channel is in
+    // one device's list at a time. The render threads take the layer lock,
+    // so the old device is not mixing now.
+    applyPending(*c);
     auto it = devices.find(device);
     if (it == devices.end())
         return;
     c->device = device;
     c->clearHeard(); // frames of another device
-    it->second->channels.push_back(c);
+    ChannelCommand cmd;
+    cmd.kind = ChannelCommand::Kind::Attach;
+    post(*c, cmd);
 }
 
 void Layer::detach(Channel *c)
 {
-    auto it = devices.find(c->device);
-    if (it != devices.end()) {
-        auto &v = it->second->channels;
-        v.erase(std::remove(v.begin(), v.end(), c), v.end());
-    }
+    if (c->isDecode() || !devices.count(c->device))
+        return;
+    ChannelCommand cmd;
+    cmd.kind = ChannelCommand::Kind::Detach;
+    post(*c, cmd);
+    c->dropSeq = c->posted;
+    c->dropDevice = c->device;
 }
 
 void Layer::queueAutoFree(Channel *c)
@@ -261,9 +279,10 @@ void Layer::freeChannel(Channel *c)
 {
     if (c->freePending)
         return;
-    // What waits for it is applied first, so no queue holds it once it is
-    // destroyed.
-    applyPending(*c);
+    // Out of its device's mix through the device's commands, after what
+    // waits for it there; destroyed once the device has applied that
+    // (retire()).
+    detach(c);
     c->freePending = true;
     for (const SyncRecord &r : c->syncs)
         syncIndex.erase(r.handle);
@@ -300,16 +319,73 @@ void Layer::freeChannel(Channel *c)
 
 void Layer::retire(Channel *c)
 {
-    detach(c);
     auto it = channels.find(c->handle);
     if (it == channels.end())
         return;
+    // The thread that frees it destroys it before its call returns; a
+    // render thread does not, the sync thread's next release of the lock
+    // does, and the sync thread does not wait for a render thread.
+    if (onRenderThread())
+        retiredDropped();
+    else if (!dispatcher.onSyncThread())
+        c->awaitedBy = std::this_thread::get_id();
     retired.push_back(std::move(it->second));
     channels.erase(it);
-    // A render thread does not destroy it: the sync thread's next release
-    // of the lock does.
-    if (onRenderThread())
-        dispatcher.push({0, 0, 0, &collectRetired, nullptr, false, false, true});
+}
+
+void Layer::retiredDropped()
+{
+    dispatcher.push({0, 0, 0, &destroyRetired, nullptr, false, false, true});
+}
+
+bool Layer::collectRetired(std::vector<std::unique_ptr<Channel>> &gone)
+{
+    bool waiting = false;
+    const std::thread::id me = std::this_thread::get_id();
+    for (std::unique_ptr<Channel> &c : retired) {
+        if (c->awaitedBy != std::thread::id{} && c->awaitedBy != me)
+            continue; // another thread waits for it
+        if (!c->dropped()) {
+            // A device whose commands nobody else applies (the manual clock,
+            // a stopped output) has this thread apply them.
+            auto it = devices.find(c->dropDevice);
+            if (it == devices.end())
+                c->dropSeq = 0; // its device closed, and emptied its list then
+            else if (!it->second->consuming.load())
+                it->second->applyCommands();
+        }
+        if (c->dropped())
+            gone.push_back(std::move(c));
+        else if (c->awaitedBy == me)
+            waiting = true;
+    }
+    retired.erase(std::remove(retired.begin(), retired.end(), nullptr), retired.end());
+    return waiting;
+}
+
+void Layer::awaitRetired(std::vector<std::unique_ptr<Channel>> &gone)
+{
+    // A render thread applies its commands at the start of every block, and
+    // a parked one wakes for a drop; one that has not done so by then (its
+    // output stalled) leaves the channel to the sync thread, which its drop
+    // wakes (Device::applyCommand()).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (bool waiting = true; waiting;) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        lock.lock();
+        ++tLockDepth;
+        waiting = collectRetired(gone);
+        if (waiting && std::chrono::steady_clock::now() >= until) {
+            // Given up: whoever comes next destroys them.
+            const std::thread::id me = std::this_thread::get_id();
+            for (const std::unique_ptr<Channel> &c : retired)
+                if (c->awaitedBy == me)
+                    c->awaitedBy = {};
+            waiting = false;
+        }
+        --tLockDepth;
+        lock.unlock();
+    }
 }
 
 void Layer::freeDeferred()

@@ -25,10 +25,22 @@
 //
 // What a render thread touches and how it reaches it:
 //   through its device's command queue (Device::commands, lock-free and
-//   preallocated, applied at the start of each block): what API calls change
-//   of how a channel plays: play, pause and stop, volume, pan and the
-//   source's attributes (tempo, key), slides, and the loop and auto-free
-//   flags (Layer::post()). The mix's side of these (mixState, volume, pan,
+//   preallocated, applied at the start of each period and each block): which
+//   channels the device mixes, and what API calls change of how a channel
+//   plays: play, pause and stop, volume, pan and the source's attributes
+//   (tempo, key), slides, and the loop and auto-free flags (Layer::post()).
+//   The device's channel list (mixHead, Channel::mixNext) runs through the
+//   channels, so joining it allocates nothing, and only the thread applying
+//   the commands changes or walks it: a channel joins with Attach and leaves
+//   with Detach (Layer::attach(), detach()); a move has the old device drop
+//   it before the new one takes it. A freed channel leaves the table at once
+//   (retire()) and is destroyed once its device applied its Detach
+//   (Channel::dropped()): the outermost release of the lock by the freeing
+//   thread waits for that, bounded (awaitRetired()); a parked render thread
+//   wakes for it (dropsWaiting); the commands of a device no render thread
+//   consumes (the manual clock, a stopped output) are applied by that
+//   thread; a render thread that drops one late sends it to the sync thread
+//   to destroy (retiredDropped()). The mix's side of these (mixState, volume, pan,
 //   slides, mixFlags, the level) is written only by whoever mixes the
 //   channel; API calls read what it publishes after each chunk and each
 //   command (atomics: shownState, shownVolume, shownPan, shownLevel,
@@ -37,17 +49,16 @@
 //   of the device it mixes applies at once, after what waits. A decoding
 //   channel, which no device mixes, takes its changes at once.
 //   Still under the layer lock, once per block (the clock's loop, the
-//   sound-system output's loop) and when its output is lost: the device's
-//   channel list, and of every channel it mixes the syncs, the effect slot,
+//   sound-system output's loop) and when its output is lost: of every
+//   channel it mixes the syncs, the effect slot,
 //   the heard marks, the position and end, the resampler and the source,
 //   and through them the channels a source was given when it was made (a
 //   tempo stream's decoding stream, a MIDI stream's channel streams): held
 //   by pointer, never looked up by handle, and unlinked when freed
 //   (linkedChannelFreed()). While the render threads take that lock, a
 //   thread holding it may also apply a queue's commands itself: a full
-//   queue, a channel moved to another device, freed, or taken out of the mix
-//   (workOffMix()) has what waits for it applied first, so no queue holds a
-//   command for a channel that is out of the mix or destroyed.
+//   queue, a channel moved to another device, or one taken out of the mix
+//   (workOffMix()) has what waits for it applied first.
 //   Without a lock: the syncs it holds until they are heard (its own ring;
 //   stopDevice() touches it only after joining the thread), the heard frame
 //   (atomics: writeSeq, writtenFrames, writtenAtNs, queuedFrames and the
@@ -57,8 +68,8 @@
 // short: files are opened, probed and parsed before it is taken; a
 // sound-system output is opened without it (openOutput()); MIDI event and
 // mark lists are built from the song, which never changes, after it is
-// released; a freed channel is destroyed after it is released (retire()), and
-// never on a render thread.
+// released; a freed channel is destroyed after it is released and its device
+// dropped it (retire()), and never on a render thread.
 // What would hold the lock long is done with it released (workOffMix()): a
 // seek of a file stream (it waits for the stream's reader), reading a
 // decoding stream with channelGetData, a MIDI position set (it replays the
@@ -125,12 +136,14 @@ struct Slide {
 };
 
 class Channel;
+class Device;
 
 // A change an API call makes to how a channel on an output plays: queued for
 // the device's render thread (Device::commands) and applied at the start of
 // its next block, in the order posted (Layer::post()).
 struct ChannelCommand {
-    enum class Kind : quint8 { Play, Pause, Stop, Set, Slide, Flags };
+    // Attach and Detach add the channel to the device's mix and take it out.
+    enum class Kind : quint8 { Play, Pause, Stop, Set, Slide, Flags, Attach, Detach };
     Channel *channel = nullptr;
     quint64 seq = 0; // the channel's count of posted commands
     Kind kind = Kind::Play;
@@ -276,6 +289,21 @@ public:
     std::vector<SyncRecord> syncs;
     std::vector<FxRecord> fx;
 
+    // The mix's membership: the device whose list holds the channel and its
+    // neighbours there, written only by the consumer of that device's
+    // commands (Device::applyCommand()).
+    Device *mixDevice = nullptr;
+    Channel *mixPrev = nullptr;
+    Channel *mixNext = nullptr;
+    // A freed channel: the command that takes it out of its device's mix and
+    // that device (API side). It is destroyed once that command is applied.
+    quint64 dropSeq = 0;
+    int dropDevice = -1;
+    // The thread that freed it and waits to destroy it (awaitRetired()):
+    // no other thread destroys it meanwhile (layer lock).
+    std::thread::id awaitedBy{};
+    bool dropped() const { return dropSeq == 0 || applied.load(std::memory_order_acquire) >= dropSeq; }
+
 private:
     void resetResampler();
     void keepRecent(const float *samples, int frames);
@@ -353,19 +381,35 @@ public:
     int paIndex = -1; // PortAudio's output; -1: ALSA's default PCM
     bool fellBack = false;
     float gain = 1.0f;
-    std::vector<Channel *> channels;
-    // Changes to how its channels play, applied at the start of each block
-    // (applyCommands()). Any thread posts; the consumer is the thread that
-    // mixes the device, or one holding the layer lock while it does not.
+    // The channels it mixes, in the order they joined: a list through the
+    // channels themselves (Channel::mixPrev, mixNext), so joining never
+    // allocates. Only the consumer of the commands below changes or walks it.
+    Channel *mixHead = nullptr;
+    Channel *mixTail = nullptr;
+    // Changes to which channels it mixes and how they play, applied at the
+    // start of each block (applyCommands()). Any thread posts; the consumer
+    // is the thread that mixes the device while it runs (`consuming`), or
+    // one holding the layer lock while it does not.
     BoundedQueue<ChannelCommand, 1024> commands;
     void applyCommands();
+    void applyCommand(const ChannelCommand &cmd);
+    // What the render thread does first in each period, before it decides
+    // whether there is a block to mix: applies what waits, as at mix time.
+    void applyCommandsAtMix();
+    std::atomic<bool> consuming{false};
+    // A freed channel waits for this device to take it out of its mix: a
+    // parked render thread wakes to apply that (Layer::wakeParkedDevices).
+    std::atomic<bool> dropsWaiting{false};
+    // A channel of its mix plays (the consumer, after applying what waits).
+    bool mixesAny() const;
+    // Takes every channel out of its list (the device is closing; its render
+    // thread has ended).
+    void unlinkAll();
     bool capture = false;
     std::vector<float> captured;
 
     // Mixes one block into `out` (interleaved stereo); layer lock held.
     void render(float *out, int frames);
-    // A channel of this device plays (layer lock held).
-    bool anyPlaying() const;
     // The clock's render thread sleeps here while no channel plays, so an
     // idle program does not wake every period; the layer lock's last
     // release after a channel starts clears it (Layer::wakeParkedDevices).
@@ -425,6 +469,14 @@ public:
     std::mutex sleepMutex;
     std::condition_variable sleepCv;
     std::vector<float> block;
+
+private:
+    void link(Channel *c);
+    void unlink(Channel *c);
+    // The next channel of the block being mixed: a channel taken out of the
+    // list meanwhile moves it on.
+    Channel **mixCursor_ = nullptr;
+    friend class Layer;
 };
 
 // A sound-system output opened and started, not yet given to a device.
@@ -470,15 +522,31 @@ public:
     // Frees now, or after the current render when the channel is rendering.
     void freeChannel(Channel *c);
     void freeDeferred();
-    // Takes a freed channel off its device and out of the table. It is
-    // destroyed once the outermost layer lock of a thread other than a
-    // render thread is released: destroying one stops its reader, joins its
-    // loudness worker and runs the user's close callback, none of which
-    // belongs under the lock or on a render thread.
+    // Takes a freed channel (whose Detach is posted) out of the table. It is
+    // destroyed once its device applied that, when the outermost layer lock
+    // of a thread other than a render thread is released: destroying one
+    // stops its reader, joins its loudness worker and runs the user's close
+    // callback, none of which belongs under the lock or on a render thread.
     void retire(Channel *c);
     std::vector<std::unique_ptr<Channel>> retired;
+    // Moves the retired channels that their devices have dropped into `gone`
+    // (applying the commands of a device nobody else consumes), but not those
+    // another thread waits for; true when some this thread waits for are not
+    // dropped yet (layer lock held).
+    bool collectRetired(std::vector<std::unique_ptr<Channel>> &gone);
+    // With the layer lock released: waits (bounded) for the render threads
+    // to drop what is retired, adding what they dropped to `gone`.
+    void awaitRetired(std::vector<std::unique_ptr<Channel>> &gone);
+    // A render thread dropped a freed channel: the sync thread destroys it
+    // (lock-free and allocation-free).
+    void retiredDropped();
+    // Adds `c` to the mix of `device` (through its commands), taking it out
+    // of the mix of the one it was on.
     void attach(Channel *c, int device);
+    // Takes `c` out of its device's mix (through its commands).
     void detach(Channel *c);
+    // A channel on `d` plays, or will once what waits is applied (API side).
+    bool playsOn(const Device &d) const;
     void compact(Channel *c);
 
     // Device catalogue: names of outputs 2.. and their sound-system indexes.

@@ -21,7 +21,7 @@ using std::chrono::steady_clock;
 // a channel's sound has left the output (what is queued after it is silence).
 bool outputQuiet(const Device &d, qint64 lastSoundFrame)
 {
-    return !d.anyPlaying() && d.heldCount == 0 && d.heardFrame() >= static_cast<double>(lastSoundFrame);
+    return !d.mixesAny() && d.heldCount == 0 && d.heardFrame() >= static_cast<double>(lastSoundFrame);
 }
 
 // Writes the mixed block; false when the output failed (the block is lost:
@@ -78,7 +78,8 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
 {
     const auto period = std::chrono::microseconds(static_cast<qint64>(frames) * 1000000 / d.rate);
     bool lost = false;
-    bool fed = false; // a block was written since the output (re)started empty
+    bool fed = false;     // a block was written since the output (re)started empty
+    bool stopped = false; // the output was stopped while idle
     qint64 lastSoundFrame = 0;
     auto next = steady_clock::now();
     // The output died: what was mixed but not heard is gone with it; the
@@ -94,12 +95,13 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
         bool idle = false;
         {
             LayerLock lock;
-            idle = lost ? !d.anyPlaying() : outputQuiet(d, lastSoundFrame);
+            d.applyCommandsAtMix();
+            idle = lost || stopped ? !d.mixesAny() : outputQuiet(d, lastSoundFrame);
             d.playStarted.store(false); // set once the output is lost and the device a clock
             if (idle) {
                 d.parked.store(true);
             } else {
-                const bool sounding = d.anyPlaying();
+                const bool sounding = d.mixesAny();
                 d.render(d.block.data(), frames);
                 if (sounding)
                     lastSoundFrame = d.mixedFrames;
@@ -108,22 +110,27 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
         if (idle) {
             // Only silence is queued: drop it and stop the output, so an idle
             // program neither mixes nor wakes the sound system every period.
-            if (!lost)
+            // A wake that finds nothing to play (a freed channel to drop)
+            // leaves it stopped.
+            if (!lost && !stopped) {
                 d.out->abort();
+                stopped = true;
+            }
             d.parked.notify_all(); // for whoever waits to see it parked
             // stopDevice() sets `stop`, then clears `parked`: a stop seen here
             // came before this park; one not seen yet clears it later.
             if (!d.stop.load())
                 d.parked.wait(true);
             next = steady_clock::now();
-            if (!lost && !d.stop.load()) {
-                fed = false;
-                if (d.out->start())
-                    d.noteWritten(0, 0); // started empty
-                else if (!loseOutput())
-                    return;
-            }
             continue;
+        }
+        if (!lost && stopped) {
+            stopped = false;
+            fed = false;
+            if (d.out->start())
+                d.noteWritten(0, 0); // started empty
+            else if (!loseOutput())
+                return;
         }
         if (!lost) {
             waitForRoomOrDueSync(d, frames, period);
