@@ -110,4 +110,17 @@ audio::Device &RealClockLayerTest::device0()
     return *audio::Layer::get().devices.at(0);
 }
 
+int ConstantLevelSource::read(float *out, int frames, audio::SyncSink &)
+{
+    std::fill(out, out + static_cast<size_t>(frames) * 2, level_);
+    pos_ += frames;
+    return frames;
+}
+
+bool ConstantLevelSource::seekFrames(qint64 frame)
+{
+    pos_ = frame;
+    return frame >= 0;
+}
+
 } // namespace audiotest

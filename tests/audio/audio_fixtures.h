@@ -3,6 +3,7 @@
 // compressed formats (FFmpeg's own encoders) and signal measurements.
 
 #include "audio/audio_api.h"
+#include "audio/stream_source.h"
 #include "test_sound.h"
 
 #include <QString>
@@ -55,6 +56,22 @@ protected:
     void TearDown() override;
     // Device 0, looked up under the layer's lock.
     static audio::Device &device0();
+};
+
+// An endless stereo stream at 44.1 kHz of one constant level on both sides.
+class ConstantLevelSource : public audio::StreamSource {
+public:
+    explicit ConstantLevelSource(float level) : level_(level) {}
+    int sampleRate() const override { return 44100; }
+    int channels() const override { return 2; }
+    int read(float *out, int frames, audio::SyncSink &) override;
+    qint64 lengthFrames() const override { return -1; }
+    qint64 positionFrames() const override { return pos_; }
+    bool seekFrames(qint64 frame) override;
+
+private:
+    float level_;
+    qint64 pos_ = 0;
 };
 
 } // namespace audiotest

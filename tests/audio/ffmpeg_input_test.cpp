@@ -6,6 +6,7 @@
 
 #include "audio/ffmpeg_input.h"
 #include "test_env.h"
+#include "test_sound.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@ extern "C" {
 #include <vector>
 
 using namespace audiotest;
+using testsound::silentMp3;
 
 namespace {
 
@@ -114,17 +116,6 @@ TEST(FfmpegInput, AFileThatIsNoMediaFailsAtOpenWithFfmpegsCode)
     EXPECT_EQ(in.result.failed, Call::Open);
     EXPECT_EQ(in.result.error, AVERROR_INVALIDDATA);
     EXPECT_EQ(in.context, nullptr);
-}
-
-// MPEG-1 layer III frames at 128 kbit/s, 44.1 kHz, stereo, all zero.
-QByteArray silentMp3(int frames)
-{
-    QByteArray frame(417, '\0');
-    frame[0] = '\xFF';
-    frame[1] = '\xFB';
-    frame[2] = '\x90';
-    frame[3] = '\x04';
-    return frame.repeated(frames);
 }
 
 // An ID3v2.3 tag of `size` bytes after its header, all padding.

@@ -31,9 +31,9 @@ struct Teardown {
 };
 
 // An endless constant level that reports how it was destroyed.
-class LevelSource final : public audio::StreamSource {
+class LevelSource final : public audiotest::ConstantLevelSource {
 public:
-    explicit LevelSource(Teardown *t = nullptr) : t_(t) {}
+    explicit LevelSource(Teardown *t = nullptr) : ConstantLevelSource(kLevel), t_(t) {}
     ~LevelSource() override
     {
         if (!t_)
@@ -44,26 +44,10 @@ public:
             ++t_->onRenderThread;
         ++t_->destroyed;
     }
-    int sampleRate() const override { return kRate; }
-    int channels() const override { return 2; }
     QString typeName() const override { return QStringLiteral("level"); }
-    int read(float *out, int frames, audio::SyncSink &) override
-    {
-        std::fill(out, out + static_cast<size_t>(frames) * 2, kLevel);
-        pos_ += frames;
-        return frames;
-    }
-    qint64 lengthFrames() const override { return -1; }
-    qint64 positionFrames() const override { return pos_; }
-    bool seekFrames(qint64 frame) override
-    {
-        pos_ = frame;
-        return frame >= 0;
-    }
 
 private:
     Teardown *t_;
-    qint64 pos_ = 0;
 };
 
 class MixMembershipTest : public audiotest::RealClockLayerTest {

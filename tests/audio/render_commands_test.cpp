@@ -21,31 +21,16 @@
 
 namespace {
 
-constexpr int kRate = 44100;
 constexpr int kChanges = 400; // fewer than a device's queue holds
 
 // A constant level on both sides; records every tempo value it is given and
 // whether the mix gave it.
-class RecordingSource final : public audio::StreamSource {
+class RecordingSource final : public audiotest::ConstantLevelSource {
 public:
     static constexpr float kLevel = 0.5f;
 
-    int sampleRate() const override { return kRate; }
-    int channels() const override { return 2; }
+    RecordingSource() : ConstantLevelSource(kLevel) {}
     QString typeName() const override { return QStringLiteral("recording"); }
-    int read(float *out, int frames, audio::SyncSink &) override
-    {
-        std::fill(out, out + static_cast<size_t>(frames) * 2, kLevel);
-        pos_ += frames;
-        return frames;
-    }
-    qint64 lengthFrames() const override { return -1; }
-    qint64 positionFrames() const override { return pos_; }
-    bool seekFrames(qint64 frame) override
-    {
-        pos_ = frame;
-        return frame >= 0;
-    }
     bool acceptsAttribute(quint32 attrib, float &value) const override
     {
         return attrib == audio::AttribTempo && std::isfinite(value);
@@ -76,7 +61,6 @@ public:
     bool fromMix(int i) const { return fromMix_[i]; }
 
 private:
-    qint64 pos_ = 0;
     float tempo_ = 0;
     std::array<float, kChanges> values_{};
     std::array<bool, kChanges> fromMix_{};

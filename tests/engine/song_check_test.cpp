@@ -6,6 +6,7 @@
 
 #include "player_fixture.h"
 #include "test_env.h"
+#include "test_sound.h"
 
 #include "audio/audio_api.h"
 #include "audio/file_check.h"
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 
 using namespace playertest;
+using testsound::silentMp3;
 
 namespace {
 
@@ -32,17 +34,6 @@ QByteArray corpusBytes(const char *name)
     QFile f(QStringLiteral(VONLIRA_CORPUS_DIR "/") + QLatin1String(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll();
-}
-
-// MPEG-1 layer III frames at 128 kbit/s, 44.1 kHz, stereo, all zero: silence.
-QByteArray silentMp3(int frames)
-{
-    QByteArray frame(417, '\0');
-    frame[0] = '\xFF';
-    frame[1] = '\xFB';
-    frame[2] = '\x90';
-    frame[3] = '\x04';
-    return frame.repeated(frames);
 }
 
 QByteArray noise(int size)

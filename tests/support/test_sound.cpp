@@ -16,4 +16,14 @@ Samples sine(double freq, int rate, int channels, int frames, double amplitude)
     return s;
 }
 
+QByteArray silentMp3(int frames)
+{
+    QByteArray frame(417, '\0');
+    frame[0] = '\xFF';
+    frame[1] = '\xFB';
+    frame[2] = '\x90';
+    frame[3] = '\x04';
+    return frame.repeated(frames);
+}
+
 } // namespace testsound
