@@ -65,14 +65,18 @@ bool fluidsynthOpen()
     return handle != nullptr;
 }
 
-// What the start does before its window shows (the default output, the sound
-// font read and its presets named, the preloads asked for but held) opens no
-// FluidSynth; the first MIDI stream does, and plays. In a process where an
-// earlier test made a synthesiser the library is open already: the start's
-// part then checks that nothing closed it.
+// Before main: what the program links is loaded, and no test has run yet.
+const bool gFluidsynthOpenAtStart = fluidsynthOpen();
+
+// The program does not link FluidSynth; what the start does before its window
+// shows (the default output, the sound font read and its presets named, the
+// preloads asked for but held) opens none; the first MIDI stream does, and
+// plays. In a process where an earlier test made a synthesiser the library
+// is open already: the start's part then checks that nothing closed it.
 TEST(LazyStart, FluidSynthIsOpenedByTheFirstSynthesiser)
 {
     SKIP_WITHOUT_GM_FONT();
+    EXPECT_FALSE(gFluidsynthOpenAtStart);
     const bool openBefore = fluidsynthOpen();
     audio::setManualClock(true);
     audio::midi::holdBackgroundPreparation(true);

@@ -87,6 +87,9 @@ TEST_F(LibraryTest, ABackgroundLoadGivesTheListsOfALoadHere)
         SCOPED_TRACE(workerOpens ? "worker's connection" : "no connection for the worker");
         if (!workerOpens)
             DatabaseFile = QDir(DataFolder).filePath(QStringLiteral("no-such-folder/none.vlmdb"));
+        // A new cache, as the start makes it.
+        delete SongCache;
+        SongCache = new TVonliraSongs();
         SongCache->InvalidateAllInBackground();
         const QStringList loaded = cacheContents();
         DatabaseFile = databaseFile;
