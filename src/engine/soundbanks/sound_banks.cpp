@@ -8,10 +8,9 @@
 #include "common/texts.h"
 #include "common/ui_thread.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-
-#include <QDateTime>
 
 #include <algorithm>
 #include <future>
