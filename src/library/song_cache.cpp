@@ -192,10 +192,10 @@ void FixSpecialCharOrder(TListSongs &songs)
 namespace {
 
 // The ORDER BY text stored for each list, "" when it has none.
-std::array<QString, kSongListSlots> storedOrders(const QSqlDatabase &db)
+std::array<QString, kSongListSlots> storedOrders()
 {
     std::array<QString, kSongListSlots> orders;
-    QSqlQuery q(db);
+    QSqlQuery q(SongDb());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT ID, SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, "
                                "SORT_FIELD_3, SORT_ORDER_3 FROM SONGLISTS")))
@@ -211,67 +211,18 @@ std::array<QString, kSongListSlots> storedOrders(const QSqlDatabase &db)
     return orders;
 }
 
-int countSongs(const QSqlDatabase &db)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select count(*) from songs")) || !q.next())
-        return 0;
-    return q.value(0).toInt();
-}
-
 } // namespace
 
 TVonliraSongs::TVonliraSongs() = default;
 
 TVonliraSongs::~TVonliraSongs()
 {
-    if (loader_.joinable())
-        loader_.join();
     if (importActive_)
         AbortImport();
 }
 
-void TVonliraSongs::InvalidateAllInBackground()
-{
-    settleLoad();
-    FAfterImported = false;
-    background_ = BackgroundLoad::Running;
-    loader_ = std::thread([this] {
-        const QString name = QStringLiteral("vonlira-song-cache-load");
-        {
-            const QSqlDatabase db = OpenSongDatabaseConnection(name);
-            if (!db.isOpen())
-                background_ = BackgroundLoad::NotOpened;
-            else if (!loadAll(db, 0, kSongListSlots - 1))
-                background_ = BackgroundLoad::Failed;
-            else
-                background_ = BackgroundLoad::None;
-        }
-        QSqlDatabase::removeDatabase(name);
-    });
-}
-
-void TVonliraSongs::settleLoad() const
-{
-    if (!loader_.joinable())
-        return;
-    loader_.join();
-    const BackgroundLoad outcome = background_;
-    background_ = BackgroundLoad::None;
-    if (outcome == BackgroundLoad::Failed) {
-        LogText(QStringLiteral("LoadLists"), lastError_);
-    } else if (outcome == BackgroundLoad::NotOpened) {
-        LogText(QStringLiteral("LoadLists"), QStringLiteral("no connection of its own: loaded at first use"));
-        // The lists as InvalidateAll(true) would have made them.
-        auto *self = const_cast<TVonliraSongs *>(this);
-        if (!self->loadAll(SongDb(), 0, kSongListSlots - 1))
-            LogText(QStringLiteral("LoadLists"), lastError_);
-    }
-}
-
 const TListSongs &TVonliraSongs::songs(int slot) const
 {
-    settleLoad();
     static const TListSongs empty;
     if (slot < 0 || slot >= kSongListSlots)
         return empty;
@@ -280,7 +231,6 @@ const TListSongs &TVonliraSongs::songs(int slot) const
 
 bool TVonliraSongs::InvalidateAll(bool AlwaysTotal)
 {
-    settleLoad();
     if (AlwaysTotal)
         FAfterImported = false;
     return LoadLists(0, kSongListSlots - 1);
@@ -288,23 +238,14 @@ bool TVonliraSongs::InvalidateAll(bool AlwaysTotal)
 
 bool TVonliraSongs::LoadLists(int LoIndex, int HiIndex)
 {
-    settleLoad();
-    const bool ok = loadAll(SongDb(), LoIndex, HiIndex);
-    if (!ok)
-        LogText(QStringLiteral("LoadLists"), lastError_);
-    return ok;
-}
-
-bool TVonliraSongs::loadAll(const QSqlDatabase &db, int LoIndex, int HiIndex)
-{
     FInitializing = true;
     bool ok = true;
-    const std::array<QString, kSongListSlots> orders = storedOrders(db);
+    const std::array<QString, kSongListSlots> orders = storedOrders();
     // The lists take their rows from slot 0, so it is loaded first.
     if (LoIndex > 0)
-        ok = loadSlot(db, 0, orders);
+        ok = loadSlot(0, orders);
     for (int i = std::max(0, LoIndex); i <= std::min(HiIndex, kSongListSlots - 1) && ok; ++i)
-        ok = loadSlot(db, i, orders);
+        ok = loadSlot(i, orders);
     FInitializing = false;
     return ok;
 }
@@ -332,8 +273,7 @@ private:
 
 } // namespace
 
-bool TVonliraSongs::loadSlot(const QSqlDatabase &db, int slot,
-                             const std::array<QString, kSongListSlots> &orders)
+bool TVonliraSongs::loadSlot(int slot, const std::array<QString, kSongListSlots> &orders)
 {
     search_[slot] = SlotSearch();
     FSongs[slot].clear();
@@ -343,9 +283,9 @@ bool TVonliraSongs::loadSlot(const QSqlDatabase &db, int slot,
     TListSongs &list = FSongs[slot];
     // Sized once: a growing list of 300,000 rows would be moved and its fresh
     // pages faulted in again at every doubling.
-    list.reserve(slot == 0 ? countSongs(db) : static_cast<qsizetype>(slotZeroByList_[slot].size()));
+    list.reserve(slot == 0 ? CountSongs() : static_cast<qsizetype>(slotZeroByList_[slot].size()));
     if (slot == 0)
-        return readSlotZero(db, order);
+        return readSlotZero(order);
     const bool slotZeroOrder = order == slotZeroOrder_;
     if (slotZeroOrder || IsHeldOrder(order)) {
         // The list is made from the rows of slot 0, without the database.
@@ -357,22 +297,22 @@ bool TVonliraSongs::loadSlot(const QSqlDatabase &db, int slot,
         if (slotZeroOrder)
             return true;
         SortByHeldOrder(order, list);
-    } else if (!readListOrder(db, slot, order)) {
+    } else if (!readListOrder(slot, order)) {
         return false;
     }
     FixSpecialCharOrder(list);
     return true;
 }
 
-bool TVonliraSongs::readSlotZero(const QSqlDatabase &db, const QString &order)
+bool TVonliraSongs::readSlotZero(const QString &order)
 {
     TListSongs &list = FSongs[0];
     // An order on the columns the rows hold is applied after the read, in
     // memory, which is several times faster than the database's sort.
     const bool sortHere = order != QLatin1String("ID ASC") && IsHeldOrder(order);
-    RawQuery q(db, QStringLiteral("SELECT ID, ID_SONGLIST, FILENAME, TITLE, SINGER, AUTHOR, KARAOKE, "
-                                  "CHORDS, EDITED, MIME FROM songs ORDER BY ") +
-                       (sortHere ? QStringLiteral("ID ASC") : order));
+    RawQuery q(SongDb(), QStringLiteral("SELECT ID, ID_SONGLIST, FILENAME, TITLE, SINGER, AUTHOR, KARAOKE, "
+                                        "CHORDS, EDITED, MIME FROM songs ORDER BY ") +
+                             (sortHere ? QStringLiteral("ID ASC") : order));
     MimeMemo mimes;
     // The texts of every row share a few blocks: no allocation per text, and
     // the lists' copies of these rows touch only the blocks' counts.
@@ -420,11 +360,11 @@ void TVonliraSongs::indexSlotZero()
     }
 }
 
-bool TVonliraSongs::readListOrder(const QSqlDatabase &db, int slot, const QString &order)
+bool TVonliraSongs::readListOrder(int slot, const QString &order)
 {
     // Only the order is read here: the rows themselves are those of slot 0
     // (loaded first), whose texts the copies share.
-    RawQuery q(db,
+    RawQuery q(SongDb(),
                QStringLiteral("SELECT ID FROM songs WHERE id_songlist=%1 ORDER BY id_songlist, ").arg(slot) +
                    order);
     TListSongs &list = FSongs[slot];
@@ -477,12 +417,12 @@ bool TVonliraSongs::failLoad(int slot, const QString &error)
     if (slot == 0)
         indexSlotZero(); // no list may point into the emptied rows
     lastError_ = error;
+    LogText(QStringLiteral("LoadLists"), lastError_);
     return false;
 }
 
 int TVonliraSongs::ReadSongs(int SonglistId, const QString &FilterBy, bool FilterExt, TListSongs &Songs)
 {
-    settleLoad();
     Songs.clear();
     const QString filter = FilterBy.trimmed().toUpper();
     int lo = 1, hi = kSongListSlots - 1;
@@ -556,7 +496,6 @@ const TVonliraSongs::SlotSearch &TVonliraSongs::slotSearch(int slot)
 
 TVonliraSong TVonliraSongs::LoadSong(int Id)
 {
-    settleLoad();
     TVonliraSong s;
     s.ID = -1;
     QSqlQuery q(SongDb());
@@ -602,7 +541,6 @@ TVonliraSong TVonliraSongs::LoadSong(int Id)
 
 bool TVonliraSongs::SaveSong(const TVonliraSong &Song)
 {
-    settleLoad();
     QSqlDatabase db = SongDb();
     if (!db.transaction()) {
         lastError_ = db.lastError().text();
@@ -650,7 +588,6 @@ bool TVonliraSongs::SaveSong(const TVonliraSong &Song)
 
 int TVonliraSongs::StartImport(bool SkipDuplicates)
 {
-    settleLoad();
     if (importActive_)
         return -1;
     FSkipDuplicates = SkipDuplicates;
@@ -694,13 +631,11 @@ int TVonliraSongs::StartImport(bool SkipDuplicates)
 
 bool TVonliraSongs::CheckDuplicate(const QString &Filename) const
 {
-    settleLoad();
     return FSkipDuplicates && FExistingPaths && FExistingPaths->contains(Filename.toUpper());
 }
 
 bool TVonliraSongs::ImportSong(const TVonliraSong &Song)
 {
-    settleLoad();
     if (!importActive_ || !insert_)
         return false;
     if (CheckDuplicate(Song.Filename))
@@ -746,7 +681,6 @@ bool TVonliraSongs::ImportSong(const TVonliraSong &Song)
 
 void TVonliraSongs::AbortImport()
 {
-    settleLoad();
     insert_.reset();
     if (importActive_)
         SongDb().rollback();
@@ -756,7 +690,6 @@ void TVonliraSongs::AbortImport()
 
 bool TVonliraSongs::EndImport(bool Refresh, bool SkipInvalidate)
 {
-    settleLoad();
     if (!importActive_)
         return false;
     insert_.reset();
@@ -782,7 +715,6 @@ bool TVonliraSongs::EndImport(bool Refresh, bool SkipInvalidate)
 bool TVonliraSongs::SaveOrder(int SonglistId, const QList<qint32> &RangeIds, const QList<qint32> &RangeProgs,
                               const QList<qint32> &FullIds)
 {
-    settleLoad();
     if (RangeIds.size() != RangeProgs.size())
         return false;
     QSqlDatabase db = SongDb();

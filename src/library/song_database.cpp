@@ -317,10 +317,8 @@ bool init_database(bool SkipInvalidate)
     LogLine(QStringLiteral("init_database 2/3"));
     delete SongCache;
     SongCache = new TVonliraSongs();
-    // A large library loads on a worker while the start goes on; the cache's
-    // first use waits for it.
     if (!SkipInvalidate)
-        SongCache->InvalidateAllInBackground();
+        SongCache->InvalidateAll(true);
     LogLine(QStringLiteral("init_database 3/3"));
     return upgraded;
 }
