@@ -53,6 +53,13 @@ endforeach()
 target_link_libraries(vonlira_ffmpeg_headers INTERFACE ${CMAKE_DL_LIBS})
 vonlira_pkg(sqlite3 sqlite3 libsqlite3-dev)
 
+# FluidSynth is opened at its first use too (src/audio/midi/fluidsynth_library.*):
+# the program sees its headers only.
+add_library(vonlira_fluidsynth_headers INTERFACE)
+target_include_directories(vonlira_fluidsynth_headers SYSTEM INTERFACE
+  $<TARGET_PROPERTY:PkgConfig::VG_fluidsynth,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(vonlira_fluidsynth_headers INTERFACE ${CMAKE_DL_LIBS})
+
 if(NOT EXISTS /usr/include/ghostscript/iapi.h)
   message(FATAL_ERROR "Ghostscript API headers not found: install the Debian package libgs-dev (scripts/install-deps)")
 endif()

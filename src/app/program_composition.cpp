@@ -41,6 +41,7 @@
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/mainwindow/song_grid.h"
 #include "shell/mainwindow/window_commands.h"
+#include "shell/startup/command_line.h"
 #include "shell/startup/single_instance.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/form_back_songs.h"
@@ -125,6 +126,9 @@ void ProgramComposition::wireSubsystems()
     SetTouchScreenProbe(IsTouchScreen);
     WireLibraryImportAndSearches(hooks);
     hooks.loadSoundBanks = [] { LoadSoundBanks(); };
+    // Read while the loading form shows and the main window is built.
+    if (!NoMidiMode)
+        PrefetchGmSoundFont();
     // The question about the missing optional banks opens the pack download.
     InstallSoundPackDownload();
     InstallMidiOutPort();

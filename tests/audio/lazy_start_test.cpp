@@ -1,6 +1,7 @@
 // What a start does not need is not loaded: the default output opens without
-// listing the sound system's outputs, and FFmpeg's libraries are opened by
-// the first file that needs them (a MIDI song plays without them).
+// listing the sound system's outputs, FFmpeg's libraries are opened by
+// the first file that needs them (a MIDI song plays without them), and
+// FluidSynth by the first synthesiser.
 
 #include "audio_fixtures.h"
 #include "midi_test_support.h"
@@ -8,14 +9,19 @@
 #include "audio/audio_api.h"
 #include "audio/ffmpeg_library.h"
 #include "audio/layer.h"
+#include "audio/midi/fluidsynth_library.h"
+#include "audio/midi/synth_pool.h"
 #include "common/log.h"
 #include "common/options.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -47,6 +53,54 @@ TEST(LazyStart, TheDefaultOutputOpensWithoutListingTheOutputs)
     // Asking for a numbered output lists them.
     audio::deviceInfo(2, info);
     EXPECT_TRUE(catalogueListed());
+    audio::free();
+}
+
+bool fluidsynthOpen()
+{
+    void *handle =
+        dlopen(audio::midi::fluidsynthLibraryName().toLocal8Bit().constData(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle); // drops the reference RTLD_NOLOAD took
+    return handle != nullptr;
+}
+
+// Before main: what the program links is loaded, and no test has run yet.
+const bool gFluidsynthOpenAtStart = fluidsynthOpen();
+
+// The program does not link FluidSynth; what the start does before its window
+// shows (the default output, the sound font read and its presets named, the
+// preloads asked for but held) opens none; the first MIDI stream does, and
+// plays. In a process where an earlier test made a synthesiser the library
+// is open already: the start's part then checks that nothing closed it.
+TEST(LazyStart, FluidSynthIsOpenedByTheFirstSynthesiser)
+{
+    SKIP_WITHOUT_GM_FONT();
+    EXPECT_FALSE(gFluidsynthOpenAtStart);
+    const bool openBefore = fluidsynthOpen();
+    audio::setManualClock(true);
+    audio::midi::holdBackgroundPreparation(true);
+    ASSERT_TRUE(audio::init(1, 44100, 0));
+    QFile file(QString::fromLatin1(miditest::kGmFont));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const quint32 font = audio::midiFontInitMemory(file.readAll());
+    ASSERT_NE(font, 0u);
+    EXPECT_FALSE(audio::midiFontGetPreset(font, 0, 0).isEmpty());
+    audio::midiStreamSetFonts(0, {audio::MidiFont{font, -1, 0}});
+    EXPECT_TRUE(audio::midiFontLoad(font, -1, -1));
+    EXPECT_EQ(fluidsynthOpen(), openBefore);
+
+    audio::midi::holdBackgroundPreparation(false);
+    smf::Track t;
+    t.tempo(0, 500000).raw(0, {0xC0, 0}).noteOn(0, 0, 69, 100).noteOff(960, 0, 69).end();
+    const AudioHandle midi = audio::midiStreamCreateFile(miditest::writeSong("lazy.mid", t),
+                                                         audio::StreamDecode | audio::MidiNoFx, 0);
+    ASSERT_NE(midi, 0u) << audio::errorCode();
+    EXPECT_TRUE(fluidsynthOpen());
+    EXPECT_GT(miditest::peak(miditest::render(midi, 44100), 0, 22050), 0.01f);
+    audio::streamFree(midi);
+    audio::midiStreamSetFonts(0, {});
+    audio::midiFontFree(font);
     audio::free();
 }
 

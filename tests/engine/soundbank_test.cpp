@@ -8,6 +8,7 @@
 #include "scripted_prompter.h"
 #include "test_env.h"
 
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -142,6 +143,43 @@ TEST_F(SoundBankTest, EmbeddedModeAsksNothing)
     ASSERT_TRUE(LoadSoundBanks());
     EmbeddedMode = false;
     EXPECT_TRUE(prompter_.questions.isEmpty());
+}
+
+// The GM font read ahead at the start: its bytes are those of the file when
+// the read is taken, whether or not the file changed since the read began.
+TEST_F(SoundBankTest, AGmFontReadAheadGivesTheFileAsItIsWhenTaken)
+{
+    const QString gm = dir_.filePath(QStringLiteral("gm.sf2"));
+    const QByteArray original = gmBytes();
+    QByteArray changed = original;
+    changed.append(QByteArray(4096, '\0'));
+    struct Case {
+        const char *name;
+        const QByteArray *written; // rewritten after the read ahead began; null: unchanged
+    };
+    for (const Case &c : {Case{"unchanged", nullptr}, Case{"rewritten", &changed}}) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(gm);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(original);
+        }
+        SetSoundBankSearchForTests({dir_.path()}, gm);
+        PrefetchGmSoundFont();
+        if (c.written) {
+            QSaveFile f(gm);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*c.written);
+            ASSERT_TRUE(f.commit());
+        }
+        QByteArray bytes;
+        ASSERT_TRUE(ReadBankFile(gm, bytes));
+        EXPECT_TRUE(bytes == (c.written ? *c.written : original));
+        // The banks load from it as from a file read here.
+        ASSERT_TRUE(LoadSoundBanks());
+        EXPECT_NE(SoundBankFonts[0].font, 0u);
+        EXPECT_TRUE(testenv::notifier().infos.isEmpty());
+    }
 }
 
 TEST_F(SoundBankTest, NoFontAnywhereIsReportedAndLeavesNoDefaultFonts)

@@ -8,10 +8,12 @@
 #include "common/texts.h"
 #include "common/ui_thread.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <future>
 #include <vector>
 
 int SoundBankCount = 2;
@@ -63,7 +65,58 @@ QStringList searchFolders()
     return folders;
 }
 
+// A bank file read ahead on a worker: the bytes with the size and time the
+// file had before they were read.
+struct Prefetched {
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    BoundedRead read = BoundedRead::Missing;
+    QString why;
+    QByteArray bytes;
+};
+
+std::future<Prefetched> &prefetch()
+{
+    static std::future<Prefetched> f;
+    return f;
+}
+
+// The bytes read ahead for `path` when its file is unchanged since; the
+// read ahead is over either way.
+bool takePrefetched(const QString &path, BoundedRead &read, QString &why, QByteArray &bytes)
+{
+    if (!prefetch().valid())
+        return false;
+    Prefetched p = prefetch().get();
+    if (p.path != path)
+        return false;
+    const QFileInfo now(path);
+    if (!now.isFile() || now.size() != p.size || now.lastModified() != p.modified)
+        return false;
+    read = p.read;
+    why = p.why;
+    bytes = std::move(p.bytes);
+    return true;
+}
+
 } // namespace
+
+void PrefetchGmSoundFont()
+{
+    const QString path = GmSoundFontPath();
+    if (path.isEmpty() || prefetch().valid())
+        return;
+    prefetch() = std::async(std::launch::async, [path] {
+        Prefetched p;
+        p.path = path;
+        const QFileInfo before(path);
+        p.size = before.size();
+        p.modified = before.lastModified();
+        p.read = ReadWholeFileBounded(path, audio::kMaxSoundFontBytes, p.bytes, &p.why);
+        return p;
+    });
+}
 
 QString FindSoundBankFile(const QString &name)
 {
@@ -88,7 +141,9 @@ QString GmSoundFontPath()
 bool ReadBankFile(const QString &path, QByteArray &bytes)
 {
     QString why;
-    const BoundedRead read = ReadWholeFileBounded(path, audio::kMaxSoundFontBytes, bytes, &why);
+    BoundedRead read = BoundedRead::Missing;
+    if (!takePrefetched(path, read, why, bytes))
+        read = ReadWholeFileBounded(path, audio::kMaxSoundFontBytes, bytes, &why);
     if (read == BoundedRead::TooLarge)
         LogText(QStringLiteral("sound bank not read"), path + QStringLiteral(": ") + why);
     if (read != BoundedRead::Ok || bytes.size() < 12 || !bytes.startsWith("RIFF") ||
@@ -180,6 +235,9 @@ bool LoadSoundBanks()
             font = fallback();
         SoundBankFonts[static_cast<size_t>(i)] = audio::MidiFont{font, -1, 0};
     }
+    // A GM font read ahead that no bank needed.
+    if (prefetch().valid())
+        prefetch() = {};
     if (!USE_VSE)
         return true;
 

@@ -37,6 +37,12 @@ void UnloadSoundBanks();
 // SoundFont 2 bank or is over audio::kMaxSoundFontBytes (then not read).
 // (Our banks are plain SoundFont 2 files.)
 bool ReadBankFile(const QString &path, QByteArray &bytes);
+// Starts reading the GM font on a worker thread, so that the start's
+// LoadSoundBanks, which runs on the UI thread while the main window is
+// built, finds its 6 MB already read. ReadBankFile takes the bytes when the
+// file's size and time are still those read (else it reads it again);
+// LoadSoundBanks drops them when no bank needed the GM font. Thread: UI.
+void PrefetchGmSoundFont();
 // Offers the download of the optional bank pack (a yes/no question that
 // does not wait).
 void SuondsDownloadQuestion();
