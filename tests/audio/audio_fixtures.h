@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace audio {
@@ -56,6 +58,17 @@ protected:
     void TearDown() override;
     // Device 0, looked up under the layer's lock.
     static audio::Device &device0();
+    // Yields until `done` holds; false after a generous bound.
+    template <typename Done> static bool waitFor(Done done)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
 };
 
 // An endless stereo stream at 44.1 kHz of one constant level on both sides.

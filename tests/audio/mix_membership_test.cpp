@@ -57,17 +57,6 @@ protected:
         audiotest::RealClockLayerTest::TearDown();
         audio::setSimulatedDevices({});
     }
-    // Yields until `done` holds; false after a generous bound.
-    static bool waitFor(const std::function<bool()> &done)
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
     static bool playedOn(AudioHandle h)
     {
         const qint64 from = audio::channelGetPosition(h, audio::PosByte);

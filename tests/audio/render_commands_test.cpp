@@ -67,20 +67,7 @@ private:
     std::atomic<int> count_{0};
 };
 
-class RenderCommandsTest : public audiotest::RealClockLayerTest {
-protected:
-    // Yields until `done` holds; false after a generous bound.
-    template <typename Done> static bool waitFor(Done done)
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
-};
+using RenderCommandsTest = audiotest::RealClockLayerTest;
 
 TEST_F(RenderCommandsTest, ABurstOfChangesFromAnotherThreadArrivesInOrder)
 {
