@@ -147,5 +147,7 @@ int main(int argc, char **argv)
         first.push_back(firstBuffer(mp3));
     std::printf("MP3 open to first 100 ms buffer (median of 7): %.1f ms, first run %.1f ms (target < 80)\n",
                 median(first), first.front());
+    std::printf("audio tempo_key_ratio %.3f layer_ms %.1f soundstretch_ms %.1f mp3_first_buffer_ms %.1f\n",
+                a / b, a, b, median(first));
     return 0;
 }
