@@ -186,26 +186,33 @@ void SuondsDownloadQuestion()
     });
 }
 
-bool LoadSoundBanks()
-{
-    VONLIRA_ASSERT_UI_THREAD();
-    UnloadSoundBanks();
-    if (USE_VSE) {
-        if (!FindSoundBankFile(QString::fromLatin1(kSoundBankFiles[2])).isEmpty() &&
-            !FindSoundBankFile(QString::fromLatin1(kSoundBankFiles[3])).isEmpty()) {
-            SoundBankCount = 4;
-        } else {
-            SoundBankCount = 2;
-            USE_SOUND_REMAP = false;
-            // Asked only when its Yes can work: without a web service
-            // there is nothing to download from.
-            if (!EmbeddedMode && downloadCanRun())
-                SuondsDownloadQuestion();
-        }
-    }
+namespace {
 
-    // Banks of our own where they are; the GM font (read once) in the place
-    // of a bank that is missing or broken.
+// Four banks when the optional pair is installed, else two (and, unless it
+// cannot work, the offer to download the pair). Without our own synthesiser
+// the count stays as it is.
+void settleBankCount()
+{
+    if (!USE_VSE)
+        return;
+    if (!FindSoundBankFile(QString::fromLatin1(kSoundBankFiles[2])).isEmpty() &&
+        !FindSoundBankFile(QString::fromLatin1(kSoundBankFiles[3])).isEmpty()) {
+        SoundBankCount = 4;
+        return;
+    }
+    SoundBankCount = 2;
+    USE_SOUND_REMAP = false;
+    // Asked only when its Yes can work: without a web service there is
+    // nothing to download from.
+    if (!EmbeddedMode && downloadCanRun())
+        SuondsDownloadQuestion();
+}
+
+// Opens the banks into SoundBankFonts: ours where they are, the GM font
+// (read once) in the place of one that is missing or broken. True when a
+// bank of ours was there but did not open.
+bool openBankFonts()
+{
     bool failed = false;
     quint32 gmFont = 0;
     bool gmTried = false;
@@ -238,9 +245,13 @@ bool LoadSoundBanks()
     // A GM font read ahead that no bank needed.
     if (prefetch().valid())
         prefetch() = {};
-    if (!USE_VSE)
-        return true;
+    return failed;
+}
 
+// Gives the opened banks to the synthesisers and loads each font once;
+// the message when some did not open. False when none did.
+bool installBankFonts(bool failed)
+{
     std::vector<audio::MidiFont> fonts;
     for (int i = 0; i < SoundBankCount; ++i)
         if (SoundBankFonts[static_cast<size_t>(i)].font)
@@ -263,6 +274,21 @@ bool LoadSoundBanks()
             LogInt(QStringLiteral("Sfload OK"), i);
         }
     }
+    return true;
+}
+
+} // namespace
+
+bool LoadSoundBanks()
+{
+    VONLIRA_ASSERT_UI_THREAD();
+    UnloadSoundBanks();
+    settleBankCount();
+    const bool failed = openBankFonts();
+    if (!USE_VSE)
+        return true;
+    if (!installBankFonts(failed))
+        return false;
     if (loadedHook())
         loadedHook()();
     return true;
