@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kChanges = 400; // fewer than a device's queue holds
+constexpr int kMaxChanges = 2500; // each a volume and a tempo: about five queues' worth
 
 // A constant level on both sides; records every tempo value it is given and
 // whether the mix gave it.
@@ -48,7 +48,7 @@ public:
             return false;
         tempo_ = value;
         const int n = count_.load(std::memory_order_relaxed);
-        if (n < kChanges) {
+        if (n < kMaxChanges) {
             values_[n] = value;
             fromMix_[n] = audio::isRendering();
             count_.store(n + 1, std::memory_order_release);
@@ -62,8 +62,8 @@ public:
 
 private:
     float tempo_ = 0;
-    std::array<float, kChanges> values_{};
-    std::array<bool, kChanges> fromMix_{};
+    std::array<float, kMaxChanges> values_{};
+    std::array<bool, kMaxChanges> fromMix_{};
     std::atomic<int> count_{0};
 };
 
@@ -71,47 +71,77 @@ using RenderCommandsTest = audiotest::RealClockLayerTest;
 
 TEST_F(RenderCommandsTest, ABurstOfChangesFromAnotherThreadArrivesInOrder)
 {
-    auto owned = std::make_unique<RecordingSource>();
-    RecordingSource &source = *owned;
-    const AudioHandle h = audio::registerStream(std::move(owned), 0);
-    ASSERT_NE(h, 0u) << audio::errorCode();
-    ASSERT_TRUE(audio::channelSetAttribute(h, audio::AttribVolume, 0.0f));
-    audio::setCapture(0, true);
-    ASSERT_TRUE(audio::channelPlay(h, false));
-
-    // Volume and tempo rise together, faster than blocks are mixed.
-    std::thread burst([h] {
-        for (int i = 1; i <= kChanges; ++i) {
-            audio::channelSetAttribute(h, audio::AttribVolume, static_cast<float>(i) / kChanges);
-            audio::channelSetAttribute(h, audio::AttribTempo, static_cast<float>(i));
+    // More changes than a device's queue holds wait for room rather than
+    // being applied by the thread that made them; a parked clock wakes to
+    // make room for them.
+    struct Case {
+        const char *name;
+        int changes;
+        bool playing;
+    };
+    const Case cases[] = {
+        {"playing, fewer than the queue holds", 400, true},
+        {"playing, several queues' worth", kMaxChanges, true},
+        {"stopped on a parked clock, several queues' worth", kMaxChanges, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const int changes = test.changes;
+        auto owned = std::make_unique<RecordingSource>();
+        RecordingSource &source = *owned;
+        const AudioHandle h = audio::registerStream(std::move(owned), 0);
+        ASSERT_NE(h, 0u) << audio::errorCode();
+        ASSERT_TRUE(audio::channelSetAttribute(h, audio::AttribVolume, 0.0f));
+        if (test.playing) {
+            audio::setCapture(0, true);
+            ASSERT_TRUE(audio::channelPlay(h, false));
+        } else {
+            device0().parked.wait(false);
         }
-    });
-    burst.join();
-    ASSERT_TRUE(waitFor([&] { return source.count() == kChanges; })) << source.count();
-    // A few blocks more, all at the last volume.
-    const qint64 from = audio::channelGetPosition(h, audio::PosByte);
-    ASSERT_TRUE(waitFor([&] { return audio::channelGetPosition(h, audio::PosByte) > from + 4 * 4410 * 4; }));
-    const std::vector<float> mixed = audio::takeCaptured(0);
-    audio::setCapture(0, false);
 
-    int fromOtherThreads = 0;
-    for (int i = 0; i < kChanges; ++i) {
-        EXPECT_EQ(source.value(i), static_cast<float>(i + 1)) << "change " << i;
-        fromOtherThreads += source.fromMix(i) ? 0 : 1;
+        // Volume and tempo rise together, faster than blocks are mixed.
+        std::thread burst([h, changes] {
+            for (int i = 1; i <= changes; ++i) {
+                audio::channelSetAttribute(h, audio::AttribVolume, static_cast<float>(i) / changes);
+                audio::channelSetAttribute(h, audio::AttribTempo, static_cast<float>(i));
+            }
+        });
+        burst.join();
+        // The last queue's worth waits for the stopped channel's play, as
+        // any change to it does.
+        if (!test.playing) {
+            ASSERT_TRUE(audio::channelPlay(h, false));
+        }
+        ASSERT_TRUE(waitFor([&] { return source.count() == changes; })) << source.count();
+
+        int fromOtherThreads = 0;
+        for (int i = 0; i < changes; ++i) {
+            EXPECT_EQ(source.value(i), static_cast<float>(i + 1)) << "change " << i;
+            fromOtherThreads += source.fromMix(i) ? 0 : 1;
+        }
+        EXPECT_EQ(fromOtherThreads, 0) << "changes applied outside the mix";
+
+        float volume = 0;
+        ASSERT_TRUE(audio::channelGetAttribute(h, audio::AttribVolume, volume));
+        EXPECT_EQ(volume, 1.0f);
+        if (test.playing) {
+            // A few blocks more, all at the last volume.
+            const qint64 from = audio::channelGetPosition(h, audio::PosByte);
+            ASSERT_TRUE(
+                waitFor([&] { return audio::channelGetPosition(h, audio::PosByte) > from + 4 * 4410 * 4; }));
+            const std::vector<float> mixed = audio::takeCaptured(0);
+            audio::setCapture(0, false);
+            ASSERT_FALSE(mixed.empty());
+            // The volumes were heard in the order they were set: the level
+            // never falls back, and it ends at the last one.
+            int fallsBack = 0;
+            for (size_t i = 2; i < mixed.size(); i += 2)
+                fallsBack += mixed[i] < mixed[i - 2] ? 1 : 0;
+            EXPECT_EQ(fallsBack, 0);
+            EXPECT_FLOAT_EQ(mixed.back(), RecordingSource::kLevel);
+        }
+        EXPECT_TRUE(audio::streamFree(h));
     }
-    EXPECT_EQ(fromOtherThreads, 0) << "changes applied outside the mix";
-
-    float volume = 0;
-    ASSERT_TRUE(audio::channelGetAttribute(h, audio::AttribVolume, volume));
-    EXPECT_EQ(volume, 1.0f);
-    ASSERT_FALSE(mixed.empty());
-    // The volumes were heard in the order they were set: the level never
-    // falls back, and it ends at the last one.
-    int fallsBack = 0;
-    for (size_t i = 2; i < mixed.size(); i += 2)
-        fallsBack += mixed[i] < mixed[i - 2] ? 1 : 0;
-    EXPECT_EQ(fallsBack, 0);
-    EXPECT_FLOAT_EQ(mixed.back(), RecordingSource::kLevel);
 }
 
 TEST_F(RenderCommandsTest, ReadsShowWhatWaitsForTheMix)
