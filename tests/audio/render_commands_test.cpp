@@ -50,7 +50,7 @@ public:
         const int n = count_.load(std::memory_order_relaxed);
         if (n < kMaxChanges) {
             values_[n] = value;
-            fromMix_[n] = audio::isRendering();
+            appliedBy_[n] = audio::isRendering() ? audio::renderingDevice() : nullptr;
             count_.store(n + 1, std::memory_order_release);
         }
         return true;
@@ -58,12 +58,13 @@ public:
 
     int count() const { return count_.load(std::memory_order_acquire); }
     float value(int i) const { return values_[i]; }
-    bool fromMix(int i) const { return fromMix_[i]; }
+    // The device whose mix applied change `i`, null outside a mix.
+    const audio::Device *appliedBy(int i) const { return appliedBy_[i]; }
 
 private:
     float tempo_ = 0;
     std::array<float, kMaxChanges> values_{};
-    std::array<bool, kMaxChanges> fromMix_{};
+    std::array<const audio::Device *, kMaxChanges> appliedBy_{};
     std::atomic<int> count_{0};
 };
 
@@ -117,7 +118,7 @@ TEST_F(RenderCommandsTest, ABurstOfChangesFromAnotherThreadArrivesInOrder)
         int fromOtherThreads = 0;
         for (int i = 0; i < changes; ++i) {
             EXPECT_EQ(source.value(i), static_cast<float>(i + 1)) << "change " << i;
-            fromOtherThreads += source.fromMix(i) ? 0 : 1;
+            fromOtherThreads += source.appliedBy(i) == &device0() ? 0 : 1;
         }
         EXPECT_EQ(fromOtherThreads, 0) << "changes applied outside the mix";
 
@@ -142,6 +143,54 @@ TEST_F(RenderCommandsTest, ABurstOfChangesFromAnotherThreadArrivesInOrder)
         }
         EXPECT_TRUE(audio::streamFree(h));
     }
+}
+
+// A mix-time callback of one device makes more changes to a channel of
+// another than that device's queue holds: they wait for room, in order, and
+// that device's own mix applies every one (the sync thread moves them in,
+// as the callback's thread may not wait).
+TEST_F(RenderCommandsTest, AMixTimeBurstForAnotherMixingDeviceWaitsForItsRenderThread)
+{
+    constexpr int kBurst = 1500; // more than a queue holds, less than what may wait behind it
+    struct Cleanup {
+        ~Cleanup() { audio::setSimulatedDevices({}); }
+    } cleanup;
+    audio::setSimulatedDevices({QStringLiteral("Second")});
+    ASSERT_TRUE(audio::init(2, 44100, 0)) << audio::errorCode(); // a second clock
+    ASSERT_TRUE(audio::setDevice(2));
+    auto owned = std::make_unique<RecordingSource>();
+    RecordingSource &source = *owned;
+    const AudioHandle target = audio::registerStream(std::move(owned), 0);
+    ASSERT_NE(target, 0u) << audio::errorCode();
+    ASSERT_TRUE(audio::channelPlay(target, false));
+    ASSERT_TRUE(audio::setDevice(0));
+    const AudioHandle trigger = audio::registerStream(std::make_unique<RecordingSource>(), 0);
+    ASSERT_NE(trigger, 0u) << audio::errorCode();
+
+    static AudioHandle burstTarget = 0;
+    burstTarget = target;
+    const audio::SyncProc burst = [](AudioHandle, AudioHandle, quint32, void *) {
+        for (int i = 1; i <= kBurst; ++i)
+            audio::channelSetAttribute(burstTarget, audio::AttribTempo, static_cast<float>(i));
+    };
+    ASSERT_NE(audio::channelSetSync(trigger, audio::SyncSlide | audio::SyncMixtime | audio::SyncOnetime, 0,
+                                    burst, nullptr),
+              0u);
+    ASSERT_TRUE(audio::channelPlay(trigger, false));
+    ASSERT_TRUE(audio::channelSlideAttribute(trigger, audio::AttribVolume, 0.5f, 30));
+    ASSERT_TRUE(waitFor([&] { return source.count() == kBurst; })) << source.count();
+
+    const audio::Device *second = nullptr;
+    {
+        audio::LayerLock lock;
+        second = audio::Layer::get().devices.at(2).get();
+    }
+    int elsewhere = 0;
+    for (int i = 0; i < kBurst; ++i) {
+        EXPECT_EQ(source.value(i), static_cast<float>(i + 1)) << "change " << i;
+        elsewhere += source.appliedBy(i) == second ? 0 : 1;
+    }
+    EXPECT_EQ(elsewhere, 0) << "changes applied outside the second device's mix";
 }
 
 TEST_F(RenderCommandsTest, ReadsShowWhatWaitsForTheMix)
