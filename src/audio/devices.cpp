@@ -84,6 +84,15 @@ qint64 steadyNs()
         .count();
 }
 
+// Run on the sync thread for a render thread that found commands waiting
+// for room: the release of the lock moves them into the queues.
+void moveWaitingCommands(AudioHandle, AudioHandle, quint32, void *)
+{
+    LayerLock lock;
+    for (auto &[n, d] : Layer::get().devices)
+        d->moveAsked.store(false);
+}
+
 // The notice of an output lost while playing, given on the sync thread.
 void logLostOutput(AudioHandle, AudioHandle, quint32 device, void *)
 {
@@ -170,6 +179,12 @@ void Device::render(float *out, int frames)
     Layer::get().freeDeferred();
 }
 
+Device::Device()
+{
+    // Room for what mix-time callbacks post when the queue is full.
+    waiting.reserve(kCommandRoom);
+}
+
 bool Device::mixesAny() const
 {
     for (const Channel *c = mixHead; c; c = c->mixNext)
@@ -235,6 +250,21 @@ void Device::applyCommandsAtMix()
 {
     const RenderScope scope(this);
     applyCommands();
+    // Commands wait for room that the thread which posted them stopped
+    // waiting for (or a mix-time callback posted): the sync thread moves
+    // them in, once per ask.
+    if (commandsWaiting.load(std::memory_order_relaxed) && !moveAsked.exchange(true) &&
+        !Layer::get().dispatcher.push({0, 0, 0, &moveWaitingCommands, nullptr, false, false, true}))
+        moveAsked.store(false);
+}
+
+void Device::applyWaiting()
+{
+    applyCommands();
+    for (const ChannelCommand &cmd : waiting)
+        applyCommand(cmd);
+    waiting.clear();
+    commandsWaiting.store(false, std::memory_order_relaxed);
 }
 
 void Device::applyCommands()
@@ -257,7 +287,8 @@ void Layer::wakeParkedDevices()
 {
     for (auto &[n, d] : devices) {
         if (d->parked.load(std::memory_order_relaxed) &&
-            (d->dropsWaiting.load(std::memory_order_relaxed) || playsOn(*d))) {
+            (d->dropsWaiting.load(std::memory_order_relaxed) ||
+             d->commandsWaiting.load(std::memory_order_relaxed) || playsOn(*d))) {
             d->parked.store(false);
             d->parked.notify_all();
         } else if (d->playStarted.load(std::memory_order_relaxed)) {
@@ -580,7 +611,7 @@ void Layer::closeAllDevices()
         // What waits is applied (freed channels are dropped), and the
         // channels still on a device leave its list before it goes.
         for (Device *d : open) {
-            d->applyCommands();
+            d->applyWaiting();
             d->unlinkAll();
         }
         devices.clear();

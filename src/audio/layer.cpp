@@ -39,10 +39,15 @@ LayerLock::~LayerLock()
     // Destroyed once the lock is released, below.
     std::vector<std::unique_ptr<Channel>> gone;
     bool waiting = false;
+    bool roomWanted = false;
     if (tLockDepth == 1) {
+        // Commands that found a full queue go into it as far as they fit;
+        // the rest wait for the render thread below.
+        if (!onRenderThread())
+            roomWanted = layer.moveWaiting();
         // Whatever the calls under the lock did (a play, a move to another
-        // device, a channel to drop), a clock parked while its device was
-        // silent wakes for it.
+        // device, a channel to drop, commands to take), a clock parked while
+        // its device was silent wakes for it.
         layer.wakeParkedDevices();
         // The sync thread does not wait: the render thread's drop sends it
         // back for what remains (Layer::retiredDropped()).
@@ -51,6 +56,11 @@ LayerLock::~LayerLock()
     }
     --tLockDepth;
     layer.lock.unlock();
+    // Room in the queues comes as the render threads mix, which they do
+    // with the lock: waited for with it released. It comes before the wait
+    // for freed channels, whose drop may be among what waits.
+    if (roomWanted)
+        layer.awaitRoom();
     // A freed channel is destroyed once its render thread has dropped it:
     // usually within a block, before the call that freed it returns.
     if (waiting)
@@ -208,26 +218,81 @@ void Layer::post(Channel &c, ChannelCommand cmd)
     }
     if (renderingDevice() == d) {
         // A mix-time callback of this device: at once, after what waits.
-        d->applyCommands();
+        d->applyWaiting();
         d->applyCommand(cmd);
         return;
     }
-    if (d->commands.push(cmd)) {
-        if (cmd.kind == ChannelCommand::Kind::Detach)
+    const bool detaching = cmd.kind == ChannelCommand::Kind::Detach;
+    if (d->waiting.empty() && d->commands.push(cmd)) {
+        if (detaching)
             d->dropsWaiting.store(true, std::memory_order_relaxed);
         return;
     }
-    // Full: the caller holds the layer lock, so the mix is not running and
-    // this thread may apply what waits.
-    d->applyCommands();
-    d->applyCommand(cmd);
+    // The queue is full, or commands wait for room already.
+    if (!d->consuming.load() || (onRenderThread() && d->waiting.size() == d->waiting.capacity())) {
+        // No render thread consumes the device, so this thread is its
+        // consumer; or a mix-time callback of another device, which can
+        // neither wait nor grow the list, found it full (the render threads
+        // take the layer lock, so this device is not mixing now).
+        d->applyWaiting();
+        d->applyCommand(cmd);
+        return;
+    }
+    // It waits behind the others, and this thread's outermost release of the
+    // lock waits for the render thread to make room (awaitRoom()).
+    d->waiting.push_back(cmd);
+    d->commandsWaiting.store(true, std::memory_order_relaxed);
+    if (detaching)
+        d->dropsWaiting.store(true, std::memory_order_relaxed);
+}
+
+bool Layer::moveWaiting()
+{
+    bool left = false;
+    for (auto &[n, d] : devices) {
+        if (d->waiting.empty())
+            continue;
+        if (!d->consuming.load()) {
+            d->applyWaiting(); // its render thread stopped: nobody else will
+            continue;
+        }
+        size_t moved = 0;
+        while (moved < d->waiting.size() && d->commands.push(d->waiting[moved]))
+            ++moved;
+        d->waiting.erase(d->waiting.begin(), d->waiting.begin() + static_cast<std::ptrdiff_t>(moved));
+        if (d->waiting.empty())
+            d->commandsWaiting.store(false, std::memory_order_relaxed);
+        else
+            left = true;
+    }
+    return left;
+}
+
+void Layer::awaitRoom()
+{
+    // A render thread empties its queue at the start of every period, and a
+    // parked one wakes for commands that wait. One that does not within the
+    // bound (its output stalled) asks the sync thread to move the rest once
+    // it runs again (Device::applyCommandsAtMix()).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (bool left = true; left;) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        lock.lock();
+        ++tLockDepth;
+        left = moveWaiting();
+        wakeParkedDevices();
+        --tLockDepth;
+        lock.unlock();
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+    }
 }
 
 void Layer::applyPending(Channel &c)
 {
     auto it = devices.find(c.device);
     if (it != devices.end())
-        it->second->applyCommands();
+        it->second->applyWaiting();
 }
 
 void Layer::attach(Channel *c, int device)
@@ -352,7 +417,7 @@ bool Layer::collectRetired(std::vector<std::unique_ptr<Channel>> &gone)
             if (it == devices.end())
                 c->dropSeq = 0; // its device closed, and emptied its list then
             else if (!it->second->consuming.load())
-                it->second->applyCommands();
+                it->second->applyWaiting();
         }
         if (c->dropped())
             gone.push_back(std::move(c));

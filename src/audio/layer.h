@@ -56,9 +56,17 @@
 //   tempo stream's decoding stream, a MIDI stream's channel streams): held
 //   by pointer, never looked up by handle, and unlinked when freed
 //   (linkedChannelFreed()). While the render threads take that lock, a
-//   thread holding it may also apply a queue's commands itself: a full
-//   queue, a channel moved to another device, or one taken out of the mix
-//   (workOffMix()) has what waits for it applied first.
+//   thread holding it may also apply a queue's commands itself: a channel
+//   moved to another device, or one taken out of the mix (workOffMix()),
+//   has what waits for it applied first. A full queue is not applied by the
+//   lock holder: the commands that do not fit wait in order behind it
+//   (Device::waiting) and the thread that posted them waits for the render
+//   thread to make room, with the lock released (Layer::awaitRoom()); a
+//   render thread that finds some left asks the sync thread to move them;
+//   only a mix-time callback of another device that finds even that full
+//   applies them (its render thread holds the lock, so the device is not
+//   mixing). A device no render thread consumes has its commands applied
+//   by the poster.
 //   Without a lock: the syncs it holds until they are heard (its own ring;
 //   stopDevice() touches it only after joining the thread), the heard frame
 //   (atomics: writeSeq, writtenFrames, writtenAtNs, queuedFrames and the
@@ -374,6 +382,8 @@ class Device {
 public:
     enum class Backend { Clock, ManualClock, SoundSystem };
 
+    Device();
+
     int number = 0;
     quint32 rate = 44100;
     bool mono = false;
@@ -390,12 +400,28 @@ public:
     // start of each block (applyCommands()). Any thread posts; the consumer
     // is the thread that mixes the device while it runs (`consuming`), or
     // one holding the layer lock while it does not.
-    BoundedQueue<ChannelCommand, 1024> commands;
+    static constexpr size_t kCommandRoom = 1024;
+    BoundedQueue<ChannelCommand, kCommandRoom> commands;
     void applyCommands();
     void applyCommand(const ChannelCommand &cmd);
     // What the render thread does first in each period, before it decides
     // whether there is a block to mix: applies what waits, as at mix time.
     void applyCommandsAtMix();
+    // Commands that found the queue full wait here for room, in the order
+    // posted, and what is posted while some wait goes behind them (layer
+    // lock; Layer::post()). The poster moves them into the queue at its
+    // outermost release of the lock, waiting with it released until the
+    // render thread has made room (Layer::awaitRoom()); a render thread that
+    // finds some still waiting asks the sync thread to move them (moveAsked).
+    // Room for a queue's worth is made when the device is, so a mix-time
+    // callback posting here does not allocate.
+    std::vector<ChannelCommand> waiting;
+    std::atomic<bool> commandsWaiting{false}; // `waiting` is not empty
+    std::atomic<bool> moveAsked{false};
+    // The consumer's apply when it holds the layer lock (a device no render
+    // thread consumes, or a mix the lock keeps still): the queue, then what
+    // waits behind it.
+    void applyWaiting();
     std::atomic<bool> consuming{false};
     // A freed channel waits for this device to take it out of its mix: a
     // parked render thread wakes to apply that (Layer::wakeParkedDevices).
@@ -513,9 +539,18 @@ public:
     bool workOffMix(Channel &c, const std::function<bool()> &work);
     AudioHandle newHandle();
     AudioHandle addChannel(std::unique_ptr<StreamSource> source, quint32 flags);
-    // Sends `cmd` to the mix of `c`: queued for its device, or applied at
-    // once for a decoding channel and on the thread that mixes the device.
+    // Sends `cmd` to the mix of `c`: queued for its device (behind the
+    // commands that wait for room there, Device::waiting), or applied at
+    // once for a decoding channel, on the thread that mixes the device, and
+    // by the caller when no render thread consumes the device.
     void post(Channel &c, ChannelCommand cmd);
+    // Moves the commands that wait for room into their queues as far as they
+    // fit, applying those of a device no render thread consumes (layer lock
+    // held); true when some still wait.
+    bool moveWaiting();
+    // With the layer lock released: waits (bounded) until the render threads
+    // have made room for every command that waits.
+    void awaitRoom();
     // Applies what waits for the device of `c` (layer lock held; not for a
     // render thread of another device).
     void applyPending(Channel &c);

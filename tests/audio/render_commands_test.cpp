@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kChanges = 400; // fewer than a device's queue holds
+constexpr int kMaxChanges = 2500; // each a volume and a tempo: about five queues' worth
 
 // A constant level on both sides; records every tempo value it is given and
 // whether the mix gave it.
@@ -48,9 +48,9 @@ public:
             return false;
         tempo_ = value;
         const int n = count_.load(std::memory_order_relaxed);
-        if (n < kChanges) {
+        if (n < kMaxChanges) {
             values_[n] = value;
-            fromMix_[n] = audio::isRendering();
+            appliedBy_[n] = audio::isRendering() ? audio::renderingDevice() : nullptr;
             count_.store(n + 1, std::memory_order_release);
         }
         return true;
@@ -58,12 +58,13 @@ public:
 
     int count() const { return count_.load(std::memory_order_acquire); }
     float value(int i) const { return values_[i]; }
-    bool fromMix(int i) const { return fromMix_[i]; }
+    // The device whose mix applied change `i`, null outside a mix.
+    const audio::Device *appliedBy(int i) const { return appliedBy_[i]; }
 
 private:
     float tempo_ = 0;
-    std::array<float, kChanges> values_{};
-    std::array<bool, kChanges> fromMix_{};
+    std::array<float, kMaxChanges> values_{};
+    std::array<const audio::Device *, kMaxChanges> appliedBy_{};
     std::atomic<int> count_{0};
 };
 
@@ -71,47 +72,125 @@ using RenderCommandsTest = audiotest::RealClockLayerTest;
 
 TEST_F(RenderCommandsTest, ABurstOfChangesFromAnotherThreadArrivesInOrder)
 {
+    // More changes than a device's queue holds wait for room rather than
+    // being applied by the thread that made them; a parked clock wakes to
+    // make room for them.
+    struct Case {
+        const char *name;
+        int changes;
+        bool playing;
+    };
+    const Case cases[] = {
+        {"playing, fewer than the queue holds", 400, true},
+        {"playing, several queues' worth", kMaxChanges, true},
+        {"stopped on a parked clock, several queues' worth", kMaxChanges, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const int changes = test.changes;
+        auto owned = std::make_unique<RecordingSource>();
+        RecordingSource &source = *owned;
+        const AudioHandle h = audio::registerStream(std::move(owned), 0);
+        ASSERT_NE(h, 0u) << audio::errorCode();
+        ASSERT_TRUE(audio::channelSetAttribute(h, audio::AttribVolume, 0.0f));
+        if (test.playing) {
+            audio::setCapture(0, true);
+            ASSERT_TRUE(audio::channelPlay(h, false));
+        } else {
+            device0().parked.wait(false);
+        }
+
+        // Volume and tempo rise together, faster than blocks are mixed.
+        std::thread burst([h, changes] {
+            for (int i = 1; i <= changes; ++i) {
+                audio::channelSetAttribute(h, audio::AttribVolume, static_cast<float>(i) / changes);
+                audio::channelSetAttribute(h, audio::AttribTempo, static_cast<float>(i));
+            }
+        });
+        burst.join();
+        // The last queue's worth waits for the stopped channel's play, as
+        // any change to it does.
+        if (!test.playing) {
+            ASSERT_TRUE(audio::channelPlay(h, false));
+        }
+        ASSERT_TRUE(waitFor([&] { return source.count() == changes; })) << source.count();
+
+        int fromOtherThreads = 0;
+        for (int i = 0; i < changes; ++i) {
+            EXPECT_EQ(source.value(i), static_cast<float>(i + 1)) << "change " << i;
+            fromOtherThreads += source.appliedBy(i) == &device0() ? 0 : 1;
+        }
+        EXPECT_EQ(fromOtherThreads, 0) << "changes applied outside the mix";
+
+        float volume = 0;
+        ASSERT_TRUE(audio::channelGetAttribute(h, audio::AttribVolume, volume));
+        EXPECT_EQ(volume, 1.0f);
+        if (test.playing) {
+            // A few blocks more, all at the last volume.
+            const qint64 from = audio::channelGetPosition(h, audio::PosByte);
+            ASSERT_TRUE(
+                waitFor([&] { return audio::channelGetPosition(h, audio::PosByte) > from + 4 * 4410 * 4; }));
+            const std::vector<float> mixed = audio::takeCaptured(0);
+            audio::setCapture(0, false);
+            ASSERT_FALSE(mixed.empty());
+            // The volumes were heard in the order they were set: the level
+            // never falls back, and it ends at the last one.
+            int fallsBack = 0;
+            for (size_t i = 2; i < mixed.size(); i += 2)
+                fallsBack += mixed[i] < mixed[i - 2] ? 1 : 0;
+            EXPECT_EQ(fallsBack, 0);
+            EXPECT_FLOAT_EQ(mixed.back(), RecordingSource::kLevel);
+        }
+        EXPECT_TRUE(audio::streamFree(h));
+    }
+}
+
+// A mix-time callback of one device makes more changes to a channel of
+// another than that device's queue holds: they wait for room, in order, and
+// that device's own mix applies every one (the sync thread moves them in,
+// as the callback's thread may not wait).
+TEST_F(RenderCommandsTest, AMixTimeBurstForAnotherMixingDeviceWaitsForItsRenderThread)
+{
+    constexpr int kBurst = 1500; // more than a queue holds, less than what may wait behind it
+    struct Cleanup {
+        ~Cleanup() { audio::setSimulatedDevices({}); }
+    } cleanup;
+    audio::setSimulatedDevices({QStringLiteral("Second")});
+    ASSERT_TRUE(audio::init(2, 44100, 0)) << audio::errorCode(); // a second clock
+    ASSERT_TRUE(audio::setDevice(2));
     auto owned = std::make_unique<RecordingSource>();
     RecordingSource &source = *owned;
-    const AudioHandle h = audio::registerStream(std::move(owned), 0);
-    ASSERT_NE(h, 0u) << audio::errorCode();
-    ASSERT_TRUE(audio::channelSetAttribute(h, audio::AttribVolume, 0.0f));
-    audio::setCapture(0, true);
-    ASSERT_TRUE(audio::channelPlay(h, false));
+    const AudioHandle target = audio::registerStream(std::move(owned), 0);
+    ASSERT_NE(target, 0u) << audio::errorCode();
+    ASSERT_TRUE(audio::channelPlay(target, false));
+    ASSERT_TRUE(audio::setDevice(0));
+    const AudioHandle trigger = audio::registerStream(std::make_unique<RecordingSource>(), 0);
+    ASSERT_NE(trigger, 0u) << audio::errorCode();
 
-    // Volume and tempo rise together, faster than blocks are mixed.
-    std::thread burst([h] {
-        for (int i = 1; i <= kChanges; ++i) {
-            audio::channelSetAttribute(h, audio::AttribVolume, static_cast<float>(i) / kChanges);
-            audio::channelSetAttribute(h, audio::AttribTempo, static_cast<float>(i));
-        }
-    });
-    burst.join();
-    ASSERT_TRUE(waitFor([&] { return source.count() == kChanges; })) << source.count();
-    // A few blocks more, all at the last volume.
-    const qint64 from = audio::channelGetPosition(h, audio::PosByte);
-    ASSERT_TRUE(waitFor([&] { return audio::channelGetPosition(h, audio::PosByte) > from + 4 * 4410 * 4; }));
-    const std::vector<float> mixed = audio::takeCaptured(0);
-    audio::setCapture(0, false);
+    static AudioHandle burstTarget = 0;
+    burstTarget = target;
+    const audio::SyncProc burst = [](AudioHandle, AudioHandle, quint32, void *) {
+        for (int i = 1; i <= kBurst; ++i)
+            audio::channelSetAttribute(burstTarget, audio::AttribTempo, static_cast<float>(i));
+    };
+    ASSERT_NE(audio::channelSetSync(trigger, audio::SyncSlide | audio::SyncMixtime | audio::SyncOnetime, 0,
+                                    burst, nullptr),
+              0u);
+    ASSERT_TRUE(audio::channelPlay(trigger, false));
+    ASSERT_TRUE(audio::channelSlideAttribute(trigger, audio::AttribVolume, 0.5f, 30));
+    ASSERT_TRUE(waitFor([&] { return source.count() == kBurst; })) << source.count();
 
-    int fromOtherThreads = 0;
-    for (int i = 0; i < kChanges; ++i) {
-        EXPECT_EQ(source.value(i), static_cast<float>(i + 1)) << "change " << i;
-        fromOtherThreads += source.fromMix(i) ? 0 : 1;
+    const audio::Device *second = nullptr;
+    {
+        audio::LayerLock lock;
+        second = audio::Layer::get().devices.at(2).get();
     }
-    EXPECT_EQ(fromOtherThreads, 0) << "changes applied outside the mix";
-
-    float volume = 0;
-    ASSERT_TRUE(audio::channelGetAttribute(h, audio::AttribVolume, volume));
-    EXPECT_EQ(volume, 1.0f);
-    ASSERT_FALSE(mixed.empty());
-    // The volumes were heard in the order they were set: the level never
-    // falls back, and it ends at the last one.
-    int fallsBack = 0;
-    for (size_t i = 2; i < mixed.size(); i += 2)
-        fallsBack += mixed[i] < mixed[i - 2] ? 1 : 0;
-    EXPECT_EQ(fallsBack, 0);
-    EXPECT_FLOAT_EQ(mixed.back(), RecordingSource::kLevel);
+    int elsewhere = 0;
+    for (int i = 0; i < kBurst; ++i) {
+        EXPECT_EQ(source.value(i), static_cast<float>(i + 1)) << "change " << i;
+        elsewhere += source.appliedBy(i) == second ? 0 : 1;
+    }
+    EXPECT_EQ(elsewhere, 0) << "changes applied outside the second device's mix";
 }
 
 TEST_F(RenderCommandsTest, ReadsShowWhatWaitsForTheMix)
