@@ -208,6 +208,9 @@ namespace {
 // left channel, the odd ones the right), so the compiler makes vector sums
 // of them without reordering any lane's adds. Out of line: inlined into
 // the loop over the frames, the compiler's vector code for them ran slower.
+// The stereo sum is also built for AVX2 (picked when the program loads),
+// which takes all eight lanes at once: about 20 % less time, the same
+// result to the bit (no fused multiply-adds).
 [[gnu::noinline]] void monoFrame(const float *x, const float *row, int width, float blend, float *o)
 {
     const float *change = row + width;
@@ -218,7 +221,16 @@ namespace {
     o[0] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
 }
 
-[[gnu::noinline]] void stereoFrame(const float *x, const float *row, int width, float blend, float *o)
+// The thread sanitizer's runtime is not up yet when the loader calls the
+// chooser between the two, which crashes there: a program built with it
+// has the default one only.
+#ifdef __SANITIZE_THREAD__
+#define ALSO_FOR_AVX2
+#else
+#define ALSO_FOR_AVX2 [[gnu::target_clones("avx2", "default")]]
+#endif
+[[gnu::noinline]] ALSO_FOR_AVX2 void stereoFrame(const float *x, const float *row, int width, float blend,
+                                                 float *o)
 {
     const float *change = row + width;
     float sum[8] = {};
@@ -228,6 +240,8 @@ namespace {
     o[0] = (sum[0] + sum[2]) + (sum[4] + sum[6]);
     o[1] = (sum[1] + sum[3]) + (sum[5] + sum[7]);
 }
+
+#undef ALSO_FOR_AVX2
 
 void anyFrame(const float *x, const float *row, int width, int chans, float blend, float *o)
 {
