@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace audio {
@@ -30,6 +31,18 @@ constexpr int kZeroCrossings = 8;
 constexpr int kTableSteps = 128;
 constexpr double kKaiserBeta = 6.5;
 constexpr int kMaxRadius = static_cast<int>(kZeroCrossings * KeyShifter::kMaxStep);
+// The bank of weights: kPhases rows (fractions of a frame) at the kernel's
+// full width; fewer as it widens, where the weights change more slowly from
+// row to row, but never fewer than kMinPhases. Between two rows the weights
+// are blended linearly, which strays from the kernel less than the table
+// itself does. kBankTaps is room for the rows of every width.
+constexpr int kPhases = 256;
+constexpr int kMinPhases = 16;
+constexpr int kMaxTaps = 2 * kMaxRadius;
+constexpr int kBankTaps = (kMinPhases + 1) * kMaxTaps;
+// Silence after the end of the input: the widest kernel's reach and the
+// taps that round a row up.
+constexpr int kEndPad = kMaxRadius + 8;
 // Output frames one fill of the input is meant to give at the largest step.
 constexpr int kShifterChunk = 512;
 
@@ -81,20 +94,58 @@ const Kernel &kernel()
 } // namespace
 
 KeyShifter::KeyShifter(int channels)
-    : chans_(channels), radius_(kZeroCrossings), kernel_(kernel().value.data()),
-      slope_(kernel().slope.data()),
-      capacity_(3 * kMaxRadius + static_cast<int>(kShifterChunk * kMaxStep) + 8)
+    : chans_(channels), kernel_(kernel().value.data()), slope_(kernel().slope.data()),
+      capacity_(3 * kMaxRadius + static_cast<int>(kShifterChunk * kMaxStep) + kEndPad)
 {
     in_.assign(static_cast<size_t>(capacity_) * chans_, 0.0f);
-    weights_.assign(static_cast<size_t>(2 * kMaxRadius + 2), 0.0f);
+    // Each row's weights and their change to the next row's.
+    bank_.assign(static_cast<size_t>(2 * kBankTaps) * (chans_ == 2 ? 2 : 1), 0.0f);
+    setStep(1.0);
     clear();
 }
 
 void KeyShifter::setStep(double step)
 {
     step_ = std::clamp(step, 1.0 / kMaxStep, kMaxStep);
-    scale_ = std::min(1.0, 1.0 / step_);
-    radius_ = kZeroCrossings / scale_;
+    const double scale = std::min(1.0, 1.0 / step_);
+    if (scale != scale_) {
+        scale_ = scale;
+        fillBank();
+    }
+}
+
+void KeyShifter::fillBank()
+{
+    // Tap k of a frame at fraction f (of the frame at pos_) sits
+    // lead_ - 1 - k + f input frames behind pos_: the taps reach the
+    // kernel's whole width whatever the fraction, and those past it get 0.
+    // The gain of the widened kernel is part of the weights.
+    lead_ = static_cast<int>(std::ceil(kZeroCrossings / scale_));
+    taps_ = (2 * lead_ + 3) / 4 * 4;
+    const int wanted = std::max(kMinPhases, static_cast<int>(std::ceil(kPhases * scale_)));
+    phases_ = std::min(wanted, kBankTaps / taps_ - 1);
+    const int copies = chans_ == 2 ? 2 : 1;
+    width_ = taps_ * copies;
+    const double reach = scale_ * kTableSteps;
+    const float gain = static_cast<float>(scale_);
+    for (int r = 0; r <= phases_; ++r) {
+        float *row = bank_.data() + static_cast<size_t>(r) * 2 * width_;
+        const double fraction = static_cast<double>(r) / phases_;
+        for (int k = 0; k < taps_; ++k) {
+            const double t = std::fabs(fraction + lead_ - 1 - k) * reach;
+            float w = 0;
+            if (t < kZeroCrossings * kTableSteps) {
+                const int i = static_cast<int>(t);
+                w = gain * (kernel_[i] + static_cast<float>(t - i) * slope_[i]);
+            }
+            std::fill_n(row + static_cast<ptrdiff_t>(k) * copies, copies, w);
+        }
+    }
+    for (int r = 0; r < phases_; ++r) {
+        float *row = bank_.data() + static_cast<size_t>(r) * 2 * width_;
+        for (int i = 0; i < width_; ++i)
+            row[width_ + i] = row[2 * width_ + i] - row[i];
+    }
 }
 
 void KeyShifter::clear()
@@ -123,7 +174,7 @@ float *KeyShifter::space(int &frames)
 {
     compact();
     // finish() needs room for its silence.
-    frames = std::clamp(frames, 0, capacity_ - kMaxRadius - 2 - count_);
+    frames = std::clamp(frames, 0, capacity_ - kEndPad - count_);
     return in_.data() + static_cast<size_t>(count_) * chans_;
 }
 
@@ -134,8 +185,8 @@ void KeyShifter::appended(int frames)
 
 int KeyShifter::needed(int frames) const
 {
-    const double last = std::floor(pos_ + (frames - 1) * step_ + radius_);
-    return std::max(0, static_cast<int>(last) + 1 - count_);
+    const double last = std::floor(pos_ + (frames - 1) * step_);
+    return std::max(0, static_cast<int>(last) - lead_ + 1 + taps_ - count_);
 }
 
 void KeyShifter::finish()
@@ -144,58 +195,115 @@ void KeyShifter::finish()
         return;
     compact();
     endFrame_ = count_;
-    const int pad = kMaxRadius + 2;
-    std::fill_n(in_.begin() + static_cast<ptrdiff_t>(count_) * chans_, static_cast<size_t>(pad) * chans_,
+    std::fill_n(in_.begin() + static_cast<ptrdiff_t>(count_) * chans_, static_cast<size_t>(kEndPad) * chans_,
                 0.0f);
-    count_ += pad;
+    count_ += kEndPad;
 }
+
+namespace {
+// One output frame from the taps at `x`, with `row` a row of the bank: its
+// weights, then their change to the next row's, of which `blend` is added.
+// The sums run in separate lanes, one for every fourth weight (every eighth
+// for stereo, whose rows hold each weight twice: the even lanes sum the
+// left channel, the odd ones the right), so the compiler makes vector sums
+// of them without reordering any lane's adds. Out of line: inlined into
+// the loop over the frames, the compiler's vector code for them ran slower.
+// The stereo sum is also built for AVX2 (picked when the program loads),
+// which takes all eight lanes at once: about 20 % less time, the same
+// result to the bit (no fused multiply-adds).
+[[gnu::noinline]] void monoFrame(const float *x, const float *row, int width, float blend, float *o)
+{
+    const float *change = row + width;
+    float sum[4] = {};
+    for (int i = 0; i < width; i += 4)
+        for (int j = 0; j < 4; ++j)
+            sum[j] += (row[i + j] + blend * change[i + j]) * x[i + j];
+    o[0] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+}
+
+// The thread sanitizer's runtime is not up yet when the loader calls the
+// chooser between the two, which crashes there: a program built with it
+// has the default one only.
+#ifdef __SANITIZE_THREAD__
+#define ALSO_FOR_AVX2
+#else
+#define ALSO_FOR_AVX2 [[gnu::target_clones("avx2", "default")]]
+#endif
+[[gnu::noinline]] ALSO_FOR_AVX2 void stereoFrame(const float *x, const float *row, int width, float blend,
+                                                 float *o)
+{
+    const float *change = row + width;
+    float sum[8] = {};
+    for (int i = 0; i < width; i += 8)
+        for (int j = 0; j < 8; ++j)
+            sum[j] += (row[i + j] + blend * change[i + j]) * x[i + j];
+    o[0] = (sum[0] + sum[2]) + (sum[4] + sum[6]);
+    o[1] = (sum[1] + sum[3]) + (sum[5] + sum[7]);
+}
+
+#undef ALSO_FOR_AVX2
+
+void anyFrame(const float *x, const float *row, int width, int chans, float blend, float *o)
+{
+    const float *change = row + width;
+    for (int c = 0; c < chans; ++c) {
+        float sum = 0;
+        for (int k = 0; k < width; ++k)
+            sum += (row[k] + blend * change[k]) * x[static_cast<size_t>(k) * chans + c];
+        o[c] = sum;
+    }
+}
+} // namespace
 
 int KeyShifter::produce(float *out, int frames)
 {
-    int done = 0;
-    for (; done < frames; ++done, pos_ += step_) {
-        if (endFrame_ >= 0 && pos_ >= endFrame_)
-            break;
-        const int last = static_cast<int>(std::floor(pos_ + radius_));
-        if (last >= count_)
-            break;
-        float *o = out + static_cast<size_t>(done) * chans_;
-        const double whole = std::floor(pos_);
-        if (step_ == 1.0 && pos_ == whole) {
-            const float *x = in_.data() + static_cast<size_t>(whole) * chans_;
-            std::copy(x, x + chans_, o);
-            continue;
-        }
-        // The kernel's weights at the taps, then each channel's sum.
-        const int first = static_cast<int>(std::floor(pos_ - radius_)) + 1;
-        const int taps = last + 1 - first;
-        const float reach = static_cast<float>(scale_ * kTableSteps);
-        const float from = static_cast<float>((pos_ - first) * scale_ * kTableSteps);
-        float *w = weights_.data();
-        for (int k = 0; k < taps; ++k) {
-            const float t = std::fabs(from - static_cast<float>(k) * reach);
-            const int i = static_cast<int>(t);
-            w[k] = kernel_[i] + (t - static_cast<float>(i)) * slope_[i];
-        }
-        const float *x = in_.data() + static_cast<size_t>(first) * chans_;
-        const float gain = static_cast<float>(scale_);
-        if (chans_ == 2) {
-            float l = 0, r = 0;
-            for (int k = 0; k < taps; ++k) {
-                l += w[k] * x[2 * k];
-                r += w[k] * x[2 * k + 1];
-            }
-            o[0] = gain * l;
-            o[1] = gain * r;
-            continue;
-        }
-        for (int c = 0; c < chans_; ++c) {
-            float sum = 0;
-            for (int k = 0; k < taps; ++k)
-                sum += w[k] * x[static_cast<size_t>(k) * chans_ + c];
-            o[c] = gain * sum;
-        }
+    const int width = width_;
+    switch (chans_) {
+    case 1:
+        return resample(out, frames, [width](const float *x, const float *row, float blend, float *o) {
+            monoFrame(x, row, width, blend, o);
+        });
+    case 2:
+        return resample(out, frames, [width](const float *x, const float *row, float blend, float *o) {
+            stereoFrame(x, row, width, blend, o);
+        });
+    default:
+        return resample(out, frames,
+                        [width, chans = chans_](const float *x, const float *row, float blend, float *o) {
+                            anyFrame(x, row, width, chans, blend, o);
+                        });
     }
+}
+
+template <typename Frame> int KeyShifter::resample(float *out, int frames, Frame frame)
+{
+    const int chans = chans_;
+    const bool copies = step_ == 1.0;
+    const double end = endFrame_ >= 0 ? endFrame_ : std::numeric_limits<double>::infinity();
+    // The last whole frame whose taps are all held.
+    const int lastWhole = count_ - taps_ + lead_ - 1;
+    const float *in = in_.data();
+    const float *bank = bank_.data();
+    double pos = pos_;
+    int done = 0;
+    for (; done < frames; ++done, pos += step_) {
+        // pos never falls below kMaxRadius: its whole frames are its
+        // truncation.
+        const int whole = static_cast<int>(pos);
+        if (pos >= end || whole > lastWhole)
+            break;
+        float *o = out + static_cast<size_t>(done) * chans;
+        if (copies && pos == whole) {
+            const float *x = in + static_cast<size_t>(whole) * chans;
+            std::copy(x, x + chans, o);
+            continue;
+        }
+        const double phase = (pos - whole) * phases_;
+        const int row = static_cast<int>(phase);
+        frame(in + static_cast<size_t>(whole - lead_ + 1) * chans,
+              bank + static_cast<size_t>(row) * 2 * width_, static_cast<float>(phase - row), o);
+    }
+    pos_ = pos;
     return done;
 }
 

@@ -14,6 +14,7 @@
 // slide), so neither may allocate there:
 // - KeyShifter's buffers are made at creation for every key the stream
 //   takes (frequency ratios 1/32 to 32), its kernel table once for all;
+//   a new key refills its bank of weights in place;
 // - SoundTouch's buffers grow to the largest size any tempo change asks
 //   for at creation (presize(): a run of silence at the slowest and the
 //   fastest time stretch), and a seek or a loop's wrap only empties them.
@@ -52,8 +53,12 @@ class Channel;
 // Changes the key by resampling: each output frame is the input read at
 // `pos_`, which moves by `step` input frames per output frame (2 to the
 // power of semitones / 12). A Kaiser-windowed sinc, widened by the step
-// above 1, keeps aliases out; its shape is tabled once, so a new step sets
-// two numbers. At a step of 1 the input passes unchanged.
+// above 1, keeps aliases out. Its shape is tabled once; a new width fills a
+// bank of the weights at evenly spaced fractions of a frame (rows of a
+// fixed number of taps), and each output frame blends the two rows either
+// side of its fraction, so the inner loops are plain sums the compiler
+// vectorises. Every step up to 1 has the same width: a key slide below no
+// change refills nothing. At a step of 1 the input passes unchanged.
 class KeyShifter {
 public:
     static constexpr double kMaxStep = 32.0; // 60 semitones
@@ -76,15 +81,24 @@ public:
 
 private:
     void compact();
+    // Fills bank_ for the kernel's width scale_.
+    void fillBank();
+    // produce() with `frame` making one output frame of every channel.
+    template <typename Frame> int resample(float *out, int frames, Frame frame);
 
     int chans_;
     double step_ = 1.0;
-    double scale_ = 1.0; // the kernel's width: min(1, 1 / step)
-    double radius_;      // input frames either side of pos_ the kernel reaches
+    double scale_ = 0;    // the kernel's width: min(1, 1 / step)
     const float *kernel_; // the kernel's table and slopes, shared by every shifter
     const float *slope_;
+    int lead_ = 0;   // taps up to and including the frame at pos_
+    int taps_ = 0;   // taps of one output frame, a multiple of 4
+    int phases_ = 0; // rows of the bank
+    int width_ = 0;  // weights of a row: taps_, each twice for stereo
+    // phases_ rows (fractions r / phases_ of a frame) of width_ weights,
+    // each followed by their change to the next fraction's
+    std::vector<float> bank_;
     std::vector<float> in_; // interleaved input frames
-    std::vector<float> weights_; // of the taps of one output frame
     int capacity_;      // frames in_ holds
     int count_ = 0;     // frames held
     double pos_ = 0;    // in frames of in_

@@ -1,11 +1,13 @@
-// A tempo stream's key change: a tone comes out at its new pitch and its own
-// length, what would fold back above the new top of the band is filtered
-// out, and a key slide (across no change, or back to it inside the mix)
-// leaves no step or gap in the sound.
+// A tempo stream's key change: the resampler gives the windowed sinc it
+// stands for, a tone comes out at its new pitch and its own length, what
+// would fold back above the new top of the band is filtered out, and a key
+// slide (across no change, or back to it inside the mix) leaves no step or
+// gap in the sound.
 
 #include "audio_fixtures.h"
 
 #include "audio/audio_api.h"
+#include "audio/tempo_source.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,97 @@ using namespace audiotest;
 namespace {
 
 constexpr int kRate = 44100;
+
+// The resampler's kernel: sinc(x) under a Kaiser window (beta 6.5) over
+// 8 zero crossings either side.
+double windowedSinc(double x)
+{
+    const double ax = std::fabs(x);
+    if (ax >= 8)
+        return 0;
+    if (ax == 0)
+        return 1;
+    const double u = ax / 8;
+    const double window = std::cyl_bessel_i(0.0, 6.5 * std::sqrt(1 - u * u)) / std::cyl_bessel_i(0.0, 6.5);
+    return std::sin(std::numbers::pi * ax) / (std::numbers::pi * ax) * window;
+}
+
+struct ResampleCase {
+    int channels;
+    double step; // input frames per output frame
+};
+
+void PrintTo(const ResampleCase &c, std::ostream *os)
+{
+    *os << c.channels << " channels, step " << c.step;
+}
+
+// Output frame n is the input read at n x step, with silence before the
+// input: sum over j of x[j] s h((n step - j) s), s = min(1, 1 / step), the
+// kernel widened by the step above 1. Worked out here in double precision,
+// the shifter's tabled and banked weights stay within 5e-5 of it on noise
+// of amplitude 0.5 (-92 dB of full scale; they come to 2.5e-5, and weights
+// taken from the nearest row of the bank instead of blended between two
+// come to 4e-3); it gives every frame before the input's end and no more.
+// The input goes in in small pieces, so the shifter's buffer moves often.
+TEST(KeyShifter, GivesTheWindowedSincOfTheInputAtEachFramesPosition)
+{
+    const ResampleCase cases[] = {
+        {1, 0.5}, {2, 0.8909}, {2, 1.0594631}, {2, 1.122462}, {1, 2.0},
+        {3, 1.5}, {2, 7.0},    {2, 32.0},      {2, 1.0 / 32}, {1, 1.0},
+    };
+    for (const ResampleCase &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c));
+        const int inFrames = static_cast<int>(std::ceil(700 * c.step)) + 50;
+        std::vector<float> in(static_cast<size_t>(inFrames) * c.channels);
+        quint32 noise = 7;
+        for (float &v : in) {
+            noise = noise * 1664525u + 1013904223u;
+            v = static_cast<float>((noise >> 8) / 16777216.0 - 0.5);
+        }
+        audio::KeyShifter shifter(c.channels);
+        shifter.setStep(c.step);
+        std::vector<float> out;
+        std::vector<float> piece(64 * static_cast<size_t>(c.channels));
+        int fed = 0;
+        for (;;) {
+            const int got = shifter.produce(piece.data(), 64);
+            out.insert(out.end(), piece.begin(), piece.begin() + got * c.channels);
+            if (got == 64)
+                continue;
+            if (shifter.finished())
+                break;
+            int room = 97;
+            float *to = shifter.space(room);
+            room = std::min(room, inFrames - fed);
+            if (room <= 0) {
+                shifter.finish();
+                continue;
+            }
+            std::copy_n(in.begin() + static_cast<ptrdiff_t>(fed) * c.channels, room * c.channels, to);
+            shifter.appended(room);
+            fed += room;
+        }
+
+        const size_t frames = out.size() / static_cast<size_t>(c.channels);
+        EXPECT_EQ(frames, static_cast<size_t>(std::ceil(inFrames / c.step)));
+        const double scale = std::min(1.0, 1.0 / c.step);
+        double worst = 0;
+        for (size_t n = 0; n < frames; ++n) {
+            const double pos = static_cast<double>(n) * c.step;
+            const int first = std::max(0, static_cast<int>(std::floor(pos - 8 / scale)));
+            const int last = std::min(inFrames - 1, static_cast<int>(std::ceil(pos + 8 / scale)));
+            for (int ch = 0; ch < c.channels; ++ch) {
+                double expected = 0;
+                for (int j = first; j <= last; ++j)
+                    expected += in[static_cast<size_t>(j) * c.channels + ch] * scale *
+                                windowedSinc((pos - j) * scale);
+                worst = std::max(worst, std::fabs(expected - out[n * c.channels + ch]));
+            }
+        }
+        EXPECT_LT(worst, 5e-5);
+    }
+}
 
 class KeyShift : public AudioLayerTest {
 protected:
