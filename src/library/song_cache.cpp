@@ -1,6 +1,7 @@
 #include "library/song_cache.h"
 
 #include "common/log.h"
+#include "common/paths.h"
 #include "library/held_order.h"
 #include "library/library_utils.h"
 #include "library/shared_text.h"
@@ -62,9 +63,8 @@ int specialRank(const QString &title)
 // several times slower.
 class RawQuery {
 public:
-    RawQuery(const QSqlDatabase &db, const QString &sql)
+    RawQuery(sqlite3 *h, const QString &sql)
     {
-        sqlite3 *h = SqliteHandle(db);
         if (!h) {
             error_ = QStringLiteral("database not open");
             return;
@@ -192,23 +192,25 @@ void FixSpecialCharOrder(TListSongs &songs)
 namespace {
 
 // The ORDER BY text stored for each list, "" when it has none.
-std::array<QString, kSongListSlots> storedOrders()
+std::array<QString, kSongListSlots> storedOrders(sqlite3 *db)
 {
     std::array<QString, kSongListSlots> orders;
-    QSqlQuery q(SongDb());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT ID, SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, "
-                               "SORT_FIELD_3, SORT_ORDER_3 FROM SONGLISTS")))
-        return orders;
+    RawQuery q(db, QStringLiteral("SELECT ID, SORT_FIELD_1, SORT_ORDER_1, SORT_FIELD_2, SORT_ORDER_2, "
+                                  "SORT_FIELD_3, SORT_ORDER_3 FROM SONGLISTS"));
+    const auto text = [&q](int col) { return QString::fromUtf8(q.bytes(col)); };
     while (q.next()) {
-        const int id = q.value(0).toInt();
+        const int id = q.integer(0);
         if (id >= 0 && id < kSongListSlots)
             orders[static_cast<size_t>(id)] =
-                SortOrderText(q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                              q.value(4).toString(), q.value(5).toString(), q.value(6).toString())
-                    .trimmed();
+                SortOrderText(text(1), text(2), text(3), text(4), text(5), text(6)).trimmed();
     }
     return orders;
+}
+
+int countSongs(sqlite3 *db)
+{
+    RawQuery q(db, QStringLiteral("select count(*) from songs"));
+    return q.next() ? q.integer(0) : 0;
 }
 
 } // namespace
@@ -217,12 +219,55 @@ TVonliraSongs::TVonliraSongs() = default;
 
 TVonliraSongs::~TVonliraSongs()
 {
+    if (loader_.joinable())
+        loader_.join();
     if (importActive_)
         AbortImport();
 }
 
+void TVonliraSongs::InvalidateAllInBackground()
+{
+    settleLoad();
+    FAfterImported = false;
+    background_ = BackgroundLoad::Running;
+    // A bare SQLite handle, opened, read and closed on the worker: the load
+    // registers nothing in QtSql's connection list, which the UI thread's
+    // connection lives in.
+    loader_ = std::thread([this, file = DatabaseFile] {
+        sqlite3 *db = OpenSongDatabaseReader(file, &lastError_);
+        if (!db)
+            background_ = BackgroundLoad::NotOpened;
+        else if (!loadAll(db, 0, kSongListSlots - 1))
+            background_ = BackgroundLoad::Failed;
+        else
+            background_ = BackgroundLoad::None;
+        sqlite3_close(db);
+    });
+}
+
+void TVonliraSongs::settleLoad() const
+{
+    if (!loader_.joinable())
+        return;
+    loader_.join();
+    const BackgroundLoad outcome = background_;
+    background_ = BackgroundLoad::None;
+    if (outcome == BackgroundLoad::Failed) {
+        LogText(QStringLiteral("LoadLists"), lastError_);
+    } else if (outcome == BackgroundLoad::NotOpened) {
+        LogText(QStringLiteral("LoadLists"), QStringLiteral("the worker could not open the database (%1): "
+                                                            "loaded at first use")
+                                                 .arg(lastError_));
+        // The lists as InvalidateAll(true) would have made them.
+        auto *self = const_cast<TVonliraSongs *>(this);
+        if (!self->loadAll(SqliteHandle(SongDb()), 0, kSongListSlots - 1))
+            LogText(QStringLiteral("LoadLists"), lastError_);
+    }
+}
+
 const TListSongs &TVonliraSongs::songs(int slot) const
 {
+    settleLoad();
     static const TListSongs empty;
     if (slot < 0 || slot >= kSongListSlots)
         return empty;
@@ -231,6 +276,7 @@ const TListSongs &TVonliraSongs::songs(int slot) const
 
 bool TVonliraSongs::InvalidateAll(bool AlwaysTotal)
 {
+    settleLoad();
     if (AlwaysTotal)
         FAfterImported = false;
     return LoadLists(0, kSongListSlots - 1);
@@ -238,14 +284,23 @@ bool TVonliraSongs::InvalidateAll(bool AlwaysTotal)
 
 bool TVonliraSongs::LoadLists(int LoIndex, int HiIndex)
 {
+    settleLoad();
+    const bool ok = loadAll(SqliteHandle(SongDb()), LoIndex, HiIndex);
+    if (!ok)
+        LogText(QStringLiteral("LoadLists"), lastError_);
+    return ok;
+}
+
+bool TVonliraSongs::loadAll(sqlite3 *db, int LoIndex, int HiIndex)
+{
     FInitializing = true;
     bool ok = true;
-    const std::array<QString, kSongListSlots> orders = storedOrders();
+    const std::array<QString, kSongListSlots> orders = storedOrders(db);
     // The lists take their rows from slot 0, so it is loaded first.
     if (LoIndex > 0)
-        ok = loadSlot(0, orders);
+        ok = loadSlot(db, 0, orders);
     for (int i = std::max(0, LoIndex); i <= std::min(HiIndex, kSongListSlots - 1) && ok; ++i)
-        ok = loadSlot(i, orders);
+        ok = loadSlot(db, i, orders);
     FInitializing = false;
     return ok;
 }
@@ -273,7 +328,7 @@ private:
 
 } // namespace
 
-bool TVonliraSongs::loadSlot(int slot, const std::array<QString, kSongListSlots> &orders)
+bool TVonliraSongs::loadSlot(sqlite3 *db, int slot, const std::array<QString, kSongListSlots> &orders)
 {
     search_[slot] = SlotSearch();
     FSongs[slot].clear();
@@ -283,9 +338,9 @@ bool TVonliraSongs::loadSlot(int slot, const std::array<QString, kSongListSlots>
     TListSongs &list = FSongs[slot];
     // Sized once: a growing list of 300,000 rows would be moved and its fresh
     // pages faulted in again at every doubling.
-    list.reserve(slot == 0 ? CountSongs() : static_cast<qsizetype>(slotZeroByList_[slot].size()));
+    list.reserve(slot == 0 ? countSongs(db) : static_cast<qsizetype>(slotZeroByList_[slot].size()));
     if (slot == 0)
-        return readSlotZero(order);
+        return readSlotZero(db, order);
     const bool slotZeroOrder = order == slotZeroOrder_;
     if (slotZeroOrder || IsHeldOrder(order)) {
         // The list is made from the rows of slot 0, without the database.
@@ -297,22 +352,22 @@ bool TVonliraSongs::loadSlot(int slot, const std::array<QString, kSongListSlots>
         if (slotZeroOrder)
             return true;
         SortByHeldOrder(order, list);
-    } else if (!readListOrder(slot, order)) {
+    } else if (!readListOrder(db, slot, order)) {
         return false;
     }
     FixSpecialCharOrder(list);
     return true;
 }
 
-bool TVonliraSongs::readSlotZero(const QString &order)
+bool TVonliraSongs::readSlotZero(sqlite3 *db, const QString &order)
 {
     TListSongs &list = FSongs[0];
     // An order on the columns the rows hold is applied after the read, in
     // memory, which is several times faster than the database's sort.
     const bool sortHere = order != QLatin1String("ID ASC") && IsHeldOrder(order);
-    RawQuery q(SongDb(), QStringLiteral("SELECT ID, ID_SONGLIST, FILENAME, TITLE, SINGER, AUTHOR, KARAOKE, "
-                                        "CHORDS, EDITED, MIME FROM songs ORDER BY ") +
-                             (sortHere ? QStringLiteral("ID ASC") : order));
+    RawQuery q(db, QStringLiteral("SELECT ID, ID_SONGLIST, FILENAME, TITLE, SINGER, AUTHOR, KARAOKE, "
+                                  "CHORDS, EDITED, MIME FROM songs ORDER BY ") +
+                       (sortHere ? QStringLiteral("ID ASC") : order));
     MimeMemo mimes;
     // The texts of every row share a few blocks: no allocation per text, and
     // the lists' copies of these rows touch only the blocks' counts.
@@ -360,11 +415,11 @@ void TVonliraSongs::indexSlotZero()
     }
 }
 
-bool TVonliraSongs::readListOrder(int slot, const QString &order)
+bool TVonliraSongs::readListOrder(sqlite3 *db, int slot, const QString &order)
 {
     // Only the order is read here: the rows themselves are those of slot 0
     // (loaded first), whose texts the copies share.
-    RawQuery q(SongDb(),
+    RawQuery q(db,
                QStringLiteral("SELECT ID FROM songs WHERE id_songlist=%1 ORDER BY id_songlist, ").arg(slot) +
                    order);
     TListSongs &list = FSongs[slot];
@@ -417,12 +472,12 @@ bool TVonliraSongs::failLoad(int slot, const QString &error)
     if (slot == 0)
         indexSlotZero(); // no list may point into the emptied rows
     lastError_ = error;
-    LogText(QStringLiteral("LoadLists"), lastError_);
     return false;
 }
 
 int TVonliraSongs::ReadSongs(int SonglistId, const QString &FilterBy, bool FilterExt, TListSongs &Songs)
 {
+    settleLoad();
     Songs.clear();
     const QString filter = FilterBy.trimmed().toUpper();
     int lo = 1, hi = kSongListSlots - 1;
@@ -496,6 +551,7 @@ const TVonliraSongs::SlotSearch &TVonliraSongs::slotSearch(int slot)
 
 TVonliraSong TVonliraSongs::LoadSong(int Id)
 {
+    settleLoad();
     TVonliraSong s;
     s.ID = -1;
     QSqlQuery q(SongDb());
@@ -541,6 +597,7 @@ TVonliraSong TVonliraSongs::LoadSong(int Id)
 
 bool TVonliraSongs::SaveSong(const TVonliraSong &Song)
 {
+    settleLoad();
     QSqlDatabase db = SongDb();
     if (!db.transaction()) {
         lastError_ = db.lastError().text();
@@ -588,6 +645,7 @@ bool TVonliraSongs::SaveSong(const TVonliraSong &Song)
 
 int TVonliraSongs::StartImport(bool SkipDuplicates)
 {
+    settleLoad();
     if (importActive_)
         return -1;
     FSkipDuplicates = SkipDuplicates;
@@ -631,11 +689,13 @@ int TVonliraSongs::StartImport(bool SkipDuplicates)
 
 bool TVonliraSongs::CheckDuplicate(const QString &Filename) const
 {
+    settleLoad();
     return FSkipDuplicates && FExistingPaths && FExistingPaths->contains(Filename.toUpper());
 }
 
 bool TVonliraSongs::ImportSong(const TVonliraSong &Song)
 {
+    settleLoad();
     if (!importActive_ || !insert_)
         return false;
     if (CheckDuplicate(Song.Filename))
@@ -681,6 +741,7 @@ bool TVonliraSongs::ImportSong(const TVonliraSong &Song)
 
 void TVonliraSongs::AbortImport()
 {
+    settleLoad();
     insert_.reset();
     if (importActive_)
         SongDb().rollback();
@@ -690,6 +751,7 @@ void TVonliraSongs::AbortImport()
 
 bool TVonliraSongs::EndImport(bool Refresh, bool SkipInvalidate)
 {
+    settleLoad();
     if (!importActive_)
         return false;
     insert_.reset();
@@ -715,6 +777,7 @@ bool TVonliraSongs::EndImport(bool Refresh, bool SkipInvalidate)
 bool TVonliraSongs::SaveOrder(int SonglistId, const QList<qint32> &RangeIds, const QList<qint32> &RangeProgs,
                               const QList<qint32> &FullIds)
 {
+    settleLoad();
     if (RangeIds.size() != RangeProgs.size())
         return false;
     QSqlDatabase db = SongDb();

@@ -5,7 +5,9 @@
 // save a song's settings, bulk import, custom order).
 //
 // Thread: UI thread only. An import holds one transaction open on the main
-// connection from StartImport to EndImport or AbortImport.
+// connection from StartImport to EndImport or AbortImport. A load started by
+// InvalidateAllInBackground reads on a worker thread of its own; every member
+// waits for it to end before it reads or changes anything.
 
 #include "library/db_window_hooks.h"
 #include "library/song_format.h"
@@ -18,7 +20,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
+
+struct sqlite3;
 
 // One whole song row, as LoadSong reads it and SaveSong and ImportSong
 // write it.
@@ -99,6 +104,11 @@ public:
 
     // Reloads every slot. False (lastError) when a slot could not be loaded.
     bool InvalidateAll(bool AlwaysTotal);
+    // InvalidateAll(true) on a worker thread through a read-only SQLite handle
+    // of its own, so the caller goes on while a large library loads; the
+    // first call of any other member waits for the load. When the worker
+    // cannot open the database file, that first call loads the lists itself.
+    void InvalidateAllInBackground();
     bool LoadLists(int LoIndex, int HiIndex);
 
     // Copies the songs of list `SonglistId` (1..40; 0 or less: lists 1 to 40
@@ -127,17 +137,40 @@ public:
 
     // Slot 0 holds every song in the default order; slot n the songs of list n.
     const TListSongs &songs(int slot) const;
-    bool initializing() const { return FInitializing; }
-    bool afterImported() const { return FAfterImported; }
-    qint32 currentId() const { return FCurrentID; }
-    bool importActive() const { return importActive_; }
-    QString lastError() const { return lastError_; }
+    bool initializing() const
+    {
+        settleLoad();
+        return FInitializing;
+    }
+    bool afterImported() const
+    {
+        settleLoad();
+        return FAfterImported;
+    }
+    qint32 currentId() const
+    {
+        settleLoad();
+        return FCurrentID;
+    }
+    bool importActive() const
+    {
+        settleLoad();
+        return importActive_;
+    }
+    QString lastError() const
+    {
+        settleLoad();
+        return lastError_;
+    }
 
 private:
+    // Every slot through `db`, without logging; false (lastError_) on the
+    // first slot that fails.
+    bool loadAll(sqlite3 *db, int LoIndex, int HiIndex);
     // `orders`: each list's stored ORDER BY text ("" for none).
-    bool loadSlot(int slot, const std::array<QString, kSongListSlots> &orders);
-    bool readSlotZero(const QString &order);
-    bool readListOrder(int slot, const QString &order);
+    bool loadSlot(sqlite3 *db, int slot, const std::array<QString, kSongListSlots> &orders);
+    bool readSlotZero(sqlite3 *db, const QString &order);
+    bool readListOrder(sqlite3 *db, int slot, const QString &order);
     // Indexes slot 0, just loaded and ordered, for the other lists.
     void indexSlotZero();
     // Empties the slot and keeps the error; always false.
@@ -181,6 +214,16 @@ private:
     // list is sized once and filled without reading the other songs.
     std::array<std::vector<qsizetype>, kSongListSlots> slotZeroByList_;
     QString lastError_;
+
+    // Waits for a background load to end and logs how it went; when its
+    // worker could not open a connection, loads the lists here. Const: the
+    // getters call it; what it changes is what the load would have set.
+    void settleLoad() const;
+    enum class BackgroundLoad { None, Running, Failed, NotOpened };
+    mutable std::thread loader_;
+    // Written by the worker (with lastError_ and the lists), read once it has
+    // been joined.
+    mutable BackgroundLoad background_ = BackgroundLoad::None;
 };
 
 // The one cache, created by init_database and re-created by Refresh_DB_SONGS.

@@ -153,13 +153,40 @@ sqlite3 *SqliteHandle(const QSqlDatabase &db)
 
 bool RegisterUnicodeUpper(const QSqlDatabase &db)
 {
-    sqlite3 *handle = SqliteHandle(db);
+    return RegisterUnicodeUpper(SqliteHandle(db));
+}
+
+bool RegisterUnicodeUpper(sqlite3 *handle)
+{
     if (!handle)
         return false;
     return sqlite3_create_function_v2(handle, "UPPER", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       unicodeUpper, nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_create_function_v2(handle, "UPPER_CONTAINS", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                       nullptr, unicodeUpperContains, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+sqlite3 *OpenSongDatabaseReader(const QString &file, QString *error)
+{
+    sqlite3 *handle = nullptr;
+    const QByteArray name = file.toUtf8(); // as QSQLITE names it
+    const int rc =
+        sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(error, QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)));
+        sqlite3_close(handle);
+        return nullptr;
+    }
+    // As the main connection: a writer's commit is waited for, and the
+    // page cache holds a large library so a sort stays in memory.
+    sqlite3_busy_timeout(handle, 5000);
+    sqlite3_exec(handle, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    if (!RegisterUnicodeUpper(handle)) {
+        setError(error, QStringLiteral("Cannot register UPPER on the database connection"));
+        sqlite3_close(handle);
+        return nullptr;
+    }
+    return handle;
 }
 
 QSqlDatabase SongDb()
@@ -317,8 +344,10 @@ bool init_database(bool SkipInvalidate)
     LogLine(QStringLiteral("init_database 2/3"));
     delete SongCache;
     SongCache = new TVonliraSongs();
+    // A large library loads on a worker while the start goes on; the cache's
+    // first use waits for it.
     if (!SkipInvalidate)
-        SongCache->InvalidateAll(true);
+        SongCache->InvalidateAllInBackground();
     LogLine(QStringLiteral("init_database 3/3"));
     return upgraded;
 }

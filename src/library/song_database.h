@@ -5,7 +5,9 @@
 // copy renamed into place.
 //
 // Thread: the UI thread owns the main connection. A worker thread opens its
-// own with OpenSongDatabaseConnection and removes it before it ends.
+// own with OpenSongDatabaseConnection and removes it before it ends, or reads
+// through a bare SQLite handle of its own (OpenSongDatabaseReader), which
+// touches none of QtSql's shared connection list.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -42,6 +44,12 @@ sqlite3 *SqliteHandle(const QSqlDatabase &db);
 // Registers the Unicode UPPER function on an open QSQLITE connection, and
 // UPPER_CONTAINS(text, needle): whether UPPER(text) holds UPPER(needle).
 bool RegisterUnicodeUpper(const QSqlDatabase &db);
+bool RegisterUnicodeUpper(sqlite3 *handle);
+
+// Opens `file` read-only on a bare SQLite handle with the main connection's
+// functions and settings, for one thread to read from and close with
+// sqlite3_close. Null (and the reason) when it cannot be opened.
+sqlite3 *OpenSongDatabaseReader(const QString &file, QString *error = nullptr);
 
 // Opens the database, upgrades it and creates the song cache, loading all its
 // lists unless `SkipInvalidate`. A failed upgrade shows "Unable to update

@@ -47,6 +47,69 @@ TEST_F(LibraryTest, ListsLoadInTheirOwnOrder)
     EXPECT_EQ(titles(SongCache->songs(0)), QStringList({"b", "a", "C", "zz", "yy"}));
 }
 
+namespace {
+
+// Every slot of the cache, one line per song with every field it holds.
+QStringList cacheContents()
+{
+    QStringList rows;
+    for (int slot = 0; slot < kSongListSlots; ++slot)
+        for (const TVonliraListSong &s : SongCache->songs(slot))
+            rows << QStringLiteral("%1:%2|%3|%4|%5|%6|%7|%8%9%10")
+                        .arg(slot)
+                        .arg(s.ID)
+                        .arg(s.SonglistId)
+                        .arg(s.Title, s.Singer, s.Filename)
+                        .arg(static_cast<int>(s.Mime))
+                        .arg(s.Karaoke)
+                        .arg(s.Chords)
+                        .arg(s.Edited);
+    return rows;
+}
+
+} // namespace
+
+// The start loads the lists on a worker with an SQLite handle of its own;
+// the first use of the cache sees the lists a load on the main connection
+// makes, also when the worker cannot open the file. List 5 is sorted by the
+// database (MIME is not a held column) through the connection's Unicode
+// UPPER, under which "é" and "É" tie and stay in id order; SQLite's own
+// UPPER would put "É" first.
+TEST_F(LibraryTest, ABackgroundLoadGivesTheListsOfALoadHere)
+{
+    ASSERT_TRUE(init_database(false));
+    importRows({{1, "b", "Zoe"},
+                {1, "a", "Yan"},
+                {1, "#1 Hit", "Xu"},
+                {2, "zz"},
+                {2, "yy"},
+                {5, "(Live)"},
+                {5, "small"},
+                {5, "capital"}});
+    exec("UPDATE SONGLISTS SET SORT_FIELD_1 = 'SINGER', SORT_ORDER_1 = 'ASC' WHERE ID = 1");
+    exec("UPDATE SONGLISTS SET SORT_FIELD_1 = 'MIME', SORT_ORDER_1 = 'ASC' WHERE ID = 5");
+    exec("UPDATE SONGS SET MIME = 'x' WHERE TITLE = '(Live)'");
+    exec("UPDATE SONGS SET MIME = '\u00e9' WHERE TITLE = 'small'");
+    exec("UPDATE SONGS SET MIME = '\u00c9' WHERE TITLE = 'capital'");
+    exec("UPDATE SONGS SET KARAOKE = 'Y', EDITED = 'Y' WHERE TITLE = 'a'");
+    ASSERT_TRUE(SongCache->InvalidateAll(true));
+    const QStringList loadedHere = cacheContents();
+    ASSERT_EQ(loadedHere.size(), 16); // every song in slot 0 and in its own list
+    ASSERT_EQ(titles(SongCache->songs(5)), QStringList({"(Live)", "small", "capital"}));
+
+    const QString databaseFile = DatabaseFile;
+    for (const bool workerOpens : {true, false}) {
+        SCOPED_TRACE(workerOpens ? "worker's connection" : "no connection for the worker");
+        if (!workerOpens)
+            DatabaseFile = QDir(DataFolder).filePath(QStringLiteral("no-such-folder/none.vlmdb"));
+        SongCache->InvalidateAllInBackground();
+        const QStringList loaded = cacheContents();
+        DatabaseFile = databaseFile;
+        EXPECT_EQ(loaded.join('\n').toStdString(), loadedHere.join('\n').toStdString());
+        EXPECT_FALSE(SongCache->initializing());
+    }
+}
+
 TEST_F(LibraryTest, UnicodeTitlesSortWithoutRegardToCase)
 {
     ASSERT_TRUE(init_database(false));
