@@ -356,6 +356,18 @@ void MainTimerTick::autoHidePanels(const TimerWindowFlags &flags, TimerViewState
     }
 }
 
+bool MainTimerTick::somethingMoves(const TimerWindowFlags &flags) const
+{
+    const bool controlHeld = flags.seekForwardHeld || flags.seekBackHeld || flags.tempoUpHeld ||
+                             flags.tempoDownHeld || flags.nextTempoUpHeld || flags.nextTempoDownHeld ||
+                             flags.seekForwardPresses > 0 || flags.seekBackPresses > 0 ||
+                             flags.tempoUpPresses > 0 || flags.tempoDownPresses > 0 ||
+                             flags.nextTempoUpPresses > 0 || flags.nextTempoDownPresses > 0;
+    return MainChannelState != 0 || countdown_.running() || PreviewChannel != 0 || BackSongNowPlaying ||
+           controlHeld || flags.tabDown || flags.panelListsVisible || flags.fnPanelVisible ||
+           flags.mixerVisible || flags.cuePanelVisible;
+}
+
 TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
 {
     VONLIRA_ASSERT_UI_THREAD();
@@ -383,6 +395,7 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
         // Cleared first: a tick during the countdown does not start another.
         EndOfSongPending = false;
         v.endOfSong = true;
+        v.moving = true;
         countdown_.start(CurrentMedia.tipo == mftVideo,
                          static_cast<int>(std::min<quint32>(WAIT_BEFORE, 3600)));
         if (!countdown_.running()) {
@@ -410,6 +423,7 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
     }
     v.repaintBackSongsButton = BackSongNowPlaying;
     v.runSearch = flags.tabDown;
+    v.moving = somethingMoves(flags);
     return v;
 }
 

@@ -141,6 +141,11 @@ struct TimerViewState {
     // The pre-listening position ("mm:ss:mmm") while the panel is shown
     // with its stream.
     std::optional<QString> preListenTime;
+    // Something the tick follows moves: a song that is not stopped, the
+    // pre-listening stream, the countdown, background songs, a held
+    // control or a panel that hides by itself. Nothing moving, the next
+    // ticks show what this one showed until something changes.
+    bool moving = false;
 };
 
 // The steps one tick makes for a held control: one while it is held, and
@@ -228,6 +233,8 @@ private:
     // The lists panel and the function-key panel hide a while after the
     // pointer left them.
     void autoHidePanels(const TimerWindowFlags &flags, TimerViewState &v);
+    // What `moving` of the view state says.
+    bool somethingMoves(const TimerWindowFlags &flags) const;
 
     MainTimerHost &host_;
     EndOfSongCountdown countdown_;
