@@ -667,6 +667,7 @@ TEST_F(TimerTickTest, WhatMovesKeepsTheTickAtItsFastPace)
         {"a playing song", [](FakeHost &h, TimerWindowFlags &) { h.state = 1; }, true},
         {"a stalled song", [](FakeHost &h, TimerWindowFlags &) { h.state = 2; }, true},
         {"a paused song", [](FakeHost &h, TimerWindowFlags &) { h.state = 3; }, true},
+        {"an online video", [](FakeHost &, TimerWindowFlags &) { CurrentMedia.tipo = mftYTB; }, true},
         {"the pre-listening stream", [](FakeHost &, TimerWindowFlags &) { PreviewChannel = 7; }, true},
         {"background songs", [](FakeHost &, TimerWindowFlags &) { BackSongNowPlaying = true; }, true},
         {"a held seek key", [](FakeHost &, TimerWindowFlags &f) { f.seekBackHeld = true; }, true},

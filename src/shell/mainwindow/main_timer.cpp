@@ -8,6 +8,7 @@
 #include "engine/player/playing_song.h"
 #include "engine/player/preview_player.h"
 #include "karaoke/lyric_model.h"
+#include "karaoke/monitor/karaoke_monitor_logic.h"
 #include "karaoke/screen/lyric_timing_log.h"
 #include "library/songlist_view.h"
 #include "shell/startup/startup.h"
@@ -363,9 +364,11 @@ bool MainTimerTick::somethingMoves(const TimerWindowFlags &flags) const
                              flags.seekForwardPresses > 0 || flags.seekBackPresses > 0 ||
                              flags.tempoUpPresses > 0 || flags.tempoDownPresses > 0 ||
                              flags.nextTempoUpPresses > 0 || flags.nextTempoDownPresses > 0;
-    return MainChannelState != 0 || countdown_.running() || PreviewChannel != 0 || BackSongNowPlaying ||
-           controlHeld || flags.tabDown || flags.panelListsVisible || flags.fnPanelVisible ||
-           flags.mixerVisible || flags.cuePanelVisible;
+    // An online video's time and seek bar come from its player, not from a
+    // song stream whose state the tick reads.
+    return MainChannelState != 0 || CurrentSongIsOnlineVideo() || countdown_.running() ||
+           PreviewChannel != 0 || BackSongNowPlaying || controlHeld || flags.tabDown ||
+           flags.panelListsVisible || flags.fnPanelVisible || flags.mixerVisible || flags.cuePanelVisible;
 }
 
 TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)

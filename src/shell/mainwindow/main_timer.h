@@ -141,9 +141,9 @@ struct TimerViewState {
     // The pre-listening position ("mm:ss:mmm") while the panel is shown
     // with its stream.
     std::optional<QString> preListenTime;
-    // Something the tick follows moves: a song that is not stopped, the
-    // pre-listening stream, the countdown, background songs, a held
-    // control or a panel that hides by itself. Nothing moving, the next
+    // Something the tick follows moves: a song that is not stopped, an
+    // online video, the pre-listening stream, the countdown, background
+    // songs, a held control or a panel that hides by itself. Nothing moving, the next
     // ticks show what this one showed until something changes.
     bool moving = false;
 };
