@@ -148,6 +148,9 @@ void MainTimerTick::songStarted()
     PlayPositionMs = 0;
     PlayPositionSec = 0;
     syllables_.reset();
+    // The song's stream plays already: a window opened before the next tick
+    // (the karaoke monitor starts its lyrics only for a playing song) sees it.
+    MainChannelState = host_.channelState();
 }
 
 void MainTimerTick::logSyllableChange(quint32 positionMs)

@@ -200,7 +200,8 @@ public:
     void tempoGapTick();
 
     // A song starts (the player view's song screen): the last song's
-    // position is forgotten, so nothing of the new song is placed at it.
+    // position is forgotten, so nothing of the new song is placed at it, and
+    // the song's state is read at once.
     void songStarted();
 
     EndOfSongCountdown &countdown() { return countdown_; }
