@@ -2,7 +2,7 @@
 // the manual clock: the demo KAR plays, "+" twice raises the key by two
 // semitones with the chords, F seeks 3 s, Space pauses and resumes, and End
 // leaves nothing to follow the song. Keys arrive as key events through the
-// window's event filter.
+// window's event filter. From the start the keys belong to the karaoke view.
 
 #include "engine_window_world.h"
 
@@ -17,6 +17,7 @@
 #include "shell/mainwindow/demo_songs.h"
 #include "shell/mainwindow/player_hooks.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/main_window_keys.h"
 #include "shell/widgets/song_grid_view.h"
 #include "test_env.h"
 
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,26 @@ TEST_F(MainWindowKeysE2E, TheDemoKarFromTheKeyboard)
     play(500);
     EXPECT_NE(audio::channelIsActive(ActiveSongStream()), audio::StatePlaying);
     EXPECT_EQ(CurrentMedia.filename, kar);
+}
+
+// No edit holds the keys when the window first shows: the karaoke view's
+// Backspace opens the current song list and puts the focus into its search
+// box, where a focused search box would have taken it as an edit key.
+TEST_F(MainWindowKeysE2E, TheKaraokeViewHasTheKeysFromTheStart)
+{
+    const QString kar = writeDemoKar();
+    ASSERT_FALSE(kar.isEmpty());
+    ListFolders.set(kDemoList, QFileInfo(kar).path() + QLatin1Char('/'));
+    CurrentSongList = kDemoList;
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_FALSE(window_->songGrid()->isVisible());
+    EXPECT_FALSE(window_->keys().IN_EDITCONTROL());
+
+    tap(Qt::Key_Backspace, "\b");
+    EXPECT_TRUE(window_->songGrid()->isVisible());
+    auto *search = window_->findChild<QLineEdit *>(QStringLiteral("EditSearch"));
+    ASSERT_TRUE(search);
+    EXPECT_EQ(QApplication::focusWidget(), search);
 }
 
 } // namespace

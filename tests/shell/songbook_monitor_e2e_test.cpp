@@ -204,4 +204,17 @@ TEST_F(SongBookMonitorE2E, TheMonitorTogglesAndStopEmptiesTheBook)
     EXPECT_FALSE(button->isChecked());
 }
 
+// The monitor opened just after a song started, before the window's next
+// tick read the song's state, still starts its lyrics with the song.
+TEST_F(SongBookMonitorE2E, AMonitorOpenedBeforeTheFirstTickOfASongFollowsIt)
+{
+    startDemoKar();
+    ctrlK();
+    TFormKaraokeMonitor *monitor = window_->karaokeMonitor();
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(monitor->isVisible());
+    play(3000);
+    EXPECT_FALSE(sungRow(monitor->MonitorKaraokeScreen()).isEmpty());
+}
+
 } // namespace

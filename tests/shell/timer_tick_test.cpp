@@ -1,5 +1,5 @@
 // The main timer's tick as a plain computation: labels, position, lyrics,
-// chords, the function-key panel and the end-of-song countdown.
+// chords, the function-key panel, the end-of-song countdown and the pace.
 
 #include "chords/chord_marks.h"
 #include "common/log.h"
@@ -10,6 +10,7 @@
 #include "karaoke/screen/lyric_timing_log.h"
 #include "library/songlist_view.h"
 #include "shell/mainwindow/main_timer.h"
+#include "shell/mainwindow/tick_pace.h"
 #include "shell/startup/startup.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -651,6 +653,82 @@ TEST_F(TimerTickTest, TheTempoGapStaysZero)
     for (int i = 0; i < 8; ++i)
         timer.tempoGapTick();
     EXPECT_EQ(TempoGapSec, 0.0);
+}
+
+TEST_F(TimerTickTest, WhatMovesKeepsTheTickAtItsFastPace)
+{
+    struct Case {
+        const char *what;
+        std::function<void(FakeHost &, TimerWindowFlags &)> set;
+        bool moving;
+    };
+    const Case cases[] = {
+        {"nothing: a stopped song", [](FakeHost &, TimerWindowFlags &) {}, false},
+        {"a playing song", [](FakeHost &h, TimerWindowFlags &) { h.state = 1; }, true},
+        {"a stalled song", [](FakeHost &h, TimerWindowFlags &) { h.state = 2; }, true},
+        {"a paused song", [](FakeHost &h, TimerWindowFlags &) { h.state = 3; }, true},
+        {"an online video", [](FakeHost &, TimerWindowFlags &) { CurrentMedia.tipo = mftYTB; }, true},
+        {"the pre-listening stream", [](FakeHost &, TimerWindowFlags &) { PreviewChannel = 7; }, true},
+        {"background songs", [](FakeHost &, TimerWindowFlags &) { BackSongNowPlaying = true; }, true},
+        {"a held seek key", [](FakeHost &, TimerWindowFlags &f) { f.seekBackHeld = true; }, true},
+        {"a tempo key tapped", [](FakeHost &, TimerWindowFlags &f) { f.tempoUpPresses = 1; }, true},
+        {"a held next-tempo key", [](FakeHost &, TimerWindowFlags &f) { f.nextTempoDownHeld = true; }, true},
+        {"Tab down", [](FakeHost &, TimerWindowFlags &f) { f.tabDown = true; }, true},
+        {"the lists panel", [](FakeHost &, TimerWindowFlags &f) { f.panelListsVisible = true; }, true},
+        {"the function-key panel", [](FakeHost &, TimerWindowFlags &f) { f.fnPanelVisible = true; }, true},
+        {"the mixer", [](FakeHost &, TimerWindowFlags &f) { f.mixerVisible = true; }, true},
+        {"the pre-listening panel", [](FakeHost &, TimerWindowFlags &f) { f.cuePanelVisible = true; }, true},
+        {"the karaoke monitor alone", [](FakeHost &, TimerWindowFlags &f) { f.karaokeMonitorVisible = true; },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetPlayerState();
+        host.state = 0;
+        flags = TimerWindowFlags{};
+        c.set(host, flags);
+        EXPECT_EQ(timer.tick(flags).moving, c.moving);
+    }
+    ResetPlayerState();
+
+    // The countdown moves from the tick that starts it to the next song.
+    host.state = 0;
+    flags = TimerWindowFlags{};
+    WAIT_BEFORE = 2;
+    EndOfSongPending = true;
+    EXPECT_TRUE(timer.tick(flags).moving);
+    EXPECT_TRUE(timer.tick(flags).moving);
+    while (!scheduler.steps.empty())
+        scheduler.runNext();
+    EXPECT_FALSE(timer.tick(flags).moving);
+}
+
+TEST(TickPace, SlowsDownAfterQuietTicksAndWakesAtOnce)
+{
+    TickPace pace;
+    EXPECT_EQ(pace.intervalMs(), TickPace::kFastMs);
+    for (int i = 1; i < TickPace::kQuietTicks; ++i)
+        ASSERT_EQ(pace.afterTick(false), TickPace::kFastMs) << i;
+    EXPECT_EQ(pace.afterTick(false), TickPace::kRestMs);
+    EXPECT_EQ(pace.afterTick(false), TickPace::kRestMs);
+    EXPECT_TRUE(pace.resting());
+
+    // A wake at rest is reported; one at the fast pace is not, but it counts
+    // the quiet ticks again.
+    EXPECT_TRUE(pace.wake());
+    EXPECT_EQ(pace.intervalMs(), TickPace::kFastMs);
+    for (int i = 1; i < TickPace::kQuietTicks - 1; ++i)
+        pace.afterTick(false);
+    EXPECT_FALSE(pace.wake());
+    EXPECT_EQ(pace.afterTick(false), TickPace::kFastMs);
+
+    // Anything moving keeps it fast however long it lasts.
+    for (int i = 0; i < 3 * TickPace::kQuietTicks; ++i)
+        ASSERT_EQ(pace.afterTick(true), TickPace::kFastMs) << i;
+    for (int i = 1; i < TickPace::kQuietTicks; ++i)
+        pace.afterTick(false);
+    EXPECT_EQ(pace.afterTick(false), TickPace::kRestMs);
+    EXPECT_EQ(pace.afterTick(true), TickPace::kFastMs);
 }
 
 } // namespace

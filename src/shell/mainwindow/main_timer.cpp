@@ -8,6 +8,7 @@
 #include "engine/player/playing_song.h"
 #include "engine/player/preview_player.h"
 #include "karaoke/lyric_model.h"
+#include "karaoke/monitor/karaoke_monitor_logic.h"
 #include "karaoke/screen/lyric_timing_log.h"
 #include "library/songlist_view.h"
 #include "shell/startup/startup.h"
@@ -147,6 +148,9 @@ void MainTimerTick::songStarted()
     PlayPositionMs = 0;
     PlayPositionSec = 0;
     syllables_.reset();
+    // The song's stream plays already: a window opened before the next tick
+    // (the karaoke monitor starts its lyrics only for a playing song) sees it.
+    MainChannelState = host_.channelState();
 }
 
 void MainTimerTick::logSyllableChange(quint32 positionMs)
@@ -356,6 +360,20 @@ void MainTimerTick::autoHidePanels(const TimerWindowFlags &flags, TimerViewState
     }
 }
 
+bool MainTimerTick::somethingMoves(const TimerWindowFlags &flags) const
+{
+    const bool controlHeld = flags.seekForwardHeld || flags.seekBackHeld || flags.tempoUpHeld ||
+                             flags.tempoDownHeld || flags.nextTempoUpHeld || flags.nextTempoDownHeld ||
+                             flags.seekForwardPresses > 0 || flags.seekBackPresses > 0 ||
+                             flags.tempoUpPresses > 0 || flags.tempoDownPresses > 0 ||
+                             flags.nextTempoUpPresses > 0 || flags.nextTempoDownPresses > 0;
+    // An online video's time and seek bar come from its player, not from a
+    // song stream whose state the tick reads.
+    return MainChannelState != 0 || CurrentSongIsOnlineVideo() || countdown_.running() ||
+           PreviewChannel != 0 || BackSongNowPlaying || controlHeld || flags.tabDown ||
+           flags.panelListsVisible || flags.fnPanelVisible || flags.mixerVisible || flags.cuePanelVisible;
+}
+
 TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
 {
     VONLIRA_ASSERT_UI_THREAD();
@@ -383,6 +401,7 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
         // Cleared first: a tick during the countdown does not start another.
         EndOfSongPending = false;
         v.endOfSong = true;
+        v.moving = true;
         countdown_.start(CurrentMedia.tipo == mftVideo,
                          static_cast<int>(std::min<quint32>(WAIT_BEFORE, 3600)));
         if (!countdown_.running()) {
@@ -410,6 +429,7 @@ TimerViewState MainTimerTick::tick(const TimerWindowFlags &flags)
     }
     v.repaintBackSongsButton = BackSongNowPlaying;
     v.runSearch = flags.tabDown;
+    v.moving = somethingMoves(flags);
     return v;
 }
 

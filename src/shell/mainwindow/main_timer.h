@@ -141,6 +141,11 @@ struct TimerViewState {
     // The pre-listening position ("mm:ss:mmm") while the panel is shown
     // with its stream.
     std::optional<QString> preListenTime;
+    // Something the tick follows moves: a song that is not stopped, an
+    // online video, the pre-listening stream, the countdown, background
+    // songs, a held control or a panel that hides by itself. Nothing moving, the next
+    // ticks show what this one showed until something changes.
+    bool moving = false;
 };
 
 // The steps one tick makes for a held control: one while it is held, and
@@ -195,7 +200,8 @@ public:
     void tempoGapTick();
 
     // A song starts (the player view's song screen): the last song's
-    // position is forgotten, so nothing of the new song is placed at it.
+    // position is forgotten, so nothing of the new song is placed at it, and
+    // the song's state is read at once.
     void songStarted();
 
     EndOfSongCountdown &countdown() { return countdown_; }
@@ -228,6 +234,8 @@ private:
     // The lists panel and the function-key panel hide a while after the
     // pointer left them.
     void autoHidePanels(const TimerWindowFlags &flags, TimerViewState &v);
+    // What `moving` of the view state says.
+    bool somethingMoves(const TimerWindowFlags &flags) const;
 
     MainTimerHost &host_;
     EndOfSongCountdown countdown_;

@@ -44,6 +44,25 @@ TwMainW::KaraokeScreenFactory &karaokeFactory()
     return f;
 }
 
+// Input that may change what the main timer's tick shows, in any of the
+// program's windows.
+bool wakesTheTick(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TwMainW::CreationHooks &TwMainW::creationHooks()
@@ -75,6 +94,10 @@ TwMainW::TwMainW(QWidget *parent) : QMainWindow(parent)
     resize(1024, 700);
     buildContent();
     FormCreate();
+    // The karaoke view takes the keys from the start, as it does once its
+    // song list closes; no edit holds the focus before the user enters it.
+    if (!focusWidget())
+        PanelKaraoke->setFocus();
     wMainW = this;
 }
 
@@ -362,6 +385,8 @@ void TwMainW::keyPressEvent(QKeyEvent *event)
 bool TwMainW::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (wakesTheTick(type))
+        wakeTick();
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (keys_ && w && (w == this || isAncestorOf(w)))

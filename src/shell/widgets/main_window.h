@@ -4,7 +4,8 @@
 // the file named on the command line, and it comes to the front when a
 // second start hands a file over. It shows the song-list grid and the
 // karaoke panel with the lyrics screen, and runs the main timer (TimerEvent,
-// 100 ms) and the tempo-gap timer (250 ms) whose logic is MainTimerTick. It
+// 100 ms, once a second at rest: TickPace) and the tempo-gap timer (250 ms)
+// whose logic is MainTimerTick. It
 // owns its parts: the status bar, the karaoke panel's overlays, the
 // function-key panel, the transport, the song lists, the stage, the song book
 // and monitor, the mixer and the keyboard, each of which builds its widgets
@@ -14,6 +15,7 @@
 
 #include "library/songlist_view.h"
 #include "shell/mainwindow/main_timer.h"
+#include "shell/mainwindow/tick_pace.h"
 #include "shell/startup/startup.h"
 #include "shell/widgets/main_window_fn_keys.h"
 
@@ -171,6 +173,11 @@ public:
     MainTimerTick &mainTimer() { return *timer_; }
     QTimer &timerEvent() { return TimerEvent; }
     QTimer &timerTempoGap() { return TimerTempoGap; }
+    // Something may have changed what the tick shows (input, a song start,
+    // a remote command): a main timer at its rest pace runs at its fast one
+    // again. A stopped timer stays stopped.
+    void wakeTick();
+    const TickPace &tickPace() const { return tickPace_; }
     // Runs the countdown's steps; tests drive them by hand.
     void setCountdownScheduler(TimerScheduler scheduler) { scheduler_ = std::move(scheduler); }
     void setVisible(bool visible) override;
@@ -201,6 +208,7 @@ private:
     std::unique_ptr<MainWindowFnKeys> fnKeys_;
     std::unique_ptr<MainWindowStatusBar> status_;
     QTimer TimerEvent;
+    TickPace tickPace_;
     QTimer TimerTempoGap;
     std::unique_ptr<TimerHost> timerHost_;
     std::unique_ptr<MainTimerTick> timer_;

@@ -207,6 +207,7 @@ void MainWindowPlayerView::resetView(bool keep)
 void MainWindowPlayerView::prepareSongScreen()
 {
     w_.mainTimer().songStarted();
+    w_.wakeTick();
     // A song that starts ends any countdown still running.
     w_.timer_->countdown().cancel();
     w_.fnKeys().HideFnPanel();

@@ -68,8 +68,10 @@ bool connectRemote(TwMainW &w)
     auto player = std::make_shared<MainWindowRemotePlayer>(w);
     QPointer<TwMainW> window(&w);
     auto *client = new RemoteClient(
-        RemoteClient::Handlers{[player](const QString &line) {
+        RemoteClient::Handlers{[player, window](const QString &line) {
                                    LogText(QStringLiteral("Remote line"), line);
+                                   if (window)
+                                       window->wakeTick();
                                    const RemoteLineResult result = HandleRemoteCommand(
                                        line, *player, [](const QString &out) { SendRemoteLine(out); });
                                    if (result == RemoteLineResult::Invalid)

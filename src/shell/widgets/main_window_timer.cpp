@@ -1,5 +1,6 @@
 // The main window's timers: the 100 ms tick hands what MainTimerTick
-// computed to the window's parts, and the 250 ms tempo-gap tick.
+// computed to the window's parts and slows down at rest (TickPace), and the
+// 250 ms tempo-gap tick.
 
 #include "common/log.h"
 #include "common/options.h"
@@ -50,10 +51,21 @@ void TwMainW::TimerEventTimer()
                              &controlFlags_.tempoUpPresses, &controlFlags_.tempoDownPresses,
                              &controlFlags_.nextTempoUpPresses, &controlFlags_.nextTempoDownPresses})
             *presses = 0;
-        applyTick(timer_->tick(f));
+        const TimerViewState v = timer_->tick(f);
+        applyTick(v);
+        // Before the start-up finished the tick shows nothing and keeps its pace.
+        const int interval = tickPace_.afterTick(!v.active || v.moving);
+        if (TimerEvent.interval() != interval)
+            TimerEvent.setInterval(interval);
     } catch (const std::exception &e) {
         LogText(QStringLiteral("TimerEvent"), QString::fromLocal8Bit(e.what()));
     }
+}
+
+void TwMainW::wakeTick()
+{
+    if (tickPace_.wake())
+        TimerEvent.setInterval(tickPace_.intervalMs());
 }
 
 void TwMainW::TimerTempoGapTimer()
