@@ -399,7 +399,7 @@ bool channelPlay(AudioHandle h, bool restart)
     return withChannel(h, false, [&](Channel &c) -> bool {
         if (c.isDecode())
             return fail(ErrDecode);
-        if (restart || c.ended) {
+        if (restart || c.shownPlace().ended) {
             if (!seekChannel(c, [&] { return c.source->seekFrames(0); }))
                 return fail(ErrPosition);
         }
@@ -451,7 +451,7 @@ int channelIsActive(AudioHandle h)
         const int state = c.currentState();
         if (state == StateStopped && c.drainFrame >= 0) {
             const Device *d = heardDevice(&c);
-            if (d && d->heardFrame() < static_cast<double>(c.drainFrame))
+            if (d && d->heardFrame() < static_cast<double>(c.drainFrame.load()))
                 return StatePlaying;
         }
         return state;
@@ -490,17 +490,27 @@ qint64 channelGetPosition(AudioHandle h, quint32 mode)
                 }
             }
         }
+        // What the render thread published, but a decoding channel's own
+        // place (its reader is the caller, or the stream that reads it) and
+        // that of the sound a mix-time callback works on.
+        Channel::Place place;
+        if (c.isDecode() || isRendering()) {
+            place.pos = c.positionFrames();
+            if (!c.source->getPosition(PosMidiTick, place.tick))
+                place.tick = -1;
+        } else {
+            place = c.shownPlace();
+        }
         if (mode == PosByte) {
             setError(ErrOk);
-            return c.positionFrames() * c.blockAlign();
+            return place.pos * c.blockAlign();
         }
-        qint64 pos = 0;
-        if (!c.source->getPosition(mode, pos)) {
+        if (mode != PosMidiTick || place.tick < 0) {
             setError(ErrNotAvailable);
             return -1;
         }
         setError(ErrOk);
-        return pos;
+        return place.tick;
     });
 }
 
@@ -520,6 +530,7 @@ bool channelSetPosition(AudioHandle h, qint64 pos, quint32 mode)
             return fail(ErrNotAvailable);
         c.ended = false;
         c.clearHeard();
+        c.publishPlace();
         return ok();
     });
 }

@@ -34,9 +34,11 @@ Channel::Channel(AudioHandle h, std::unique_ptr<StreamSource> src, quint32 f)
     if (!isDecode()) {
         rsCapacity_ = kResampleFrames;
         rsBuf_.assign(static_cast<size_t>(rsCapacity_) * chans_, 0.0f);
-        recent_.assign(static_cast<size_t>(kRecentFrames) * chans_, 0.0f);
-        heard_.resize(kHeardMarks);
+        recent_ = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(kRecentFrames) * chans_);
+        heard_ = std::make_unique<HeardSlot[]>(kHeardMarks);
+        heardSize_ = kHeardMarks;
     }
+    publishPlace();
 }
 
 Channel::~Channel()
@@ -101,25 +103,42 @@ bool Channel::drained() const
 
 void Channel::keepRecent(const float *samples, int frames)
 {
-    if (recent_.empty())
+    if (!recent_ || frames <= 0)
         return;
+    const auto relaxed = std::memory_order_relaxed;
+    const auto write = SeqCount::kWrite;
+    int head = recentHead_.load(relaxed);
+    recentSeq_.beginWrite();
     for (int i = 0; i < frames; ++i) {
-        std::memcpy(&recent_[static_cast<size_t>(recentHead_) * chans_],
-                    samples + static_cast<size_t>(i) * chans_, sizeof(float) * chans_);
-        recentHead_ = (recentHead_ + 1) % kRecentFrames;
+        std::atomic<float> *to = &recent_[static_cast<size_t>(head) * chans_];
+        const float *from = samples + static_cast<size_t>(i) * chans_;
+        for (int ch = 0; ch < chans_; ++ch)
+            to[ch].store(from[ch], write);
+        head = (head + 1) % kRecentFrames;
     }
-    recentFrames_ = std::min(kRecentFrames, recentFrames_ + frames);
+    recentHead_.store(head, write);
+    recentFrames_.store(std::min(kRecentFrames, recentFrames_.load(relaxed) + frames), write);
+    recentSeq_.endWrite();
 }
 
 int Channel::recentSamples(float *out, int frames) const
 {
-    const int n = std::min(frames, recentFrames_);
-    int idx = (recentHead_ - n + kRecentFrames) % kRecentFrames;
-    for (int i = 0; i < n; ++i) {
-        std::memcpy(out + static_cast<size_t>(i) * chans_, &recent_[static_cast<size_t>(idx) * chans_],
-                    sizeof(float) * chans_);
-        idx = (idx + 1) % kRecentFrames;
-    }
+    if (!recent_)
+        return 0;
+    const auto read = SeqCount::kRead;
+    int n = 0;
+    recentSeq_.read([&] {
+        // What a write under way leaves is thrown away, but stays in bounds.
+        n = std::clamp(std::min(frames, recentFrames_.load(read)), 0, kRecentFrames);
+        int idx = (recentHead_.load(read) - n + kRecentFrames) % kRecentFrames;
+        for (int i = 0; i < n; ++i) {
+            const std::atomic<float> *from = &recent_[static_cast<size_t>(idx) * chans_];
+            float *to = out + static_cast<size_t>(i) * chans_;
+            for (int ch = 0; ch < chans_; ++ch)
+                to[ch] = from[ch].load(read);
+            idx = (idx + 1) % kRecentFrames;
+        }
+    });
     return n;
 }
 
@@ -181,62 +200,87 @@ double Channel::framesAheadInChunk() const
 
 void Channel::markHeard(qint64 frame, bool chunkStart)
 {
-    if (heard_.empty())
+    if (!heard_)
         return;
-    HeardMark m;
-    m.frame = frame;
-    m.pos = positionFrames();
+    const auto relaxed = std::memory_order_relaxed;
+    const auto write = SeqCount::kWrite;
+    const qint64 pos = positionFrames();
     qint64 tick = -1;
-    if (source->getPosition(PosMidiTick, tick))
-        m.tick = tick;
-    if (chunkStart && heardCount_ > 0) {
+    if (!source->getPosition(PosMidiTick, tick))
+        tick = -1;
+    const size_t head = heardHead_.load(relaxed);
+    size_t count = heardCount_.load(relaxed);
+    if (chunkStart && count > 0) {
         // Only a break (a pause, a seek, a wrap) needs a mark of its own: a
         // chunk that follows on the last one starts where that one ended.
-        const HeardMark &last = heard_[(heardHead_ + heardCount_ - 1) % heard_.size()];
-        if (last.frame == m.frame && last.pos == m.pos && last.tick == m.tick)
+        const HeardSlot &last = heard_[(head + count - 1) % heardSize_];
+        if (last.frame.load(relaxed) == frame && last.pos.load(relaxed) == pos &&
+            last.tick.load(relaxed) == tick)
             return;
     }
-    if (heardCount_ == heard_.size()) {
-        heardHead_ = (heardHead_ + 1) % heard_.size();
-        --heardCount_;
+    heardSeq_.beginWrite();
+    if (count == heardSize_) {
+        heardHead_.store((head + 1) % heardSize_, write);
+        --count;
     }
-    heard_[(heardHead_ + heardCount_) % heard_.size()] = m;
-    ++heardCount_;
+    HeardSlot &m = heard_[(heardHead_.load(relaxed) + count) % heardSize_];
+    m.frame.store(frame, write);
+    m.pos.store(pos, write);
+    m.tick.store(tick, write);
+    heardCount_.store(count + 1, write);
+    heardSeq_.endWrite();
 }
 
 void Channel::clearHeard()
 {
-    heardHead_ = 0;
-    heardCount_ = 0;
+    heardSeq_.beginWrite();
+    heardHead_.store(0, SeqCount::kWrite);
+    heardCount_.store(0, SeqCount::kWrite);
+    heardSeq_.endWrite();
     drainFrame = -1;
 }
 
 bool Channel::heardAt(double frame, qint64 &pos, qint64 &tick) const
 {
-    if (heardCount_ == 0)
+    if (!heard_)
         return false;
-    const size_t n = heard_.size();
-    const auto at = [&](size_t i) -> const HeardMark & { return heard_[(heardHead_ + i) % n]; };
-    // The last mark at or before `frame`.
-    size_t lo = 0, hi = heardCount_;
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (static_cast<double>(at(mid).frame) <= frame)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if (lo == 0) { // before the first mark: where the record starts
-        pos = at(0).pos;
-        tick = at(0).tick;
-        return true;
-    }
-    const HeardMark &a = at(lo - 1);
+    const auto read = SeqCount::kRead;
+    // The marks around `frame`, copied as one moment of the record: `lo` is
+    // the number of marks at or before it.
+    size_t count = 0;
+    size_t lo = 0;
+    HeardMark a;
+    HeardMark b;
+    heardSeq_.read([&] {
+        const size_t head = heardHead_.load(read);
+        count = std::min(heardCount_.load(read), heardSize_);
+        const auto at = [&](size_t i) {
+            const HeardSlot &s = heard_[(head + i) % heardSize_];
+            return HeardMark{s.frame.load(read), s.pos.load(read), s.tick.load(read)};
+        };
+        size_t hi = count;
+        lo = 0;
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (static_cast<double>(at(mid).frame) <= frame)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (count == 0)
+            return;
+        a = at(lo == 0 ? 0 : lo - 1);
+        if (lo > 0 && lo < count)
+            b = at(lo);
+    });
+    if (count == 0)
+        return false;
     pos = a.pos;
     tick = a.tick;
-    if (lo == heardCount_)
-        return true; // past the last mix: held (paused, stopped or drained)
-    const HeardMark &b = at(lo);
+    // Before the first mark: where the record starts; past the last mix:
+    // held (paused, stopped or drained).
+    if (lo == 0 || lo == count)
+        return true;
     // Between two marks the position moves evenly; a jump back (a loop wrap)
     // holds until the frame where it happened.
     if (b.frame <= a.frame || b.pos < a.pos)
@@ -269,6 +313,17 @@ void Channel::afterSeek()
     ended = false;
     resetResampler();
     clearHeard();
+    publishPlace();
+}
+
+void Channel::publishPlace()
+{
+    Place p;
+    p.pos = positionFrames();
+    if (!source->getPosition(PosMidiTick, p.tick))
+        p.tick = -1;
+    p.ended = ended;
+    shownPlace_.store(p);
 }
 
 bool Channel::setAttribute(quint32 attrib, float value)
@@ -369,6 +424,7 @@ void Channel::publish()
     shownLevel.store(level, std::memory_order_relaxed);
     for (size_t i = 0; i < slides.size(); ++i)
         shownSlides[i].store(slides[i].active ? slides[i].attrib : 0, std::memory_order_relaxed);
+    publishPlace();
 }
 
 void Channel::wantFromShown()

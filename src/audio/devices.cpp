@@ -170,7 +170,7 @@ void Device::render(float *out, int frames)
         }
     }
     mixCursor_ = outerCursor;
-    mixedFrames += frames;
+    mixedFrames.store(mixedFrames.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
     if (gain != 1.0f)
         for (int i = 0; i < frames * 2; ++i)
             out[i] *= gain;
@@ -302,7 +302,7 @@ void Layer::wakeParkedDevices()
 double Device::heardFrame() const
 {
     if (!heardClock())
-        return static_cast<double>(mixedFrames);
+        return static_cast<double>(mixedFrames.load(std::memory_order_relaxed));
     qint64 written = 0;
     qint64 at = 0;
     qint64 queued = 0;

@@ -161,8 +161,12 @@ bool Layer::workOffMix(Channel &c, const std::function<bool()> &work)
         {
             layer.lock.lock();
             tLockDepth = 1;
-            for (Channel *g : group)
+            // The work moved the sources: what API calls read of them
+            // follows (the render threads wait for this lock to mix them).
+            for (Channel *g : group) {
                 g->worker = {};
+                g->publishPlace();
+            }
             layer.offMixDone.notify_all();
         }
     };
@@ -335,7 +339,7 @@ void Layer::queueAutoFree(Channel *c)
     // A channel that drained on a sound-system output goes once it has been
     // heard, behind its end sync, which waits for that too.
     Device *dev = renderingDevice();
-    if (c->drainFrame >= 0 && dev && dev->holdSync(e, static_cast<double>(c->drainFrame)))
+    if (c->drainFrame >= 0 && dev && dev->holdSync(e, static_cast<double>(c->drainFrame.load())))
         return;
     dispatcher.push(e);
 }

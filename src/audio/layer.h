@@ -45,13 +45,26 @@
 //   channel; API calls read what it publishes after each chunk and each
 //   command (atomics: shownState, shownVolume, shownPan, shownLevel,
 //   shownSlides) or, while commands wait, what those asked (Channel::
-//   currentState() and friends). A mix-time callback's change to a channel
+//   currentState() and friends). Where the channel is is published the
+//   same way, after each chunk and each command, under sequence counts
+//   (seq_snapshot.h) so a reader never mixes two publishes and the writer
+//   never waits: the position, MIDI tick and end (shownPlace()), the heard
+//   marks (heardAt()) and the recent samples (recentSamples()); API calls
+//   read those without needing the render thread outside its block, and the
+//   frame heard from the device's atomics (mixedFrames, and writeSeq and
+//   its pair below). A call that moves a source while the channel is out of
+//   the mix (a seek, a MIDI position, workOffMix()) publishes the new place
+//   itself; a decoding channel's place is read from its source (its reader
+//   is the caller or the stream that reads it), and a mix-time callback
+//   reads the sound it works on. A mix-time callback's change to a channel
 //   of the device it mixes applies at once, after what waits. A decoding
 //   channel, which no device mixes, takes its changes at once.
 //   Still under the layer lock, once per block (the clock's loop, the
 //   sound-system output's loop) and when its output is lost: of every
-//   channel it mixes the syncs, the effect slot,
-//   the heard marks, the position and end, the resampler and the source,
+//   channel it mixes the syncs, the effect slot, the writing of the heard
+//   marks, position and end (API threads that write them, a seek or a move,
+//   do it while the channel is out of the mix or under this lock), the
+//   resampler and the source,
 //   and through them the channels a source was given when it was made (a
 //   tempo stream's decoding stream, a MIDI stream's channel streams): held
 //   by pointer, never looked up by handle, and unlinked when freed
@@ -96,6 +109,7 @@
 // thread after the ring, so a change is heard at once.
 
 #include "audio/audio_api.h"
+#include "audio/seq_snapshot.h"
 #include "audio/sound_output.h"
 #include "audio/stream_source.h"
 #include "common/bounded_queue.h"
@@ -180,6 +194,17 @@ public:
     bool drained() const;
 
     qint64 positionFrames() const;
+    // Where the channel is, as its writer (the render thread that mixes it,
+    // or an API call while no render thread does) last published it: read
+    // by any thread without a lock, never half of one publish and half of
+    // the next.
+    struct Place {
+        qint64 pos = 0;   // positionFrames()
+        qint64 tick = -1; // the MIDI tick, -1 for other streams
+        bool ended = false;
+    };
+    Place shownPlace() const { return shownPlace_.load(); }
+    void publishPlace();
     bool seekFrames(qint64 frame);
     // The source moved: the channel plays on from there.
     void afterSeek();
@@ -193,7 +218,8 @@ public:
     void advanceSlides(double ms);
     // Applies a posted command and publishes the result.
     void apply(const ChannelCommand &cmd);
-    // Publishes what API calls read of the mix's state (shown* below).
+    // Publishes what API calls read of the mix's state (shown* below) and
+    // where the channel is (publishPlace()).
     void publish();
 
     // The API's side: what a channel does once the commands posted so far
@@ -220,7 +246,8 @@ public:
 
     void runEffects(float *samples, int frames);
 
-    // Copies the most recent rendered samples (newest last).
+    // Copies the most recent rendered samples (newest last). Any thread,
+    // without a lock: the samples are those of one moment of the mix.
     int recentSamples(float *out, int frames) const;
 
     // Positions as heard on a sound-system output. While it mixes, the
@@ -236,15 +263,18 @@ public:
     };
     // Render thread: the channel's position at device frame `frame`.
     void markHeard(qint64 frame, bool chunkStart);
+    // The channel's writer (the render thread, or an API call while the
+    // channel is out of the mix).
     void clearHeard();
-    // False when nothing is recorded (the position is the fed one).
+    // False when nothing is recorded (the position is the fed one). Any
+    // thread, without a lock: the record is read as one moment of it.
     bool heardAt(double frame, qint64 &pos, qint64 &tick) const;
     // Device frames from the start of the current chunk to the sound that the
     // source is producing now (a sync raised inside the pull sits there).
     double framesAheadInChunk() const;
     // The device frame where the channel drained at the feed, -1 when it did
     // not (or when it ended on the clock): it sounds until that is heard.
-    qint64 drainFrame = -1;
+    std::atomic<qint64> drainFrame{-1};
 
     const AudioHandle handle;
     std::unique_ptr<StreamSource> source;
@@ -324,12 +354,24 @@ private:
     double rsPos_ = 0;
     int rsCapacity_ = 0;
     std::vector<float> frameBuf_;
-    std::vector<float> recent_;
-    int recentFrames_ = 0;
-    int recentHead_ = 0;
-    std::vector<HeardMark> heard_; // ring, oldest at heardHead_
-    size_t heardHead_ = 0;
-    size_t heardCount_ = 0;
+    SeqSnapshot<Place> shownPlace_;
+    // The recent samples: written by the mix, read by API calls (recentSeq_).
+    std::unique_ptr<std::atomic<float>[]> recent_;
+    std::atomic<int> recentFrames_{0};
+    std::atomic<int> recentHead_{0};
+    SeqCount recentSeq_;
+    // The heard marks: a ring, oldest at heardHead_, written by the mix and
+    // read by API calls (heardSeq_).
+    struct HeardSlot {
+        std::atomic<qint64> frame{0};
+        std::atomic<qint64> pos{0};
+        std::atomic<qint64> tick{-1};
+    };
+    std::unique_ptr<HeardSlot[]> heard_;
+    size_t heardSize_ = 0;
+    std::atomic<size_t> heardHead_{0};
+    std::atomic<size_t> heardCount_{0};
+    SeqCount heardSeq_;
     // Where the sound produced now will be mixed (framesAheadInChunk()).
     double mixRatio_ = 1.0;
     double aheadBase_ = 0;
@@ -450,10 +492,13 @@ public:
     // its output latency; on the clocks (device 0 and every fall-back) the
     // frame mixed is the frame heard.
     bool heardClock() const { return backend == Backend::SoundSystem && out != nullptr; }
-    // The device frame leaving the output now (layer lock held).
+    // The device frame leaving the output now: from the atomics below, but
+    // whether the device plays on the sound system (heardClock()) is read
+    // under the layer lock.
     double heardFrame() const;
-    // Frames mixed since the device opened (layer lock held).
-    qint64 mixedFrames = 0;
+    // Frames mixed since the device opened: written by the thread that
+    // mixes it, read by any.
+    std::atomic<qint64> mixedFrames{0};
     // Written by the render thread after each write, read by heardFrame():
     // frames handed to the sound system and the steady-clock time of it, kept
     // consistent by a sequence count (odd while the pair changes).
