@@ -108,8 +108,10 @@ struct ProgramRun {
 } // namespace
 
 // The program plays in real time: each run waits until its start-up is done,
-// lets the song play 15 s, then sends the signal. Both runs go at once; under
-// the thread sanitizer on a loaded machine the song may start seconds late.
+// lets the song play 30 s, then sends the signal. Both runs go at once; under
+// the thread sanitizer on a loaded machine the song may start many seconds
+// late. The debug log, which would say when it starts, stops the start at
+// its message boxes.
 TEST(ProgramEnd, SignalMidSongEndsLikeACloseAndListsTheSongInBothFiles)
 {
     QTemporaryDir songs;
@@ -135,8 +137,8 @@ TEST(ProgramEnd, SignalMidSongEndsLikeACloseAndListsTheSongInBothFiles)
             << "no start-up in time";
         ASSERT_EQ(run->process.state(), QProcess::Running);
     }
-    // Bounded: the program must still be running after 15 s of the song.
-    QDeadlineTimer played(15000);
+    // Bounded: the program must still be running after 30 s of the song.
+    QDeadlineTimer played(30000);
     for (auto &run : runs)
         EXPECT_FALSE(run->process.waitForFinished(int(played.remainingTime()))) << "ended on its own";
     for (auto &run : runs) {
@@ -157,7 +159,7 @@ TEST(ProgramEnd, SignalMidSongEndsLikeACloseAndListsTheSongInBothFiles)
         ASSERT_EQ(rows.size(), 2) << csv.toStdString();
         EXPECT_TRUE(rows[1].startsWith("Signal Song,")) << csv.toStdString();
         // The played seconds: the song starts only once the window shows,
-        // which a loaded machine delays, so any real share of the 15 s counts.
+        // which a loaded machine delays, so any real share of the 30 s counts.
         const int playedSeconds = rows[1].section(',', -1).toInt();
         EXPECT_GE(playedSeconds, 2) << csv.toStdString();
         EXPECT_LE(playedSeconds, 60) << csv.toStdString();
