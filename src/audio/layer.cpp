@@ -16,6 +16,28 @@ void destroyRetired(AudioHandle, AudioHandle, quint32, void *)
 {
     LayerLock lock;
 }
+
+// Waits with `lock` released for what only the render threads can do: every
+// 0.5 ms `step` runs with it held and says whether anything is still left.
+// Past 500 ms what is left is given up (`giveUp`, with the lock held) to
+// whoever comes next.
+template <typename Step, typename GiveUp>
+void pollWithLock(std::recursive_mutex &lock, Step step, GiveUp giveUp)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (bool left = true; left;) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        lock.lock();
+        ++tLockDepth;
+        left = step();
+        if (left && std::chrono::steady_clock::now() >= until) {
+            giveUp();
+            left = false;
+        }
+        --tLockDepth;
+        lock.unlock();
+    }
+}
 } // namespace
 
 void setError(int code)
@@ -278,18 +300,14 @@ void Layer::awaitRoom()
     // parked one wakes for commands that wait. One that does not within the
     // bound (its output stalled) asks the sync thread to move the rest once
     // it runs again (Device::applyCommandsAtMix()).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    for (bool left = true; left;) {
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-        lock.lock();
-        ++tLockDepth;
-        left = moveWaiting();
-        wakeParkedDevices();
-        --tLockDepth;
-        lock.unlock();
-        if (std::chrono::steady_clock::now() >= until)
-            break;
-    }
+    pollWithLock(
+        lock,
+        [this] {
+            const bool left = moveWaiting();
+            wakeParkedDevices();
+            return left;
+        },
+        [] {});
 }
 
 void Layer::applyPending(Channel &c)
@@ -438,23 +456,15 @@ void Layer::awaitRetired(std::vector<std::unique_ptr<Channel>> &gone)
     // a parked one wakes for a drop; one that has not done so by then (its
     // output stalled) leaves the channel to the sync thread, which its drop
     // wakes (Device::applyCommand()).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    for (bool waiting = true; waiting;) {
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-        lock.lock();
-        ++tLockDepth;
-        waiting = collectRetired(gone);
-        if (waiting && std::chrono::steady_clock::now() >= until) {
-            // Given up: whoever comes next destroys them.
+    pollWithLock(
+        lock, [this, &gone] { return collectRetired(gone); },
+        [this] {
+            // Whoever comes next destroys them.
             const std::thread::id me = std::this_thread::get_id();
             for (const std::unique_ptr<Channel> &c : retired)
                 if (c->awaitedBy == me)
                     c->awaitedBy = {};
-            waiting = false;
-        }
-        --tLockDepth;
-        lock.unlock();
-    }
+        });
 }
 
 void Layer::freeDeferred()
