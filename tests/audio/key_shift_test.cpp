@@ -247,6 +247,10 @@ const SlideCase kSlides[] = {
     {"AcrossNoChange", 0, -3, 3, 500},
     {"AcrossNoChangeWithATempo", 20, 4, -4, 400},
     {"BackToNoChangeInTheMix", 0, 3, 0, 300},
+    // Out of and back to no key while the tempo is changed: the stream
+    // keeps the path into the time stretcher it started on.
+    {"FromNoKeyWithATempo", 10, 0, 3, 300},
+    {"ToNoKeyWithATempo", 10, 3, 0, 300},
 };
 
 INSTANTIATE_TEST_SUITE_P(TempoStream, KeySlide, ::testing::ValuesIn(kSlides),
