@@ -5,7 +5,10 @@
 //     against the soundstretch command on the same file with the same
 //     settings;
 //  2. the time from opening an MP3 to its first rendered buffer.
-// Needs the soundstretch and ffmpeg commands.
+// Needs the soundstretch and ffmpeg commands. Beside the times, the
+// processor time each side takes (all of the program's threads during the
+// render, the soundstretch command's process), which other work on the
+// machine disturbs less.
 
 #include "audio/audio_api.h"
 #include "audio/pcm_files.h"
@@ -13,6 +16,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +33,15 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Processor time (user and system) of this process or of its ended children.
+double cpuMs(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
 // A minute of music-like sound: a few partials with a slow melody and noise.
@@ -122,32 +136,40 @@ int main(int argc, char **argv)
     }
 
     const int runs = 3;
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, oursCpu, theirsCpu;
     qint64 frames = 0;
     for (int i = 0; i < runs; ++i) {
+        const double cpu0 = cpuMs(RUSAGE_SELF);
         ours.push_back(layerRender(wav, dir.filePath(QStringLiteral("out_layer.wav")), &frames));
+        oursCpu.push_back(cpuMs(RUSAGE_SELF) - cpu0);
         const QByteArray cmd = QStringLiteral("soundstretch '%1' '%2' -tempo=10 -pitch=2 >/dev/null 2>&1")
                                    .arg(wav, dir.filePath(QStringLiteral("out_ss.wav")))
                                    .toLocal8Bit();
+        const double childCpu0 = cpuMs(RUSAGE_CHILDREN);
         const auto t0 = Clock::now();
         if (std::system(cmd.constData()) != 0) {
             std::fprintf(stderr, "soundstretch failed\n");
             return 1;
         }
         theirs.push_back(msSince(t0));
+        theirsCpu.push_back(cpuMs(RUSAGE_CHILDREN) - childCpu0);
     }
     const double a = median(ours), b = median(theirs);
+    const double aCpu = median(oursCpu), bCpu = median(theirsCpu);
     std::printf("tempo 1.1, key +2, 60 s stereo WAV (median of %d)\n", runs);
     std::printf("  audio layer:  %8.1f ms  (%lld frames out)\n", a, static_cast<long long>(frames));
     std::printf("  soundstretch: %8.1f ms\n", b);
     std::printf("  ratio:        %8.2f x (target <= 1.2)\n", a / b);
+    std::printf("  processor time: audio layer %.1f ms, soundstretch %.1f ms, ratio %.2f x\n", aCpu, bCpu,
+                aCpu / bCpu);
 
     std::vector<double> first;
     for (int i = 0; i < 7; ++i)
         first.push_back(firstBuffer(mp3));
     std::printf("MP3 open to first 100 ms buffer (median of 7): %.1f ms, first run %.1f ms (target < 80)\n",
                 median(first), first.front());
-    std::printf("audio tempo_key_ratio %.3f layer_ms %.1f soundstretch_ms %.1f mp3_first_buffer_ms %.1f\n",
-                a / b, a, b, median(first));
+    std::printf("audio tempo_key_ratio %.3f layer_ms %.1f soundstretch_ms %.1f mp3_first_buffer_ms %.1f "
+                "cpu_ratio %.3f layer_cpu_ms %.1f soundstretch_cpu_ms %.1f\n",
+                a / b, a, b, median(first), aCpu / bCpu, aCpu, bCpu);
     return 0;
 }

@@ -54,6 +54,11 @@ public:
     void putIntoStretcher(const float *frames, uint count) { output->putSamples(frames, count); }
 };
 
+// Silence for presize()'s largest put (stereo up to 96 kHz), never written:
+// its pages all map the system's one page of zeros, so it takes no memory,
+// and reading it neither faults again nor leaves the cache.
+float zeros[size_t(1) << 20];
+
 double keyRatio(float semitones)
 {
     return std::exp2(static_cast<double>(semitones) / 12.0);
@@ -369,11 +374,29 @@ void TempoSource::presize()
             st_->receiveSamples(st_->numSamples());
         }
         if (reach > kWayOfRead) {
-            const std::vector<float> silence(static_cast<size_t>(reach) * chans_, 0.0f);
-            static_cast<Stretcher &>(*st_).putIntoStretcher(silence.data(), static_cast<uint>(reach));
+            const size_t size = static_cast<size_t>(reach) * chans_;
+            std::vector<float> more;
+            if (size > std::size(zeros))
+                more.assign(size, 0.0f);
+            static_cast<Stretcher &>(*st_).putIntoStretcher(more.empty() ? zeros : more.data(),
+                                                            static_cast<uint>(reach));
         }
         st_->clear();
     }
+}
+
+void TempoSource::putStretcher(const float *frames, int count)
+{
+    if (!processing_) {
+        // SoundTouch is empty: the one moment its input may change course
+        // without dropping or repeating what its rate stage holds.
+        direct_ = pitch_ != 0.0f;
+        processing_ = true;
+    }
+    if (direct_)
+        static_cast<Stretcher &>(*st_).putIntoStretcher(frames, static_cast<uint>(count));
+    else
+        st_->putSamples(frames, static_cast<uint>(count));
 }
 
 void TempoSource::flushStretcher()
@@ -421,7 +444,7 @@ int TempoSource::read(float *out, int frames, SyncSink &syncs)
             // Silence pushes the last frames out, a little at a time.
             if (flushLeft_ > 0 && flushFed_ < kFlushSilence) {
                 const int put = std::min(kFlushChunk, putFrames(stretch()));
-                st_->putSamples(silence_.data(), static_cast<uint>(put));
+                putStretcher(silence_.data(), put);
                 flushFed_ += put;
             } else {
                 shifter_.finish();
@@ -434,10 +457,8 @@ int TempoSource::read(float *out, int frames, SyncSink &syncs)
         }
         const int want = putFrames(stretch());
         const int pulled = src->pull(inBuf_.data(), want);
-        if (pulled > 0) {
-            st_->putSamples(inBuf_.data(), static_cast<uint>(pulled));
-            processing_ = true;
-        }
+        if (pulled > 0)
+            putStretcher(inBuf_.data(), pulled);
         if (pulled < want)
             sourceEnded_ = true;
     }

@@ -7,11 +7,19 @@
 //
 // Two stages: SoundTouch stretches the time (tempo divided by the key's
 // frequency ratio), then KeyShifter resamples by that ratio. SoundTouch's
-// own rate stage is not used: every new rate makes it design a new
+// own rate setting is not used: every new rate makes it design a new
 // anti-alias filter on the heap, and a rate crossing 1 reorders its stages,
-// moving samples between buffers that may grow. Key and tempo changes are
-// applied at block start on a render thread (the device's command queue, a
-// slide), so neither may allocate there:
+// moving samples between buffers that may grow. At rate 1 that stage is
+// still no plain copy (a 64-tap low-pass at the top of the band, then an
+// interpolation: nearly a third of a stream's work), so a stream with a key
+// puts its frames straight into the stretcher, while one without goes
+// through SoundTouch whole: tempo alone gives SoundTouch's own output to
+// the bit. Which of the two is set whenever SoundTouch starts empty (at
+// creation and after a seek); a key change in between keeps it, as a turn
+// there would drop or repeat the frames the rate stage holds.
+//
+// Key and tempo changes are applied at block start on a render thread (the
+// device's command queue, a slide), so neither may allocate there:
 // - KeyShifter's buffers are made at creation for every key the stream
 //   takes (frequency ratios 1/32 to 32), its kernel table once for all;
 //   a new key refills its bank of weights in place;
@@ -140,6 +148,9 @@ private:
     // kPutOutput frames of output at slow stretches, so its output buffer
     // stays small whatever the tempo.
     int putFrames(double stretch) const;
+    // Puts frames into SoundTouch: straight into its time stretcher while
+    // direct_, else through its rate stage.
+    void putStretcher(const float *frames, int count);
     // SoundTouch's own flush, without its buffer of silence on the heap.
     void flushStretcher();
 
@@ -156,6 +167,7 @@ private:
     qint64 flushLeft_ = 0;    // frames SoundTouch still owes after the end
     int flushFed_ = 0;        // frames of silence put in after the end
     bool processing_ = false; // SoundTouch holds samples
+    bool direct_ = false;     // SoundTouch's rate stage is passed by
     std::vector<float> inBuf_;
     std::vector<float> silence_;
     KeyShifter shifter_;

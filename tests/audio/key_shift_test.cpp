@@ -1,8 +1,8 @@
 // A tempo stream's key change: the resampler gives the windowed sinc it
 // stands for, a tone comes out at its new pitch and its own length, what
 // would fold back above the new top of the band is filtered out, and a key
-// slide (across no change, or back to it inside the mix) leaves no step or
-// gap in the sound.
+// slide (across no change, back to it inside the mix, or out of it with a
+// tempo) leaves no step or gap in the sound.
 
 #include "audio_fixtures.h"
 
@@ -247,6 +247,9 @@ const SlideCase kSlides[] = {
     {"AcrossNoChange", 0, -3, 3, 500},
     {"AcrossNoChangeWithATempo", 20, 4, -4, 400},
     {"BackToNoChangeInTheMix", 0, 3, 0, 300},
+    // Out of no key while the tempo is changed: the stream keeps the path
+    // into the time stretcher it started on, whose stages hold frames.
+    {"FromNoKeyWithATempo", 10, 0, 3, 300},
 };
 
 INSTANTIATE_TEST_SUITE_P(TempoStream, KeySlide, ::testing::ValuesIn(kSlides),
