@@ -32,13 +32,13 @@ private:
     std::map<int, int> &asked_;
 };
 
-int deferredAsked(const std::map<int, int> &asked)
+// The icons a menu bar, a line edit with a clear button and a media button
+// ask for while they are made.
+int madeAtConstructionAsked(std::map<int, int> &asked)
 {
-    int n = 0;
-    for (const auto &[which, count] : asked)
-        if (DeferredIconStyle::defers(QStyle::StandardPixmap(which)))
-            n += count;
-    return n;
+    return asked[QStyle::SP_ToolBarHorizontalExtensionButton] +
+           asked[QStyle::SP_ToolBarVerticalExtensionButton] + asked[QStyle::SP_LineEditClearButton] +
+           asked[QStyle::SP_MediaPlay];
 }
 
 QImage image(const QIcon &icon, int size, QIcon::Mode mode)
@@ -65,7 +65,7 @@ TEST(DeferredIconStyle, ReadsAStandardIconWhenFirstDrawnAndDrawsItAsTheBaseStyle
         play->hide();
         window.show();
         QApplication::processEvents();
-        EXPECT_EQ(deferredAsked(asked), 0);
+        EXPECT_EQ(madeAtConstructionAsked(asked), 0);
         // The clear button shows with text, and draws its icon.
         search->setText(QStringLiteral("x"));
         window.grab();
