@@ -88,11 +88,6 @@ QString portAudioLibraryName()
     return QStringLiteral("libportaudio.so.2");
 }
 
-bool portAudioLoaded()
-{
-    return gApi.load(std::memory_order_acquire) != nullptr;
-}
-
 } // namespace audio
 
 // The PortAudio functions themselves, as its header declares them. Without

@@ -17,7 +17,4 @@ namespace audio {
 // "libportaudio.so.2".
 QString portAudioLibraryName();
 
-// Whether the library is open in this process (loads nothing).
-bool portAudioLoaded();
-
 } // namespace audio
