@@ -37,6 +37,7 @@ namespace {
     X(zip_file_add)                                                                                          \
     X(zip_set_file_compression)                                                                              \
     X(zip_file_set_encryption)                                                                               \
+    X(zip_encryption_method_supported)                                                                       \
     X(zip_register_progress_callback_with_state)                                                             \
     X(zip_register_cancel_callback_with_state)
 
@@ -260,6 +261,12 @@ int zip_file_set_encryption(zip_t *za, zip_uint64_t index, zip_uint16_t method, 
 {
     const ZipApi *a = api();
     return a ? a->zip_file_set_encryption(za, index, method, password) : -1;
+}
+
+int zip_encryption_method_supported(zip_uint16_t method, int encode)
+{
+    const ZipApi *a = api();
+    return a ? a->zip_encryption_method_supported(method, encode) : 0;
 }
 
 int zip_register_progress_callback_with_state(zip_t *za, double precision, zip_progress_callback callback,
