@@ -1,7 +1,8 @@
 // What the built program leaves unloaded until first used: with its main
-// window up, neither libzip (and the OpenSSL it pulls in), nor PortAudio
-// (and JACK), nor Qt's image-format plugins are in its memory map; they cost
-// every start their loading and relocation time.
+// window up and a MIDI karaoke song playing, neither libzip (and the OpenSSL
+// it pulls in), nor PortAudio (and JACK's client library), nor Qt's
+// image-format plugins are in its memory map; they cost every start their
+// loading and relocation time.
 
 #include "program_process.h"
 
@@ -29,8 +30,15 @@ QByteArray MappedFiles(qint64 pid)
 
 TEST(ProgramStart, LeavesTheArchiveAndOutputListingLibrariesAndImagePluginsUnloaded)
 {
-    // The embedded mode connects to its host once its window is up, and
-    // answers the host's lines from the running program.
+    QTemporaryDir songs;
+    const QString song = songs.filePath("Start.kar");
+    {
+        QFile f(song);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(programtest::LongKar());
+    }
+    // The embedded mode connects to its host once its window is up; the
+    // host's first start is answered once the song plays.
     QTcpServer host;
     ASSERT_TRUE(host.listen(QHostAddress::LocalHost, 0));
     QTemporaryDir home;
@@ -41,12 +49,13 @@ TEST(ProgramStart, LeavesTheArchiveAndOutputListingLibrariesAndImagePluginsUnloa
     ASSERT_TRUE(host.waitForNewConnection(60000)) << "the program did not connect";
     std::unique_ptr<QTcpSocket> socket(host.nextPendingConnection());
     ASSERT_NE(socket, nullptr);
-    socket->write("s1|info\n");
+    socket->write("s1|start|" + song.toUtf8() + "|0\n");
     socket->flush();
     QDeadlineTimer deadline(30000);
     while (!socket->canReadLine() && !deadline.hasExpired())
         socket->waitForReadyRead(200);
     ASSERT_TRUE(socket->canReadLine()) << "no answer from the program";
+    EXPECT_EQ(socket->readLine(), "|finish\n");
 
     const QByteArray maps = MappedFiles(program.processId());
     ASSERT_TRUE(maps.contains("libQt6Widgets.so")) << "the memory map could not be read";
