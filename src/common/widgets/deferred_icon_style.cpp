@@ -6,7 +6,7 @@
 #include <QStyleOption>
 #include <QWidget>
 
-#include <memory>
+#include <variant>
 
 namespace {
 
@@ -15,25 +15,26 @@ class DeferredStandardIcon : public QIconEngine {
 public:
     DeferredStandardIcon(QStyle *base, QStyle::StandardPixmap which, const QStyleOption *option,
                          const QWidget *widget)
-        : base_(base), which_(which), option_(copyOption(option)), widget_(const_cast<QWidget *>(widget))
+        : base_(base), which_(which), option_(keep(option)), widget_(const_cast<QWidget *>(widget))
     {
     }
 
-    DeferredStandardIcon(const DeferredStandardIcon &other)
-        : QIconEngine(other), base_(other.base_), which_(other.which_),
-          option_(copyOption(other.option_.get())), widget_(other.widget_), made_(other.made_),
-          real_(other.real_)
-    {
-    }
-
-    // The option as the base style will read it, or null for none.
-    static std::unique_ptr<QStyleOption> copyOption(const QStyleOption *option)
+    // The option as the base style will read it: none, a plain one or a
+    // frame's (QStyleOption's destructor is not virtual: kept by value).
+    using KeptOption = std::variant<std::monostate, QStyleOption, QStyleOptionFrame>;
+    static KeptOption keep(const QStyleOption *option)
     {
         if (!option)
-            return nullptr;
+            return {};
         if (const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option))
-            return std::make_unique<QStyleOptionFrame>(*frame);
-        return std::make_unique<QStyleOption>(*option);
+            return *frame;
+        return *option;
+    }
+    const QStyleOption *kept() const
+    {
+        if (const auto *frame = std::get_if<QStyleOptionFrame>(&option_))
+            return frame;
+        return std::get_if<QStyleOption>(&option_);
     }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
@@ -76,14 +77,14 @@ private:
         if (!made_) {
             made_ = true;
             if (base_)
-                real_ = base_->standardIcon(which_, option_.get(), widget_.data());
+                real_ = base_->standardIcon(which_, kept(), widget_.data());
         }
         return real_;
     }
 
     QPointer<QStyle> base_;
     QStyle::StandardPixmap which_;
-    std::unique_ptr<QStyleOption> option_;
+    KeptOption option_;
     QPointer<QWidget> widget_; // only read
     bool made_ = false;
     QIcon real_;
