@@ -60,6 +60,22 @@ target_include_directories(vonlira_fluidsynth_headers SYSTEM INTERFACE
   $<TARGET_PROPERTY:PkgConfig::VG_fluidsynth,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(vonlira_fluidsynth_headers INTERFACE ${CMAKE_DL_LIBS})
 
+# PortAudio is opened when the outputs are first listed
+# (src/audio/portaudio_library.*): the program sees its headers only.
+add_library(vonlira_portaudio_headers INTERFACE)
+target_include_directories(vonlira_portaudio_headers SYSTEM INTERFACE
+  $<TARGET_PROPERTY:PkgConfig::VG_portaudio,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_options(vonlira_portaudio_headers INTERFACE
+  $<TARGET_PROPERTY:PkgConfig::VG_portaudio,INTERFACE_COMPILE_OPTIONS>)
+target_link_libraries(vonlira_portaudio_headers INTERFACE ${CMAKE_DL_LIBS})
+
+# libzip is opened at its first use (src/common/zip_library.*): the program
+# sees its headers only.
+add_library(vonlira_zip_headers INTERFACE)
+target_include_directories(vonlira_zip_headers SYSTEM INTERFACE
+  $<TARGET_PROPERTY:PkgConfig::VG_zip,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(vonlira_zip_headers INTERFACE ${CMAKE_DL_LIBS})
+
 if(NOT EXISTS /usr/include/ghostscript/iapi.h)
   message(FATAL_ERROR "Ghostscript API headers not found: install the Debian package libgs-dev (scripts/install-deps)")
 endif()

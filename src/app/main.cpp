@@ -11,6 +11,7 @@
 #include "app/second_start.h"
 #include "common/notifier.h"
 #include "common/texts.h"
+#include "common/widgets/deferred_icon_style.h"
 #include "engine/player/song_replace.h"
 #include "library/play_history.h"
 #include "shell/languages/languages.h"
@@ -111,6 +112,8 @@ int main(int argc, char **argv)
     // the first online video loads the web engine.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VonliraGold"));
+    // The menu bar's and the panels' standard icons are read when first drawn.
+    QApplication::setStyle(new DeferredIconStyle);
 
     // What is said on standard error is in the user's language too.
     LoadInterfaceLanguage();

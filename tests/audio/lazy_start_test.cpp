@@ -1,5 +1,6 @@
 // What a start does not need is not loaded: the default output opens without
-// listing the sound system's outputs, FFmpeg's libraries are opened by
+// listing the sound system's outputs (nor opening PortAudio, which lists
+// them), FFmpeg's libraries are opened by
 // the first file that needs them (a MIDI song plays without them), and
 // FluidSynth by the first synthesiser.
 
@@ -11,6 +12,7 @@
 #include "audio/layer.h"
 #include "audio/midi/fluidsynth_library.h"
 #include "audio/midi/synth_pool.h"
+#include "audio/portaudio_library.h"
 #include "common/log.h"
 #include "common/options.h"
 
@@ -33,6 +35,17 @@ void collect(const QString &line)
     gLines << line;
 }
 
+bool libraryOpen(const QString &name)
+{
+    void *handle = dlopen(name.toLocal8Bit().constData(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle); // drops the reference RTLD_NOLOAD took
+    return handle != nullptr;
+}
+
+// Before main: what the program links is loaded, and no test has run yet.
+const bool gPortAudioOpenAtStart = libraryOpen(audio::portAudioLibraryName());
+
 bool catalogueListed()
 {
     audio::LayerLock lock;
@@ -44,25 +57,24 @@ TEST(LazyStart, TheDefaultOutputOpensWithoutListingTheOutputs)
     audio::setManualClock(true);
     // On a machine without a sound server the default output falls back to
     // the clock; either way the outputs are not listed for it.
+    EXPECT_FALSE(gPortAudioOpenAtStart);
     ASSERT_TRUE(audio::init(1, 44100, 0));
     EXPECT_FALSE(catalogueListed());
     audio::DeviceInfo info;
     ASSERT_TRUE(audio::deviceInfo(1, info));
     EXPECT_EQ(info.name, QStringLiteral("Default"));
     EXPECT_FALSE(catalogueListed());
-    // Asking for a numbered output lists them.
+    EXPECT_FALSE(libraryOpen(audio::portAudioLibraryName()));
+    // Asking for a numbered output opens PortAudio and lists them.
     audio::deviceInfo(2, info);
     EXPECT_TRUE(catalogueListed());
+    EXPECT_TRUE(libraryOpen(audio::portAudioLibraryName()));
     audio::free();
 }
 
 bool fluidsynthOpen()
 {
-    void *handle =
-        dlopen(audio::midi::fluidsynthLibraryName().toLocal8Bit().constData(), RTLD_LAZY | RTLD_NOLOAD);
-    if (handle)
-        dlclose(handle); // drops the reference RTLD_NOLOAD took
-    return handle != nullptr;
+    return libraryOpen(audio::midi::fluidsynthLibraryName());
 }
 
 // Before main: what the program links is loaded, and no test has run yet.
