@@ -30,9 +30,11 @@ bool outputQuiet(const Device &d, qint64 lastSoundFrame)
 // (they are lost: each counted short). The write is counted late when the
 // output ran out of sound before it came: the output's underflow report, or
 // the whole buffer free before the write once the output has been fed since
-// it (re)started.
-bool writeBlocks(Device &d, int frames, int blocks, bool &fed)
+// it (re)started. `room` is what the output had free at `roomAt`, before the
+// mix (negative when not read).
+bool writeBlocks(Device &d, int frames, int blocks, long room, steady_clock::time_point roomAt, bool &fed)
 {
+    const bool wasFed = fed;
     const bool ranOut = fed && d.bufferFrames > 0 && d.out->writeAvailable() >= d.bufferFrames;
     // Blocks only on an output without a wait of its own (it paces the loop).
     const SoundOutput::Written written = d.out->write(d.block.data(), frames * blocks);
@@ -44,8 +46,18 @@ bool writeBlocks(Device &d, int frames, int blocks, bool &fed)
     if (ranOut || written == SoundOutput::Written::Underflowed)
         CountLateBlock();
     fed = true;
-    const long room = d.bufferFrames > 0 ? d.out->writeAvailable() : -1;
-    d.noteWritten(frames * blocks, room >= 0 && room <= d.bufferFrames ? d.bufferFrames - room : -1);
+    const qint64 total = static_cast<qint64>(frames) * blocks;
+    if (wasFed && room >= 0 && room <= d.bufferFrames) {
+        // What was queued when the room was read, less what played while
+        // the blocks were mixed, and the blocks: a sound server reports the
+        // room it asked for, so a read now would still give that moment's.
+        const double mixing = std::chrono::duration<double>(steady_clock::now() - roomAt).count();
+        const qint64 played = std::llround(mixing * d.rate);
+        d.noteWritten(total, std::max<qint64>(0, d.bufferFrames - room - played) + total);
+        return true;
+    }
+    const long left = d.bufferFrames > 0 ? d.out->writeAvailable() : -1;
+    d.noteWritten(total, left >= 0 && left <= d.bufferFrames ? d.bufferFrames - left : -1);
     return true;
 }
 
@@ -120,11 +132,14 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
         // is mixed is never older than the wait. A stopped output starts with
         // one block; a lost one is paced by the clock, a block at a time.
         int blocks = 1;
+        long room = -1;
+        auto roomAt = steady_clock::now();
         if (!lost && !stopped) {
-            const long free = waitForRoom(d, frames, period);
+            room = waitForRoom(d, frames, period);
+            roomAt = steady_clock::now();
             if (d.stop.load())
                 break;
-            blocks = static_cast<int>(std::clamp<long>(free / frames, 1, mostBlocks));
+            blocks = static_cast<int>(std::clamp<long>(room / frames, 1, mostBlocks));
         }
         int mixed = 0;
         bool idle = false;
@@ -172,7 +187,7 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
                 return;
         }
         if (!lost) {
-            if (writeBlocks(d, frames, mixed, fed))
+            if (writeBlocks(d, frames, mixed, room, roomAt, fed))
                 continue;
             // The server stopped or the sink was removed: every further write
             // fails at once. Play on, paced by the clock, rather than racing
