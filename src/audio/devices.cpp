@@ -501,7 +501,8 @@ void Layer::startDevice(Device &d, OpenedOutput opened)
 {
     d.stop = false;
     const int frames = periodFrames(d.rate, periodMs);
-    d.block.assign(static_cast<size_t>(frames) * 2, 0.0f);
+    // A sound-system output mixes up to kMaxBlocksPerWrite blocks for one write.
+    d.block.assign(static_cast<size_t>(frames) * 2 * kMaxBlocksPerWrite, 0.0f);
     if (d.backend == Device::Backend::SoundSystem && !opened.out) {
         // The sound system refused it: play on the clock instead.
         d.backend = manual ? Device::Backend::ManualClock : Device::Backend::Clock;

@@ -27,6 +27,13 @@ public:
         return n < 0 ? -1 : static_cast<long>(n);
     }
 
+    // The sound system's own wait: with a sound server, its request for the
+    // next period wakes the thread.
+    Waited waitForRoom(int timeoutMs) override
+    {
+        return snd_pcm_wait(pcm_, timeoutMs) == 0 ? Waited::TimedOut : Waited::Room;
+    }
+
     Written write(const float *data, int frames) override
     {
         bool underflowed = false;
@@ -75,6 +82,8 @@ public:
     }
 
     long writeAvailable() override { return Pa_GetStreamWriteAvailable(stream_); }
+    // A blocking stream has no wait of its own: its write waits.
+    Waited waitForRoom(int) override { return Waited::CannotWait; }
 
     Written write(const float *data, int frames) override
     {

@@ -6,7 +6,8 @@
 // opens every PCM the ALSA configuration names to list them (plugins that
 // load their own libraries among them), which a start on the default output
 // never uses. Only the device's render thread calls write(), writeAvailable(),
-// abort() and start(); opening and closing happen without the layer lock.
+// waitForRoom(), abort() and start(); opening and closing happen without the
+// layer lock.
 
 #include <QtGlobal>
 
@@ -14,14 +15,26 @@
 
 namespace audio {
 
+// The most blocks a render thread mixes ahead of one write: as many as the
+// output has room for, so that a sound server that asks for a period at a
+// time hears from the program once per request rather than once per block.
+inline constexpr int kMaxBlocksPerWrite = 4;
+
 class SoundOutput {
 public:
     enum class Written { Ok, Underflowed, Failed };
+    // Room: the output has room for its next period, or the wait failed (the
+    // write tells how); TimedOut: neither within the time; CannotWait: the
+    // output has no such wait (its write blocks instead).
+    enum class Waited { Room, TimedOut, CannotWait };
 
     virtual ~SoundOutput() = default; // closes the output
     // Frames that can be written without blocking; negative when the output
     // cannot tell.
     virtual long writeAvailable() = 0;
+    // Waits until the output has room for its next period, at most
+    // `timeoutMs`.
+    virtual Waited waitForRoom(int timeoutMs) = 0;
     // Writes `frames` interleaved stereo frames, blocking until they are
     // queued. Underflowed: the output ran out of sound before them.
     virtual Written write(const float *data, int frames) = 0;
