@@ -75,25 +75,23 @@ void SongListFlags::set(int list, bool value)
     flags_[static_cast<size_t>(list - kFirst)] = value;
 }
 
-PlayedSongSet::PlayedSongSet() : words_(static_cast<size_t>((kBits + 63) / 64), 0) {}
-
 void PlayedSongSet::mark(qint64 id)
 {
     if (id < 0 || id >= kBits)
         return;
-    words_[static_cast<size_t>(id / 64)] |= quint64(1) << (id % 64);
+    played_.insert(id);
 }
 
 bool PlayedSongSet::isPlayed(qint64 id) const
 {
     if (id < 0 || id >= kBits)
         return false;
-    return (words_[static_cast<size_t>(id / 64)] >> (id % 64)) & 1;
+    return played_.count(id) > 0;
 }
 
 void PlayedSongSet::clear()
 {
-    std::fill(words_.begin(), words_.end(), 0);
+    played_.clear();
 }
 
 void CreatePlayedSongBits()

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 enum TMediaFileType : quint8 {
@@ -156,17 +157,17 @@ extern SongListFlags ListMelodyOff;
 extern SongListFlags ListLoop;
 
 // The songs played since start, by song id (0 to 20,000,000). Ids outside the
-// range are ignored.
+// range are ignored. An evening plays a few hundred songs: they are kept by
+// id, not as a table of every possible id.
 class PlayedSongSet {
 public:
     static constexpr qint64 kBits = 20000001;
-    PlayedSongSet();
     void mark(qint64 id);
     bool isPlayed(qint64 id) const;
     void clear();
 
 private:
-    std::vector<quint64> words_;
+    std::unordered_set<qint64> played_;
 };
 
 extern PlayedSongSet *PlayedSongBits;

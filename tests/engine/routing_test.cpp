@@ -25,6 +25,14 @@ namespace {
 
 constexpr float kUntouched = 0.3f;
 
+QJsonObject namesFile()
+{
+    QFile f(AudioDeviceNamesFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
 class RoutingTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -216,6 +224,89 @@ TEST_F(RoutingTest, FailingDevicesFallBackWithOneNoticeAndKeepTheChoice)
     EXPECT_EQ(audio::channelGetDevice(h), 7);
 }
 
+// The start opens the devices on a worker (StartOpeningOutputs) and reports
+// when it finishes: the same devices, notice and names as InitBass(false),
+// the notice only once the open is finished (on the UI thread), and the
+// output buffer set before the devices open.
+TEST_F(RoutingTest, TheStartsOpenOnAWorkerEndsAsInitBassDoes)
+{
+    struct Case {
+        const char *name;
+        QStringList cards;
+        QList<int> failing;
+        int main;
+        TOutRoutingArray routing;
+    };
+    const Case cases[] = {
+        {"default", {"Card A", "Card B"}, {}, 1, {TOutRouting{2, 1}, TOutRouting{3, 2}, {}, {}}},
+        {"failing main", {"Card A", "Card B"}, {3}, 3, {TOutRouting{7, 0}, TOutRouting{3, 1}, {}, {}}},
+        {"unplugged output", {"Card A"}, {}, 2, {TOutRouting{4, 0}, {}, {}, {}}},
+    };
+    struct Outcome {
+        int warnings = 0;
+        int main = 0;
+        QList<int> routed;
+        QJsonObject names;
+        int streamDevice = -1;
+        qint64 played = 0;
+    };
+    const auto run = [&](const Case &c, bool onWorker) {
+        audio::free();
+        QFile::remove(AudioDeviceNamesFile());
+        testenv::notifier().clear();
+        audio::setSimulatedDevices(c.cards, c.failing);
+        ID_AUDIODEVICE = static_cast<qint16>(c.main);
+        AudioRoutingObj->SetAudioRouting(c.routing);
+        if (onWorker) {
+            StartOpeningOutputs(250);
+            // Nothing is said before the open is finished.
+            WaitForOutputsOpened();
+            EXPECT_TRUE(testenv::notifier().warnings.isEmpty()) << c.name;
+            FinishOpeningOutputs();
+            EXPECT_EQ(audio::config(audio::ConfigBuffer), 250u) << c.name;
+        } else {
+            InitBass(false);
+        }
+        Outcome o;
+        o.warnings = static_cast<int>(testenv::notifier().warnings.size());
+        o.main = ID_AUDIODEVICE;
+        for (int i = 0; i < 4; ++i)
+            o.routed << AudioRoutingObj->GetRouting(i).AudioOutID;
+        o.names = namesFile();
+        const AudioHandle h = stream();
+        o.streamDevice = audio::channelGetDevice(h);
+        audio::channelPlay(h, false);
+        audio::pump(1000);
+        o.played = audio::channelGetPosition(h, audio::PosByte);
+        return o;
+    };
+    for (const Case &c : cases) {
+        const Outcome here = run(c, false);
+        const Outcome worker = run(c, true);
+        EXPECT_EQ(worker.warnings, here.warnings) << c.name;
+        EXPECT_EQ(worker.main, here.main) << c.name;
+        EXPECT_EQ(worker.routed, here.routed) << c.name;
+        EXPECT_EQ(worker.names, here.names) << c.name;
+        EXPECT_EQ(worker.streamDevice, here.streamDevice) << c.name;
+        EXPECT_EQ(worker.played, 4000) << c.name;
+        EXPECT_EQ(here.played, 4000) << c.name;
+    }
+    EXPECT_EQ(run(cases[1], true).warnings, 1);
+}
+
+// While the start's open is under way, the same buffer asked again needs no
+// wait; another one applies once the devices are open.
+TEST_F(RoutingTest, AnOutputBufferAskedDuringTheStartsOpen)
+{
+    StartOpeningOutputs(120);
+    SetOutputBuffer(120);
+    SetOutputBuffer(300);
+    EXPECT_EQ(audio::config(audio::ConfigBuffer), 300u);
+    FinishOpeningOutputs();
+    EXPECT_EQ(audio::config(audio::ConfigBuffer), 300u);
+    EXPECT_EQ(audio::currentDevice(), 1);
+}
+
 TEST_F(RoutingTest, ReInitStopsAndFreesEveryStream)
 {
     InitBass(false);
@@ -228,14 +319,6 @@ TEST_F(RoutingTest, ReInitStopsAndFreesEveryStream)
     const AudioHandle again = stream();
     EXPECT_GT(again, h);
     EXPECT_TRUE(audio::channelPlay(again, false));
-}
-
-QJsonObject namesFile()
-{
-    QFile f(AudioDeviceNamesFile());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
 }
 
 TEST_F(RoutingTest, ReplugedDeviceIsFoundAgainByName)

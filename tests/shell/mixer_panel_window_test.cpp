@@ -135,6 +135,31 @@ TEST_F(MixerWindow, AChannelSwitchedOffReadsGreyAndOff)
     EXPECT_FALSE(panel_->detailShown());
 }
 
+// The detail is built when a strip first opens it, with the output list
+// the window gave the panel before and the instrument lists filled.
+TEST_F(MixerWindow, TheDetailBuiltAtItsFirstOpeningHasWhatThePanelWasGiven)
+{
+    MIXER_ANIMATION = false;
+    CurrentMedia.tipo = mftMidi;
+    EXPECT_EQ(panel_->findChild<QWidget *>(QStringLiteral("VertScrollBoxDetail")), nullptr);
+    EXPECT_FALSE(panel_->detailShown());
+    const QStringList outputs{QStringLiteral("(Default out)"), QStringLiteral("Out1: Card A -> L"),
+                              QStringLiteral("Out2: Card B")};
+    panel_->setOutputDevices(outputs);
+    panel_->hideDetail();
+    window_->mixer().ButtonMixerClick();
+    panel_->ShowChannelDetail(2);
+    ASSERT_TRUE(panel_->detailShown());
+    auto *out = child<QComboBox>(panel_, "ComboOut");
+    ASSERT_NE(out, nullptr);
+    QStringList shown;
+    for (int i = 0; i < out->count(); ++i)
+        shown << out->itemText(i);
+    EXPECT_EQ(shown, outputs);
+    EXPECT_EQ(child<QComboBox>(panel_, "ComboBoxPC")->count(), 128);
+    EXPECT_GT(child<QComboBox>(panel_, "ComboBoxDrums")->count(), 0);
+}
+
 TEST_F(MixerWindow, LoadingTheDetailLocksNothingButTheUserDoes)
 {
     MIXER_ANIMATION = false;

@@ -13,7 +13,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <memory>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 TAudioRouting *AudioRoutingObj = nullptr;
 
@@ -110,6 +113,85 @@ void saveDeviceNames(const QList<int> &chosen, const QJsonObject &previous)
     if (!WriteFileAtomic(AudioDeviceNamesFile(), QJsonDocument(names).toJson(QJsonDocument::Indented),
                          &error))
         LogText(QStringLiteral("audio device names"), error);
+}
+
+// What the devices' opening needs from the options, read on the UI thread.
+struct OutputPlan {
+    int main = 0;
+    quint32 mainFlags = 0;
+    QList<std::pair<int, quint32>> routed; // device and flags, in the routing's order
+};
+
+// The open under way on its worker, and what its report needs.
+struct PendingOpen {
+    std::thread worker;
+    quint32 bufferMs = 0;
+    QList<int> opened; // written by the worker, read after its join
+    QJsonObject saved;
+};
+
+std::unique_ptr<PendingOpen> &pendingOpen()
+{
+    static std::unique_ptr<PendingOpen> pending;
+    return pending;
+}
+
+// Numbers chosen in an earlier run may have moved with re-plugged devices.
+void resolveMovedDevices(const QJsonObject &saved)
+{
+    ID_AUDIODEVICE = static_cast<qint16>(resolveDevice(ID_AUDIODEVICE, saved));
+    for (size_t i = 0; i < 4; ++i) {
+        TOutRouting &r = AudioRoutingObj->AudioROut[i];
+        if (r.AudioOutID > 1) {
+            r.AudioOutID = resolveDevice(r.AudioOutID, saved);
+            AUDIO_OUTPUTS[i].AudioOutID = r.AudioOutID;
+        }
+    }
+}
+
+OutputPlan planOutputs()
+{
+    OutputPlan plan;
+    plan.main = ID_AUDIODEVICE;
+    plan.mainFlags = (METROAUDIO_MODE == 1 || METROAUDIO_MODE == 2) ? audio::DeviceMono : 0;
+    for (const TOutRouting &r : AudioRoutingObj->AudioROut)
+        if (r.AudioOutID > 0 && r.AudioOutID != ID_AUDIODEVICE)
+            plan.routed << std::pair{r.AudioOutID, r.PanMode != 0 ? audio::DeviceMono : 0u};
+    return plan;
+}
+
+// Opens the main device, "No sound" and the routed outputs; any thread.
+// Returns the devices asked for, for the fall-back notice.
+QList<int> openOutputs(const OutputPlan &plan)
+{
+    QList<int> opened;
+    audio::init(plan.main, kOutputRate, plan.mainFlags);
+    audio::setDevice(plan.main);
+    opened << plan.main;
+    audio::init(0, kOutputRate, 0);
+    // A device already open answers "already": both outputs share it.
+    for (const auto &[device, flags] : plan.routed) {
+        audio::init(device, kOutputRate, flags);
+        opened << device;
+    }
+    audio::setConfig(audio::ConfigUpdatePeriod, 10);
+    return opened;
+}
+
+// One notice however many devices fell back; the chosen devices' names kept.
+void reportOpenedOutputs(const QList<int> &opened, const QJsonObject &saved)
+{
+    for (int d : opened) {
+        if (audio::deviceFellBack(d)) {
+            ShowWarning(LngText("LngAudioDeviceFallback",
+                                "The chosen audio output is not available: playing on another output"));
+            break;
+        }
+    }
+    QList<int> chosen{ID_AUDIODEVICE};
+    for (const TOutRouting &r : AudioRoutingObj->AudioROut)
+        chosen << r.AudioOutID;
+    saveDeviceNames(chosen, saved);
 }
 
 } // namespace
@@ -221,6 +303,9 @@ void CreateAudioRouting()
 void FreeAudioRouting()
 {
     VONLIRA_ASSERT_UI_THREAD();
+    // The program ends: an open under way is waited for, its report dropped.
+    WaitForOutputsOpened();
+    pendingOpen().reset();
     delete AudioRoutingObj;
     AudioRoutingObj = nullptr;
 }
@@ -229,49 +314,58 @@ void InitBass(bool reinit)
 {
     VONLIRA_ASSERT_UI_THREAD();
     CreateAudioRouting();
+    // An open still under way ends first: one open of the devices at a time.
+    FinishOpeningOutputs();
     if (reinit)
         audio::free();
 
     const QJsonObject saved = readDeviceNames();
-    if (!reinit) {
-        // Numbers chosen in an earlier run may have moved with re-plugged devices.
-        ID_AUDIODEVICE = static_cast<qint16>(resolveDevice(ID_AUDIODEVICE, saved));
-        for (size_t i = 0; i < 4; ++i) {
-            TOutRouting &r = AudioRoutingObj->AudioROut[i];
-            if (r.AudioOutID > 1) {
-                r.AudioOutID = resolveDevice(r.AudioOutID, saved);
-                AUDIO_OUTPUTS[i].AudioOutID = r.AudioOutID;
-            }
-        }
-    }
+    if (!reinit)
+        resolveMovedDevices(saved);
+    reportOpenedOutputs(openOutputs(planOutputs()), saved);
+}
 
-    const quint32 mainFlags = (METROAUDIO_MODE == 1 || METROAUDIO_MODE == 2) ? audio::DeviceMono : 0;
-    QList<int> opened;
-    audio::init(ID_AUDIODEVICE, kOutputRate, mainFlags);
-    audio::setDevice(ID_AUDIODEVICE);
-    opened << ID_AUDIODEVICE;
-    audio::init(0, kOutputRate, 0);
-    for (const TOutRouting &r : AudioRoutingObj->AudioROut) {
-        if (r.AudioOutID > 0 && r.AudioOutID != ID_AUDIODEVICE) {
-            // A device already open answers "already": both outputs share it.
-            audio::init(r.AudioOutID, kOutputRate, r.PanMode != 0 ? audio::DeviceMono : 0);
-            opened << r.AudioOutID;
-        }
-    }
-    audio::setConfig(audio::ConfigUpdatePeriod, 10);
+void StartOpeningOutputs(quint32 bufferMs)
+{
+    VONLIRA_ASSERT_UI_THREAD();
+    CreateAudioRouting();
+    FinishOpeningOutputs();
+    auto pending = std::make_unique<PendingOpen>();
+    pending->saved = readDeviceNames();
+    // Moved devices are looked up in the list of outputs here, before the
+    // worker opens any of them.
+    resolveMovedDevices(pending->saved);
+    // Set before the devices open, so they open once, with this buffer.
+    pending->bufferMs = bufferMs;
+    audio::setConfig(audio::ConfigBuffer, bufferMs);
+    PendingOpen *p = pending.get();
+    p->worker = std::thread([p, plan = planOutputs()] { p->opened = openOutputs(plan); });
+    pendingOpen() = std::move(pending);
+}
 
-    // One notice however many devices fell back.
-    for (int d : opened) {
-        if (audio::deviceFellBack(d)) {
-            ShowWarning(LngText("LngAudioDeviceFallback",
-                                "The chosen audio output is not available: playing on another output"));
-            break;
-        }
-    }
-    QList<int> chosen{ID_AUDIODEVICE};
-    for (const TOutRouting &r : AudioRoutingObj->AudioROut)
-        chosen << r.AudioOutID;
-    saveDeviceNames(chosen, saved);
+void WaitForOutputsOpened()
+{
+    VONLIRA_ASSERT_UI_THREAD();
+    if (pendingOpen() && pendingOpen()->worker.joinable())
+        pendingOpen()->worker.join();
+}
+
+void FinishOpeningOutputs()
+{
+    VONLIRA_ASSERT_UI_THREAD();
+    WaitForOutputsOpened();
+    if (const std::unique_ptr<PendingOpen> done = std::move(pendingOpen()))
+        reportOpenedOutputs(done->opened, done->saved);
+}
+
+void SetOutputBuffer(quint32 ms)
+{
+    VONLIRA_ASSERT_UI_THREAD();
+    // The open under way was given this buffer: nothing to wait for.
+    if (pendingOpen() && pendingOpen()->bufferMs == ms)
+        return;
+    WaitForOutputsOpened();
+    audio::setConfig(audio::ConfigBuffer, ms);
 }
 
 void ListAudioDevices(QStringList &list, int &deviceId)

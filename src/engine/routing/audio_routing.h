@@ -3,7 +3,8 @@
 // which songs, the metronome, the second audio track, multitrack tracks and
 // the pre-listening player go to other sound cards or to one side of a card.
 //
-// Threads: UI thread only. Re-opening the devices frees every stream; the
+// Threads: UI thread only (the start's open runs on a worker of its own,
+// below). Re-opening the devices frees every stream; the
 // callers stop playback first.
 
 #include "common/options.h"
@@ -48,6 +49,20 @@ void FreeAudioRouting();
 // stopped and freed and the devices are re-opened. A device that does not
 // open plays elsewhere, with one notice.
 void InitBass(bool reinit);
+
+// The start's InitBass(false) in two halves, so the UI thread builds the
+// windows while the sound system opens the devices (reading its
+// configuration, reaching the sound server): StartOpeningOutputs opens them
+// on a worker, with output buffer `bufferMs`; FinishOpeningOutputs waits for
+// it, then gives the fall-back notice and saves the names, as InitBass does.
+// Until then no stream plays: the devices are not there yet.
+void StartOpeningOutputs(quint32 bufferMs);
+void FinishOpeningOutputs();
+// Waits for an open under way, keeping its report for FinishOpeningOutputs.
+void WaitForOutputsOpened();
+// The output buffer in ms (audio::ConfigBuffer). While the start's open is
+// under way with the same buffer it returns at once, else after the open.
+void SetOutputBuffer(quint32 ms);
 
 // Device names in number order (entry i is device i) and the main device.
 void ListAudioDevices(QStringList &list, int &deviceId);

@@ -28,6 +28,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 bool StartupDone = false;
 bool ConfirmExit = false;
 bool RemoteConnectFailed = false;
@@ -108,7 +110,8 @@ void setUpSound(const StartupHooks &hooks)
 {
     CreateAudioRouting();
     AudioRoutingObj->SetAudioRouting(AUDIO_OUTPUTS);
-    InitBass(false);
+    // The devices open on a worker while the rest of the start goes on.
+    StartOpeningOutputs(static_cast<quint32>(std::max<qint32>(MAIN_BUFFER, 0)));
     runHook("output list", hooks.showOutputDevices, ListOutputDevices());
 
     if (!NoMidiMode) {
@@ -196,6 +199,7 @@ void InitializeAll(const StartupHooks &hooks)
     StartHistoryFiles();
 
     CreatePlayedSongBits();
+    FinishOpeningOutputs();
     StartupDone = true;
 }
 
@@ -206,6 +210,7 @@ void FinalizeAll()
     // anything they use goes.
     GlobalWorkerStopList().stopAll(std::chrono::milliseconds(3000));
     FinishHistory();
+    WaitForOutputsOpened();
     audio::free();
     FreeAudioRouting();
     FreeSongMidiFile();

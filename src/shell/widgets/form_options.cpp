@@ -94,15 +94,31 @@ void ClickLabel::mousePressEvent(QMouseEvent *event)
         emit clicked();
 }
 
-TForm2::TForm2(OptionsApplyHooks hooks, OptionsDialogEnvironment environment, QWidget *parent)
+TForm2::TForm2(OptionsApplyHooks hooks, OptionsDialogEnvironment environment, QWidget *parent, Pages pages)
     : QWidget(parent, Qt::Window), hooks_(std::move(hooks)), env_(std::move(environment))
 {
     setObjectName(QStringLiteral("Form2"));
+    if (pages == Pages::Now)
+        build();
+    resize(900, 640);
+}
+
+void TForm2::build()
+{
+    built_ = true;
     buildPages();
     connectHandlers();
     // FormCreate: the fine-tune list is filled once.
     setItems(ComboBoxFineTune, FineTuneEntries());
-    resize(900, 640);
+}
+
+void TForm2::setVisible(bool visible)
+{
+    // Built before the first show, so the show lays out and reads the options
+    // into complete pages.
+    if (visible && !built_)
+        build();
+    QWidget::setVisible(visible);
 }
 
 TForm2::~TForm2() = default;

@@ -3,7 +3,8 @@
 // "CLOSE AND APPLY OPTIONS" and "[X] Close". Showing it copies the options
 // into the controls (options_dialog_values.h) and hides the main window;
 // applying runs ApplyOptionsDialog with the change marks the clicks set;
-// closing shows the main window again. Created once at start-up.
+// closing shows the main window again. Created once at start-up; the
+// program's dialog builds its pages when it is first shown.
 //
 // Thread: UI thread.
 
@@ -61,8 +62,14 @@ struct OptionsDialogEnvironment {
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
-    TForm2(OptionsApplyHooks hooks, OptionsDialogEnvironment environment, QWidget *parent = nullptr);
+    // When the pages and their controls are built: at once, or at the
+    // dialog's first showing (the controls are null until then).
+    enum class Pages { Now, AtFirstShow };
+    TForm2(OptionsApplyHooks hooks, OptionsDialogEnvironment environment, QWidget *parent = nullptr,
+           Pages pages = Pages::Now);
     ~TForm2() override;
+
+    void setVisible(bool visible) override;
 
     // The controls' values now, and the controls set from values.
     OptionsDialogValues controlValues() const;
@@ -205,6 +212,7 @@ private:
     void Read_optpageLanguages();
     void fill_combos();
     void fillColourCombo(QComboBox *combo, quint32 stored);
+    void build();
     void buildPages();
     QWidget *buildGeneralPage();
     QWidget *buildAudioMidiPage();
@@ -227,6 +235,7 @@ private:
     OptionsChangeMarks marks_;
     OptionsClickCounter counter_;
     QStackedWidget *pages_ = nullptr;
+    bool built_ = false;
     // The browser for the picture is open: the dialog is hidden meanwhile
     // and shows again as it was, without reading the options anew.
     bool browserOpen_ = false;

@@ -73,7 +73,8 @@ TForm2 *CreateOptionsDialog(TwMainW *mainWindow)
     env.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     env.mainWindow = mainWindow;
 
-    auto *dialog = new TForm2(std::move(hooks), std::move(env));
+    // Its pages wait for the first showing: the start never needs them.
+    auto *dialog = new TForm2(std::move(hooks), std::move(env), nullptr, TForm2::Pages::AtFirstShow);
     QPointer<TForm2> shown(dialog);
     GlobalWindowCommands().showOptionsDialog = [shown] {
         if (!shown)

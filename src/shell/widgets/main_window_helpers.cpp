@@ -12,6 +12,7 @@
 #include "common/widgets/bar_flow_layout.h"
 #include "engine/instruments/instrument_names.h"
 #include "engine/player/player_core.h"
+#include "engine/routing/audio_routing.h"
 #include "karaoke/monitor/karaoke_monitor_logic.h"
 #include "karaoke/screen/karaoke_screen.h"
 #include "karaoke/songbook/song_book.h"
@@ -225,7 +226,7 @@ void TwMainW::APPLY_VISUAL_OPTION(bool keepStopped)
     songLists_->ApplySongListSize();
     overlays_->applyChordBarLayout();
     ApplyTextZoomAndStart();
-    audio::setConfig(audio::ConfigBuffer, static_cast<quint32>(std::max<qint32>(MAIN_BUFFER, 0)));
+    SetOutputBuffer(static_cast<quint32>(std::max<qint32>(MAIN_BUFFER, 0)));
 
     if (!USE_VSE) {
         InitInstrumentNames();

@@ -164,7 +164,7 @@ MixerPanel::MixerPanel(QWidget *parent) : QWidget(parent)
                                  "QLabel { color: #f5f5f5; }"));
     setFixedWidth(kMixerStripWidth);
     buildStrips();
-    buildDetail();
+    // The channel detail is built when a strip first opens it.
     MixerOpeningAnimation = new QVariantAnimation(this);
     MixerOpeningAnimation->setDuration(200);
     connect(MixerOpeningAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -476,6 +476,14 @@ void MixerPanel::buildDetail()
     VertScrollBoxDetail->setWidget(content);
     VertScrollBoxDetail->hide();
     fillInstrumentLists();
+    setOutputDevices(outputs_);
+    placeChildren();
+}
+
+void MixerPanel::ensureDetail()
+{
+    if (!VertScrollBoxDetail)
+        buildDetail();
 }
 
 // ---- placement
@@ -525,18 +533,21 @@ void MixerPanel::placeChildren()
 {
     const int stripsWidth = std::min(width(), kMixerStripWidth);
     VertScrollBox1->setGeometry(0, 0, fillParent_ ? kMixerStripWidth : stripsWidth, height());
-    VertScrollBoxDetail->setGeometry(detailX_, 0, kMixerStripWidth, height());
-    VertScrollBoxDetail->raise();
+    if (VertScrollBoxDetail) {
+        VertScrollBoxDetail->setGeometry(detailX_, 0, kMixerStripWidth, height());
+        VertScrollBoxDetail->raise();
+    }
 }
 
 bool MixerPanel::detailShown() const
 {
-    return !VertScrollBoxDetail->isHidden();
+    return VertScrollBoxDetail && !VertScrollBoxDetail->isHidden();
 }
 
 void MixerPanel::hideDetail()
 {
-    VertScrollBoxDetail->hide();
+    if (VertScrollBoxDetail)
+        VertScrollBoxDetail->hide();
     for (QWidget *row : rows_)
         setStyleIfDiffers(row, QString());
     if (!fillParent_ && MixerOpeningAnimation->state() != QAbstractAnimation::Running)
@@ -553,6 +564,8 @@ void MixerPanel::ButtonCloseDetailClick()
 
 void MixerPanel::MixerAnimation(bool close)
 {
+    if (!close)
+        ensureDetail();
     if (fillParent_) {
         if (close)
             hideDetail();
@@ -645,6 +658,7 @@ void MixerPanel::ShowChannelDetail(int ch)
 {
     if (ch < 0 || ch > 15)
         return;
+    ensureDetail();
     DetailLoading = true;
     detailChannel_ = ch;
     const ChannelDetail d = ChannelDetailFor(ch, labels_[static_cast<size_t>(ch)]->text());
@@ -712,7 +726,7 @@ void MixerPanel::ShowChannelDetail(int ch)
 
 void MixerPanel::UpdateChannelDetailTexts(int ch)
 {
-    if (ch < 0 || ch > 15)
+    if (ch < 0 || ch > 15 || !VertScrollBoxDetail)
         return;
     const int outRow = ComboOut->currentIndex();
     const ChannelDetailTexts t = ChannelDetailTextsFor(ch, outRow, ComboOut->itemText(outRow));
@@ -730,6 +744,9 @@ void MixerPanel::UpdateChannelDetailTexts(int ch)
 
 void MixerPanel::fillInstrumentLists()
 {
+    // Filled when the detail is built.
+    if (!VertScrollBoxDetail)
+        return;
     // The family list serves the built-in synthesiser; the MIDI port's
     // instruments are one list of the General MIDI names.
     if (!USE_VSE) {
@@ -746,6 +763,9 @@ void MixerPanel::fillInstrumentLists()
 void MixerPanel::setOutputDevices(const QStringList &outputs)
 {
     if (outputs.isEmpty())
+        return;
+    outputs_ = outputs;
+    if (!ComboOut)
         return;
     const QSignalBlocker block(ComboOut);
     const int row = ComboOut->currentIndex();

@@ -13,6 +13,7 @@
 #include "shell/mainwindow/mixer_controller.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -77,6 +78,7 @@ public:
     void clearStripLabels();
     QLabel *stripLabel(int ch) const { return labels_[static_cast<size_t>(ch)]; }
     QProgressBar *stripMeter(int ch) const { return meters_[static_cast<size_t>(ch)]; }
+    // The detail's ON/OFF button; null until the detail was first shown.
     QPushButton *muteButton() const { return ButtonTrackMuteSw; }
     QWidget *midiControls() const { return PanelMidiCtls; }
     QLabel *extraFileLabel() const { return LabelExtraFile; }
@@ -105,6 +107,7 @@ protected:
 private:
     void buildStrips();
     void buildDetail();
+    void ensureDetail();
     void placeChildren();
     void followParent();
     void refreshStrip(int ch);
@@ -117,6 +120,8 @@ private:
     bool closingDetail_ = false;
     int detailChannel_ = -1;
     int detailX_ = 0;
+    // The output choice list's texts, kept for a detail not built yet.
+    QStringList outputs_;
     QScrollArea *VertScrollBox1 = nullptr;
     QScrollArea *VertScrollBoxDetail = nullptr;
     QVariantAnimation *MixerOpeningAnimation = nullptr;

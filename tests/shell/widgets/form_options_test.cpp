@@ -172,6 +172,26 @@ TEST_F(OptionsDialogWindow, ShowingFillsTheControlsAndClosingLeavesTheOptions)
     EXPECT_TRUE(calls.isEmpty());
 }
 
+// The program's dialog builds its pages at its first showing: the same
+// controls, filled from the options the same way, and its buttons work.
+TEST_F(OptionsDialogWindow, PagesBuiltAtTheFirstShowShowWhatPagesBuiltAtOnceShow)
+{
+    KAR_MODE_LINES = 3;
+    SONGLIST_ROWS = 7;
+    FINE_PITCH = -32;
+    TForm2 later(hooks(), environment(), nullptr, TForm2::Pages::AtFirstShow);
+    EXPECT_EQ(later.ComboKarDisplay, nullptr);
+    later.show();
+    ASSERT_NE(later.ComboKarDisplay, nullptr);
+    dialog->show();
+    EXPECT_EQ(later.controlValues(), dialog->controlValues());
+    EXPECT_EQ(later.ComboBoxFineTune->currentText(), QStringLiteral("-32 (432Hz)"));
+    EXPECT_EQ(later.windowTitle(), dialog->windowTitle());
+    QTest::mouseClick(later.ButtonClose, Qt::LeftButton);
+    EXPECT_FALSE(later.isVisible());
+    EXPECT_TRUE(calls.isEmpty());
+}
+
 TEST_F(OptionsDialogWindow, ApplyStoresTheControlsAndFollowsTheClickedMarks)
 {
     KAR_SCROLL_TIME = 200; // no entry shows it
