@@ -853,13 +853,7 @@ AudioHandle channelSetFX(AudioHandle h, std::unique_ptr<AudioEffect> effect, int
             return 0;
         }
         const AudioHandle fx = layer.newHandle();
-        FxRecord r;
-        r.handle = fx;
-        r.priority = priority;
-        r.effect = std::move(effect);
-        auto pos =
-            std::find_if(c.fx.begin(), c.fx.end(), [&](const FxRecord &o) { return o.priority < priority; });
-        c.fx.insert(pos, std::move(r));
+        c.addEffect(fx, std::move(effect), priority);
         layer.fxIndex[fx] = h;
         setError(ErrOk);
         return fx;
@@ -872,10 +866,8 @@ bool channelRemoveFX(AudioHandle h, AudioHandle fx)
         Layer &layer = Layer::get();
         if (c.rendering)
             return fail(ErrIllegalParam); // not from inside its own mix
-        auto it = std::find_if(c.fx.begin(), c.fx.end(), [&](const FxRecord &r) { return r.handle == fx; });
-        if (it == c.fx.end())
+        if (!c.removeEffect(fx))
             return fail(ErrHandle);
-        c.fx.erase(it);
         layer.fxIndex.erase(fx);
         return ok();
     });
@@ -889,10 +881,10 @@ bool fxSetParameters(AudioHandle fx, const std::any &params)
     Channel *c = it == layer.fxIndex.end() ? nullptr : layer.settled(it->second);
     if (!c)
         return fail(ErrHandle);
-    for (FxRecord &r : c->fx)
-        if (r.handle == fx)
-            return r.effect->setParameters(params) ? ok() : fail(ErrIllegalParam);
-    return fail(ErrHandle);
+    // Taken by the effect before its next process(), on the thread that
+    // runs it.
+    const int set = c->setEffectParameters(fx, params);
+    return set > 0 ? ok() : fail(set == 0 ? ErrIllegalParam : ErrHandle);
 }
 
 // --- The "No sound" clock ----------------------------------------------

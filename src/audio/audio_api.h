@@ -152,14 +152,21 @@ struct FileProcs {
 // caller's pointer given to channelSetSync.
 using SyncProc = void (*)(AudioHandle sync, AudioHandle channel, quint32 data, void *user);
 
-// An effect in a stream's DSP slot. process() runs on the render thread (or
-// in channelGetData) with the layer's lock held: no blocking, no waiting.
+// An effect in a stream's DSP slot. process() runs on the thread that pulls
+// the stream (its device's render thread, or the caller of channelGetData):
+// no blocking, no waiting, no allocation. setParameters() runs on that same
+// thread, between two process() calls, with what fxSetParameters() was
+// given. The effect is destroyed on another thread, never a render thread.
 class AudioEffect {
 public:
     virtual ~AudioEffect() = default;
     // Interleaved float frames of the stream's own rate and channel count.
     virtual void process(float *samples, int frames, int channels, int rate) = 0;
-    // Takes the effect's own parameter record; false when it is not one.
+    // Whether `params` is the effect's own parameter record. Asked by
+    // fxSetParameters() on its caller's thread while process() may run:
+    // it reads nothing process() changes.
+    virtual bool acceptsParameters(const std::any &params) const = 0;
+    // Takes a record acceptsParameters() accepted.
     virtual bool setParameters(const std::any &params) = 0;
 };
 

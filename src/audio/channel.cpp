@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace audio {
 
@@ -29,7 +30,6 @@ Channel::Channel(AudioHandle h, std::unique_ptr<StreamSource> src, quint32 f)
 {
     rate_ = std::max(1, source->sampleRate());
     chans_ = std::max(1, source->channels());
-    syncs.reserve(16);
     frameBuf_.assign(static_cast<size_t>(kFrameChunk) * chans_, 0.0f);
     if (!isDecode()) {
         rsCapacity_ = kResampleFrames;
@@ -77,13 +77,6 @@ int Channel::pull(float *out, int frames)
     rendering = wasRendering;
     pullDone_ = 0;
     return done;
-}
-
-void Channel::runEffects(float *samples, int frames)
-{
-    for (FxRecord &f : fx)
-        if (f.effect)
-            f.effect->process(samples, frames, chans_, rate_);
 }
 
 void Channel::resetResampler()
@@ -544,35 +537,104 @@ void Channel::advanceSlides(double ms)
     }
 }
 
+namespace {
+// Mix-time callbacks and effects this thread is running now: a remove made
+// from inside one cannot wait for calls to end.
+thread_local int tCalls = 0;
+
+// Counts a pull that reads the lists of syncs and effects.
+class Reading {
+public:
+    explicit Reading(std::atomic<int> &readers) : readers_(readers) { readers_.fetch_add(1); }
+    ~Reading() { readers_.fetch_sub(1, std::memory_order_release); }
+    Reading(const Reading &) = delete;
+    Reading &operator=(const Reading &) = delete;
+
+private:
+    std::atomic<int> &readers_;
+};
+
+// Called once the record is marked dead: waits until `calls` has been 0,
+// so no call that may have missed the mark is under way (one counted later
+// sees it and touches nothing). A render thread never waits, and a thread
+// inside a call does not wait for calls to end (it may be one of them):
+// false when they did not end.
+bool awaitCalls(const std::atomic<int> &calls)
+{
+    const bool mayWait = tCalls == 0 && !onRenderThread();
+    while (calls.load() != 0) {
+        if (!mayWait)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+} // namespace
+
+template <typename Record>
+void Channel::publishList(const std::vector<std::unique_ptr<Record>> &live,
+                          std::atomic<const RecordList<Record> *> &shown,
+                          std::unique_ptr<RecordList<Record>> &kept)
+{
+    std::unique_ptr<RecordList<Record>> list;
+    if (!live.empty()) {
+        list = std::make_unique<RecordList<Record>>();
+        list->items.reserve(live.size());
+        for (const std::unique_ptr<Record> &r : live)
+            list->items.push_back(r.get());
+    }
+    shown.store(list.get());
+    if (kept)
+        retired_.push_back(std::move(kept));
+    kept = std::move(list);
+    reclaim();
+}
+
+void Channel::reclaim()
+{
+    // Read after the new lists were published (both sequentially
+    // consistent, as is the pull's count): a pull counted later reads them.
+    // A render thread frees nothing: the next change or the channel's end does.
+    if (!retired_.empty() && !onRenderThread() && readers_.load() == 0)
+        retired_.clear();
+}
+
 AudioHandle Channel::addSync(AudioHandle h, quint32 type, quint64 param, SyncProc proc, void *user)
 {
-    SyncRecord r;
-    r.handle = h;
-    r.kind = type & SyncKindMask;
-    r.mixtime = (type & SyncMixtime) != 0;
-    r.onetime = (type & SyncOnetime) != 0;
-    r.param = param;
-    r.proc = proc;
-    r.user = user;
-    syncs.push_back(r);
+    auto r = std::make_unique<SyncRecord>();
+    r->handle = h;
+    r->kind = type & SyncKindMask;
+    r->mixtime = (type & SyncMixtime) != 0;
+    r->onetime = (type & SyncOnetime) != 0;
+    r->param.store(param, std::memory_order_relaxed);
+    r->proc = proc;
+    r->user = user;
+    syncs_.push_back(std::move(r));
+    publishList(syncs_, syncList_, syncListKept_);
     return h;
 }
 
 bool Channel::removeSync(AudioHandle sync)
 {
-    for (SyncRecord &r : syncs)
-        if (r.handle == sync && !r.dead) {
-            r.dead = true;
-            return true;
-        }
-    return false;
+    auto it = std::find_if(syncs_.begin(), syncs_.end(), [&](const auto &r) { return r->handle == sync; });
+    if (it == syncs_.end())
+        return false;
+    SyncRecord &r = **it;
+    const bool spent = r.dead.exchange(true);
+    awaitCalls(r.calls);
+    if (spent)
+        return false; // a one-time sync that fired: compactSyncs() takes it out
+    retired_.push_back(std::move(*it));
+    syncs_.erase(it);
+    publishList(syncs_, syncList_, syncListKept_);
+    return true;
 }
 
 bool Channel::setSyncParam(AudioHandle sync, quint64 param)
 {
-    for (SyncRecord &r : syncs)
-        if (r.handle == sync && !r.dead) {
-            r.param = param;
+    for (const std::unique_ptr<SyncRecord> &r : syncs_)
+        if (r->handle == sync && !r->dead.load(std::memory_order_relaxed)) {
+            r->param.store(param, std::memory_order_relaxed);
             return true;
         }
     return false;
@@ -580,14 +642,69 @@ bool Channel::setSyncParam(AudioHandle sync, quint64 param)
 
 void Channel::compactSyncs(std::vector<AudioHandle> &forget)
 {
-    if (rendering)
+    bool any = false;
+    for (std::unique_ptr<SyncRecord> &r : syncs_) {
+        if (!r->dead.load())
+            continue;
+        // Only a fired one-time sync is dead and still here. The sync
+        // thread forgets the others once it delivers them.
+        if (r->mixtime)
+            forget.push_back(r->handle);
+        retired_.push_back(std::move(r));
+        any = true;
+    }
+    if (!any)
         return;
-    auto it = std::remove_if(syncs.begin(), syncs.end(), [&](const SyncRecord &r) {
-        if (r.dead && r.onetime && r.mixtime)
-            forget.push_back(r.handle);
-        return r.dead;
-    });
-    syncs.erase(it, syncs.end());
+    syncs_.erase(std::remove(syncs_.begin(), syncs_.end(), nullptr), syncs_.end());
+    publishList(syncs_, syncList_, syncListKept_);
+}
+
+void Channel::addEffect(AudioHandle h, std::unique_ptr<AudioEffect> effect, int priority)
+{
+    auto r = std::make_unique<FxRecord>();
+    r->handle = h;
+    r->priority = priority;
+    r->effect = std::move(effect);
+    auto pos = std::find_if(fx_.begin(), fx_.end(), [&](const auto &o) { return o->priority < priority; });
+    fx_.insert(pos, std::move(r));
+    publishList(fx_, fxList_, fxListKept_);
+}
+
+bool Channel::removeEffect(AudioHandle fx)
+{
+    auto it = std::find_if(fx_.begin(), fx_.end(), [&](const auto &r) { return r->handle == fx; });
+    if (it == fx_.end())
+        return false;
+    FxRecord &r = **it;
+    r.dead.store(true);
+    // A pull that still holds the record finds it dead and leaves the
+    // effect alone: it goes now, on this thread.
+    if (awaitCalls(r.calls) && !onRenderThread())
+        r.effect.reset();
+    retired_.push_back(std::move(*it));
+    fx_.erase(it);
+    publishList(fx_, fxList_, fxListKept_);
+    return true;
+}
+
+int Channel::setEffectParameters(AudioHandle fx, const std::any &params)
+{
+    auto it = std::find_if(fx_.begin(), fx_.end(), [&](const auto &r) { return r->handle == fx; });
+    if (it == fx_.end())
+        return -1;
+    FxRecord &r = **it;
+    if (!r.effect->acceptsParameters(params))
+        return 0;
+    auto p = std::make_unique<EffectParams>();
+    p->value = params;
+    // What the pull has not taken yet is replaced; what it took may still
+    // be in its hands: both are freed once no pull is under way.
+    r.params.store(p.get(), std::memory_order_release);
+    if (r.paramsKept)
+        retired_.push_back(std::move(r.paramsKept));
+    r.paramsKept = std::move(p);
+    reclaim();
+    return 1;
 }
 
 void Channel::raise(quint32 kind, quint64 param, quint32 data)
@@ -597,48 +714,94 @@ void Channel::raise(quint32 kind, quint64 param, quint32 data)
 
 void Channel::raise(quint32 kind, quint64 param, quint32 data, quint32 anyData)
 {
-    // Indexes, not iterators: a callback may add syncs to this channel.
-    for (size_t i = 0; i < syncs.size(); ++i) {
-        const SyncRecord r = syncs[i];
-        if (r.dead || r.kind != kind)
+    const Reading reading(readers_);
+    // The list as it is now: a sync that a callback adds fires from the next raise.
+    const RecordList<SyncRecord> *list = syncList_.load();
+    if (!list)
+        return;
+    for (SyncRecord *r : list->items) {
+        if (r->kind != kind)
             continue;
+        const quint64 p = r->param.load(std::memory_order_relaxed);
         // Param 0 means every param, except for ticks and mark types (0 is the marker type).
-        const bool wildcard = kind != SyncMidiTick && kind != SyncEnd && kind != SyncMidiMark && r.param == 0;
-        if (kind != SyncEnd && !wildcard && r.param != param)
+        const bool wildcard = kind != SyncMidiTick && kind != SyncEnd && kind != SyncMidiMark && p == 0;
+        if (kind != SyncEnd && !wildcard && p != param)
             continue;
-        const quint32 d = wildcard ? anyData : data;
-        if (r.onetime)
-            syncs[i].dead = true;
-        if (r.mixtime) {
-            if (r.proc)
-                r.proc(r.handle, handle, d, r.user);
-        } else {
-            // Delivered when its sound leaves the output (see Device::holdSync).
-            const SyncDispatcher::Event e{r.handle, handle, d, r.proc, r.user, r.onetime};
-            Device *dev = renderingDevice();
-            if (!dev || !rendering ||
-                !dev->holdSync(e, static_cast<double>(renderingChunkFrame()) + framesAheadInChunk()))
-                Layer::get().dispatcher.push(e);
-        }
+        fire(*r, wildcard ? anyData : data);
     }
+}
+
+void Channel::fire(SyncRecord &r, quint32 data)
+{
+    if (!r.mixtime) {
+        // The sync thread delivers it only while the sync is in the
+        // layer's index, which a remove leaves at once.
+        if (r.onetime ? r.dead.exchange(true) : r.dead.load(std::memory_order_acquire))
+            return;
+        // Delivered when its sound leaves the output (see Device::holdSync).
+        const SyncDispatcher::Event e{r.handle, handle, data, r.proc, r.user, r.onetime};
+        Device *dev = renderingDevice();
+        if (!dev || !rendering ||
+            !dev->holdSync(e, static_cast<double>(renderingChunkFrame()) + framesAheadInChunk()))
+            Layer::get().dispatcher.push(e);
+        return;
+    }
+    // Counted first, then checked: a remove that marks it dead after the
+    // check waits for the count to fall (awaitCalls()).
+    r.calls.fetch_add(1);
+    const bool dead = r.onetime ? r.dead.exchange(true) : r.dead.load();
+    if (!dead) {
+        ++tCalls;
+        r.proc(r.handle, handle, data, r.user);
+        --tCalls;
+    }
+    r.calls.fetch_sub(1, std::memory_order_release);
 }
 
 bool Channel::wants(quint32 kind) const
 {
-    for (const SyncRecord &r : syncs)
-        if (!r.dead && r.kind == kind)
-            return true;
+    const Reading reading(readers_);
+    const RecordList<SyncRecord> *list = syncList_.load();
+    if (list)
+        for (const SyncRecord *r : list->items)
+            if (r->kind == kind && !r->dead.load(std::memory_order_relaxed))
+                return true;
     return false;
 }
 
 qint64 Channel::nextParam(quint32 kind, quint64 from) const
 {
+    const Reading reading(readers_);
+    const RecordList<SyncRecord> *list = syncList_.load();
     qint64 best = -1;
-    for (const SyncRecord &r : syncs)
-        if (!r.dead && r.kind == kind && r.param >= from &&
-            (best < 0 || r.param < static_cast<quint64>(best)))
-            best = static_cast<qint64>(r.param);
+    if (list)
+        for (const SyncRecord *r : list->items) {
+            const quint64 p = r->param.load(std::memory_order_relaxed);
+            if (r->kind == kind && !r->dead.load(std::memory_order_relaxed) && p >= from &&
+                (best < 0 || p < static_cast<quint64>(best)))
+                best = static_cast<qint64>(p);
+        }
     return best;
+}
+
+void Channel::runEffects(float *samples, int frames)
+{
+    const Reading reading(readers_);
+    const RecordList<FxRecord> *list = fxList_.load();
+    if (!list)
+        return;
+    ++tCalls;
+    for (FxRecord *f : list->items) {
+        f->calls.fetch_add(1);
+        if (!f->dead.load()) {
+            // Parameters set since the last block, taken whole.
+            if (const EffectParams *p = f->params.exchange(nullptr, std::memory_order_acquire))
+                f->effect->setParameters(p->value);
+            f->effect->process(samples, frames, chans_, rate_);
+        }
+        f->calls.fetch_sub(1, std::memory_order_release);
+    }
+    --tCalls;
 }
 
 } // namespace audio

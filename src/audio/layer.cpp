@@ -371,10 +371,10 @@ void Layer::freeChannel(Channel *c)
     // (retire()).
     detach(c);
     c->freePending = true;
-    for (const SyncRecord &r : c->syncs)
-        syncIndex.erase(r.handle);
-    for (const FxRecord &f : c->fx)
-        fxIndex.erase(f.handle);
+    for (const std::unique_ptr<SyncRecord> &r : c->syncRecords())
+        syncIndex.erase(r->handle);
+    for (const std::unique_ptr<FxRecord> &f : c->effectRecords())
+        fxIndex.erase(f->handle);
     // The stream that reads this one (a tempo stream) or that it belongs to
     // (a MIDI stream feeding its channel stream) holds it by pointer.
     for (const AudioHandle linked : {c->ownerTempo, c->owner})

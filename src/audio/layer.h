@@ -5,7 +5,8 @@
 //
 // Threads: one recursive lock (Layer::lock) guards every table and every
 // channel; API calls take it, and so does a device's render thread while it
-// mixes one block (it never waits on the sound system with it held). Mix-time
+// mixes one block (it never waits on the sound system with it held), though
+// less and less of what the block touches relies on that (below). Mix-time
 // sync callbacks run inside that block with the lock held, so they may call
 // back into the layer; the sync thread takes the lock only to check that a
 // sync still exists.
@@ -59,12 +60,26 @@
 //   reads the sound it works on. A mix-time callback's change to a channel
 //   of the device it mixes applies at once, after what waits. A decoding
 //   channel, which no device mixes, takes its changes at once.
+//   Through lists published by pointer (Channel::syncList_, fxList_), read
+//   by whoever pulls the channel (a render thread, the stream that reads
+//   it, the reader of a decoding channel) without a lock: a channel's syncs
+//   and effects. API calls make the records, publish each change as a new
+//   list that is never changed after, and free what left the lists once no
+//   pull is under way (the pull counts itself, Channel::readers_;
+//   reclaim()), on their own thread. A removed sync or effect is marked dead
+//   and its remove waits for a call under way to return (each call counts
+//   itself before it checks the mark; a render thread never waits): once
+//   the remove returns it is not called again, and a removed effect is
+//   destroyed there. A one-time sync is spent by the exchange of that mark,
+//   so it fires once whichever thread raises it; a sync's param is atomic
+//   (channelSetSyncParam at mix time). Parameters given to an effect are a
+//   record of their own, taken whole by the thread that runs the effect
+//   before its next process() (FxRecord::params).
 //   Still under the layer lock, once per block (the clock's loop, the
 //   sound-system output's loop) and when its output is lost: of every
-//   channel it mixes the syncs, the effect slot, the writing of the heard
-//   marks, position and end (API threads that write them, a seek or a move,
-//   do it while the channel is out of the mix or under this lock), the
-//   resampler and the source,
+//   channel it mixes the writing of the heard marks, position and end (API
+//   threads that write them, a seek or a move, do it while the channel is
+//   out of the mix or under this lock), the resampler and the source,
 //   and through them the channels a source was given when it was made (a
 //   tempo stream's decoding stream, a MIDI stream's channel streams): held
 //   by pointer, never looked up by handle, and unlinked when freed
@@ -131,21 +146,54 @@ class Layer;
 // Depth of the synthesiser's render calls on this thread (renderPhase()).
 extern thread_local int tSynthDepth;
 
-struct SyncRecord {
+// A sync or an effect and the lists of them (below): made and changed by
+// API calls (layer lock), read without a lock by whoever pulls the channel
+// (its device's render thread, the stream that reads it, or the reader of a
+// decoding channel), and freed by an API call once no pull can still see
+// them (Channel::reclaim()), never on a render thread.
+struct ChannelRecord {
+    virtual ~ChannelRecord() = default;
+};
+
+struct SyncRecord final : ChannelRecord {
     AudioHandle handle = 0;
     quint32 kind = 0;
     bool mixtime = false;
     bool onetime = false;
-    bool dead = false; // removed, or a one-time sync that fired
-    quint64 param = 0;
     SyncProc proc = nullptr;
     void *user = nullptr;
+    std::atomic<quint64> param{0};
+    // Removed, or a one-time sync that fired: it fires no more. A mix-time
+    // callback counts itself in `calls` before it checks this, and a
+    // remove sets it before it waits for `calls` to be 0, so once the
+    // remove returns the callback is neither running nor called again.
+    std::atomic<bool> dead{false};
+    std::atomic<int> calls{0};
 };
 
-struct FxRecord {
+// Parameters given to an effect: taken by the thread that runs it, before
+// its next process().
+struct EffectParams final : ChannelRecord {
+    std::any value;
+};
+
+struct FxRecord final : ChannelRecord {
     AudioHandle handle = 0;
     int priority = 0;
+    // Destroyed by the remove (an API call) once no call is under way: a
+    // pull checks `dead` after counting itself in `calls`, as for syncs.
     std::unique_ptr<AudioEffect> effect;
+    std::atomic<bool> dead{false};
+    std::atomic<int> calls{0};
+    // The parameters set last and not yet taken by the pull, and the
+    // record that keeps them (API side).
+    std::atomic<const EffectParams *> params{nullptr};
+    std::unique_ptr<EffectParams> paramsKept;
+};
+
+// What a pull walks: published whole by an API call, never changed after.
+template <typename Record> struct RecordList final : ChannelRecord {
+    std::vector<Record *> items;
 };
 
 struct Slide {
@@ -232,19 +280,34 @@ public:
     bool currentlySliding(quint32 attrib) const;
     quint32 currentLevel() const { return shownLevel.load(std::memory_order_relaxed); }
 
+    // Syncs and effects, the API's side (layer lock): each change publishes
+    // a new list that the pull reads without a lock (syncList_, fxList_).
     AudioHandle addSync(AudioHandle h, quint32 type, quint64 param, SyncProc proc, void *user);
+    // False when `sync` is not live. Once it returns, the sync's callback
+    // is neither running (unless this thread runs it) nor called again.
     bool removeSync(AudioHandle sync);
     bool setSyncParam(AudioHandle sync, quint64 param);
-    // Erases dead records (never while rendering); returns the handles of
-    // spent mix-time syncs that the layer's index may forget.
+    // Takes out the one-time syncs that fired; returns the handles of the
+    // mix-time ones, which the layer's index may forget.
     void compactSyncs(std::vector<AudioHandle> &forget);
+    const std::vector<std::unique_ptr<SyncRecord>> &syncRecords() const { return syncs_; }
+    // Higher priorities run first.
+    void addEffect(AudioHandle h, std::unique_ptr<AudioEffect> effect, int priority);
+    // False when `fx` is not here. Once it returns the effect is destroyed
+    // and was not called since (unless by this thread).
+    bool removeEffect(AudioHandle fx);
+    // Hands `params` to the effect, which takes them before its next
+    // process(): 1 done, 0 not the effect's parameters, -1 no such effect.
+    int setEffectParameters(AudioHandle fx, const std::any &params);
+    const std::vector<std::unique_ptr<FxRecord>> &effectRecords() const { return fx_; }
 
+    // The pull's side, any thread, without a lock.
     void raise(quint32 kind, quint64 param, quint32 data) override;
     void raise(quint32 kind, quint64 param, quint32 data, quint32 anyData) override;
     bool wants(quint32 kind) const override;
     qint64 nextParam(quint32 kind, quint64 from) const override;
-
     void runEffects(float *samples, int frames);
+    bool hasEffects() const { return fxList_.load(std::memory_order_acquire) != nullptr; }
 
     // Copies the most recent rendered samples (newest last). Any thread,
     // without a lock: the samples are those of one moment of the mix.
@@ -324,9 +387,6 @@ public:
     void wantFromShown();
     void want(const ChannelCommand &cmd);
 
-    std::vector<SyncRecord> syncs;
-    std::vector<FxRecord> fx;
-
     // The mix's membership: the device whose list holds the channel and its
     // neighbours there, written only by the consumer of that device's
     // commands (Device::applyCommand()).
@@ -345,6 +405,29 @@ public:
 private:
     void resetResampler();
     void keepRecent(const float *samples, int frames);
+    void fire(SyncRecord &r, quint32 data);
+    // Publishes the live records as the pull's new list; the old one is
+    // freed once no pull can see it (reclaim()).
+    template <typename Record>
+    void publishList(const std::vector<std::unique_ptr<Record>> &live,
+                     std::atomic<const RecordList<Record> *> &shown,
+                     std::unique_ptr<RecordList<Record>> &kept);
+    // Frees what was taken out of the lists when no pull is under way: a
+    // pull that starts later reads the lists published since.
+    void reclaim();
+
+    // The live syncs and effects (API side, layer lock), in the order the
+    // pull walks them, and what the pull reads of them.
+    std::vector<std::unique_ptr<SyncRecord>> syncs_;
+    std::vector<std::unique_ptr<FxRecord>> fx_;
+    std::atomic<const RecordList<SyncRecord> *> syncList_{nullptr}; // null: none
+    std::atomic<const RecordList<FxRecord> *> fxList_{nullptr};
+    std::unique_ptr<RecordList<SyncRecord>> syncListKept_;
+    std::unique_ptr<RecordList<FxRecord>> fxListKept_;
+    // Pulls under way that read the lists (raise, wants, nextParam,
+    // runEffects), and what waits for none to be freed.
+    mutable std::atomic<int> readers_{0};
+    std::vector<std::unique_ptr<ChannelRecord>> retired_;
 
     int rate_;
     int chans_;

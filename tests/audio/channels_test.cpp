@@ -225,6 +225,7 @@ public:
         for (int i = 0; i < frames * channels; ++i)
             s[i] *= gain;
     }
+    bool acceptsParameters(const std::any &p) const override { return std::any_cast<float>(&p) != nullptr; }
     bool setParameters(const std::any &p) override
     {
         if (const float *g = std::any_cast<float>(&p)) {

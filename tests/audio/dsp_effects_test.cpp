@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 using namespace audio::dsp;
@@ -200,4 +202,16 @@ TEST(DspEffects, ParameterRecordsOfAnotherEffectAreRefused)
     EXPECT_FALSE(d.setParameters(std::any(42)));
     EXPECT_TRUE(f.setParameters(std::any(FlangerParams{})));
     EXPECT_FALSE(c.setParameters(std::any(FlangerParams{})));
+
+    // What the layer asks before it hands a record over agrees with what
+    // the effect then takes.
+    audio::AudioEffect *const effects[] = {&d, &f, &c, &eq};
+    const std::any records[] = {DistortionParams{}, FlangerParams{}, CompressorParams{}, ParamEqParams{},
+                                std::any(42)};
+    for (size_t e = 0; e < std::size(effects); ++e)
+        for (size_t r = 0; r < std::size(records); ++r) {
+            SCOPED_TRACE(testing::Message() << "effect " << e << ", record " << r);
+            EXPECT_EQ(effects[e]->acceptsParameters(records[r]), e == r);
+            EXPECT_EQ(effects[e]->setParameters(records[r]), e == r);
+        }
 }

@@ -336,6 +336,7 @@ public:
     {
         std::fill(samples, samples + frames * channels, 0.0f);
     }
+    bool acceptsParameters(const std::any &) const override { return true; }
     bool setParameters(const std::any &) override { return true; }
 };
 

@@ -47,6 +47,7 @@ public:
             hold.wait(true);
         }
     }
+    bool acceptsParameters(const std::any &) const override { return false; }
     bool setParameters(const std::any &) override { return false; }
     void release()
     {

@@ -59,6 +59,11 @@ void Compressor::process(float *samples, int frames, int channels, int rate)
     }
 }
 
+bool Compressor::acceptsParameters(const std::any &params) const
+{
+    return std::any_cast<CompressorParams>(&params) != nullptr;
+}
+
 bool Compressor::setParameters(const std::any &params)
 {
     const auto *p = std::any_cast<CompressorParams>(&params);

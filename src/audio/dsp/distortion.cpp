@@ -48,6 +48,11 @@ void Distortion::process(float *samples, int frames, int channels, int rate)
     }
 }
 
+bool Distortion::acceptsParameters(const std::any &params) const
+{
+    return std::any_cast<DistortionParams>(&params) != nullptr;
+}
+
 bool Distortion::setParameters(const std::any &params)
 {
     const auto *p = std::any_cast<DistortionParams>(&params);

@@ -58,6 +58,7 @@ public:
     void configure(const DistortionParams &p);
     void reset();
     void process(float *samples, int frames, int channels, int rate) override;
+    bool acceptsParameters(const std::any &params) const override;
     bool setParameters(const std::any &params) override;
 
 private:
@@ -74,6 +75,7 @@ public:
     void configure(const FlangerParams &p);
     void reset();
     void process(float *samples, int frames, int channels, int rate) override;
+    bool acceptsParameters(const std::any &params) const override;
     bool setParameters(const std::any &params) override;
 
 private:
@@ -89,6 +91,7 @@ public:
     void configure(const CompressorParams &p);
     void reset();
     void process(float *samples, int frames, int channels, int rate) override;
+    bool acceptsParameters(const std::any &params) const override;
     bool setParameters(const std::any &params) override;
 
 private:
@@ -103,6 +106,7 @@ public:
     void configure(const ParamEqParams &p);
     void reset();
     void process(float *samples, int frames, int channels, int rate) override;
+    bool acceptsParameters(const std::any &params) const override;
     bool setParameters(const std::any &params) override;
 
 private:

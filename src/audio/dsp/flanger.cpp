@@ -80,6 +80,11 @@ void Flanger::process(float *samples, int frames, int channels, int rate)
     }
 }
 
+bool Flanger::acceptsParameters(const std::any &params) const
+{
+    return std::any_cast<FlangerParams>(&params) != nullptr;
+}
+
 bool Flanger::setParameters(const std::any &params)
 {
     const auto *p = std::any_cast<FlangerParams>(&params);

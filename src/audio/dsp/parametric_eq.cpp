@@ -31,6 +31,11 @@ void ParametricEq::process(float *samples, int frames, int channels, int rate)
     }
 }
 
+bool ParametricEq::acceptsParameters(const std::any &params) const
+{
+    return std::any_cast<ParamEqParams>(&params) != nullptr;
+}
+
 bool ParametricEq::setParameters(const std::any &params)
 {
     const auto *p = std::any_cast<ParamEqParams>(&params);

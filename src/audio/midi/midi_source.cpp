@@ -627,7 +627,7 @@ bool MidiSource::mixesChannelPairs() const
         if (chan_[ch].mixLevel != 100)
             return true;
         const Channel *tap = tapChannels_[ch];
-        if (tap && !tap->fx.empty())
+        if (tap && tap->hasEffects())
             return true;
     }
     return false;
@@ -668,7 +668,7 @@ void MidiSource::render(float *out, int frames)
         const float *l = outs[2 * ch];
         const float *r = outs[2 * ch + 1];
         Channel *tap = tapChannels_[static_cast<size_t>(ch)];
-        if (tap && !tap->fx.empty()) {
+        if (tap && tap->hasEffects()) {
             for (int i = 0; i < frames; ++i) {
                 tapBuf_[2 * i] = l[i];
                 tapBuf_[2 * i + 1] = r[i];

@@ -141,6 +141,7 @@ public:
             break;
         }
     }
+    bool acceptsParameters(const std::any &) const override { return false; }
     bool setParameters(const std::any &) override { return false; }
 
 private:
