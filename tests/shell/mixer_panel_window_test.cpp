@@ -140,6 +140,8 @@ TEST_F(MixerWindow, AChannelSwitchedOffReadsGreyAndOff)
 TEST_F(MixerWindow, TheDetailBuiltAtItsFirstOpeningHasWhatThePanelWasGiven)
 {
     MIXER_ANIMATION = false;
+    // The MIDI port's lists: General MIDI names, whatever sound banks loaded.
+    USE_VSE = false;
     CurrentMedia.tipo = mftMidi;
     EXPECT_EQ(panel_->findChild<QWidget *>(QStringLiteral("VertScrollBoxDetail")), nullptr);
     EXPECT_FALSE(panel_->detailShown());
@@ -157,7 +159,8 @@ TEST_F(MixerWindow, TheDetailBuiltAtItsFirstOpeningHasWhatThePanelWasGiven)
         shown << out->itemText(i);
     EXPECT_EQ(shown, outputs);
     EXPECT_EQ(child<QComboBox>(panel_, "ComboBoxPC")->count(), 128);
-    EXPECT_GT(child<QComboBox>(panel_, "ComboBoxDrums")->count(), 0);
+    EXPECT_EQ(child<QComboBox>(panel_, "ComboBoxInstr")->count(), 128);
+    EXPECT_EQ(child<QComboBox>(panel_, "ComboBoxDrums")->count(), 128);
 }
 
 TEST_F(MixerWindow, LoadingTheDetailLocksNothingButTheUserDoes)
