@@ -1,13 +1,8 @@
 #include "audio/portaudio_library.h"
 
-#include "common/log.h"
+#include "common/lazy_library.h"
 
 #include <portaudio.h>
-
-#include <atomic>
-#include <mutex>
-
-#include <dlfcn.h>
 
 namespace {
 
@@ -32,51 +27,23 @@ struct PaApi {
 #undef VONLIRA_PA_MEMBER
 };
 
-std::mutex gLoadMutex;
-std::atomic<const PaApi *> gApi{nullptr};
-std::atomic<bool> gTried{false};
-PaApi gTable;
-
-bool load(PaApi &table, QString &why)
+bool fill(void *handle, const QString &name, PaApi &table, QString &why)
 {
-    const QString name = audio::portAudioLibraryName();
-    // Never closed: Pa_Terminate leaves the library ready for another
-    // Pa_Initialize.
-    void *handle = dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        why = QStringLiteral("%1 cannot be loaded: %2").arg(name, QString::fromLocal8Bit(dlerror()));
-        return false;
-    }
 #define VONLIRA_PA_LOOKUP(fn)                                                                                \
-    table.fn = reinterpret_cast<decltype(&::fn)>(dlsym(handle, #fn));                                        \
-    if (!table.fn) {                                                                                         \
-        why = QStringLiteral("%1 has no %2").arg(name, QLatin1String(#fn));                                  \
-        return false;                                                                                        \
-    }
+    if (!LookUpFunction(handle, name, #fn, table.fn, why))                                                   \
+        return false;
     VONLIRA_PA_FUNCTIONS(VONLIRA_PA_LOOKUP)
 #undef VONLIRA_PA_LOOKUP
     return true;
 }
 
+// Never closed: Pa_Terminate leaves the library ready for another
+// Pa_Initialize.
+LazyLibrary<PaApi> gLibrary{"PortAudio", &audio::portAudioLibraryName, &fill};
+
 const PaApi *api()
 {
-    if (const PaApi *a = gApi.load(std::memory_order_acquire))
-        return a;
-    if (gTried.load(std::memory_order_acquire))
-        return nullptr;
-    std::lock_guard lock(gLoadMutex);
-    if (gTried.load(std::memory_order_relaxed))
-        return gApi.load(std::memory_order_relaxed);
-    PaApi table;
-    QString why;
-    if (load(table, why)) {
-        gTable = table;
-        gApi.store(&gTable, std::memory_order_release);
-    } else {
-        LogText(QStringLiteral("PortAudio"), why);
-    }
-    gTried.store(true, std::memory_order_release);
-    return gApi.load(std::memory_order_relaxed);
+    return gLibrary.get();
 }
 
 } // namespace

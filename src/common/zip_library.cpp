@@ -1,13 +1,8 @@
 #include "common/zip_library.h"
 
-#include "common/log.h"
+#include "common/lazy_library.h"
 
 #include <zip.h>
-
-#include <atomic>
-#include <mutex>
-
-#include <dlfcn.h>
 
 static_assert(LIBZIP_VERSION_MAJOR == 1, "libzip.so.4 is libzip 1");
 
@@ -47,53 +42,30 @@ struct ZipApi {
 #undef VONLIRA_ZIP_MEMBER
 };
 
-std::mutex gLoadMutex;
-std::atomic<const ZipApi *> gApi{nullptr};
-std::atomic<bool> gTried{false};
-ZipApi gTable;
 bool gAbsent = false; // tests
 
-bool load(ZipApi &table, QString &why)
+// The library's name, or for a test one no library has.
+QString openedName()
 {
-    QString name = zipLibraryName();
-    if (gAbsent)
-        name += QStringLiteral(".absent");
-    // Never closed: an archive may be open on any thread at any time.
-    void *handle = dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        why = QStringLiteral("%1 cannot be loaded: %2").arg(name, QString::fromLocal8Bit(dlerror()));
-        return false;
-    }
+    return gAbsent ? zipLibraryName() + QStringLiteral(".absent") : zipLibraryName();
+}
+
+bool fill(void *handle, const QString &name, ZipApi &table, QString &why)
+{
 #define VONLIRA_ZIP_LOOKUP(fn)                                                                               \
-    table.fn = reinterpret_cast<decltype(&::fn)>(dlsym(handle, #fn));                                        \
-    if (!table.fn) {                                                                                         \
-        why = QStringLiteral("%1 has no %2").arg(name, QLatin1String(#fn));                                  \
-        return false;                                                                                        \
-    }
+    if (!LookUpFunction(handle, name, #fn, table.fn, why))                                                   \
+        return false;
     VONLIRA_ZIP_FUNCTIONS(VONLIRA_ZIP_LOOKUP)
 #undef VONLIRA_ZIP_LOOKUP
     return true;
 }
 
+// Never closed: an archive may be open on any thread at any time.
+LazyLibrary<ZipApi> gLibrary{"libzip", &openedName, &fill};
+
 const ZipApi *api()
 {
-    if (const ZipApi *a = gApi.load(std::memory_order_acquire))
-        return a;
-    if (gTried.load(std::memory_order_acquire))
-        return nullptr;
-    std::lock_guard lock(gLoadMutex);
-    if (gTried.load(std::memory_order_relaxed))
-        return gApi.load(std::memory_order_relaxed);
-    ZipApi table;
-    QString why;
-    if (load(table, why)) {
-        gTable = table;
-        gApi.store(&gTable, std::memory_order_release);
-    } else {
-        LogText(QStringLiteral("libzip"), why);
-    }
-    gTried.store(true, std::memory_order_release);
-    return gApi.load(std::memory_order_relaxed);
+    return gLibrary.get();
 }
 
 constexpr const char *kMissing = "the zip library (libzip.so.4) cannot be loaded";
@@ -112,10 +84,8 @@ bool zipLibraryAvailable()
 
 void resetZipLibraryForTest(bool absent)
 {
-    std::lock_guard lock(gLoadMutex);
     gAbsent = absent;
-    gApi.store(nullptr);
-    gTried.store(false);
+    gLibrary.reset();
 }
 
 // The libzip functions themselves, as its header declares them. Without the

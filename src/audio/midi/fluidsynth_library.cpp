@@ -1,13 +1,8 @@
 #include "audio/midi/fluidsynth_library.h"
 
-#include "common/log.h"
+#include "common/lazy_library.h"
 
 #include <fluidsynth.h>
-
-#include <atomic>
-#include <mutex>
-
-#include <dlfcn.h>
 
 static_assert(FLUIDSYNTH_VERSION_MAJOR == 2, "libfluidsynth.so.3 is FluidSynth 2");
 
@@ -54,51 +49,23 @@ struct FluidApi {
 #undef VONLIRA_FLUID_MEMBER
 };
 
-std::mutex gLoadMutex;
-std::atomic<const FluidApi *> gApi{nullptr};
-std::atomic<bool> gTried{false};
-FluidApi gTable;
-
-bool load(FluidApi &table, QString &why)
+bool fill(void *handle, const QString &name, FluidApi &table, QString &why)
 {
-    const QString name = audio::midi::fluidsynthLibraryName();
-    // Never closed: FluidSynth keeps global state (its log functions, its
-    // sample cache) for the whole run.
-    void *handle = dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        why = QStringLiteral("%1 cannot be loaded: %2").arg(name, QString::fromLocal8Bit(dlerror()));
-        return false;
-    }
 #define VONLIRA_FLUID_LOOKUP(fn)                                                                             \
-    table.fn = reinterpret_cast<decltype(&::fn)>(dlsym(handle, #fn));                                        \
-    if (!table.fn) {                                                                                         \
-        why = QStringLiteral("%1 has no %2").arg(name, QLatin1String(#fn));                                  \
-        return false;                                                                                        \
-    }
+    if (!LookUpFunction(handle, name, #fn, table.fn, why))                                                   \
+        return false;
     VONLIRA_FLUID_FUNCTIONS(VONLIRA_FLUID_LOOKUP)
 #undef VONLIRA_FLUID_LOOKUP
     return true;
 }
 
+// Never closed: FluidSynth keeps global state (its log functions, its
+// sample cache) for the whole run.
+LazyLibrary<FluidApi> gLibrary{"FluidSynth", &audio::midi::fluidsynthLibraryName, &fill};
+
 const FluidApi *api()
 {
-    if (const FluidApi *a = gApi.load(std::memory_order_acquire))
-        return a;
-    if (gTried.load(std::memory_order_acquire))
-        return nullptr;
-    std::lock_guard lock(gLoadMutex);
-    if (gTried.load(std::memory_order_relaxed))
-        return gApi.load(std::memory_order_relaxed);
-    FluidApi table;
-    QString why;
-    if (load(table, why)) {
-        gTable = table;
-        gApi.store(&gTable, std::memory_order_release);
-    } else {
-        LogText(QStringLiteral("FluidSynth"), why);
-    }
-    gTried.store(true, std::memory_order_release);
-    return gApi.load(std::memory_order_relaxed);
+    return gLibrary.get();
 }
 
 } // namespace
