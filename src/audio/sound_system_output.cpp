@@ -103,6 +103,44 @@ long waitForRoom(Device &d, int frames, std::chrono::microseconds period)
     }
 }
 
+// Mixes up to `blocks` blocks into the device's buffer, each under the layer
+// lock, and stops at the first with nothing to hear: what is mixed already is
+// written, and when that is none the device is marked parked. `running`: the
+// output plays (else it is stopped or lost, and only a playing channel
+// counts). Returns the blocks mixed.
+int mixBlocks(Device &d, int frames, int blocks, bool running, qint64 &lastSoundFrame)
+{
+    int mixed = 0;
+    while (mixed < blocks) {
+        LayerLock lock;
+        d.applyCommandsAtMix();
+        const bool idle = running ? outputQuiet(d, lastSoundFrame) : !d.mixesAny();
+        d.playStarted.store(false); // set once the output is lost and the device a clock
+        if (idle) {
+            if (mixed == 0)
+                d.parked.store(true);
+            break;
+        }
+        const bool sounding = d.mixesAny();
+        d.render(d.block.data() + static_cast<size_t>(mixed) * frames * 2, frames);
+        ++mixed;
+        if (sounding)
+            lastSoundFrame = d.mixedFrames;
+    }
+    return mixed;
+}
+
+// Sleeps while the device is parked, after telling whoever waits to see it
+// parked.
+void parkUntilWoken(Device &d)
+{
+    d.parked.notify_all();
+    // stopDevice() sets `stop`, then clears `parked`: a stop seen here came
+    // before this park; one not seen yet clears it later.
+    if (!d.stop.load())
+        d.parked.wait(true);
+}
+
 } // namespace
 
 void Layer::runSoundSystemOutput(Device &d, int frames)
@@ -141,27 +179,8 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
                 break;
             blocks = static_cast<int>(std::clamp<long>(room / frames, 1, mostBlocks));
         }
-        int mixed = 0;
-        bool idle = false;
-        while (mixed < blocks) {
-            LayerLock lock;
-            d.applyCommandsAtMix();
-            idle = lost || stopped ? !d.mixesAny() : outputQuiet(d, lastSoundFrame);
-            d.playStarted.store(false); // set once the output is lost and the device a clock
-            if (idle) {
-                // What is mixed already is written; the next round parks.
-                if (mixed == 0)
-                    d.parked.store(true);
-                break;
-            }
-            const bool sounding = d.mixesAny();
-            d.render(d.block.data() + static_cast<size_t>(mixed) * frames * 2, frames);
-            ++mixed;
-            if (sounding)
-                lastSoundFrame = d.mixedFrames;
-        }
-        idle = mixed == 0;
-        if (idle) {
+        const int mixed = mixBlocks(d, frames, blocks, !lost && !stopped, lastSoundFrame);
+        if (mixed == 0) {
             // Only silence is queued: drop it and stop the output, so an idle
             // program neither mixes nor wakes the sound system every period.
             // A wake that finds nothing to play (a freed channel to drop)
@@ -170,11 +189,7 @@ void Layer::runSoundSystemOutput(Device &d, int frames)
                 d.out->abort();
                 stopped = true;
             }
-            d.parked.notify_all(); // for whoever waits to see it parked
-            // stopDevice() sets `stop`, then clears `parked`: a stop seen here
-            // came before this park; one not seen yet clears it later.
-            if (!d.stop.load())
-                d.parked.wait(true);
+            parkUntilWoken(d);
             next = steady_clock::now();
             continue;
         }
