@@ -21,8 +21,7 @@ void destroyRetired(AudioHandle, AudioHandle, quint32, void *)
 // 0.5 ms `step` runs with it held and says whether anything is still left.
 // Past 500 ms what is left is given up (`giveUp`, with the lock held) to
 // whoever comes next.
-template <typename Step, typename GiveUp>
-void pollWithLock(std::recursive_mutex &lock, Step step, GiveUp giveUp)
+template <typename Step, typename GiveUp> void pollWithLock(LayerMutex &lock, Step step, GiveUp giveUp)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     for (bool left = true; left;) {

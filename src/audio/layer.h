@@ -6,10 +6,12 @@
 // Threads: one recursive lock (Layer::lock) guards every table and every
 // channel; API calls take it, and so does a device's render thread while it
 // mixes one block (it never waits on the sound system with it held), though
-// less and less of what the block touches relies on that (below). Mix-time
-// sync callbacks run inside that block with the lock held, so they may call
-// back into the layer; the sync thread takes the lock only to check that a
-// sync still exists.
+// less and less of what the block touches relies on that (below). The lock
+// lends its holder the priority of a render thread that waits for it
+// (layer_mutex.h), so a holder preempted by ordinary work cannot make a
+// block late. Mix-time sync callbacks run inside that block with the lock
+// held, so they may call back into the layer; the sync thread takes the lock
+// only to check that a sync still exists.
 //
 // What may run at mix time (inside Device::render, isRendering() true): a
 // block allocates nothing once its buffers have grown to the block size, and
@@ -124,6 +126,7 @@
 // thread after the ring, so a change is heard at once.
 
 #include "audio/audio_api.h"
+#include "audio/layer_mutex.h"
 #include "audio/seq_snapshot.h"
 #include "audio/sound_output.h"
 #include "audio/stream_source.h"
@@ -649,7 +652,7 @@ public:
     static Layer &get();
     ~Layer();
 
-    std::recursive_mutex lock;
+    LayerMutex lock;                        // recursive; a holder inherits a waiting render thread's priority
     std::condition_variable_any offMixDone; // a workOffMix() ended
     std::mutex deviceMutex; // init/free/buffer changes; never taken by render threads
 
