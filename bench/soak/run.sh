@@ -39,12 +39,14 @@
 # null sink's monitor is recorded all evening by parec; a song that ended by
 # itself before its stop gets no Esc, which would stop the background songs
 # that already play); how many pauses
-# between songs carried a background song and how many fades reached the
-# next song (its start in the log); with --load, the CPU seconds the
-# burners used and the rounds the writer synced; and the lyric timing drift
-# from the "lyric syllable N at_ms P mono_us T" lines (steps of one syllable
-# within 2 s; a pause or a seek inside such a step shows as a large maximum,
-# so the median is the figure to read).
+# between songs carried a background song (a pause whose song ended by
+# itself in the moment between the soak's look at the log and its Esc is
+# left out and counted apart: Esc in a pause stops the background songs)
+# and how many fades reached the next song (its start in the log); with
+# --load, the CPU seconds the burners used and the rounds the writer synced;
+# and the lyric timing drift from the "lyric syllable N at_ms P mono_us T"
+# lines (steps of one syllable within 2 s; a pause or a seek inside such a
+# step shows as a large maximum, so the median is the figure to read).
 # Last line:
 #   underruns N dry N stuck N rss_growth_mb X files_growth N threads_growth N
 set -euo pipefail
@@ -130,12 +132,14 @@ ff -f lavfi -i "testsrc=size=640x360:rate=25:duration=40" -f lavfi -i "sine=freq
   -ac 2 -c:v mpeg4 -q:v 5 -c:a aac -b:a 128k -shortest "$songs/Soak Video.mp4"
 # A multitrack package of a main MP3 track and two WAV tracks, packed as
 # the multitrack tool packs them: every member stored under the package
-# password, with the header record.
+# password, with the header record. It lasts well past its actions (about
+# 45 s from its hand-over to its Esc), so that Esc stops it: a package that
+# ended within a moment of its Esc would leave the Esc to the pause.
 tracks="$work/tracks"
 mkdir -p "$tracks"
-ff -f lavfi -i "sine=frequency=294:sample_rate=44100:duration=45" -ac 2 -c:a libmp3lame -b:a 128k "$tracks/Lead.mp3"
-ff -f lavfi -i "sine=frequency=147:sample_rate=44100:duration=45" -ac 2 "$tracks/Bass.wav"
-ff -f lavfi -i "sine=frequency=587:sample_rate=44100:duration=45" -ac 2 "$tracks/Keys.wav"
+ff -f lavfi -i "sine=frequency=294:sample_rate=44100:duration=60" -ac 2 -c:a libmp3lame -b:a 128k "$tracks/Lead.mp3"
+ff -f lavfi -i "sine=frequency=147:sample_rate=44100:duration=60" -ac 2 "$tracks/Bass.wav"
+ff -f lavfi -i "sine=frequency=587:sample_rate=44100:duration=60" -ac 2 "$tracks/Keys.wav"
 python3 bench/soak/soak_tools.py vmkheader "$tracks/_vmkheader.h" src/engine/multitrack/vmk_header.h \
   Lead.mp3 Bass.wav Keys.wav
 vmk_password=$(sed -n 's/.*kVmkPassword\[\] = "\(.*\)";.*/\1/p' src/engine/multitrack/vmk_package.h)
@@ -328,19 +332,29 @@ pause_for() {
 
 # Between songs: the background songs start once a song stopped or faded
 # to its end; the sink must carry them. With `$2` the pause lasts past the
-# end of a background song, so the next one follows. Switching them off
+# end of a background song, so the next one follows. `$3`: the log line the
+# song started from, when Esc was sent to stop it. Switching them off
 # stops them, and the sink must fall silent: a note still sounding is one
 # the song's stop left.
 between_songs() {
   local peak samples
   sleep 1
   read -r peak samples < <(sink_peak)
-  gaps=$((gaps + 1))
-  mark "background check after $1: peak ${peak:-none}"
-  if [ "${peak:-0}" -gt 103 ]; then
-    gaps_heard=$((gaps_heard + 1))
+  if [ -n "${3:-}" ] && ended_by_itself "$3"; then
+    # The song ended by itself after the soak read the log and before its
+    # Esc arrived: the Esc met the pause, where it stops the background
+    # song (or the start that was due), as it should. Nothing to count.
+    late_escapes=$((late_escapes + 1))
+    mark "background check after $1 left out, its Esc came after its end: peak ${peak:-none}"
+    echo "soak: $1 ended by itself just before its Esc, which stopped the background songs" >&2
   else
-    echo "soak: no background song after $1" >&2
+    gaps=$((gaps + 1))
+    mark "background check after $1: peak ${peak:-none}"
+    if [ "${peak:-0}" -gt 103 ]; then
+      gaps_heard=$((gaps_heard + 1))
+    else
+      echo "soak: no background song after $1" >&2
+    fi
   fi
   [ -n "${2:-}" ] && sleep 10
   # Off: the background song stops and none starts again; the sink must
@@ -388,11 +402,25 @@ ended_by_itself() {
     END { exit !left }'
 }
 
+# Esc to the main window, unless the song that plays from line `$1` of the
+# log on has ended by itself (returns 1 then). The window is found before
+# the log is read, and the key goes out right after: finding the window
+# takes a good part of a second, in which a song can end.
+escape_unless_ended() {
+  local w
+  dismiss_dialogs
+  w=$(main_window)
+  [ -n "$w" ] || { echo "soak: the main window is gone" >&2; exit 1; }
+  ended_by_itself "$1" && return 1
+  mark keys Escape
+  xdotool windowactivate --sync "$w" key Escape 2>/dev/null || true
+}
+
 # One song with the evening's actions. It starts by a hand-over, unless the
 # song before faded into it (`$5` = 1). Ends: "stop" (Esc), "fade" (Q, to
 # the end), "next" (Q into `$4`, then the evening goes on with it).
 play_song() {
-  local song=$1 kind=$2 ending=$3 next=$4 started=$5 from
+  local song=$1 kind=$2 ending=$3 next=$4 started=$5 from escaped=""
   from=$(wc -l <"$log")
   echo "soak: $(date +%T) $(basename "$song")" >&2
   [ "$started" = 1 ] || hand_over "$song"
@@ -433,16 +461,16 @@ play_song() {
       # A song shorter than the evening's actions has ended by itself and
       # the background songs play already; Esc would stop them (it stops
       # whatever sounds), so the pause goes on without it.
-      if ended_by_itself "$from"; then
+      if escape_unless_ended "$from"; then
+        escaped=$from
+      else
         mark "$(basename "$song") ended by itself"
         echo "soak: $(basename "$song") ended by itself before its stop" >&2
-      else
-        keys Escape
       fi
       ;;
   esac
   # Once a round the pause lasts past a background song's end.
-  between_songs "$(basename "$song")" "$([ "$kind" = multitrack ] && echo long)"
+  between_songs "$(basename "$song")" "$([ "$kind" = multitrack ] && echo long)" "$escaped"
 }
 
 # "rss_kb files threads"; the threads' names and the files' targets go to
@@ -554,7 +582,7 @@ settle() {
   done
 }
 settle
-stops=0 stuck=0 gaps=0 gaps_heard=0 fades_next=0
+stops=0 stuck=0 gaps=0 gaps_heard=0 late_escapes=0 fades_next=0
 read -r rss0 fds0 threads0 < <(proc_figures start)
 # The totals are counted from the program's start: the evening's are the
 # last ones less those logged before it.
@@ -597,7 +625,8 @@ sleep 3
 settle
 read -r rss1 fds1 threads1 < <(proc_figures end)
 echo "soak: at end: rss $((rss1 / 1024)) MB, files $fds1, threads $threads1 ($songs_played songs)" >&2
-echo "soak: background songs heard in $gaps_heard of $gaps pauses, $(tail -n +"$((start_lines + 1))" "$log" | grep -c 'ended backtrack song' || true)" \
+echo "soak: background songs heard in $gaps_heard of $gaps pauses ($late_escapes more left out: the song" \
+  "ended just before its Esc), $(tail -n +"$((start_lines + 1))" "$log" | grep -c 'ended backtrack song' || true)" \
   "ended and were followed; $faded_ok of $fades_next fades reached the next song" >&2
 if [ "${SHOT:-}" ] && command -v import >/dev/null; then import -window root "$SHOT" 2>/dev/null || true; fi
 

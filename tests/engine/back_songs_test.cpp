@@ -1,15 +1,21 @@
 // Background songs: the list file's codec and its checks, the list
 // operations that keep the selection on its entry, and playback on the
 // manual clock (advance on each end, resume, restart after a karaoke song,
-// late ends of replaced streams, volume, files that cannot play).
+// the pause after each way a karaoke song leaves, late ends of replaced
+// streams, volume, files that cannot play).
 
 #include "player_fixture.h"
 
 #include "common/options.h"
 #include "common/paths.h"
 #include "common/player_state.h"
+#include "engine/multitrack/vmk_package.h"
+#include "engine/multitrack/zipper.h"
 #include "engine/player/back_songs.h"
 #include "engine/player/player_core.h"
+#include "engine/player/playing_song.h"
+#include "engine/player/song_start.h"
+#include "engine/player/transport.h"
 #include "test_env.h"
 #include "test_sound.h"
 
@@ -18,6 +24,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <functional>
 
 using namespace playertest;
 
@@ -360,6 +367,81 @@ TEST_F(BackSongs, NothingStartsWhileTheStageIsBusy)
     p.TimerBackGroundTimer();
     EXPECT_FALSE(BackSongNowPlaying);
     EXPECT_EQ(BackSongChannel, 0u);
+}
+
+// A karaoke song leaves the stage with nothing booked after it: by its own
+// end, by the stop button, by a fade; a package by its main track's end
+// (its other track runs longer) or by the stop button (a package is never
+// faded: a fade starts the selected song at once). Each time the pause goes to the background songs (the
+// restart the main timer turns into the start timer's shot), and only while
+// they are switched on.
+TEST_F(BackSongs, EveryWayASongLeavesHandsThePauseToThem)
+{
+    BackSongsPlayer &p = TheBackSongs();
+    p.addSongs(songs(1, 5));
+    const QString shortSong = wavSong(QStringLiteral("short.wav"), 1.0);
+    const QString longSong = wavSong(QStringLiteral("long.wav"), 6.0);
+    // A package of a main track of `seconds` and a second track that
+    // outlasts it by two seconds.
+    const auto package = [this](const QString &name, double seconds) {
+        const QString folder = dir_.filePath(name + QStringLiteral("-tracks/"));
+        QStringList members{folder + QStringLiteral("main.wav"), folder + QStringLiteral("bass.wav")};
+        EXPECT_TRUE(writeWav(members[0], tone(seconds)));
+        EXPECT_TRUE(writeWav(members[1], tone(seconds + 2.0)));
+        VMK_HEADER header;
+        header.MainTrack = QStringLiteral("main.wav");
+        members << WriteVmkHeader(header, folder + QStringLiteral("header"));
+        const QString path = songPath(name);
+        QString error;
+        EXPECT_TRUE(ZipPackage(path, kVmkPassword, members, true, &error)) << error.toStdString();
+        return path;
+    };
+    const QString shortPackage = package(QStringLiteral("short.vmk"), 1.0);
+    const QString longPackage = package(QStringLiteral("long.vmk"), 6.0);
+
+    const auto stopButton = [] {
+        StopSong();
+        ResetInterface(true);
+    };
+    const auto fadeOut = [this] {
+        NextSongWithFade();
+        play(3300);
+    };
+    struct Case {
+        const char *name;
+        QString file;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"song ended by itself", shortSong, [this] { play(1200); }},
+        {"song stopped", longSong, stopButton},
+        {"song faded out", longSong, fadeOut},
+        {"package ended by itself", shortPackage, [this] { play(1200); }},
+        {"package stopped", longPackage, stopButton},
+    };
+    PLAYNEXT_MODE = 2;
+    for (const bool on : {true, false}) {
+        for (const Case &c : cases) {
+            const std::string name = std::string(c.name) + (on ? ", switched on" : ", switched off");
+            BackSongsEnabled = on;
+            StartSongByPath(0, c.file);
+            ASSERT_NE(ActiveSongStream(), 0u) << name;
+            ASSERT_TRUE(NextIsStop) << name;
+            play(200);
+            ASSERT_FALSE(BackSongNowPlaying) << name; // the karaoke song stopped it
+            c.leave();
+            ASSERT_EQ(audio::channelIsActive(ActiveSongStream()), audio::StateStopped) << name;
+            EXPECT_EQ(BackSongsRestartPending, on) << name;
+            BackSongsRestartPending = false;
+            if (!on)
+                continue;
+            p.TimerBackGroundTimer();
+            EXPECT_TRUE(BackSongNowPlaying) << name;
+            EXPECT_EQ(audio::channelIsActive(BackSongChannel), audio::StatePlaying) << name;
+            for (AudioHandle track : StageStreams().VmkChannels)
+                EXPECT_NE(audio::channelIsActive(track), audio::StatePlaying) << name;
+        }
+    }
 }
 
 TEST_F(BackSongs, AReplacedStreamsLateEndDoesNotAdvance)
