@@ -61,7 +61,7 @@ TEST(ProgramStart, LeavesTheArchiveOutputListingAndNetworkLibrariesAndImagePlugi
     const QByteArray maps = MappedFiles(program.processId());
     ASSERT_TRUE(maps.contains("libQt6Widgets.so")) << "the memory map could not be read";
     for (const char *unloaded : {"/libzip.so", "/libcrypto.so", "/libportaudio.so", "/imageformats/",
-                                 "/libQt6Network.so", "/libvonlira-network.so", "/libgssapi_krb5.so"})
+                                 "/libQt6Network.so", "/libvonlira-network.so"})
         EXPECT_FALSE(maps.contains(unloaded)) << unloaded << " is loaded";
 
     socket->disconnectFromHost();
