@@ -11,7 +11,7 @@
 #
 # Usage: bench/startup/run.sh [RUNS]       (default 5 pairs)
 #   BUILD=DIR      release build folder configured with -DVONLIRA_BENCH=ON and
-#                  the targets vonlira-gold, vonlira-webview, trivial_window,
+#                  the targets vonlira-gold, vonlira-webview, vonlira-network, trivial_window,
 #                  startup_probe and make_library built (default build/release)
 #   PROGRAM=FILE   another build of the program to time (default DIR/bin/vonlira-gold)
 #   LARGE=N        songs in the large library (default 100000; 0 skips it)

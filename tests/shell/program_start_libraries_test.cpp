@@ -1,8 +1,9 @@
 // What the built program leaves unloaded until first used: with its main
-// window up and a MIDI karaoke song playing, neither libzip (and the OpenSSL
-// it pulls in), nor PortAudio (and JACK's client library), nor Qt's
-// image-format plugins are in its memory map; they cost every start their
-// loading and relocation time.
+// window up, connected to its host and a MIDI karaoke song playing, neither
+// libzip (and the OpenSSL it pulls in), nor PortAudio (and JACK's client
+// library), nor Qt's image-format plugins, nor Qt's network library (and the
+// Kerberos and proxy libraries it pulls in) are in its memory map; they cost
+// every start their loading and relocation time.
 
 #include "program_process.h"
 
@@ -28,7 +29,7 @@ QByteArray MappedFiles(qint64 pid)
     return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
 }
 
-TEST(ProgramStart, LeavesTheArchiveAndOutputListingLibrariesAndImagePluginsUnloaded)
+TEST(ProgramStart, LeavesTheArchiveOutputListingAndNetworkLibrariesAndImagePluginsUnloaded)
 {
     QTemporaryDir songs;
     const QString song = songs.filePath("Start.kar");
@@ -59,7 +60,8 @@ TEST(ProgramStart, LeavesTheArchiveAndOutputListingLibrariesAndImagePluginsUnloa
 
     const QByteArray maps = MappedFiles(program.processId());
     ASSERT_TRUE(maps.contains("libQt6Widgets.so")) << "the memory map could not be read";
-    for (const char *unloaded : {"/libzip.so", "/libcrypto.so", "/libportaudio.so", "/imageformats/"})
+    for (const char *unloaded : {"/libzip.so", "/libcrypto.so", "/libportaudio.so", "/imageformats/",
+                                 "/libQt6Network.so", "/libvonlira-network.so"})
         EXPECT_FALSE(maps.contains(unloaded)) << unloaded << " is loaded";
 
     socket->disconnectFromHost();

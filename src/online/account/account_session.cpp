@@ -7,6 +7,8 @@
 #include "common/paths.h"
 #include "common/texts.h"
 #include "online/account/saved_login.h"
+#include "online/http/http_backend.h"
+#include "online/http/http_backend_module.h"
 #include "online/sync/web_sync_text.h"
 #include "online/web_service.h"
 
@@ -16,7 +18,6 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QTcpSocket>
 #include <QTimer>
 
 namespace {
@@ -117,28 +118,18 @@ void AccountSession::CheckInternet(std::function<void(bool)> done)
             return;
         }
     }
-    auto *socket = new QTcpSocket(this);
-    auto *limit = new QTimer(socket);
-    limit->setSingleShot(true);
-    auto finish = std::make_shared<std::function<void(bool)>>();
-    // The first of connected, error and time-out ends the probe.
-    *finish = [socket, limit, done, ended = std::make_shared<bool>(false)](bool ok) {
-        if (*ended)
-            return;
-        *ended = true;
-        limit->stop();
-        socket->disconnect();
-        socket->abort();
-        socket->deleteLater();
+    QString problem;
+    HttpBackend *backend = NetworkBackend(&problem);
+    if (!backend) {
+        LogText(QStringLiteral("Check internet KO"), problem);
+        done(false);
+        return;
+    }
+    const int port = service.port(service.scheme() == QLatin1String("https") ? 443 : 80);
+    backend->reachHost(service.host(), static_cast<quint16>(port), kProbeTimeoutMs, this, [done](bool ok) {
         LogLine(ok ? QStringLiteral("Check internet OK") : QStringLiteral("Check internet KO"));
         done(ok);
-    };
-    connect(socket, &QTcpSocket::connected, socket, [finish] { (*finish)(true); });
-    connect(socket, &QTcpSocket::errorOccurred, socket, [finish] { (*finish)(false); });
-    connect(limit, &QTimer::timeout, socket, [finish] { (*finish)(false); });
-    limit->start(kProbeTimeoutMs);
-    const int port = service.port(service.scheme() == QLatin1String("https") ? 443 : 80);
-    socket->connectToHost(service.host(), static_cast<quint16>(port));
+    });
 }
 
 void AccountSession::AccountLogin(const QString &email, const QString &password, bool silent,
@@ -161,8 +152,12 @@ void AccountSession::AccountLogin(const QString &email, const QString &password,
         if (!self || generation != self->loginGeneration_)
             return;
         if (!reachable) {
-            if (!silent)
-                ShowInfoMessage(LngText("LngAccountNoInternet", "No internet connection founded"));
+            if (!silent) {
+                const QString missing = NetworkModuleProblem();
+                ShowInfoMessage(missing.isEmpty()
+                                    ? LngText("LngAccountNoInternet", "No internet connection founded")
+                                    : missing);
+            }
             end(false);
             return;
         }

@@ -2,6 +2,8 @@
 
 #include "common/log.h"
 #include "common/ui_thread.h"
+#include "online/http/http_backend.h"
+#include "online/http/http_backend_module.h"
 #include "online/web_config.h"
 
 #include <QCoreApplication>
@@ -9,16 +11,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QHttpMultiPart>
 #include <QMimeDatabase>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStorageInfo>
-#include <QThread>
-#include <QThreadStorage>
 #include <QTimer>
+
+#include <arpa/inet.h>
 
 #include <atomic>
 #include <cmath>
@@ -38,8 +35,17 @@ bool isLoopbackHost(const QString &host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress a(host);
-    return !a.isNull() && a.isLoopback();
+    // The address forms the system reads (also "127.1"); IPv4 in IPv6 too.
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (::inet_aton(text.constData(), &v4) != 0)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, text.constData(), &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6))
+        return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 bool isHtmlStart(const QByteArray &head)
@@ -108,21 +114,6 @@ bool AddressAllowed(const QUrl &url, QString *why)
     return true;
 }
 
-QNetworkAccessManager *ThreadNetworkManager()
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
-        static QPointer<QNetworkAccessManager> ui;
-        if (!ui)
-            ui = new QNetworkAccessManager(app);
-        return ui;
-    }
-    static QThreadStorage<QNetworkAccessManager *> perThread;
-    if (!perThread.hasLocalData())
-        perThread.setLocalData(new QNetworkAccessManager);
-    return perThread.localData();
-}
-
 class HttpJob : public QObject {
 public:
     HttpJob(JobSpec spec, QObject *context, OutcomeCallback done)
@@ -149,19 +140,9 @@ public:
             failNow(TransferStatus::BadAddress, why);
             return;
         }
-        QNetworkRequest req(spec_.url);
-        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-        req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        req.setTransferTimeout(spec_.timeoutMs);
-
-        if (!spec_.filePath.isEmpty() && !openPartFile(&why)) {
-            failNow(TransferStatus::FileError, why);
-            return;
-        }
-        bound_ = bodyBound();
-
-        QNetworkAccessManager *nam = ThreadNetworkManager();
+        HttpRequest req;
+        req.url = spec_.url;
+        req.timeoutMs = spec_.timeoutMs;
         if (spec_.method == Method::PostMultipart) {
             const HttpHeaders headers = UploadHeaders(spec_.upload);
             for (const HttpHeader &h : headers) {
@@ -170,21 +151,28 @@ public:
                     return;
                 }
             }
-            auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-            if (!spec_.upload.fieldName.isEmpty() && !addFilePart(multi, &why)) {
-                delete multi;
-                failNow(TransferStatus::FileError, why);
-                return;
-            }
-            req.setRawHeader("Accept", kUploadAccept);
+            req.post = true;
+            req.headers.append({QByteArray("Accept"), QByteArray(kUploadAccept)});
             for (const HttpHeader &h : headers)
-                req.setRawHeader(h.name.toUtf8(), h.value.toUtf8());
-            reply_ = nam->post(req, multi);
-            multi->setParent(reply_);
-        } else {
-            reply_ = nam->get(req);
+                req.headers.append({h.name.toUtf8(), h.value.toUtf8()});
         }
-        wire();
+        // Nothing is written or opened for a transfer that cannot be sent.
+        QString problem;
+        HttpBackend *backend = NetworkBackend(&problem);
+        if (!backend) {
+            failNow(TransferStatus::NetworkError, problem);
+            return;
+        }
+        if (!spec_.filePath.isEmpty() && !openPartFile(&why)) {
+            failNow(TransferStatus::FileError, why);
+            return;
+        }
+        bound_ = bodyBound();
+        if (req.post && !spec_.upload.fieldName.isEmpty() && !addFilePart(req, &why)) {
+            failNow(TransferStatus::FileError, why);
+            return;
+        }
+        reply_ = backend->send(std::move(req), events());
     }
 
     void cancel() { abortWith(TransferStatus::Cancelled, QStringLiteral("cancelled")); }
@@ -222,9 +210,9 @@ private:
         abortWith(TransferStatus::TooLarge, QStringLiteral("the reply is larger than %1 bytes").arg(bound_));
     }
 
-    bool addFilePart(QHttpMultiPart *multi, QString *why)
+    bool addFilePart(HttpRequest &req, QString *why)
     {
-        auto *file = new QFile(spec_.upload.filePath, multi);
+        auto file = std::make_unique<QFile>(spec_.upload.filePath);
         if (!file->open(QIODevice::ReadOnly)) {
             *why = QStringLiteral("%1: %2").arg(spec_.upload.filePath, file->errorString());
             return false;
@@ -233,20 +221,17 @@ private:
         base.remove('"').remove('\r').remove('\n');
         QString field = spec_.upload.fieldName;
         field.remove('"').remove('\r').remove('\n');
-        QHttpPart part;
-        part.setHeader(
-            QNetworkRequest::ContentTypeHeader,
-            QMimeDatabase().mimeTypeForFile(spec_.upload.filePath, QMimeDatabase::MatchExtension).name());
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(field, base));
-        part.setBodyDevice(file);
-        multi->append(part);
+        req.partContentType =
+            QMimeDatabase().mimeTypeForFile(spec_.upload.filePath, QMimeDatabase::MatchExtension).name();
+        req.partDisposition = QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(field, base);
+        req.partBody = file.release();
         return true;
     }
 
-    void wire()
+    HttpReply::Events events()
     {
-        connect(reply_, &QNetworkReply::redirected, this, [this](const QUrl &to) {
+        HttpReply::Events e;
+        e.redirected = [this](const QUrl &to) {
             QString why;
             const bool downgrade =
                 spec_.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
@@ -257,11 +242,11 @@ private:
                 abortWith(TransferStatus::BadAddress, why);
                 return;
             }
-            emit reply_->redirectAllowed();
-        });
-        connect(reply_, &QNetworkReply::metaDataChanged, this, [this] { readMeta(); });
-        connect(reply_, &QNetworkReply::readyRead, this, [this] { readBody(); });
-        connect(reply_, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+            reply_->followRedirect();
+        };
+        e.headersArrived = [this] { readMeta(); };
+        e.readyRead = [this] { readBody(); };
+        e.uploadProgress = [this](qint64 sent, qint64 total) {
             if (spec_.method == Method::PostMultipart && spec_.progress && !aborted_ && total > 0) {
                 TransferProgress p;
                 p.bytesDone = sent;
@@ -269,8 +254,9 @@ private:
                 p.percent = static_cast<int>(qMin<qint64>(99, sent * 100 / total));
                 spec_.progress(p);
             }
-        });
-        connect(reply_, &QNetworkReply::finished, this, [this] { finished(); });
+        };
+        e.finished = [this] { finished(); };
+        return e;
     }
 
     void report(qint64 done, qint64 total)
@@ -284,11 +270,9 @@ private:
 
     void readMeta()
     {
-        const QVariant s = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (s.isValid())
-            status_ = s.toInt();
-        const QVariant len = reply_->header(QNetworkRequest::ContentLengthHeader);
-        announced_ = len.isValid() ? len.toLongLong() : -1;
+        if (const int s = reply_->status())
+            status_ = s;
+        announced_ = reply_->contentLength();
         // The manager inflates compressed bodies: their announced length is
         // not the length received.
         const QByteArray coding = reply_->rawHeader("Content-Encoding").trimmed().toLower();
@@ -360,7 +344,7 @@ private:
 
     QString httpErrorText() const
     {
-        const QString phrase = reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        const QString phrase = reply_->reasonPhrase();
         return QStringLiteral("HTTP %1 %2").arg(status_).arg(phrase).trimmed();
     }
 
@@ -388,7 +372,7 @@ private:
         } else if (status_ >= 400) {
             out.result.status = TransferStatus::HttpError;
             out.result.errorText = httpErrorText();
-        } else if (reply_->error() != QNetworkReply::NoError) {
+        } else if (reply_->failed()) {
             out.result.status = TransferStatus::NetworkError;
             out.result.errorText = redactedError();
         } else if (announced_ >= 0 && received_ != announced_) {
@@ -428,8 +412,6 @@ private:
         if (spec_.filePath.isEmpty())
             out.body = body_;
         body_.clear();
-        if (reply_)
-            reply_->deleteLater();
         // Delivered from the event loop, never inside a call of the caller.
         QTimer::singleShot(0, this, [this, out] {
             delivered_ = true;
@@ -445,7 +427,9 @@ private:
     QPointer<QObject> context_;
     bool hadContext_ = false;
     OutcomeCallback done_;
-    QNetworkReply *reply_ = nullptr;
+    // Dropped with the job: the job is deleted from the event loop, never
+    // inside one of the reply's events.
+    std::unique_ptr<HttpReply> reply_;
     QFile part_;
     QByteArray head_;
     QByteArray body_;

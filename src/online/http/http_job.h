@@ -1,7 +1,7 @@
 #pragma once
 // One HTTP request of the transfer layer, run on the thread that starts it:
-// checks the address, sends the request through that thread's
-// QNetworkAccessManager, collects the body into memory or a ".part" file and
+// checks the address, sends the request through the network module
+// (http_backend.h), collects the body into memory or a ".part" file and
 // delivers one outcome by a queued call on the same thread. Internal to
 // src/online/http; callers use http_transfers.h.
 
@@ -13,8 +13,6 @@
 
 #include <functional>
 #include <memory>
-
-class QNetworkAccessManager;
 
 namespace httpdetail {
 
@@ -57,10 +55,6 @@ bool JobRunning(const std::shared_ptr<JobLink> &link);
 
 // Runs a request to its end in a local event loop (worker threads).
 JobOutcome RunJobBlocking(JobSpec spec);
-
-// The thread's own manager (created on first use, freed with the thread; on
-// the application's thread it is a child of the application object).
-QNetworkAccessManager *ThreadNetworkManager();
 
 // Whether a redirect or request may go to this address (scheme and guard).
 bool AddressAllowed(const QUrl &url, QString *why);

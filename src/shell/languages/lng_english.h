@@ -883,5 +883,8 @@
     X(LngDbexImportRunning, "An import of the database file is already running.") \
     X(LngWebViewModuleMissing, "Online videos cannot be shown: the web view module %1 is not installed.") \
     X(LngWebViewModuleWrongKind, "it is not a web view module") \
-    X(LngWebViewModuleBroken, "Online videos cannot be shown: the web view module %1 could not be loaded (%2).")
+    X(LngWebViewModuleBroken, "Online videos cannot be shown: the web view module %1 could not be loaded (%2).") \
+    X(LngNetworkModuleMissing, "Online services cannot be used: the network module %1 is not installed.") \
+    X(LngNetworkModuleWrongKind, "it is not a network module") \
+    X(LngNetworkModuleBroken, "Online services cannot be used: the network module %1 could not be loaded (%2).")
 // clang-format on

@@ -1,13 +1,11 @@
 #include "shell/mainwindow/remote_client.h"
 
 #include "common/log.h"
+#include "common/stream_socket.h"
 #include "common/ui_thread.h"
 
-#include <QHostAddress>
-#include <QTcpSocket>
-
 RemoteClient::RemoteClient(Handlers handlers, QObject *parent)
-    : QObject(parent), handlers_(std::move(handlers)), socket_(new QTcpSocket(this))
+    : QObject(parent), handlers_(std::move(handlers)), socket_(new StreamSocket(this))
 {
 }
 
@@ -15,51 +13,35 @@ RemoteClient::~RemoteClient()
 {
     if (CurrentRemoteLineSink() == this)
         SetRemoteLineSink(nullptr);
-    // Leaving: the window is going, nobody is to be told of the loss.
+    // Leaving: the window is going, nobody is to be told of the loss. What
+    // the connection takes at once of the last lines still goes (the
+    // socket writes it as it closes).
     socket_->disconnect(this);
-    if (socket_->state() == QAbstractSocket::ConnectedState) {
-        socket_->flush();
-        socket_->disconnectFromHost();
-    }
-    if (socket_->state() != QAbstractSocket::UnconnectedState)
-        socket_->abort();
 }
 
 bool RemoteClient::connectToHost(quint16 port, int timeoutMs)
 {
     VONLIRA_ASSERT_UI_THREAD();
-    if (socket_->state() == QAbstractSocket::ConnectedState)
+    if (socket_->isOpen())
         return true;
-    socket_->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    if (!socket_->waitForConnected(timeoutMs)) {
+    // Only 127.0.0.1 is accepted as the peer: the host runs on this machine.
+    if (!socket_->connectToLoopback(port, timeoutMs)) {
         LogText(QStringLiteral("Remote connect failed"), socket_->errorString());
-        socket_->abort();
         return false;
     }
-    // The host runs on this machine; lines from anywhere else are not its.
-    if (socket_->peerAddress() != QHostAddress(QHostAddress::LocalHost)) {
-        LogText(QStringLiteral("Remote connect refused"), socket_->peerAddress().toString());
-        socket_->abort();
-        return false;
-    }
-    connect(socket_, &QTcpSocket::readyRead, this, &RemoteClient::readLines);
-    connect(socket_, &QTcpSocket::disconnected, this, &RemoteClient::connectionLost);
-    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        LogText(QStringLiteral("Receive error: "), socket_->errorString());
-        if (error == QAbstractSocket::RemoteHostClosedError ||
-            socket_->state() == QAbstractSocket::UnconnectedState)
-            connectionLost();
+    connect(socket_, &StreamSocket::readyRead, this, &RemoteClient::readLines);
+    connect(socket_, &StreamSocket::disconnected, this, [this] {
+        if (!socket_->errorString().isEmpty())
+            LogText(QStringLiteral("Receive error: "), socket_->errorString());
+        connectionLost();
     });
     SetRemoteLineSink(this);
-    // Bytes that came with the connection.
-    if (socket_->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, &RemoteClient::readLines, Qt::QueuedConnection);
     return true;
 }
 
 bool RemoteClient::isConnected() const
 {
-    return socket_->state() == QAbstractSocket::ConnectedState;
+    return socket_->isOpen();
 }
 
 void RemoteClient::writeLine(const QString &line)
@@ -70,9 +52,8 @@ void RemoteClient::writeLine(const QString &line)
     LogText(QStringLiteral("Remote send"), line);
     QByteArray bytes = line.toUtf8();
     bytes.append('\n');
-    if (socket_->write(bytes) != bytes.size())
+    if (!socket_->write(bytes))
         LogText(QStringLiteral("Remote send failed"), socket_->errorString());
-    socket_->flush();
 }
 
 void RemoteClient::readLines()

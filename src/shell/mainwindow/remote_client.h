@@ -15,7 +15,7 @@
 
 #include <functional>
 
-class QTcpSocket;
+class StreamSocket;
 
 class RemoteClient : public QObject, public RemoteLineSink {
     Q_OBJECT
@@ -43,7 +43,7 @@ private:
     void connectionLost();
 
     Handlers handlers_;
-    QTcpSocket *socket_ = nullptr;
+    StreamSocket *socket_ = nullptr;
     RemoteLineReader reader_;
     bool lostReported_ = false;
 };

@@ -1,13 +1,12 @@
 #include "shell/startup/single_instance.h"
 
 #include "common/log.h"
+#include "common/stream_socket.h"
 #include "common/texts.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -150,8 +149,10 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent) : QObject
 
 SingleInstance::~SingleInstance()
 {
-    if (server_)
-        server_->close();
+    // The socket file goes before the lock: a start that takes the lock next
+    // finds no socket of ours.
+    delete server_;
+    server_ = nullptr;
     if (lock_)
         lock_->unlock();
 }
@@ -169,10 +170,9 @@ SingleInstance::Role SingleInstance::claim()
         return Role::First;
     }
     // We hold the lock: a socket still there was left by an ended instance.
-    QLocalServer::removeServer(socketPath_);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    // Listening replaces it.
+    server_ = new LocalListener(this);
+    connect(server_, &LocalListener::newConnection, this, &SingleInstance::onNewConnection);
     if (!server_->listen(socketPath_))
         LogText(kCaption, QStringLiteral("listen failed: ") + server_->errorString());
     return Role::First;
@@ -185,48 +185,46 @@ bool SingleInstance::isListening() const
 
 HandOverAnswer SingleInstance::send(const QString &path, int timeoutMs)
 {
-    QLocalSocket socket;
+    StreamSocket socket;
+    socket.setReadLimit(kMaxAnswerBytes);
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
     QByteArray received;
     HandOverAnswer answer;
     bool done = false;
-    bool sent = false;
     // `closed`: nothing more will come (the connection ended, or the time).
     const auto settle = [&](bool closed) {
         if (done)
             return;
-        if (socket.bytesAvailable() > 0)
-            received += socket.read(kMaxAnswerBytes - received.size());
+        received += socket.read(kMaxAnswerBytes - received.size());
         if (DecodeHandOverAnswer(received, closed, answer) == HandOverParse::NeedMore)
             return;
         done = true;
         loop.quit();
     };
-    const auto attempt = [&] {
-        if (!done)
-            socket.connectToServer(socketPath_);
-    };
-    connect(&deadline, &QTimer::timeout, &loop, [&] { settle(true); });
-    connect(&socket, &QLocalSocket::connected, &loop, [&] {
-        sent = true;
-        socket.write(EncodeHandOver(path));
-    });
-    connect(&socket, &QLocalSocket::readyRead, &loop, [&] { settle(false); });
-    connect(&socket, &QLocalSocket::disconnected, &loop, [&] { settle(true); });
-    connect(&socket, &QLocalSocket::errorOccurred, &loop, [&](QLocalSocket::LocalSocketError) {
+    std::function<void()> attempt = [&] {
+        if (done)
+            return;
+        if (socket.connectToPath(socketPath_)) {
+            if (!socket.write(EncodeHandOver(path)))
+                settle(true);
+            return;
+        }
         // The first instance may hold the lock a moment before it listens.
-        if (!sent && deadline.remainingTime() > 100)
+        if (deadline.remainingTime() > 100)
             QTimer::singleShot(100, &loop, attempt);
         else
             settle(true);
-    });
+    };
+    connect(&deadline, &QTimer::timeout, &loop, [&] { settle(true); });
+    connect(&socket, &StreamSocket::readyRead, &loop, [&] { settle(false); });
+    connect(&socket, &StreamSocket::disconnected, &loop, [&] { settle(true); });
     deadline.start(timeoutMs);
     attempt();
     if (!done)
         loop.exec();
-    socket.abort();
+    socket.close();
     static const char *const outcomes[] = {"taken", "refused", "not answered"};
     LogText(kCaption, QStringLiteral("hand-over ") + QLatin1String(outcomes[int(answer.outcome)]));
     return answer;
@@ -245,24 +243,27 @@ void SingleInstance::setReady(bool ready)
 
 void SingleInstance::onNewConnection()
 {
-    while (QLocalSocket *socket = server_->nextPendingConnection()) {
+    while (StreamSocket *socket = server_->nextPendingConnection()) {
+        socket->setParent(this);
+        // Never more than one whole message and one byte past it.
+        socket->setReadLimit(kHandOverHeaderBytes + kMaxHandOverBytes + 1);
         buffers_.insert(socket, QByteArray());
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &StreamSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &StreamSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this, [this, socket] { buffers_.remove(socket); });
         // A connection that never completes its message is dropped.
-        QTimer::singleShot(readTimeoutMs_, socket, [socket] { socket->abort(); });
-        if (socket->bytesAvailable() > 0)
-            onReadyRead(socket);
+        QTimer::singleShot(readTimeoutMs_, socket, [socket] {
+            socket->close();
+            socket->deleteLater();
+        });
     }
 }
 
-void SingleInstance::onReadyRead(QLocalSocket *socket)
+void SingleInstance::onReadyRead(StreamSocket *socket)
 {
     auto it = buffers_.find(socket);
     if (it == buffers_.end())
         return;
-    // Never read more than one whole message and one byte past it.
     const qsizetype room = kHandOverHeaderBytes + kMaxHandOverBytes + 1 - it->size();
     it->append(socket->read(room));
     QString path;
@@ -270,10 +271,9 @@ void SingleInstance::onReadyRead(QLocalSocket *socket)
     if (result == HandOverParse::NeedMore)
         return;
     buffers_.erase(it);
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    disconnect(socket, &StreamSocket::readyRead, this, nullptr);
     socket->write(answerFor(result, path));
-    socket->flush();
-    socket->disconnectFromServer();
+    socket->closeAfterWriting();
     if (result == HandOverParse::Valid) {
         LogText(QStringLiteral("NewWndProc WM_COPYDATA"), path);
         deliver(path);

@@ -24,9 +24,9 @@
 #include <functional>
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
+class LocalListener;
 class QLockFile;
+class StreamSocket;
 
 inline constexpr quint32 HandOverCode = 1124;
 inline constexpr int kMaxHandOverBytes = 32 * 1024;
@@ -107,15 +107,15 @@ signals:
 
 private:
     void onNewConnection();
-    void onReadyRead(QLocalSocket *socket);
+    void onReadyRead(StreamSocket *socket);
     void deliver(const QString &path);
     QByteArray answerFor(HandOverParse result, const QString &path) const;
 
     QString socketPath_;
     QString lockPath_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer *server_ = nullptr;
-    QHash<QLocalSocket *, QByteArray> buffers_;
+    LocalListener *server_ = nullptr;
+    QHash<StreamSocket *, QByteArray> buffers_;
     QStringList pending_;
     PathCheck pathCheck_;
     bool ready_ = false;
