@@ -14,9 +14,11 @@
 #include "shell/widgets/form_back_songs.h"
 #include "test_env.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QTableWidget>
 #include <QTest>
 
