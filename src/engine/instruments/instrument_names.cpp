@@ -205,14 +205,19 @@ void BuildInstrumentTables()
                 row = 0;
             }
             const QString name = presetName(0, p, b);
-            InstrumentNames[static_cast<size_t>(p * 256 + b)] = name;
+            // Most pairs have no preset: an empty name over an empty one
+            // changes nothing and is not written.
+            QString &entry = InstrumentNames[static_cast<size_t>(p * 256 + b)];
+            if (!name.isEmpty() || !entry.isEmpty())
+                entry = name;
             if (name.size() > 2)
                 enter(family, row, p, b);
         }
         if (!fourBanks)
             continue;
         for (int b = 64; b < 128; ++b) {
-            const QString name = QStringLiteral("*") + presetName(3, p, b);
+            const QString preset = presetName(3, p, b);
+            const QString name = preset.isEmpty() ? QStringLiteral("*") : QStringLiteral("*") + preset;
             InstrumentNames[static_cast<size_t>(p * 256 + b)] = name;
             if (name.size() > 2)
                 enter(family, row, p, b);
