@@ -9,6 +9,9 @@
 
 #include <QTemporaryDir>
 
+#include <cstddef>
+#include <utility>
+
 namespace {
 
 TEST(InstrumentNames, GeneralMidiNamesForTheMidiPort)
@@ -21,6 +24,36 @@ TEST(InstrumentNames, GeneralMidiNamesForTheMidiPort)
     EXPECT_EQ(DrumKitNames[25], QStringLiteral("TR 808 Kit"));
     EXPECT_EQ(DrumKitNames[127], QStringLiteral("CM 64/CM 32L"));
     EXPECT_EQ(DrumKitNames[9], QStringLiteral("* UNKNOWN KIT"));
+}
+
+// Each (program, bank) with both under 128 has its own name; the rest of the
+// index reads empty and keeps nothing written to it.
+TEST(InstrumentNames, EveryProgramAndBankHasItsOwnEntry)
+{
+    InstrumentNameTable names;
+    EXPECT_EQ(names.size(), 65536u);
+    struct Case {
+        std::size_t index;
+        bool kept;
+    };
+    const Case cases[] = {
+        {0, true},          {127, true},
+        {1 * 256, true},    {5 * 256 + 127, true},
+        {127 * 256, true},  {127 * 256 + 127, true},
+        {128, false},       {5 * 256 + 255, false},
+        {128 * 256, false}, {255 * 256 + 3, false},
+        {65535, false},
+    };
+    for (const Case &c : cases)
+        names[c.index] = QStringLiteral("name %1").arg(c.index);
+    for (const Case &c : cases) {
+        const QString expected = c.kept ? QStringLiteral("name %1").arg(c.index) : QString();
+        EXPECT_EQ(names[c.index], expected) << c.index;
+        EXPECT_EQ(std::as_const(names)[c.index], expected) << c.index;
+    }
+    // The neighbours of the entries written were left alone.
+    for (std::size_t index : {1u, 126u, 2u * 256, 5u * 256 + 126, 6u * 256, 126u * 256 + 127})
+        EXPECT_TRUE(names[index].isEmpty()) << index;
 }
 
 class InstrumentTableTest : public ::testing::Test {

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class Languages : public ::testing::Test {
@@ -295,6 +297,41 @@ TEST_F(Languages, LocaleChoosesTheLanguage)
     EXPECT_EQ(logged.first(), "GetOSLangID log: de");
     EXPECT_EQ(GetOSLangID(), LanguageCodeOfLocale(QLocale::system()));
     EXPECT_GE(GetOSLangID().size(), 2);
+}
+
+// The start and the main window both ask for the interface language; the
+// second reads nothing again, but a language loaded in between (a table, or
+// a code without one) never stays.
+TEST_F(Languages, TheInterfaceLanguageAskedAgainEndsInTheLocalesLanguage)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    struct Step {
+        const char *load; // LoadLanguage(load), or null for LoadInterfaceLanguage(locale)
+        QLocale locale;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+        QString search; // LngSearch at the end
+    };
+    const Case cases[] = {
+        {"twice", {{nullptr, german}, {nullptr, german}}, "Suchen"},
+        {"another table between", {{nullptr, german}, {"it", {}}, {nullptr, german}}, "Suchen"},
+        {"another locale", {{nullptr, german}, {nullptr, QLocale::c()}}, "Search"},
+        {"a code without a table after a table", {{"it", {}}, {"ja", {}}, {nullptr, japanese}}, "Search"},
+        {"a locale without a table, twice", {{nullptr, japanese}, {"it", {}}, {nullptr, japanese}}, "Search"},
+    };
+    for (const Case &c : cases) {
+        LoadLanguage("en");
+        for (const Step &step : c.steps) {
+            if (step.load)
+                LoadLanguage(QString::fromLatin1(step.load));
+            else
+                LoadInterfaceLanguage(step.locale);
+        }
+        EXPECT_EQ(LngSearch, c.search) << c.name;
+    }
 }
 
 } // namespace

@@ -163,6 +163,37 @@ TEST_F(MixerWindow, TheDetailBuiltAtItsFirstOpeningHasWhatThePanelWasGiven)
     EXPECT_EQ(child<QComboBox>(panel_, "ComboBoxDrums")->count(), 128);
 }
 
+// The strips are built when the panel first opens, with the volumes and the
+// metronome the window gave the panel before, and the label the status bar
+// holds was there from the start.
+TEST_F(MixerWindow, TheStripsBuiltAtTheFirstOpeningShowWhatThePanelWasGiven)
+{
+    MIXER_ANIMATION = false;
+    CurrentMedia.tipo = mftMidi;
+    EXPECT_EQ(panel_->findChild<QWidget *>(QStringLiteral("VertScrollBox1")), nullptr);
+    EXPECT_NE(window_->findChild<QLabel *>(QStringLiteral("LabelHave2nd")), nullptr);
+    panel_->setSongVolumeSliders(40, 65);
+    panel_->setMainVolumeSlider(70);
+    MetronomeOn = true;
+    panel_->updateMetronomeButton();
+    panel_->clearStripLabels();
+    panel_->hideDetail();
+
+    window_->mixer().ButtonMixerClick();
+    ASSERT_TRUE(panel_->isVisible());
+    auto *strips = child<QWidget>(panel_, "VertScrollBox1");
+    ASSERT_NE(strips, nullptr);
+    EXPECT_TRUE(strips->isVisible());
+    EXPECT_EQ(strips->width(), kMixerStripWidth);
+    EXPECT_EQ(child<QSlider>(panel_, "SongVolume")->value(), 40);
+    EXPECT_EQ(child<QSlider>(panel_, "SecondTrackVolume")->value(), 65);
+    EXPECT_EQ(child<QSlider>(panel_, "TrackMainVolume")->value(), 70);
+    EXPECT_TRUE(child<QPushButton>(panel_, "ButtonMetronome")->isChecked());
+    for (int ch = 0; ch < 16; ++ch)
+        EXPECT_EQ(panel_->stripLabel(ch)->property("Tag").toInt(), ch);
+    MetronomeOn = false;
+}
+
 TEST_F(MixerWindow, LoadingTheDetailLocksNothingButTheUserDoes)
 {
     MIXER_ANIMATION = false;

@@ -4,7 +4,33 @@
 #include "common/log.h"
 #include "engine/soundbanks/sound_banks.h"
 
-std::vector<QString> InstrumentNames(65536);
+InstrumentNameTable InstrumentNames;
+
+std::size_t InstrumentNameTable::slot(std::size_t index)
+{
+    const std::size_t program = index / 256;
+    const std::size_t bank = index % 256;
+    return program < kPrograms && bank < kBanks ? program * kBanks + bank : kPrograms * kBanks;
+}
+
+const QString &InstrumentNameTable::operator[](std::size_t index) const
+{
+    static const QString none;
+    const std::size_t i = slot(index);
+    return i < names_.size() ? names_[i] : none;
+}
+
+QString &InstrumentNameTable::operator[](std::size_t index)
+{
+    const std::size_t i = slot(index);
+    if (i < names_.size())
+        return names_[i];
+    // Outside the table: an empty scratch name per thread, so a read here
+    // races with nothing.
+    thread_local QString scratch;
+    scratch.clear();
+    return scratch;
+}
 std::array<QString, 256> DrumKitNames;
 std::vector<std::array<TInstrumentEntry, kInstrumentColumns>> InstrumentTable(kInstrumentRows);
 
@@ -179,14 +205,19 @@ void BuildInstrumentTables()
                 row = 0;
             }
             const QString name = presetName(0, p, b);
-            InstrumentNames[static_cast<size_t>(p * 256 + b)] = name;
+            // Most pairs have no preset: an empty name over an empty one
+            // changes nothing and is not written.
+            QString &entry = InstrumentNames[static_cast<size_t>(p * 256 + b)];
+            if (!name.isEmpty() || !entry.isEmpty())
+                entry = name;
             if (name.size() > 2)
                 enter(family, row, p, b);
         }
         if (!fourBanks)
             continue;
         for (int b = 64; b < 128; ++b) {
-            const QString name = QStringLiteral("*") + presetName(3, p, b);
+            const QString preset = presetName(3, p, b);
+            const QString name = preset.isEmpty() ? QStringLiteral("*") : QStringLiteral("*") + preset;
             InstrumentNames[static_cast<size_t>(p * 256 + b)] = name;
             if (name.size() > 2)
                 enter(family, row, p, b);

@@ -133,11 +133,21 @@ std::span<const LngCaptionEntry> LngCaptionEntries()
     return kCaptions;
 }
 
+namespace {
+QString g_lastLoaded;
+} // namespace
+
+QString LastLoadedLanguage()
+{
+    return g_lastLoaded;
+}
+
 void LoadLanguage(const QString &code)
 {
     installLookup();
     if (code == QLatin1String("en")) {
         assignEnglish();
+        g_lastLoaded = code;
         return;
     }
     const QString path = LanguageTablePath(code);
@@ -148,6 +158,7 @@ void LoadLanguage(const QString &code)
         return;
     assignEnglish();
     assignTable(*table);
+    g_lastLoaded = code;
 }
 
 QString LngDisplayText(const QString &text)

@@ -36,15 +36,19 @@ extern std::array<QString, 5> LngControlSizes; // by CONTROLS_SIZE
 // then the texts its table holds, so a text the table lacks stays English.
 // An unknown code changes nothing.
 void LoadLanguage(const QString &code);
+// The language the texts hold: the code of the last LoadLanguage that
+// assigned them (empty before the first).
+QString LastLoadedLanguage();
 
 // The two-letter ISO 639 name of the user's locale; "en" when the locale has
 // no language (the C locale).
 QString GetOSLangID();
 QString LanguageCodeOfLocale(const QLocale &locale);
 
-// What the main window runs at creation: English first, then the language of
-// the user's locale (its first two letters, lower case; logged as
-// "GetOSLangID").
+// English first, then the language of the user's locale (its first two
+// letters, lower case; logged as "GetOSLangID"). The program's start and the
+// main window's creation both ask for it; the table is read once, unless
+// another language was loaded in between.
 void LoadInterfaceLanguage(const QLocale &locale = QLocale::system());
 
 // A text with its "\r\n" and lone "\r" line breaks turned into "\n", as

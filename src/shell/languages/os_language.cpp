@@ -17,8 +17,12 @@ QString GetOSLangID()
 
 void LoadInterfaceLanguage(const QLocale &locale)
 {
-    LoadLanguage(QStringLiteral("en"));
     const QString id = LanguageCodeOfLocale(locale);
     LogText("GetOSLangID", id);
-    LoadLanguage(id.left(2).toLower());
+    const QString code = id.left(2).toLower();
+    // The texts already hold this language: nothing to read again.
+    if (LastLoadedLanguage() == code)
+        return;
+    LoadLanguage(QStringLiteral("en"));
+    LoadLanguage(code);
 }

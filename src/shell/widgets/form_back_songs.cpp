@@ -102,10 +102,41 @@ TFormBackSongs::TFormBackSongs(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FormBackSongs"));
     setWindowTitle(LngText("LngBackSongs", "Back Songs"));
-    setStyleSheet(QStringLiteral("#FormBackSongs { background-color: #202020; }"
-                                 " QLabel, QCheckBox { color: #f5f5f5; }"));
     resize(460, 560);
 
+    TimerBackGround.setSingleShot(true);
+    TimerBackGround.setInterval(200);
+    TimerGraphics.setInterval(500);
+    connect(&TimerBackGround, &QTimer::timeout, this,
+            [] { guarded("TimerBackGround", [] { TheBackSongs().TimerBackGroundTimer(); }); });
+    connect(&TimerGraphics, &QTimer::timeout, this,
+            [] { guarded("TimerGraphics", [] { TheBackSongs().TimerGraphicsTimer(); }); });
+
+    BackSongsPlayer &player = TheBackSongs();
+    player.setView(this);
+    player.setIdleCheck([] { return wMainW ? wMainW->idleLogoShown() : true; });
+    player.loadList(BackSongsIniFile);
+    player.setVolume(static_cast<int>(std::min<quint32>(BACK_VOLUME, 100)));
+
+    WindowCommands &commands = GlobalWindowCommands();
+    commands.stopBackSongs = [] { TheBackSongs().Stop_BackTrack(); };
+    commands.showBackSongsWindow = [this] { showInFront(); };
+    GlobalPlayerHooks().enableBackSongsTimer = [] { TheBackSongs().enableStartTimer(); };
+}
+
+void TFormBackSongs::setVisible(bool visible)
+{
+    if (visible)
+        ensureWidgets();
+    QWidget::setVisible(visible);
+}
+
+void TFormBackSongs::ensureWidgets()
+{
+    if (StringGridSongs)
+        return;
+    setStyleSheet(QStringLiteral("#FormBackSongs { background-color: #202020; }"
+                                 " QLabel, QCheckBox { color: #f5f5f5; }"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
 
@@ -200,25 +231,14 @@ TFormBackSongs::TFormBackSongs(QWidget *parent) : QWidget(parent, Qt::Window)
     });
     connect(CheckResume, &QCheckBox::toggled, this, [](bool on) { BACKTRACK_RESUME = on; });
 
-    TimerBackGround.setSingleShot(true);
-    TimerBackGround.setInterval(200);
-    TimerGraphics.setInterval(500);
-    connect(&TimerBackGround, &QTimer::timeout, this,
-            [] { guarded("TimerBackGround", [] { TheBackSongs().TimerBackGroundTimer(); }); });
-    connect(&TimerGraphics, &QTimer::timeout, this,
-            [] { guarded("TimerGraphics", [] { TheBackSongs().TimerGraphicsTimer(); }); });
-
-    BackSongsPlayer &player = TheBackSongs();
-    player.setView(this);
-    player.setIdleCheck([] { return wMainW ? wMainW->idleLogoShown() : true; });
-    player.loadList(BackSongsIniFile);
     TrackBackVolume->setValue(static_cast<int>(std::min<quint32>(BACK_VOLUME, 100)));
     CheckResume->setChecked(BACKTRACK_RESUME);
-
-    WindowCommands &commands = GlobalWindowCommands();
-    commands.stopBackSongs = [] { TheBackSongs().Stop_BackTrack(); };
-    commands.showBackSongsWindow = [this] { showInFront(); };
-    GlobalPlayerHooks().enableBackSongsTimer = [] { TheBackSongs().enableStartTimer(); };
+    // What the player said before the window was first shown.
+    if (current_)
+        showCurrent(current_->first, current_->second);
+    LabelTotal->setText(total_);
+    LabelElapsed->setText(elapsed_);
+    fillSongGrid();
 }
 
 TFormBackSongs::~TFormBackSongs()
@@ -250,6 +270,9 @@ void TFormBackSongs::showInFront()
 
 void TFormBackSongs::showCurrent(const QString &text, bool warning)
 {
+    current_ = {text, warning};
+    if (!LabelCurrent)
+        return;
     LabelCurrent->setText(text);
     LabelCurrent->setStyleSheet(
         QStringLiteral("color: %1;").arg(QColor::fromRgba(warning ? kWarningColour : kNormalColour).name()));
@@ -257,12 +280,16 @@ void TFormBackSongs::showCurrent(const QString &text, bool warning)
 
 void TFormBackSongs::showTotal(const QString &text)
 {
-    LabelTotal->setText(text);
+    total_ = text;
+    if (LabelTotal)
+        LabelTotal->setText(text);
 }
 
 void TFormBackSongs::showElapsed(const QString &text)
 {
-    LabelElapsed->setText(text);
+    elapsed_ = text;
+    if (LabelElapsed)
+        LabelElapsed->setText(text);
 }
 
 void TFormBackSongs::setStartTimerEnabled(bool on)
@@ -283,6 +310,9 @@ void TFormBackSongs::setGraphicsTimerEnabled(bool on)
 
 void TFormBackSongs::fillSongGrid()
 {
+    // A window not shown yet fills its grid when it is made.
+    if (!StringGridSongs)
+        return;
     const BackSongsPlayer &player = TheBackSongs();
     filling_ = true;
     StringGridSongs->setUpdatesEnabled(false);

@@ -6,6 +6,8 @@
 // the work; this window shows it and owns its two timers. Created at
 // start-up and kept hidden; the main window's background button shows it
 // (right click) and stops the songs; the main timer arms its start timer.
+// Its widgets are made when it first shows (the widget pointers below are
+// null until then); the player and the timers work from the start.
 // The list is saved to "backsong.ini" when the window hides.
 //
 // Thread: UI thread only.
@@ -17,6 +19,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QCheckBox;
 class QLabel;
@@ -46,6 +50,7 @@ public:
 
     // Shows the window in front.
     void showInFront();
+    void setVisible(bool visible) override;
 
     // BackSongsView
     void showCurrent(const QString &text, bool warning) override;
@@ -87,6 +92,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void ensureWidgets();
     void ApplyBackSongsScale();
     void repaintBackgroundButton();
     void saveList();
@@ -95,4 +101,8 @@ private:
     QWidget *statusBar_ = nullptr;
     bool filling_ = false;
     bool saved_ = true;
+    // The texts last given, for widgets made later.
+    std::optional<std::pair<QString, bool>> current_;
+    QString total_ = QStringLiteral("00:00");
+    QString elapsed_ = QStringLiteral("00:00");
 };

@@ -213,8 +213,8 @@ TFormBrowserIos::TFormBrowserIos(TwMainW *mainWindow, QWidget *parent)
 {
     setObjectName(QStringLiteral("FormBrowserIos"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    buildWidgets();
-    ApplyLanguageTexts();
+    // The widgets are made at the first opening: most evenings never open
+    // the browser, and the start does not wait for them.
     connect(&model_, &BrowserModel::changed, this, &TFormBrowserIos::refreshFromModel);
     TimerDrawInterface.setInterval(100);
     connect(&TimerDrawInterface, &QTimer::timeout, this, &TFormBrowserIos::TimerDrawInterfaceTimer);
@@ -237,6 +237,21 @@ TFormBrowserIos::~TFormBrowserIos()
         if (done)
             done(QString());
     }
+}
+
+void TFormBrowserIos::ensureWidgets()
+{
+    if (StringGrid1)
+        return;
+    buildWidgets();
+    ApplyLanguageTexts();
+}
+
+void TFormBrowserIos::setVisible(bool visible)
+{
+    if (visible)
+        ensureWidgets();
+    QWidget::setVisible(visible);
 }
 
 void TFormBrowserIos::buildWidgets()
@@ -462,6 +477,10 @@ void TFormBrowserIos::updateCaptions()
 
 void TFormBrowserIos::refreshFromModel()
 {
+    // Before the first opening there is nothing to show; the opening
+    // shows the model as it is then.
+    if (!StringGrid1)
+        return;
     // Rebuilding the view only for a new listing keeps a click sequence
     // (a double click) on the same row alive across mark changes.
     if (shownListing_ != model_.listingSerial() || rows_->rowCount() != model_.rowCount()) {
@@ -738,11 +757,13 @@ bool TFormBrowserIos::eventFilter(QObject *watched, QEvent *event)
 void TFormBrowserIos::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    StringGrid1->doItemsLayout();
+    if (StringGrid1)
+        StringGrid1->doItemsLayout();
 }
 
 void TFormBrowserIos::openFor(BrowserOpenRequest request)
 {
+    ensureWidgets();
     if (requestOpen_)
         answerCaller();
     if (isVisible()) {

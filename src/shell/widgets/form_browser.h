@@ -6,8 +6,9 @@
 // live in BrowserModel (library/browser); this window wires widgets to it
 // and carries out what the model asks (play, book, pick, close).
 //
-// It is created once at start-up and reused for every opening; callers
-// open it through OpenFileBrowser (shell/mainwindow/browser_opener.h),
+// It is created once at start-up and reused for every opening; its widgets
+// are made when it first shows (the accessors below answer null before).
+// Callers open it through OpenFileBrowser (shell/mainwindow/browser_opener.h),
 // which this window serves once InstallFileBrowserWindow has run. Each
 // opening answers its caller once, when the window closes, with the pick
 // of that opening only.
@@ -78,6 +79,8 @@ public:
     void ButtonSearchAbortClick();
     void ButtonRootClick();
 
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -85,6 +88,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void ensureWidgets();
     void buildWidgets();
     void ApplyLanguageTexts();
     void ApplyScale();

@@ -138,8 +138,6 @@ void TwMainW::SetControlsRef()
         l->setProperty("Tag", i + 1);
         l->setText(QString::number(i + 1));
     }
-    for (int ch = 0; ch < 16; ++ch)
-        mixer_->panel()->stripLabel(ch)->setProperty("Tag", ch);
     RegisterForm(AppForm::MainWindow, this);
 }
 

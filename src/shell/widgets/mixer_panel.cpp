@@ -163,8 +163,19 @@ MixerPanel::MixerPanel(QWidget *parent) : QWidget(parent)
                                  "QScrollArea { background-color: transparent; border: none; } "
                                  "QLabel { color: #f5f5f5; }"));
     setFixedWidth(kMixerStripWidth);
-    buildStrips();
-    // The channel detail is built when a strip first opens it.
+    mainVolume_ = static_cast<int>(std::min<quint32>(MAIN_VOLUME, 100));
+    // The label the window puts in its status bar is there from the start;
+    // the strips are built when the panel first shows (or is first asked
+    // for one), the channel detail when a strip first opens it.
+    auto *have2nd = new ClickLabel(this);
+    have2nd->setObjectName(QStringLiteral("LabelHave2nd"));
+    have2nd->clicked = [this] {
+        if (isHidden() && hooks_.toggleMixer)
+            hooks_.toggleMixer();
+    };
+    have2nd->hide();
+    LabelHave2nd = have2nd;
+    paintHave2nd();
     MixerOpeningAnimation = new QVariantAnimation(this);
     MixerOpeningAnimation->setDuration(200);
     connect(MixerOpeningAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -180,6 +191,52 @@ MixerPanel::MixerPanel(QWidget *parent) : QWidget(parent)
     if (parent)
         parent->installEventFilter(this);
     hide();
+}
+
+void MixerPanel::setVisible(bool visible)
+{
+    if (visible)
+        ensureStrips();
+    QWidget::setVisible(visible);
+}
+
+void MixerPanel::ensureStrips()
+{
+    if (VertScrollBox1)
+        return;
+    buildStrips();
+    // What the panel was told before its strips existed.
+    setSongVolumeSliders(songVolume_, secondVolume_);
+    setMainVolumeSlider(mainVolume_);
+    updateMetronomeButton();
+    placeChildren();
+    // Under the detail when one was opened first.
+    if (VertScrollBoxDetail)
+        VertScrollBoxDetail->raise();
+}
+
+QLabel *MixerPanel::stripLabel(int ch)
+{
+    ensureStrips();
+    return labels_[static_cast<size_t>(ch)];
+}
+
+QProgressBar *MixerPanel::stripMeter(int ch)
+{
+    ensureStrips();
+    return meters_[static_cast<size_t>(ch)];
+}
+
+QWidget *MixerPanel::midiControls()
+{
+    ensureStrips();
+    return PanelMidiCtls;
+}
+
+QLabel *MixerPanel::extraFileLabel()
+{
+    ensureStrips();
+    return LabelExtraFile;
 }
 
 void MixerPanel::buildStrips()
@@ -319,16 +376,7 @@ void MixerPanel::buildStrips()
     box->addLayout(extra);
     box->addStretch(1);
     VertScrollBox1->setWidget(content);
-
-    auto *have2nd = new ClickLabel(this);
-    have2nd->setObjectName(QStringLiteral("LabelHave2nd"));
-    have2nd->clicked = [this] {
-        if (isHidden() && hooks_.toggleMixer)
-            hooks_.toggleMixer();
-    };
-    have2nd->hide();
-    LabelHave2nd = have2nd;
-    paintHave2nd();
+    VertScrollBox1->show();
 }
 
 void MixerPanel::buildDetail()
@@ -532,7 +580,8 @@ void MixerPanel::resizeEvent(QResizeEvent *event)
 void MixerPanel::placeChildren()
 {
     const int stripsWidth = std::min(width(), kMixerStripWidth);
-    VertScrollBox1->setGeometry(0, 0, fillParent_ ? kMixerStripWidth : stripsWidth, height());
+    if (VertScrollBox1)
+        VertScrollBox1->setGeometry(0, 0, fillParent_ ? kMixerStripWidth : stripsWidth, height());
     if (VertScrollBoxDetail) {
         VertScrollBoxDetail->setGeometry(detailX_, 0, kMixerStripWidth, height());
         VertScrollBoxDetail->raise();
@@ -548,8 +597,10 @@ void MixerPanel::hideDetail()
 {
     if (VertScrollBoxDetail)
         VertScrollBoxDetail->hide();
-    for (QWidget *row : rows_)
-        setStyleIfDiffers(row, QString());
+    for (QWidget *row : rows_) {
+        if (row)
+            setStyleIfDiffers(row, QString());
+    }
     if (!fillParent_ && MixerOpeningAnimation->state() != QAbstractAnimation::Running)
         setFixedWidth(kMixerStripWidth);
 }
@@ -606,6 +657,7 @@ void MixerPanel::refresh(bool instrumentMode)
 
 void MixerPanel::applyRefresh(const MixerRefreshView &v)
 {
+    ensureStrips();
     PanelMidiCtls->setVisible(v.midiControls);
     if (v.midiControls) {
         for (QPushButton *b : funcButtons_)
@@ -635,7 +687,8 @@ void MixerPanel::applyRefresh(const MixerRefreshView &v)
 
 void MixerPanel::refreshStrip(int ch)
 {
-    if (ch < 0 || ch > 15)
+    // Strips not built yet take their state from the first refresh.
+    if (ch < 0 || ch > 15 || !VertScrollBox1)
         return;
     QLabel *l = labels_[static_cast<size_t>(ch)];
     const bool on = ChannelLevel.get(ch) != 0;
@@ -648,8 +701,10 @@ void MixerPanel::refreshStrip(int ch)
 
 void MixerPanel::clearStripLabels()
 {
-    for (QLabel *l : labels_)
-        l->clear();
+    for (QLabel *l : labels_) {
+        if (l)
+            l->clear();
+    }
 }
 
 // ---- the channel detail
@@ -658,6 +713,7 @@ void MixerPanel::ShowChannelDetail(int ch)
 {
     if (ch < 0 || ch > 15)
         return;
+    ensureStrips();
     ensureDetail();
     DetailLoading = true;
     detailChannel_ = ch;
@@ -776,12 +832,21 @@ void MixerPanel::setOutputDevices(const QStringList &outputs)
 
 void MixerPanel::setMainVolumeSlider(int value)
 {
+    mainVolume_ = value;
+    if (!TrackMainVolume)
+        return;
     const QSignalBlocker block(TrackMainVolume);
     TrackMainVolume->setValue(value);
 }
 
 void MixerPanel::setSongVolumeSliders(int song, int second)
 {
+    songVolume_ = song;
+    secondVolume_ = second;
+    if (!SongVolumeSlider) {
+        paintHave2nd();
+        return;
+    }
     const QSignalBlocker blockSong(SongVolumeSlider);
     const QSignalBlocker blockSecond(SecondTrackVolume);
     SongVolumeSlider->setValue(song);
@@ -791,6 +856,8 @@ void MixerPanel::setSongVolumeSliders(int song, int second)
 
 void MixerPanel::updateMetronomeButton()
 {
+    if (!ButtonMetronome)
+        return;
     const QString style = MetronomeButtonStyle();
     ButtonMetronome->setProperty("styleLookup", style);
     ButtonMetronome->setChecked(MetronomeOn.load());

@@ -40,6 +40,7 @@ public:
 
     explicit MixerPanel(QWidget *parent = nullptr);
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    void setVisible(bool visible) override;
 
     // One refresh of the main timer (while the panel is shown).
     void refresh(bool instrumentMode);
@@ -76,12 +77,13 @@ public:
 
     // The strips' labels, emptied by the view reset.
     void clearStripLabels();
-    QLabel *stripLabel(int ch) const { return labels_[static_cast<size_t>(ch)]; }
-    QProgressBar *stripMeter(int ch) const { return meters_[static_cast<size_t>(ch)]; }
+    // The strips' widgets, built by the first of these (or the first show).
+    QLabel *stripLabel(int ch);
+    QProgressBar *stripMeter(int ch);
+    QWidget *midiControls();
+    QLabel *extraFileLabel();
     // The detail's ON/OFF button; null until the detail was first shown.
     QPushButton *muteButton() const { return ButtonTrackMuteSw; }
-    QWidget *midiControls() const { return PanelMidiCtls; }
-    QLabel *extraFileLabel() const { return LabelExtraFile; }
     // The label beside the song labels that tells whether the second track
     // plays (the window places it in its status bar).
     QLabel *have2ndLabel() const { return LabelHave2nd; }
@@ -105,6 +107,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void ensureStrips();
     void buildStrips();
     void buildDetail();
     void ensureDetail();
@@ -120,8 +123,12 @@ private:
     bool closingDetail_ = false;
     int detailChannel_ = -1;
     int detailX_ = 0;
-    // The output choice list's texts, kept for a detail not built yet.
+    // The output choice list's texts, kept for a detail not built yet, and
+    // the sliders' values for strips not built yet.
     QStringList outputs_;
+    int songVolume_ = 100;
+    int secondVolume_ = 100;
+    int mainVolume_ = 100;
     QScrollArea *VertScrollBox1 = nullptr;
     QScrollArea *VertScrollBoxDetail = nullptr;
     QVariantAnimation *MixerOpeningAnimation = nullptr;

@@ -14,9 +14,11 @@
 #include "shell/widgets/form_back_songs.h"
 #include "test_env.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QTableWidget>
 #include <QTest>
 
@@ -92,6 +94,7 @@ TEST_F(BackSongsWindow, AddedFilesFillTheGridAndAreSavedWhenHidden)
     EXPECT_FALSE(GlobalWindowCommands().showBackSongsWindow);
     TheBackSongs().reset();
     TFormBackSongs again;
+    again.show();
     EXPECT_EQ(rows(again), (QStringList{QStringLiteral("one.mp3"), QStringLiteral("three.mp3")}));
     EXPECT_TRUE(testenv::notifier().infos.isEmpty());
 }
@@ -99,6 +102,7 @@ TEST_F(BackSongsWindow, AddedFilesFillTheGridAndAreSavedWhenHidden)
 TEST_F(BackSongsWindow, ClearingAsksFirst)
 {
     TFormBackSongs w;
+    w.show();
     picked = {QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3")};
     w.AddSongClick();
     prompter.nextAnswer = false;
@@ -125,6 +129,38 @@ TEST_F(BackSongsWindow, AMissingFileIsShownInTheWarningColourAndStopExitSwitches
     QTest::mouseClick(w.ButtonStop, Qt::LeftButton);
     EXPECT_FALSE(BackSongsEnabled);
     EXPECT_TRUE(w.isHidden());
+}
+
+// The widgets are made when the window first shows; what the player did
+// before then (songs added, one started and missing, the volume and resume
+// options) is what they show.
+TEST_F(BackSongsWindow, WidgetsMadeAtTheFirstShowShowWhatHappenedBefore)
+{
+    BACK_VOLUME = 140;
+    BACKTRACK_RESUME = true;
+    TFormBackSongs w;
+    EXPECT_EQ(w.StringGridSongs, nullptr);
+    EXPECT_EQ(BACK_VOLUME, 100u); // clamped at once, as before
+    picked = {QStringLiteral("/music/one.mp3"), testenv::privateHome() + QStringLiteral("/gone.mp3")};
+    w.AddSongClick();
+    TheBackSongs().selectRow(1);
+    w.PlaySongClick();
+    ASSERT_TRUE(BackSongsEnabled);
+
+    w.show();
+    ASSERT_NE(w.StringGridSongs, nullptr);
+    EXPECT_EQ(rows(w), (QStringList{QStringLiteral("one.mp3"), QStringLiteral("gone.mp3")}));
+    EXPECT_EQ(w.StringGridSongs->currentRow(), 1);
+    EXPECT_EQ(w.LabelNumSongs->text(), QStringLiteral("2"));
+    EXPECT_EQ(w.LabelCurrent->text(), QStringLiteral(" !gone.mp3"));
+    EXPECT_TRUE(w.LabelCurrent->styleSheet().contains(QStringLiteral("#ff6347")));
+    EXPECT_EQ(w.TrackBackVolume->value(), 100);
+    EXPECT_TRUE(w.CheckResume->isChecked());
+    // The controls act on the list the player holds.
+    QTest::mouseClick(w.ButtonMoveUp, Qt::LeftButton);
+    EXPECT_EQ(rows(w)[0], QStringLiteral("gone.mp3"));
+    w.TrackBackVolume->setValue(30);
+    EXPECT_EQ(BACK_VOLUME, 30u);
 }
 
 } // namespace

@@ -285,3 +285,21 @@ TEST_F(BrowserWindow, CallersReachTheWindowThroughTheirEntries)
     EXPECT_EQ(files, QStringList{root + "/songs/cover.jpg"});
     EXPECT_TRUE(SongExtraFile.isEmpty());
 }
+
+// The widgets are made at the first opening; a listing the model made
+// before (the tool that lists a folder and then opens the browser) is what
+// the first opening shows.
+TEST_F(BrowserWindow, WidgetsMadeAtTheFirstOpeningShowTheModelAsItIsThen)
+{
+    EXPECT_EQ(window->grid(), nullptr);
+    ASSERT_TRUE(window->model().list(root + "/songs/sub"));
+    ASSERT_TRUE(window->model().list(root + "/songs"));
+    OpenFileBrowser(BrowserPurposes::PlayFile, false, {});
+    ASSERT_NE(window->grid(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "File Browser");
+    EXPECT_EQ(window->grid()->model()->rowCount(), window->model().rowCount());
+    EXPECT_GT(window->model().rowCount(), 0);
+    EXPECT_EQ(window->infoLabel()->text(), window->model().infoText());
+    window->close();
+}
