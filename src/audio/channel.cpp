@@ -309,6 +309,21 @@ void Channel::afterSeek()
     publishPlace();
 }
 
+Channel::Place Channel::placeHeard(double heard) const
+{
+    if (placePending())
+        return wantedPlace;
+    Place place = shownPlace();
+    qint64 pos = 0;
+    qint64 tick = -1;
+    if (heard >= 0 && heardAt(heard, pos, tick)) {
+        place.pos = pos;
+        if (tick >= 0)
+            place.tick = tick;
+    }
+    return place;
+}
+
 void Channel::publishPlace()
 {
     Place p;
@@ -401,8 +416,18 @@ void Channel::apply(const ChannelCommand &cmd)
         mixFlags = cmd.attrib;
         break;
     case ChannelCommand::Kind::Attach:
+        clearHeard(); // frames of the device it was on
+        break;        // the device's list: Device::applyCommand()
     case ChannelCommand::Kind::Detach:
-        break; // the device's list (Device::applyCommand())
+        break;
+    case ChannelCommand::Kind::Moved:
+        if (cmd.attrib & (MoveRestart | MoveUnheard))
+            ended = false;
+        if (cmd.attrib & MoveRestart)
+            resetResampler();
+        if (cmd.attrib & MoveUnheard)
+            clearHeard();
+        break;
     }
     publish();
     // The last touch: a freed channel may be destroyed once this is seen.
@@ -473,6 +498,7 @@ void Channel::want(const ChannelCommand &cmd)
     case ChannelCommand::Kind::Flags:
     case ChannelCommand::Kind::Attach:
     case ChannelCommand::Kind::Detach:
+    case ChannelCommand::Kind::Moved:
         break;
     }
 }

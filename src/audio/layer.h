@@ -53,11 +53,18 @@
 //   marks (heardAt()) and the recent samples (recentSamples()); API calls
 //   read those without needing the render thread outside its block, and the
 //   frame heard from the device's atomics (mixedFrames, and writeSeq and
-//   its pair below). A call that moves a source while the channel is out of
-//   the mix (a seek, a MIDI position, workOffMix()) publishes the new place
-//   itself; a decoding channel's place is read from its source (its reader
-//   is the caller or the stream that reads it), and a mix-time callback
-//   reads the sound it works on. A mix-time callback's change to a channel
+//   its pair below). Only whoever mixes a channel writes those: a call that
+//   moves its source (a seek, a MIDI position, the end of workOffMix())
+//   posts a Moved command before the channel rejoins the mix
+//   (Layer::moved()), and the mix takes it before it mixes the channel
+//   again (it empties the resampler, clears the heard marks and the end,
+//   and publishes the place); until then API calls read the place the move
+//   asked for (Channel::placePending(), wantedPlace, placeHeard()). A move
+//   to another device has the new device clear the marks when it takes the
+//   channel (Attach), and the place read meanwhile is the one before it. A
+//   decoding channel's place is read from its source (its reader is the
+//   caller or the stream that reads it), and a mix-time callback reads the
+//   sound it works on. A mix-time callback's change to a channel
 //   of the device it mixes applies at once, after what waits. A decoding
 //   channel, which no device mixes, takes its changes at once.
 //   Through lists published by pointer (Channel::syncList_, fxList_), read
@@ -77,10 +84,9 @@
 //   before its next process() (FxRecord::params).
 //   Still under the layer lock, once per block (the clock's loop, the
 //   sound-system output's loop) and when its output is lost: of every
-//   channel it mixes the writing of the heard marks, position and end (API
-//   threads that write them, a seek or a move, do it while the channel is
-//   out of the mix or under this lock), the resampler and the source,
-//   and through them the channels a source was given when it was made (a
+//   channel it mixes the resampler and the source (an API call reads the
+//   resampler's fill when it works out the place a move asks for), and
+//   through them the channels a source was given when it was made (a
 //   tempo stream's decoding stream, a MIDI stream's channel streams): held
 //   by pointer, never looked up by handle, and unlinked when freed
 //   (linkedChannelFreed()). While the render threads take that lock, a
@@ -213,7 +219,9 @@ class Device;
 // its next block, in the order posted (Layer::post()).
 struct ChannelCommand {
     // Attach and Detach add the channel to the device's mix and take it out.
-    enum class Kind : quint8 { Play, Pause, Stop, Set, Slide, Flags, Attach, Detach };
+    // Moved: the source was moved (attrib: Channel::Move* flags), the mix's
+    // side follows and publishes the new place (Layer::moved()).
+    enum class Kind : quint8 { Play, Pause, Stop, Set, Slide, Flags, Attach, Detach, Moved };
     Channel *channel = nullptr;
     quint64 seq = 0; // the channel's count of posted commands
     Kind kind = Kind::Play;
@@ -254,8 +262,28 @@ public:
     Place shownPlace() const { return shownPlace_.load(); }
     void publishPlace();
     bool seekFrames(qint64 frame);
-    // The source moved: the channel plays on from there.
+    // The source moved: the channel plays on from there (its writer).
     void afterSeek();
+    // What a move of the source asks of the mix's side (ChannelCommand::
+    // Kind::Moved): MoveRestart empties the resampler and clears the end
+    // (a seek), MoveUnheard clears the heard marks and the end (a seek, a
+    // MIDI position). With neither the place is only published again.
+    static constexpr quint32 MoveRestart = 1;
+    static constexpr quint32 MoveUnheard = 2;
+    // The API's side: where the channel is once the moves posted so far are
+    // applied. While one waits (placePending()), that is where it asked to
+    // be (wantedPlace, kept by Layer::moved() and Layer::attach()); the heard
+    // marks and what the mix published are of the place before it.
+    bool placePending() const { return applied.load(std::memory_order_acquire) < placeSeq; }
+    Place currentPlace() const { return placePending() ? wantedPlace : shownPlace(); }
+    // The place an API call reports: currentPlace(), but once the mix has
+    // followed every move, the position and tick heard at device frame
+    // `heard` where the heard marks tell (a negative `heard`: the frame
+    // mixed is the frame heard).
+    Place placeHeard(double heard) const;
+    Place wantedPlace;
+    quint32 wantedMove = 0; // the Move* flags of the moves that wait
+    quint64 placeSeq = 0;   // the command of the last of them
 
     // The mix's side (the render thread, or any thread for a decoding
     // channel, which no device mixes).
@@ -326,8 +354,8 @@ public:
     };
     // Render thread: the channel's position at device frame `frame`.
     void markHeard(qint64 frame, bool chunkStart);
-    // The channel's writer (the render thread, or an API call while the
-    // channel is out of the mix).
+    // The channel's writer: whoever mixes it (a move or an Attach it
+    // applies, a lost output).
     void clearHeard();
     // False when nothing is recorded (the position is the fed one). Any
     // thread, without a lock: the record is read as one moment of it.
@@ -664,7 +692,9 @@ public:
     // stream it reads, a MIDI stream and its channel streams) are out of the
     // mix meanwhile, so a long seek or font load delays no block. Where the
     // lock is held deeper, or on a render thread, `work` runs under the lock.
-    bool workOffMix(Channel &c, const std::function<bool()> &work);
+    // When `work` succeeds, `move` (Channel::Move*) tells the mix of `c` how
+    // its source moved (moved()), posted before `c` rejoins the mix.
+    bool workOffMix(Channel &c, const std::function<bool()> &work, quint32 move = 0);
     AudioHandle newHandle();
     AudioHandle addChannel(std::unique_ptr<StreamSource> source, quint32 flags);
     // Sends `cmd` to the mix of `c`: queued for its device (behind the
@@ -672,6 +702,11 @@ public:
     // once for a decoding channel, on the thread that mixes the device, and
     // by the caller when no render thread consumes the device.
     void post(Channel &c, ChannelCommand cmd);
+    // The source of `c` was moved (layer lock held, the source quiet): the
+    // mix's side follows through its commands (`what`: Channel::Move*), so
+    // only the thread that mixes the channel writes its heard marks, place
+    // and end; until then API calls read the place it asked for.
+    void moved(Channel &c, quint32 what);
     // Moves the commands that wait for room into their queues as far as they
     // fit, applying those of a device no render thread consumes (layer lock
     // held); true when some still wait.
