@@ -104,8 +104,9 @@
 //   Without a lock: the syncs it holds until they are heard (its own ring;
 //   stopDevice() touches it only after joining the thread), the heard frame
 //   (atomics: writeSeq, writtenFrames, writtenAtNs, queuedFrames and the
-//   floor heardFloor), the sync thread's queue and the underrun counters
-//   (lock-free), and the file streams' rings (stream_reader.h).
+//   floor heardFloor), what it changes when its output is lost and others
+//   read (atomics: onOutput, which heardClock() reads, backend, fellBack), the sync thread's queue and the
+//   underrun counters (lock-free), and the file streams' rings (stream_reader.h).
 // API calls keep what may take long out of the lock, so the block's wait is
 // short: files are opened, probed and parsed before it is taken; a
 // sound-system output is opened without it (openOutput()); MIDI event and
@@ -540,9 +541,11 @@ public:
     int number = 0;
     quint32 rate = 44100;
     bool mono = false;
-    Backend backend = Backend::Clock;
+    // Changed by the render thread when its output is lost (loseOutput()):
+    // read without the layer lock.
+    std::atomic<Backend> backend{Backend::Clock};
     int paIndex = -1; // PortAudio's output; -1: ALSA's default PCM
-    bool fellBack = false;
+    std::atomic<bool> fellBack{false};
     float gain = 1.0f;
     // The channels it mixes, in the order they joined: a list through the
     // channels themselves (Channel::mixPrev, mixNext), so joining never
@@ -602,10 +605,13 @@ public:
     // Positions as heard. A sound-system output delays what it is given by
     // its output latency; on the clocks (device 0 and every fall-back) the
     // frame mixed is the frame heard.
-    bool heardClock() const { return backend == Backend::SoundSystem && out != nullptr; }
-    // The device frame leaving the output now: from the atomics below, but
-    // whether the device plays on the sound system (heardClock()) is read
-    // under the layer lock.
+    // Any thread, without a lock: the device plays on its sound-system
+    // output (set once the output is started, cleared when it stops and by
+    // the render thread when the output is lost).
+    bool heardClock() const { return onOutput.load(std::memory_order_acquire); }
+    std::atomic<bool> onOutput{false};
+    // The device frame leaving the output now, from the atomics below (any
+    // thread, without a lock).
     double heardFrame() const;
     // Frames mixed since the device opened: written by the thread that
     // mixes it, read by any.
@@ -642,7 +648,9 @@ public:
     size_t heldCount = 0;
 
     // The sound system failed while playing (the server stopped, the sink
-    // went away): the render thread goes on, paced by the clock.
+    // went away): the render thread goes on, paced by the clock. What it
+    // changes that others read is atomic (onOutput, backend, fellBack,
+    // consuming); the rest is its own.
     void loseOutput();
 
     std::unique_ptr<SoundOutput> out;
@@ -776,7 +784,7 @@ public:
     int current = -1;
     quint32 bufferMs = 100;
     quint32 periodMs = 10;
-    bool manual = false;
+    std::atomic<bool> manual{false}; // read by a render thread that loses its output
     SyncDispatcher dispatcher;
     // Stops an auto-free channel and queues its freeing behind the syncs it
     // has raised, so the end sync is delivered before the handle goes away.
