@@ -785,6 +785,11 @@ AudioHandle channelSetSync(AudioHandle h, quint32 type, quint64 param, SyncProc 
 
 bool channelSetSyncParam(AudioHandle sync, quint64 param)
 {
+    // A mix-time callback reaches the syncs of the channels its thread pulls
+    // and mixes through the lists the pull reads, without the index and its
+    // lock; the rest (a channel of another device) through the index.
+    if (isRendering() && setSyncParamAtMix(sync, param))
+        return ok();
     LayerLock lock;
     Layer &layer = Layer::get();
     auto it = layer.syncIndex.find(sync);

@@ -47,10 +47,18 @@ Channel::~Channel()
         source->detach();
 }
 
+namespace {
+// The channel this thread pulls now (a stream a pull reads is pulled inside
+// that pull): Channel::pulledOuter() leads out.
+thread_local Channel *tPulled = nullptr;
+} // namespace
+
 int Channel::pull(float *out, int frames)
 {
     const bool wasRendering = rendering;
     rendering = true;
+    pulledOuter_ = tPulled;
+    tPulled = this;
     int done = 0;
     int emptyWraps = 0;
     pullDone_ = 0;
@@ -75,6 +83,8 @@ int Channel::pull(float *out, int frames)
     if (done > 0)
         runEffects(out, done);
     rendering = wasRendering;
+    tPulled = pulledOuter_;
+    pulledOuter_ = nullptr;
     pullDone_ = 0;
     return done;
 }
@@ -663,6 +673,33 @@ bool Channel::setSyncParam(AudioHandle sync, quint64 param)
             r->param.store(param, std::memory_order_relaxed);
             return true;
         }
+    return false;
+}
+
+bool Channel::setListedSyncParam(AudioHandle sync, quint64 param) const
+{
+    const Reading reading(readers_);
+    const RecordList<SyncRecord> *list = syncList_.load();
+    if (list)
+        for (SyncRecord *r : list->items)
+            if (r->handle == sync && !r->dead.load(std::memory_order_relaxed)) {
+                r->param.store(param, std::memory_order_relaxed);
+                return true;
+            }
+    return false;
+}
+
+bool setSyncParamAtMix(AudioHandle sync, quint64 param)
+{
+    // The channel whose sync fires is the one pulled, or (a slide's end)
+    // one of the device's; a stream a pull reads is pulled inside it.
+    for (const Channel *c = tPulled; c; c = c->pulledOuter())
+        if (!c->freePending && c->setListedSyncParam(sync, param))
+            return true;
+    if (const Device *d = renderingDevice())
+        for (const Channel *c = d->mixHead; c; c = c->mixNext)
+            if (!c->freePending && c->setListedSyncParam(sync, param))
+                return true;
     return false;
 }
 

@@ -78,8 +78,11 @@
 //   itself before it checks the mark; a render thread never waits): once
 //   the remove returns it is not called again, and a removed effect is
 //   destroyed there. A one-time sync is spent by the exchange of that mark,
-//   so it fires once whichever thread raises it; a sync's param is atomic
-//   (channelSetSyncParam at mix time). Parameters given to an effect are a
+//   so it fires once whichever thread raises it; a sync's param is atomic,
+//   and a mix-time callback that sets it finds the record through the lists
+//   of the channels its thread pulls and its device mixes, without the
+//   layer's index (setSyncParamAtMix(); a sync of a channel of another
+//   device is still looked up in the index, under the lock). Parameters given to an effect are a
 //   record of their own, taken whole by the thread that runs the effect
 //   before its next process() (FxRecord::params).
 //   Still under the layer lock, once per block (the clock's loop, the
@@ -316,6 +319,11 @@ public:
     // is neither running (unless this thread runs it) nor called again.
     bool removeSync(AudioHandle sync);
     bool setSyncParam(AudioHandle sync, quint64 param);
+    // Sets the param of `sync` when it is a live sync of this channel, found
+    // through the list the pull reads: any thread, without a lock.
+    bool setListedSyncParam(AudioHandle sync, quint64 param) const;
+    // The channel pulled further out on this thread (pull()).
+    Channel *pulledOuter() const { return pulledOuter_; }
     // Takes out the one-time syncs that fired; returns the handles of the
     // mix-time ones, which the layer's index may forget.
     void compactSyncs(std::vector<AudioHandle> &forget);
@@ -460,6 +468,7 @@ private:
 
     int rate_;
     int chans_;
+    Channel *pulledOuter_ = nullptr;
     // Resampling to the device rate.
     std::vector<float> rsBuf_;
     int rsAvail_ = 0;
@@ -819,6 +828,11 @@ void installAlsaLogHandler();
 
 // Frames rendered per period at `rate`.
 int periodFrames(quint32 rate, quint32 periodMs);
+
+// At mix time: sets the param of `sync` when it belongs to a channel this
+// thread pulls now or to one its device mixes, through the lists their pulls
+// read (no lock, no index); false when it is on none of them.
+bool setSyncParamAtMix(AudioHandle sync, quint64 param);
 
 // The device whose block the calling thread mixes, and the device frame where
 // the current chunk starts (nullptr outside Device::render).
