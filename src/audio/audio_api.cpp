@@ -55,10 +55,7 @@ Channel *find(AudioHandle h)
 // channel around it to the new place.
 bool seekChannel(Channel &c, const std::function<bool()> &seek)
 {
-    if (!Layer::get().workOffMix(c, seek))
-        return false;
-    c.afterSeek();
-    return true;
+    return Layer::get().workOffMix(c, seek, Channel::MoveRestart | Channel::MoveUnheard);
 }
 
 // Runs `fn` on the channel of `h` under the layer's lock and returns its
@@ -399,7 +396,7 @@ bool channelPlay(AudioHandle h, bool restart)
     return withChannel(h, false, [&](Channel &c) -> bool {
         if (c.isDecode())
             return fail(ErrDecode);
-        if (restart || c.shownPlace().ended) {
+        if (restart || c.currentPlace().ended) {
             if (!seekChannel(c, [&] { return c.source->seekFrames(0); }))
                 return fail(ErrPosition);
         }
@@ -473,33 +470,19 @@ qint64 channelGetPosition(AudioHandle h, quint32 mode)
 {
     return withChannel(h, -1, [&](Channel &c) -> qint64 {
         mode &= ~PosScan;
-        // On a sound-system output: the position of the sound leaving it now.
-        // A mix-time callback works on the sound being mixed: it reads that.
-        const Device *d = isRendering() ? nullptr : heardDevice(&c);
-        if (d) {
-            qint64 frames = 0;
-            qint64 tick = -1;
-            if (c.heardAt(d->heardFrame(), frames, tick)) {
-                if (mode == PosByte) {
-                    setError(ErrOk);
-                    return frames * c.blockAlign();
-                }
-                if (mode == PosMidiTick && tick >= 0) {
-                    setError(ErrOk);
-                    return tick;
-                }
-            }
-        }
-        // What the render thread published, but a decoding channel's own
-        // place (its reader is the caller, or the stream that reads it) and
-        // that of the sound a mix-time callback works on.
+        // A decoding channel's own place (its reader is the caller, or the
+        // stream that reads it), and that of the sound a mix-time callback
+        // works on, unless a move waits for the mix. Else on a sound-system
+        // output the position of the sound leaving it now, or what the mix
+        // published (Channel::placeHeard()).
         Channel::Place place;
-        if (c.isDecode() || isRendering()) {
+        if (c.isDecode() || (isRendering() && !c.placePending())) {
             place.pos = c.positionFrames();
             if (!c.source->getPosition(PosMidiTick, place.tick))
                 place.tick = -1;
         } else {
-            place = c.shownPlace();
+            const Device *d = isRendering() ? nullptr : heardDevice(&c);
+            place = c.placeHeard(d ? d->heardFrame() : -1.0);
         }
         if (mode == PosByte) {
             setError(ErrOk);
@@ -526,11 +509,9 @@ bool channelSetPosition(AudioHandle h, qint64 pos, quint32 mode)
                 return fail(ErrPosition);
             return ok();
         }
-        if (!Layer::get().workOffMix(c, [&] { return c.source->setPosition(mode, pos); }))
+        if (!Layer::get().workOffMix(
+                c, [&] { return c.source->setPosition(mode, pos); }, Channel::MoveUnheard))
             return fail(ErrNotAvailable);
-        c.ended = false;
-        c.clearHeard();
-        c.publishPlace();
         return ok();
     });
 }
@@ -804,6 +785,11 @@ AudioHandle channelSetSync(AudioHandle h, quint32 type, quint64 param, SyncProc 
 
 bool channelSetSyncParam(AudioHandle sync, quint64 param)
 {
+    // A mix-time callback reaches the syncs of the channels its thread pulls
+    // and mixes through the lists the pull reads, without the index and its
+    // lock; the rest (a channel of another device) through the index.
+    if (isRendering() && setSyncParamAtMix(sync, param))
+        return ok();
     LayerLock lock;
     Layer &layer = Layer::get();
     auto it = layer.syncIndex.find(sync);

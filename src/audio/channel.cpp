@@ -47,10 +47,18 @@ Channel::~Channel()
         source->detach();
 }
 
+namespace {
+// The channel this thread pulls now (a stream a pull reads is pulled inside
+// that pull): Channel::pulledOuter() leads out.
+thread_local Channel *tPulled = nullptr;
+} // namespace
+
 int Channel::pull(float *out, int frames)
 {
     const bool wasRendering = rendering;
     rendering = true;
+    pulledOuter_ = tPulled;
+    tPulled = this;
     int done = 0;
     int emptyWraps = 0;
     pullDone_ = 0;
@@ -75,6 +83,8 @@ int Channel::pull(float *out, int frames)
     if (done > 0)
         runEffects(out, done);
     rendering = wasRendering;
+    tPulled = pulledOuter_;
+    pulledOuter_ = nullptr;
     pullDone_ = 0;
     return done;
 }
@@ -309,6 +319,21 @@ void Channel::afterSeek()
     publishPlace();
 }
 
+Channel::Place Channel::placeHeard(double heard) const
+{
+    if (placePending())
+        return wantedPlace;
+    Place place = shownPlace();
+    qint64 pos = 0;
+    qint64 tick = -1;
+    if (heard >= 0 && heardAt(heard, pos, tick)) {
+        place.pos = pos;
+        if (tick >= 0)
+            place.tick = tick;
+    }
+    return place;
+}
+
 void Channel::publishPlace()
 {
     Place p;
@@ -401,8 +426,18 @@ void Channel::apply(const ChannelCommand &cmd)
         mixFlags = cmd.attrib;
         break;
     case ChannelCommand::Kind::Attach:
+        clearHeard(); // frames of the device it was on
+        break;        // the device's list: Device::applyCommand()
     case ChannelCommand::Kind::Detach:
-        break; // the device's list (Device::applyCommand())
+        break;
+    case ChannelCommand::Kind::Moved:
+        if (cmd.attrib & (MoveRestart | MoveUnheard))
+            ended = false;
+        if (cmd.attrib & MoveRestart)
+            resetResampler();
+        if (cmd.attrib & MoveUnheard)
+            clearHeard();
+        break;
     }
     publish();
     // The last touch: a freed channel may be destroyed once this is seen.
@@ -473,6 +508,7 @@ void Channel::want(const ChannelCommand &cmd)
     case ChannelCommand::Kind::Flags:
     case ChannelCommand::Kind::Attach:
     case ChannelCommand::Kind::Detach:
+    case ChannelCommand::Kind::Moved:
         break;
     }
 }
@@ -637,6 +673,33 @@ bool Channel::setSyncParam(AudioHandle sync, quint64 param)
             r->param.store(param, std::memory_order_relaxed);
             return true;
         }
+    return false;
+}
+
+bool Channel::setListedSyncParam(AudioHandle sync, quint64 param) const
+{
+    const Reading reading(readers_);
+    const RecordList<SyncRecord> *list = syncList_.load();
+    if (list)
+        for (SyncRecord *r : list->items)
+            if (r->handle == sync && !r->dead.load(std::memory_order_relaxed)) {
+                r->param.store(param, std::memory_order_relaxed);
+                return true;
+            }
+    return false;
+}
+
+bool setSyncParamAtMix(AudioHandle sync, quint64 param)
+{
+    // The channel whose sync fires is the one pulled, or (a slide's end)
+    // one of the device's; a stream a pull reads is pulled inside it.
+    for (const Channel *c = tPulled; c; c = c->pulledOuter())
+        if (!c->freePending && c->setListedSyncParam(sync, param))
+            return true;
+    if (const Device *d = renderingDevice())
+        for (const Channel *c = d->mixHead; c; c = c->mixNext)
+            if (!c->freePending && c->setListedSyncParam(sync, param))
+                return true;
     return false;
 }
 

@@ -361,9 +361,10 @@ void Device::releaseHeldSyncs(double heard)
 
 void Device::loseOutput()
 {
-    // Layer lock held. What was mixed but not heard is gone with the output:
-    // held syncs go now, positions become the frames mixed, channels that
-    // drained are done.
+    // What was mixed but not heard is gone with the output: positions become
+    // the frames mixed (readers stop reading the heard marks first), held
+    // syncs go now, channels that drained are done.
+    onOutput.store(false, std::memory_order_release);
     releaseHeldSyncs(std::numeric_limits<double>::infinity());
     backend = Layer::get().manual ? Backend::ManualClock : Backend::Clock;
     fellBack = true;
@@ -521,6 +522,7 @@ void Layer::startDevice(Device &d, OpenedOutput opened)
         d.writtenAtNs.store(steadyNs());
         d.queuedFrames.store(-1);
         d.heardFloor = 0;
+        d.onOutput.store(true, std::memory_order_release);
         d.thread = std::thread([this, &d, frames] {
             tRenderThread = true;
             RaiseRenderThreadPriority();
@@ -588,6 +590,7 @@ void Layer::stopDevice(Device &d)
         // the buffered sound away). Position queries read d.out under the lock.
         LayerLock lock;
         d.releaseHeldSyncs(std::numeric_limits<double>::infinity());
+        d.onOutput.store(false, std::memory_order_release);
         out = std::move(d.out);
         // Lock holders apply its commands until it starts again.
         d.consuming = false;

@@ -161,11 +161,15 @@ std::vector<Channel *> linkedWith(Layer &layer, Channel &c)
 }
 } // namespace
 
-bool Layer::workOffMix(Channel &c, const std::function<bool()> &work)
+bool Layer::workOffMix(Channel &c, const std::function<bool()> &work, quint32 move)
 {
     const std::thread::id me = std::this_thread::get_id();
-    if (tLockDepth != 1 || onRenderThread() || c.worker == me)
-        return work();
+    if (tLockDepth != 1 || onRenderThread() || c.worker == me) {
+        const bool done = work();
+        if (done && move)
+            moved(c, move);
+        return done;
+    }
     const std::vector<Channel *> group = linkedWith(*this, c);
     // Commands wait for no channel that is out of the mix: what waits is
     // applied now, and nothing new is posted for them meanwhile (their
@@ -178,23 +182,28 @@ bool Layer::workOffMix(Channel &c, const std::function<bool()> &work)
     struct Relock {
         Layer &layer;
         const std::vector<Channel *> &group;
+        const bool &done;
+        const quint32 move;
         ~Relock()
         {
             layer.lock.lock();
             tLockDepth = 1;
             // The work moved the sources: what API calls read of them
-            // follows (the render threads wait for this lock to mix them).
+            // follows, published by whoever mixes them, who takes the move
+            // before it mixes them again.
             for (Channel *g : group) {
+                layer.moved(*g, g == group.front() && done ? move : 0);
                 g->worker = {};
-                g->publishPlace();
             }
             layer.offMixDone.notify_all();
         }
     };
     tLockDepth = 0;
     lock.unlock();
-    const Relock relock{*this, group};
-    return work();
+    bool done = false;
+    const Relock relock{*this, group, done, move};
+    done = work();
+    return done;
 }
 
 AudioHandle Layer::newHandle()
@@ -271,6 +280,30 @@ void Layer::post(Channel &c, ChannelCommand cmd)
         d->dropsWaiting.store(true, std::memory_order_relaxed);
 }
 
+void Layer::moved(Channel &c, quint32 what)
+{
+    // A move that waits still counts: its resampler is emptied first.
+    if (c.placePending())
+        what |= c.wantedMove;
+    else
+        c.wantedMove = 0;
+    Channel::Place p;
+    // With the resampler emptied the channel is where its source is.
+    p.pos =
+        (what & Channel::MoveRestart) ? std::max<qint64>(0, c.source->positionFrames()) : c.positionFrames();
+    if (!c.source->getPosition(PosMidiTick, p.tick))
+        p.tick = -1;
+    p.ended = (what & (Channel::MoveRestart | Channel::MoveUnheard)) ? false : c.currentPlace().ended;
+    c.wantedPlace = p;
+    c.wantedMove |= what;
+    // Read as pending from before the command can be applied.
+    c.placeSeq = c.posted + 1;
+    ChannelCommand cmd;
+    cmd.kind = ChannelCommand::Kind::Moved;
+    cmd.attrib = what;
+    post(c, cmd);
+}
+
 bool Layer::moveWaiting()
 {
     bool left = false;
@@ -327,7 +360,11 @@ void Layer::attach(Channel *c, int device)
     if (it == devices.end())
         return;
     c->device = device;
-    c->clearHeard(); // frames of another device
+    // The heard marks are frames of another device: the new one clears them
+    // when it takes the channel, and until then the place is read as it is.
+    c->drainFrame = -1;
+    c->wantedPlace = c->currentPlace();
+    c->placeSeq = c->posted + 1;
     ChannelCommand cmd;
     cmd.kind = ChannelCommand::Kind::Attach;
     post(*c, cmd);

@@ -55,11 +55,18 @@
 //   marks (heardAt()) and the recent samples (recentSamples()); API calls
 //   read those without needing the render thread outside its block, and the
 //   frame heard from the device's atomics (mixedFrames, and writeSeq and
-//   its pair below). A call that moves a source while the channel is out of
-//   the mix (a seek, a MIDI position, workOffMix()) publishes the new place
-//   itself; a decoding channel's place is read from its source (its reader
-//   is the caller or the stream that reads it), and a mix-time callback
-//   reads the sound it works on. A mix-time callback's change to a channel
+//   its pair below). Only whoever mixes a channel writes those: a call that
+//   moves its source (a seek, a MIDI position, the end of workOffMix())
+//   posts a Moved command before the channel rejoins the mix
+//   (Layer::moved()), and the mix takes it before it mixes the channel
+//   again (it empties the resampler, clears the heard marks and the end,
+//   and publishes the place); until then API calls read the place the move
+//   asked for (Channel::placePending(), wantedPlace, placeHeard()). A move
+//   to another device has the new device clear the marks when it takes the
+//   channel (Attach), and the place read meanwhile is the one before it. A
+//   decoding channel's place is read from its source (its reader is the
+//   caller or the stream that reads it), and a mix-time callback reads the
+//   sound it works on. A mix-time callback's change to a channel
 //   of the device it mixes applies at once, after what waits. A decoding
 //   channel, which no device mixes, takes its changes at once.
 //   Through lists published by pointer (Channel::syncList_, fxList_), read
@@ -73,16 +80,18 @@
 //   itself before it checks the mark; a render thread never waits): once
 //   the remove returns it is not called again, and a removed effect is
 //   destroyed there. A one-time sync is spent by the exchange of that mark,
-//   so it fires once whichever thread raises it; a sync's param is atomic
-//   (channelSetSyncParam at mix time). Parameters given to an effect are a
+//   so it fires once whichever thread raises it; a sync's param is atomic,
+//   and a mix-time callback that sets it finds the record through the lists
+//   of the channels its thread pulls and its device mixes, without the
+//   layer's index (setSyncParamAtMix(); a sync of a channel of another
+//   device is still looked up in the index, under the lock). Parameters given to an effect are a
 //   record of their own, taken whole by the thread that runs the effect
 //   before its next process() (FxRecord::params).
 //   Still under the layer lock, once per block (the clock's loop, the
 //   sound-system output's loop) and when its output is lost: of every
-//   channel it mixes the writing of the heard marks, position and end (API
-//   threads that write them, a seek or a move, do it while the channel is
-//   out of the mix or under this lock), the resampler and the source,
-//   and through them the channels a source was given when it was made (a
+//   channel it mixes the resampler and the source (an API call reads the
+//   resampler's fill when it works out the place a move asks for), and
+//   through them the channels a source was given when it was made (a
 //   tempo stream's decoding stream, a MIDI stream's channel streams): held
 //   by pointer, never looked up by handle, and unlinked when freed
 //   (linkedChannelFreed()). While the render threads take that lock, a
@@ -100,8 +109,9 @@
 //   Without a lock: the syncs it holds until they are heard (its own ring;
 //   stopDevice() touches it only after joining the thread), the heard frame
 //   (atomics: writeSeq, writtenFrames, writtenAtNs, queuedFrames and the
-//   floor heardFloor), the sync thread's queue and the underrun counters
-//   (lock-free), and the file streams' rings (stream_reader.h).
+//   floor heardFloor), what it changes when its output is lost and others
+//   read (atomics: onOutput, which heardClock() reads, backend, fellBack), the sync thread's queue and the
+//   underrun counters (lock-free), and the file streams' rings (stream_reader.h).
 // API calls keep what may take long out of the lock, so the block's wait is
 // short: files are opened, probed and parsed before it is taken; a
 // sound-system output is opened without it (openOutput()); MIDI event and
@@ -216,7 +226,9 @@ class Device;
 // its next block, in the order posted (Layer::post()).
 struct ChannelCommand {
     // Attach and Detach add the channel to the device's mix and take it out.
-    enum class Kind : quint8 { Play, Pause, Stop, Set, Slide, Flags, Attach, Detach };
+    // Moved: the source was moved (attrib: Channel::Move* flags), the mix's
+    // side follows and publishes the new place (Layer::moved()).
+    enum class Kind : quint8 { Play, Pause, Stop, Set, Slide, Flags, Attach, Detach, Moved };
     Channel *channel = nullptr;
     quint64 seq = 0; // the channel's count of posted commands
     Kind kind = Kind::Play;
@@ -257,8 +269,28 @@ public:
     Place shownPlace() const { return shownPlace_.load(); }
     void publishPlace();
     bool seekFrames(qint64 frame);
-    // The source moved: the channel plays on from there.
+    // The source moved: the channel plays on from there (its writer).
     void afterSeek();
+    // What a move of the source asks of the mix's side (ChannelCommand::
+    // Kind::Moved): MoveRestart empties the resampler and clears the end
+    // (a seek), MoveUnheard clears the heard marks and the end (a seek, a
+    // MIDI position). With neither the place is only published again.
+    static constexpr quint32 MoveRestart = 1;
+    static constexpr quint32 MoveUnheard = 2;
+    // The API's side: where the channel is once the moves posted so far are
+    // applied. While one waits (placePending()), that is where it asked to
+    // be (wantedPlace, kept by Layer::moved() and Layer::attach()); the heard
+    // marks and what the mix published are of the place before it.
+    bool placePending() const { return applied.load(std::memory_order_acquire) < placeSeq; }
+    Place currentPlace() const { return placePending() ? wantedPlace : shownPlace(); }
+    // The place an API call reports: currentPlace(), but once the mix has
+    // followed every move, the position and tick heard at device frame
+    // `heard` where the heard marks tell (a negative `heard`: the frame
+    // mixed is the frame heard).
+    Place placeHeard(double heard) const;
+    Place wantedPlace;
+    quint32 wantedMove = 0; // the Move* flags of the moves that wait
+    quint64 placeSeq = 0;   // the command of the last of them
 
     // The mix's side (the render thread, or any thread for a decoding
     // channel, which no device mixes).
@@ -290,6 +322,11 @@ public:
     // is neither running (unless this thread runs it) nor called again.
     bool removeSync(AudioHandle sync);
     bool setSyncParam(AudioHandle sync, quint64 param);
+    // Sets the param of `sync` when it is a live sync of this channel, found
+    // through the list the pull reads: any thread, without a lock.
+    bool setListedSyncParam(AudioHandle sync, quint64 param) const;
+    // The channel pulled further out on this thread (pull()).
+    Channel *pulledOuter() const { return pulledOuter_; }
     // Takes out the one-time syncs that fired; returns the handles of the
     // mix-time ones, which the layer's index may forget.
     void compactSyncs(std::vector<AudioHandle> &forget);
@@ -329,8 +366,8 @@ public:
     };
     // Render thread: the channel's position at device frame `frame`.
     void markHeard(qint64 frame, bool chunkStart);
-    // The channel's writer (the render thread, or an API call while the
-    // channel is out of the mix).
+    // The channel's writer: whoever mixes it (a move or an Attach it
+    // applies, a lost output).
     void clearHeard();
     // False when nothing is recorded (the position is the fed one). Any
     // thread, without a lock: the record is read as one moment of it.
@@ -434,6 +471,7 @@ private:
 
     int rate_;
     int chans_;
+    Channel *pulledOuter_ = nullptr;
     // Resampling to the device rate.
     std::vector<float> rsBuf_;
     int rsAvail_ = 0;
@@ -515,9 +553,11 @@ public:
     int number = 0;
     quint32 rate = 44100;
     bool mono = false;
-    Backend backend = Backend::Clock;
+    // Changed by the render thread when its output is lost (loseOutput()):
+    // read without the layer lock.
+    std::atomic<Backend> backend{Backend::Clock};
     int paIndex = -1; // PortAudio's output; -1: ALSA's default PCM
-    bool fellBack = false;
+    std::atomic<bool> fellBack{false};
     float gain = 1.0f;
     // The channels it mixes, in the order they joined: a list through the
     // channels themselves (Channel::mixPrev, mixNext), so joining never
@@ -577,10 +617,13 @@ public:
     // Positions as heard. A sound-system output delays what it is given by
     // its output latency; on the clocks (device 0 and every fall-back) the
     // frame mixed is the frame heard.
-    bool heardClock() const { return backend == Backend::SoundSystem && out != nullptr; }
-    // The device frame leaving the output now: from the atomics below, but
-    // whether the device plays on the sound system (heardClock()) is read
-    // under the layer lock.
+    // Any thread, without a lock: the device plays on its sound-system
+    // output (set once the output is started, cleared when it stops and by
+    // the render thread when the output is lost).
+    bool heardClock() const { return onOutput.load(std::memory_order_acquire); }
+    std::atomic<bool> onOutput{false};
+    // The device frame leaving the output now, from the atomics below (any
+    // thread, without a lock).
     double heardFrame() const;
     // Frames mixed since the device opened: written by the thread that
     // mixes it, read by any.
@@ -617,7 +660,9 @@ public:
     size_t heldCount = 0;
 
     // The sound system failed while playing (the server stopped, the sink
-    // went away): the render thread goes on, paced by the clock.
+    // went away): the render thread goes on, paced by the clock. What it
+    // changes that others read is atomic (onOutput, backend, fellBack,
+    // consuming); the rest is its own.
     void loseOutput();
 
     std::unique_ptr<SoundOutput> out;
@@ -667,7 +712,9 @@ public:
     // stream it reads, a MIDI stream and its channel streams) are out of the
     // mix meanwhile, so a long seek or font load delays no block. Where the
     // lock is held deeper, or on a render thread, `work` runs under the lock.
-    bool workOffMix(Channel &c, const std::function<bool()> &work);
+    // When `work` succeeds, `move` (Channel::Move*) tells the mix of `c` how
+    // its source moved (moved()), posted before `c` rejoins the mix.
+    bool workOffMix(Channel &c, const std::function<bool()> &work, quint32 move = 0);
     AudioHandle newHandle();
     AudioHandle addChannel(std::unique_ptr<StreamSource> source, quint32 flags);
     // Sends `cmd` to the mix of `c`: queued for its device (behind the
@@ -675,6 +722,11 @@ public:
     // once for a decoding channel, on the thread that mixes the device, and
     // by the caller when no render thread consumes the device.
     void post(Channel &c, ChannelCommand cmd);
+    // The source of `c` was moved (layer lock held, the source quiet): the
+    // mix's side follows through its commands (`what`: Channel::Move*), so
+    // only the thread that mixes the channel writes its heard marks, place
+    // and end; until then API calls read the place it asked for.
+    void moved(Channel &c, quint32 what);
     // Moves the commands that wait for room into their queues as far as they
     // fit, applying those of a device no render thread consumes (layer lock
     // held); true when some still wait.
@@ -744,7 +796,7 @@ public:
     int current = -1;
     quint32 bufferMs = 100;
     quint32 periodMs = 10;
-    bool manual = false;
+    std::atomic<bool> manual{false}; // read by a render thread that loses its output
     SyncDispatcher dispatcher;
     // Stops an auto-free channel and queues its freeing behind the syncs it
     // has raised, so the end sync is delivered before the handle goes away.
@@ -779,6 +831,11 @@ void installAlsaLogHandler();
 
 // Frames rendered per period at `rate`.
 int periodFrames(quint32 rate, quint32 periodMs);
+
+// At mix time: sets the param of `sync` when it belongs to a channel this
+// thread pulls now or to one its device mixes, through the lists their pulls
+// read (no lock, no index); false when it is on none of them.
+bool setSyncParamAtMix(AudioHandle sync, quint64 param);
 
 // The device whose block the calling thread mixes, and the device frame where
 // the current chunk starts (nullptr outside Device::render).
