@@ -2,6 +2,8 @@
 // pair while every channel plays at its full level with no effect of its own,
 // pair by pair otherwise. Both must give the same samples, and a song that
 // moves from one to the other between blocks must play on without a seam.
+// The first way leaves a synthesiser alone once it rests (no voice, and its
+// effects below hearing), which must change nothing that is heard.
 
 #include "midi_test_support.h"
 
@@ -88,6 +90,14 @@ float largestDifference(const std::vector<float> &a, const std::vector<float> &b
     return d;
 }
 
+double rmsDb(const std::vector<float> &s, int from, int to)
+{
+    double sum = 0;
+    for (int i = 2 * from; i < 2 * to; ++i)
+        sum += static_cast<double>(s[static_cast<size_t>(i)]) * s[static_cast<size_t>(i)];
+    return 10 * std::log10(sum / (2.0 * (to - from)));
+}
+
 // Float sums taken in another order: far below one step of 16-bit output.
 constexpr float kRounding = 1e-5f;
 
@@ -132,6 +142,63 @@ TEST(MidiRenderMix, SwitchingWaysBetweenBlocksLeavesNoSeam)
     });
     EXPECT_TRUE(switching->mixesChannelPairs());
     EXPECT_LT(largestDifference(a, b), kRounding);
+}
+
+// A piano note into the reverb, four seconds with no note, then another:
+// between them the synthesiser rests once its reverb has died away.
+std::shared_ptr<const MidiSequence> notesApart()
+{
+    std::vector<MidiEvent> e;
+    const auto at = [&](quint32 tick, quint32 type, quint32 param, quint32 chan) {
+        e.push_back(MidiEvent{type, param, chan, tick, 0});
+    };
+    at(0, audio::MidiEventProgram, 0, 0);
+    at(0, audio::MidiEventReverb, 127, 0);
+    at(0, audio::MidiEventNote, 60 | (110u << 8), 0);
+    at(240, audio::MidiEventNote, 60, 0);
+    at(3840, audio::MidiEventNote, 64 | (110u << 8), 0);
+    at(4080, audio::MidiEventNote, 64, 0);
+    at(4800, audio::MidiEventControl, 1 | (0u << 8), 0);
+    return std::make_shared<const MidiSequence>(MidiSequence::fromEvents(e, 480));
+}
+
+TEST(MidiRenderMix, ASynthesiserAtRestStaysSilentAndPlaysTheNextNoteAsBefore)
+{
+    SKIP_WITHOUT_GM_FONT();
+    const auto seq = notesApart();
+    auto resting = source(seq);
+    // Mixed pair by pair, the synthesiser always renders: the reference.
+    auto rendering = source(seq);
+    ASSERT_TRUE(resting && rendering);
+    ASSERT_TRUE(rendering->sendEvent(15, audio::MidiEventMixLevel, 50));
+    NoSyncs syncs;
+    const int frames = kRate * 5;
+    std::vector<float> a(static_cast<size_t>(frames) * 2);
+    std::vector<float> b(a.size());
+    for (int done = 0; done < frames; done += kBlock) {
+        const int n = std::min(kBlock, frames - done);
+        ASSERT_EQ(resting->read(a.data() + static_cast<size_t>(done) * 2, n, syncs), n);
+        ASSERT_EQ(rendering->read(b.data() + static_cast<size_t>(done) * 2, n, syncs), n);
+    }
+    // Until the rest the two are the same; the stretch before the second
+    // note is silence, the reverb's tail having died away before it: the
+    // rest cut off nothing that was heard.
+    const int restFrom = kRate * 3;
+    const int secondNote = kRate * 4;
+    EXPECT_GT(peak(a, 0, kRate / 2), 0.02f);
+    EXPECT_LT(largestDifference(std::vector<float>(a.begin(), a.begin() + 2 * restFrom),
+                                std::vector<float>(b.begin(), b.begin() + 2 * restFrom)),
+              kRounding);
+    EXPECT_EQ(peak(a, restFrom, secondNote - kBlock), 0.0f);
+    EXPECT_LT(peak(b, restFrom, secondNote - kBlock), 1e-6f);
+    // The second note starts on the same frame, as loud. The effects'
+    // slow modulation resumes where it stopped, so their share of the
+    // samples differs a little, never the note itself.
+    const float second = peak(b, secondNote, frames);
+    EXPECT_GT(second, 0.02f);
+    EXPECT_NEAR(peak(a, secondNote, frames), second, second * 0.01f);
+    EXPECT_NEAR(rmsDb(a, secondNote, frames), rmsDb(b, secondNote, frames), 0.5);
+    EXPECT_LT(largestDifference(a, b), second * 0.2f);
 }
 
 } // namespace

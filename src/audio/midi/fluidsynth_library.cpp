@@ -24,6 +24,7 @@ namespace {
     X(fluid_synth_sfload)                                                                                    \
     X(fluid_synth_sfunload)                                                                                  \
     X(fluid_synth_process)                                                                                   \
+    X(fluid_synth_get_internal_bufsize)                                                                      \
     X(fluid_synth_noteon)                                                                                    \
     X(fluid_synth_noteoff)                                                                                   \
     X(fluid_synth_cc)                                                                                        \
@@ -173,6 +174,12 @@ int fluid_synth_process(fluid_synth_t *synth, int len, int nfx, float *fx[], int
 {
     const FluidApi *a = api();
     return a ? a->fluid_synth_process(synth, len, nfx, fx, nout, out) : FLUID_FAILED;
+}
+
+int fluid_synth_get_internal_bufsize(fluid_synth_t *synth)
+{
+    const FluidApi *a = api();
+    return a ? a->fluid_synth_get_internal_bufsize(synth) : FLUID_FAILED;
 }
 
 #define VONLIRA_FLUID_CHANNEL_CALL(fn, ...)                                                                  \

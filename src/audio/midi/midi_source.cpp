@@ -19,6 +19,11 @@ constexpr int kChunk = 512;       // frames rendered per synthesiser call
 constexpr double kEps = 1e-6;     // ticks: an event at the current tick is due
 constexpr float kSilence = 1e-5f; // the decay ends below this peak
 constexpr int kMaxDecaySeconds = 10;
+// A synthesiser whose voices are all gone and whose output stayed below this
+// peak for kRestSeconds is at rest: its reverb and chorus hold nothing that
+// could still be heard, so rendering it would only give silence.
+constexpr float kRestPeak = 1e-6f;   // -120 dBFS
+constexpr double kRestSeconds = 0.5; // longer than the reverb's longest delay
 
 bool isStateType(quint32 type)
 {
@@ -63,7 +68,8 @@ bool isKnownType(quint32 type)
 
 MidiSource::MidiSource(std::shared_ptr<const MidiSequence> seq, int channels, quint32 flags, int rate,
                        const QString &name)
-    : seq_(std::move(seq)), channels_(channels), flags_(flags), rate_(rate), fileName_(name), gain_(rate)
+    : seq_(std::move(seq)), channels_(channels), flags_(flags), rate_(rate), fileName_(name),
+      restFrames_(static_cast<qint64>(std::ceil(kRestSeconds * rate))), gain_(rate)
 {
     fx_.fill(-1);
     if (seq_)
@@ -88,7 +94,7 @@ std::unique_ptr<MidiSource> MidiSource::create(std::shared_ptr<const MidiSequenc
 {
     std::unique_ptr<MidiSource> s(new MidiSource(std::move(seq), channels, flags, rate, fileName));
     s->fonts_ = fonts;
-    if (!(flags & MidiSilent) && !s->makeSynth(fonts, !(flags & MidiNoFx)))
+    if (!(flags & MidiSilent) && !s->makeSynth(fonts, !(flags & MidiNoFx), true))
         return nullptr;
     s->pushState();
     if (s->synth_ && s->seq_) {
@@ -104,16 +110,20 @@ std::unique_ptr<MidiSource> MidiSource::createAnalysis(std::shared_ptr<const Mid
 {
     std::unique_ptr<MidiSource> s(new MidiSource(std::move(seq), 16, 0, rate, QString()));
     s->fonts_ = fonts;
-    if (!s->makeSynth(fonts, true))
+    // Built here rather than taken from the pool: an analysis runs once per
+    // song, in the background, and the pool would build and keep another of
+    // this kind for the next one.
+    if (!s->makeSynth(fonts, true, false))
         return nullptr;
     s->pushState();
     return s;
 }
 
-bool MidiSource::makeSynth(const std::vector<MidiFont> &fonts, bool effects)
+bool MidiSource::makeSynth(const std::vector<MidiFont> &fonts, bool effects, bool pooled)
 {
     // A synthesiser the pool made ahead of time, or one made now.
-    PreparedSynth p = SynthPool::take(SynthKey{rate_, effects, fonts});
+    const SynthKey key{rate_, effects, fonts};
+    PreparedSynth p = pooled ? SynthPool::take(key) : PreparedSynth::build(key);
     if (!p.synth)
         return false;
     settings_ = p.settings;
@@ -643,6 +653,9 @@ void MidiSource::render(float *out, int frames)
         renderOnePair(out, frames);
         return;
     }
+    // The channels' own effects may ring on after the synthesiser is quiet:
+    // this way always renders, and rests only once it is left.
+    quietFrames_ = 0;
     float *outs[32];
     for (int b = 0; b < 32; ++b) {
         outs[b] = groups_.data() + static_cast<size_t>(b) * kChunk;
@@ -685,20 +698,50 @@ void MidiSource::render(float *out, int frames)
     }
 }
 
+void MidiSource::countQuietFrames(const float *out, int frames)
+{
+    if (fluid_synth_get_active_voice_count(synth_) > 0) {
+        quietFrames_ = 0;
+        return;
+    }
+    float peak = 0;
+    for (int i = 0; i < 2 * frames; ++i)
+        peak = std::max(peak, std::fabs(out[i]));
+    quietFrames_ = peak < kRestPeak ? quietFrames_ + frames : 0;
+}
+
 void MidiSource::renderOnePair(float *out, int frames)
 {
+    float *l = groups_.data();
+    float *r = groups_.data() + kChunk;
+    float *dry[2] = {l, r};
+    float *fx[4] = {l, r, l, r};
+    // A synthesiser at rest gives silence until a note starts: it skips
+    // whole blocks of its own size and renders (to no one) only what is
+    // left over, so a note starts on the same frame as it would have had
+    // every frame been rendered. A stream that plays nothing, such as a
+    // metronome that is off, costs next to nothing. The effects' state,
+    // already below hearing, is left as it is.
+    if (quietFrames_ >= restFrames_ && fluid_synth_get_active_voice_count(synth_) == 0) {
+        std::memset(out, 0, sizeof(float) * 2 * frames);
+        const int rendered = frames % std::max(1, fluid_synth_get_internal_bufsize(synth_));
+        if (rendered > 0) {
+            std::memset(l, 0, sizeof(float) * rendered);
+            std::memset(r, 0, sizeof(float) * rendered);
+            ++tSynthDepth;
+            fluid_synth_process(synth_, rendered, 4, fx, 2, dry);
+            --tSynthDepth;
+        }
+        return;
+    }
     // Every channel at its full level and none with an effect of its own:
     // the synthesiser sums the channels and the shared reverb and chorus
     // into one pair itself (its groups wrap around the two buffers), which
     // spares clearing and adding the sixteen pairs. The voices are the same
     // either way, so a block rendered this way joins one rendered pair by
     // pair without a seam.
-    float *l = groups_.data();
-    float *r = groups_.data() + kChunk;
     std::memset(l, 0, sizeof(float) * frames);
     std::memset(r, 0, sizeof(float) * frames);
-    float *dry[2] = {l, r};
-    float *fx[4] = {l, r, l, r};
     ++tSynthDepth;
     fluid_synth_process(synth_, frames, 4, fx, 2, dry);
     --tSynthDepth;
@@ -706,6 +749,7 @@ void MidiSource::renderOnePair(float *out, int frames)
         out[2 * i] = l[i];
         out[2 * i + 1] = r[i];
     }
+    countQuietFrames(out, frames);
 }
 
 int MidiSource::read(float *out, int frames, SyncSink &syncs)

@@ -6,7 +6,10 @@
 // shared reverb and chorus are summed. While every channel plays at its full
 // level with no effect of its own, which is how most songs play, the
 // synthesiser sums them into one pair itself; the choice is made block by
-// block and both ways give the same samples.
+// block and both ways give the same samples. Rendering into one pair, a
+// synthesiser with no voice whose output has stayed below hearing for half a
+// second rests: it gives silence without running its effects until the next
+// note, which starts on the frame it would have started on anyway.
 //
 // The clock is song time: at the file's own tempo the position advances one
 // frame per rendered frame and the tick follows from the tempo map; after a
@@ -122,7 +125,9 @@ private:
 
     MidiSource(std::shared_ptr<const MidiSequence> seq, int channels, quint32 flags, int rate,
                const QString &name);
-    bool makeSynth(const std::vector<MidiFont> &fonts, bool effects);
+    // `pooled`: taken from the SynthPool (which then prepares the next of
+    // its kind), else built on the spot.
+    bool makeSynth(const std::vector<MidiFont> &fonts, bool effects, bool pooled);
 
     void resetChannel(ChannelState &c, int chan);
     void resetAll();
@@ -139,6 +144,9 @@ private:
     int framesToStop(SyncSink &syncs, int limit) const;
     void render(float *out, int frames);
     void renderOnePair(float *out, int frames);
+    // Counts the frames just rendered into `out` towards the synthesiser's
+    // rest: none while a voice sounds or a sample can be heard.
+    void countQuietFrames(const float *out, int frames);
     void advance(int frames);
     bool atEnd() const;
 
@@ -177,6 +185,10 @@ private:
     bool decaying_ = false;
     qint64 decayFrames_ = 0;
     bool ended_ = false;
+    // Frames rendered in a row with no voice and below hearing, and how many
+    // make the synthesiser at rest.
+    qint64 quietFrames_ = 0;
+    qint64 restFrames_;
 
     MidiFilterProc filter_ = nullptr;
     void *filterUser_ = nullptr;

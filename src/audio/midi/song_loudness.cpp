@@ -88,7 +88,9 @@ void SongLoudness::measure(const std::shared_ptr<const MidiSequence> &seq, const
 void SongLoudness::run(std::shared_ptr<const MidiSequence> seq, std::vector<MidiFont> fonts, SongGain &gain,
                        std::optional<LoudnessKey> key)
 {
-    lowerThreadPriority();
+    // Low priority, and no team of threads for FluidSynth's sample
+    // preparation when the fonts are loaded here.
+    prepareBackgroundThread();
     LoudnessResult found;
     measure(seq, fonts, cancel_, found);
     if (found.measured) {
