@@ -117,10 +117,14 @@ int ConstantLevelSource::read(float *out, int frames, audio::SyncSink &)
     return frames;
 }
 
-bool ConstantLevelSource::seekFrames(qint64 frame)
+void mixChunk(audio::Channel &c, qint64 frame, std::vector<float> &out)
 {
-    pos_ = frame;
-    return frame >= 0;
+    const int frames = static_cast<int>(out.size() / 2);
+    std::fill(out.begin(), out.end(), 0.0f);
+    c.markHeard(frame, true);
+    c.mixInto(out.data(), frames, 44100, false);
+    c.markHeard(frame + frames, false);
+    c.publish();
 }
 
 } // namespace audiotest

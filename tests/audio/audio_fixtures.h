@@ -16,8 +16,9 @@
 #include <vector>
 
 namespace audio {
+class Channel;
 class Device;
-}
+} // namespace audio
 
 namespace audiotest {
 
@@ -71,20 +72,37 @@ protected:
     }
 };
 
-// An endless stereo stream at 44.1 kHz of one constant level on both sides.
-class ConstantLevelSource : public audio::StreamSource {
+// An endless stereo stream at 44.1 kHz that is where its reads and seeks
+// put it; a test's source says what it reads.
+class EndlessStereoSource : public audio::StreamSource {
 public:
-    explicit ConstantLevelSource(float level) : level_(level) {}
     int sampleRate() const override { return 44100; }
     int channels() const override { return 2; }
-    int read(float *out, int frames, audio::SyncSink &) override;
     qint64 lengthFrames() const override { return -1; }
     qint64 positionFrames() const override { return pos_; }
-    bool seekFrames(qint64 frame) override;
+    bool seekFrames(qint64 frame) override
+    {
+        pos_ = frame;
+        return frame >= 0;
+    }
+
+protected:
+    qint64 pos_ = 0;
+};
+
+// One constant level on both sides.
+class ConstantLevelSource : public EndlessStereoSource {
+public:
+    explicit ConstantLevelSource(float level) : level_(level) {}
+    int read(float *out, int frames, audio::SyncSink &) override;
 
 private:
     float level_;
-    qint64 pos_ = 0;
 };
+
+// Mixes the next `out.size() / 2` frames of `c` from `frame` on, as a render
+// thread does without an output: marks what is heard, mixes into `out`
+// (cleared first) and publishes the channel's place.
+void mixChunk(audio::Channel &c, qint64 frame, std::vector<float> &out);
 
 } // namespace audiotest

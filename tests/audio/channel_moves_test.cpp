@@ -5,6 +5,7 @@
 // next seek it never goes back.
 
 #include "audio/layer.h"
+#include "audio_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -79,11 +80,7 @@ TEST(ChannelMoves, SeeksWhileItMixesWithoutTheLockNeverShowTheOldPlace)
         c.mixState = audio::StatePlaying;
         for (qint64 frame = 0; !stop.load(); frame += kChunk) {
             device->applyCommands();
-            std::fill(out.begin(), out.end(), 0.0f);
-            c.markHeard(frame, true);
-            c.mixInto(out.data(), kChunk, 44100, false);
-            c.markHeard(frame + kChunk, false);
-            c.publish();
+            audiotest::mixChunk(c, frame, out);
             mixed.store(frame + kChunk, std::memory_order_release);
         }
     });
@@ -96,6 +93,10 @@ TEST(ChannelMoves, SeeksWhileItMixesWithoutTheLockNeverShowTheOldPlace)
     qint64 back = 0;
     for (int k = 0; k < kSeeks; ++k) {
         const qint64 target = (k % 2 ? 40'000'000 : 1'000'000) + k * 1000;
+        // What the mix reaches from the seek on counts, including what it
+        // read from the sought source before the move was posted (this
+        // thread may be held up between the two).
+        const qint64 sought = mixed.load(std::memory_order_acquire);
         {
             audio::LayerLock lock;
             source.seekFrames(target);
@@ -106,7 +107,7 @@ TEST(ChannelMoves, SeeksWhileItMixesWithoutTheLockNeverShowTheOldPlace)
         for (qint64 m = at; m < at + kPerSeek; m = mixed.load(std::memory_order_acquire)) {
             const double heard = static_cast<double>(std::max<qint64>(0, m - kLag)) + 0.5;
             const audio::Channel::Place place = c.placeHeard(heard);
-            const qint64 since = mixed.load(std::memory_order_acquire) - at;
+            const qint64 since = mixed.load(std::memory_order_acquire) - sought;
             if (place.pos < target || place.pos > target + since + kAhead || place.ended)
                 ++stale;
             else if (place.pos < last)

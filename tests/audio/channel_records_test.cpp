@@ -4,6 +4,7 @@
 // whole on the thread that runs it.
 
 #include "audio/layer.h"
+#include "audio_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,8 @@ void busyFor(std::chrono::microseconds span)
 
 // Silence that raises a mark sync (type 1) at every read, its data the
 // number of the read; `raises` counts the reads whose raise has returned.
-class MarkingSource final : public audio::StreamSource {
+class MarkingSource final : public audiotest::EndlessStereoSource {
 public:
-    int sampleRate() const override { return 44100; }
-    int channels() const override { return 2; }
     QString typeName() const override { return QStringLiteral("marking"); }
     int read(float *out, int frames, audio::SyncSink &syncs) override
     {
@@ -42,18 +41,8 @@ public:
         pos_ += frames;
         return frames;
     }
-    qint64 lengthFrames() const override { return -1; }
-    qint64 positionFrames() const override { return pos_; }
-    bool seekFrames(qint64 frame) override
-    {
-        pos_ = frame;
-        return true;
-    }
 
     std::atomic<qint64> raises{0};
-
-private:
-    qint64 pos_ = 0;
 };
 
 // Pulls `c` on its own thread, as a render thread does, until destroyed.

@@ -4,6 +4,7 @@
 // the lock nor needs the layer's index of syncs.
 
 #include "audio/layer.h"
+#include "audio_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,8 @@ namespace {
 
 // Silence that raises a tick sync at every read, its param and data the
 // number of the read.
-class TickingSilence final : public audio::StreamSource {
+class TickingSilence final : public audiotest::EndlessStereoSource {
 public:
-    int sampleRate() const override { return 44100; }
-    int channels() const override { return 2; }
     QString typeName() const override { return QStringLiteral("ticking"); }
     int read(float *out, int frames, audio::SyncSink &syncs) override
     {
@@ -32,18 +31,10 @@ public:
         pos_ += frames;
         return frames;
     }
-    qint64 lengthFrames() const override { return -1; }
-    qint64 positionFrames() const override { return pos_; }
-    bool seekFrames(qint64 frame) override
-    {
-        pos_ = frame;
-        return true;
-    }
     qint64 reads() const { return reads_; }
 
 private:
     qint64 reads_ = 0;
-    qint64 pos_ = 0;
 };
 
 class Idle final : public audio::StreamSource {

@@ -3,6 +3,7 @@
 
 #include "audio/layer.h"
 #include "audio/seq_snapshot.h"
+#include "audio_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,8 @@ namespace {
 
 // An endless stereo stream at 44.1 kHz whose frame i holds the value i on
 // both sides, so a run of samples shows whether it is one stretch.
-class RampSource : public audio::StreamSource {
+class RampSource : public audiotest::EndlessStereoSource {
 public:
-    int sampleRate() const override { return 44100; }
-    int channels() const override { return 2; }
     QString typeName() const override { return QStringLiteral("ramp"); }
     int read(float *out, int frames, audio::SyncSink &) override
     {
@@ -29,16 +28,6 @@ public:
         pos_ += frames;
         return frames;
     }
-    qint64 lengthFrames() const override { return -1; }
-    qint64 positionFrames() const override { return pos_; }
-    bool seekFrames(qint64 frame) override
-    {
-        pos_ = frame;
-        return frame >= 0;
-    }
-
-private:
-    qint64 pos_ = 0;
 };
 
 TEST(SeqSnapshot, AReaderNeverSeesHalfOfOneWriteAndHalfOfTheNext)
@@ -87,11 +76,7 @@ TEST(PublishedChannel, ReadsWhileItMixesSeeOneMomentOfIt)
         c.mixState = audio::StatePlaying;
         for (qint64 i = 0; i < kChunks; ++i) {
             const qint64 frame = i * kChunk;
-            std::fill(out.begin(), out.end(), 0.0f);
-            c.markHeard(frame, true);
-            c.mixInto(out.data(), kChunk, 44100, false);
-            c.markHeard(frame + kChunk, false);
-            c.publish();
+            audiotest::mixChunk(c, frame, out);
             mixed.store(frame + kChunk, std::memory_order_release);
         }
     });
