@@ -444,6 +444,26 @@ TEST_F(BackSongs, EveryWayASongLeavesHandsThePauseToThem)
     }
 }
 
+// The host stops the background songs (Esc, the window's stop) just after a
+// song ended by itself, before the main timer took the restart the end asked
+// for: the pause stays silent.
+TEST_F(BackSongs, AStopRightAfterASongsEndKeepsThePauseSilent)
+{
+    BackSongsPlayer &p = TheBackSongs();
+    p.addSongs(songs(1, 5));
+    BackSongsEnabled = true;
+    PLAYNEXT_MODE = 2;
+    StartSongByPath(0, wavSong(QStringLiteral("short.wav"), 1.0));
+    ASSERT_NE(ActiveSongStream(), 0u);
+    play(1200);
+    ASSERT_EQ(audio::channelIsActive(ActiveSongStream()), audio::StateStopped);
+    ASSERT_TRUE(BackSongsRestartPending);
+    p.Stop_BackTrack();
+    EXPECT_FALSE(BackSongsRestartPending);
+    EXPECT_FALSE(BackSongNowPlaying);
+    EXPECT_TRUE(BackSongsEnabled);
+}
+
 TEST_F(BackSongs, AReplacedStreamsLateEndDoesNotAdvance)
 {
     BackSongsPlayer &p = TheBackSongs();

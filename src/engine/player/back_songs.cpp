@@ -325,6 +325,10 @@ void BackSongsPlayer::Stop_BackTrack()
         BackSongPositionMs = positionMsOf(BackSongChannel);
     freeStream();
     BackSongNowPlaying = false;
+    // A song that ended just before this stop may have asked for the
+    // restart the main timer has not taken yet: the stop holds for that
+    // pause too.
+    BackSongsRestartPending = false;
     if (!BACKTRACK_RESUME && view_)
         view_->showElapsed(QStringLiteral("00:00"));
 }
