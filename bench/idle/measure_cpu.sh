@@ -65,92 +65,16 @@ if [ "${PULSE:-0}" = 1 ]; then
   trap 'cleanup; stop_pulse' EXIT
 fi
 
-# A free display: no lock file and no socket.
-display=90
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$display"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-
-export HOME="$work/home"
-mkdir -p "$HOME"
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb
+# shellcheck source=bench/support/desktop.sh
+source bench/support/desktop.sh
+desktop_start 90
+desktop_home "$work/home" "$work/runtime"
 
 ticks=$(getconf CLK_TCK)
 
 # utime+stime of a process or a thread, in clock ticks.
 cpu_ticks() {
   awk '{ sub(/.*\) /, ""); print $12 + $13 }' "$1" 2>/dev/null || echo 0
-}
-
-# Closes the program's message boxes (the first-start notice, the sound-bank
-# question) with Escape, as a user answering "No" would.
-dismiss_dialogs() {
-  local w
-  for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG; then
-      xdotool windowactivate --sync "$w" key Escape 2>/dev/null || true
-    fi
-  done
-}
-
-# True once the main window is shown (the loading form is smaller).
-main_window_shown() {
-  local w width
-  for w in $(xdotool search --onlyvisible --name '^Vonlira Gold' 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG && continue
-    width=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { print $2 }')
-    [ "${width:-0}" -gt 700 ] && return 0
-  done
-  return 1
-}
-
-# Starts the program (arguments passed on) and answers its questions until
-# the main window shows; sets `pid`.
-start_program() {
-  local tag=$1
-  shift
-  "${program:-$exe}" "$@" >"$work/$tag.log" 2>&1 &
-  pid=$!
-  pids+=("$pid")
-  local i
-  for i in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    dismiss_dialogs
-    main_window_shown && break
-    sleep 0.1
-  done
-  main_window_shown || { echo "the main window did not show ($tag)" >&2; cat "$work/$tag.log" >&2; exit 1; }
-  dismiss_dialogs
-}
-
-stop_program() {
-  kill "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
-
-set_option() {
-  python3 -c '
-import json, sys
-path, key, value = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
-raw = open(path, "rb").read()
-bom = raw.startswith(b"\xef\xbb\xbf")
-doc = json.loads(raw[3:] if bom else raw)
-doc[key] = value
-open(path, "wb").write((b"\xef\xbb\xbf" if bom else b"") + json.dumps(doc, indent=1).encode())
-' "$options" "$1" "$2"
 }
 
 # First start: the program writes its options file with the defaults and

@@ -178,80 +178,10 @@ for i in "${!playlist[@]}"; do
 done
 
 # --- X and the program -----------------------------------------------------
-display=60
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-  display=$((display + 1))
-  [ "$display" -le 99 ] || { echo "no free display between 60 and 99" >&2; exit 1; }
-done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$display"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-export HOME="$work/home"
-mkdir -p "$HOME"
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb
-
-# Closes the program's message boxes with Escape, as a user answering "No".
-dismiss_dialogs() {
-  local w
-  for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG; then
-      xdotool windowactivate --sync "$w" key Escape 2>/dev/null || true
-    fi
-  done
-}
-
-# The main window (the loading form is smaller); "" before it shows.
-main_window() {
-  local w width
-  for w in $(xdotool search --onlyvisible --name '^Vonlira Gold' 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG && continue
-    width=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { print $2 }')
-    [ "${width:-0}" -gt 700 ] && { echo "$w"; return 0; }
-  done
-  return 0
-}
-
-start_program() {
-  local tag=$1 i
-  "$exe" >"$work/$tag.log" 2>&1 &
-  pid=$!
-  pids+=("$pid")
-  for i in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    dismiss_dialogs
-    [ -n "$(main_window)" ] && break
-    sleep 0.1
-  done
-  [ -n "$(main_window)" ] || { echo "the main window did not show ($tag)" >&2; cat "$work/$tag.log" >&2; exit 1; }
-  dismiss_dialogs
-}
-
-stop_program() {
-  kill "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
-
-set_option() {
-  python3 -c '
-import json, sys
-path, key, value = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
-raw = open(path, "rb").read()
-bom = raw.startswith(b"\xef\xbb\xbf")
-doc = json.loads(raw[3:] if bom else raw)
-doc[key] = value
-open(path, "wb").write((b"\xef\xbb\xbf" if bom else b"") + json.dumps(doc, indent=1).encode())
-' "$options" "$1" "$2"
-}
+# shellcheck source=bench/support/desktop.sh
+source bench/support/desktop.sh
+desktop_start 60
+desktop_home "$work/home" "$work/runtime"
 
 # First start: the program writes its options with the defaults; the soak
 # runs with them and the debug log on.
@@ -267,7 +197,7 @@ python3 bench/soak/soak_tools.py backsongs "$data/backsong.ini" "$songs/Soak Bac
 python3 bench/soak/soak_tools.py quicklist "$data/f10v2.ini" "${quick[@]}"
 start_program program
 log="$work/program.log"
-echo "soak: program $pid on display :$display, $minutes min, load $([ $load = 1 ] && echo on || echo off)" >&2
+echo "soak: program $pid on display $DISPLAY, $minutes min, load $([ $load = 1 ] && echo on || echo off)" >&2
 
 # --- driving ---------------------------------------------------------------
 # The evening's timeline: each action with the time (ms since the epoch, the

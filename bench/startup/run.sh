@@ -48,43 +48,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display between 50 and 99: no lock file and no socket.
-display=50
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-  display=$((display + 1))
-  [ "$display" -le 99 ] || { echo "no free display between 50 and 99" >&2; exit 1; }
-done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$display"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
-export QT_QPA_PLATFORM=xcb
+# shellcheck source=bench/support/desktop.sh
+source bench/support/desktop.sh
+desktop_start 50
 
 # Points HOME and the runtime folder at fresh copies of the prepared ones.
 fresh_home() {
   rm -rf "$work/run"
   mkdir -p "$work/run"
   cp -a "$1" "$work/run/home"
-  export HOME="$work/run/home"
-  export XDG_RUNTIME_DIR="$work/run/runtime"
-  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-}
-
-# Closes the program's message boxes with Escape, as a user answering "No".
-dismiss_dialogs() {
-  local w
-  for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG; then
-      xdotool windowactivate --sync "$w" key Escape 2>/dev/null || true
-    fi
-  done
+  desktop_home "$work/run/home" "$work/run/runtime"
 }
 
 # The first start in an empty HOME: the program writes its options and its
@@ -148,7 +121,7 @@ PY
 }
 
 mkdir -p "$work/empty-home"
-echo "preparing: first start of $program on display :$display" >&2
+echo "preparing: first start of $program on display $DISPLAY" >&2
 prepare_home "$work/home-empty"
 pairs "$work/home-empty" empty
 small_ratio=$ratio small_rss=$rss_mb
