@@ -50,6 +50,11 @@ Channel *find(AudioHandle h)
     return Layer::get().settled(h);
 }
 
+Channel *findAtMix(AudioHandle h)
+{
+    return Layer::get().atMix(h);
+}
+
 // Moves the source of `c` with the layer lock released (a file stream waits
 // for its reader, a MIDI stream replays the song's state), then sets the
 // channel around it to the new place.
@@ -440,6 +445,22 @@ bool channelStop(AudioHandle h)
 
 int channelIsActive(AudioHandle h)
 {
+    if (isRendering()) {
+        // Without the lock: the mix's own state where this thread mixes the
+        // channel, else what its device's mix published.
+        const Channel *c = findAtMix(h);
+        if (!c)
+            return StateStopped;
+        setError(ErrOk);
+        if (c->isDecode())
+            return c->ended ? StateStopped : StatePlaying;
+        const int state = mixedOnThisThread(*c) ? c->mixState : c->currentState();
+        const Device *d = c->mixDevice.load();
+        if (state == StateStopped && c->drainFrame >= 0 && d && d->heardClock() &&
+            d->heardFrame() < static_cast<double>(c->drainFrame.load()))
+            return StatePlaying;
+        return state;
+    }
     return withChannel(h, StateStopped, [&](Channel &c) -> int {
         setError(ErrOk);
         if (c.isDecode())
@@ -466,41 +487,98 @@ qint64 channelFlags(AudioHandle h, quint32 flags, quint32 mask)
     });
 }
 
+namespace {
+// The place of the source itself: a decoding channel's (its reader is the
+// caller, or the stream that reads it), or that of the sound a mix-time
+// callback works on.
+Channel::Place ownPlace(const Channel &c)
+{
+    Channel::Place place;
+    place.pos = c.positionFrames();
+    if (!c.source->getPosition(PosMidiTick, place.tick))
+        place.tick = -1;
+    return place;
+}
+
+qint64 placeIn(const Channel::Place &place, quint32 mode, int blockAlign)
+{
+    if (mode == PosByte) {
+        setError(ErrOk);
+        return place.pos * blockAlign;
+    }
+    if (mode != PosMidiTick || place.tick < 0) {
+        setError(ErrNotAvailable);
+        return -1;
+    }
+    setError(ErrOk);
+    return place.tick;
+}
+} // namespace
+
 qint64 channelGetPosition(AudioHandle h, quint32 mode)
 {
-    return withChannel(h, -1, [&](Channel &c) -> qint64 {
-        mode &= ~PosScan;
-        // A decoding channel's own place (its reader is the caller, or the
-        // stream that reads it), and that of the sound a mix-time callback
-        // works on, unless a move waits for the mix. Else on a sound-system
-        // output the position of the sound leaving it now, or what the mix
-        // published (Channel::placeHeard()).
-        Channel::Place place;
-        if (c.isDecode() || (isRendering() && !c.placePending())) {
-            place.pos = c.positionFrames();
-            if (!c.source->getPosition(PosMidiTick, place.tick))
-                place.tick = -1;
-        } else {
-            const Device *d = isRendering() ? nullptr : heardDevice(&c);
-            place = c.placeHeard(d ? d->heardFrame() : -1.0);
-        }
-        if (mode == PosByte) {
-            setError(ErrOk);
-            return place.pos * c.blockAlign();
-        }
-        if (mode != PosMidiTick || place.tick < 0) {
-            setError(ErrNotAvailable);
+    mode &= ~PosScan;
+    if (isRendering()) {
+        // Without the lock. The sound this thread mixes, unless a move waits
+        // for the mix; else what the mix of its device published (or the
+        // place a move waiting there asked for).
+        const Channel *c = findAtMix(h);
+        if (!c)
             return -1;
-        }
-        setError(ErrOk);
-        return place.tick;
+        const bool own = c->isDecode() || (mixedOnThisThread(*c) && !c->placePending());
+        return placeIn(own ? ownPlace(*c) : c->currentPlace(), mode, c->blockAlign());
+    }
+    return withChannel(h, -1, [&](Channel &c) -> qint64 {
+        // On a sound-system output the position of the sound leaving it
+        // now, or what the mix published (Channel::placeHeard()).
+        if (c.isDecode())
+            return placeIn(ownPlace(c), mode, c.blockAlign());
+        const Device *d = heardDevice(&c);
+        return placeIn(c.placeHeard(d ? d->heardFrame() : -1.0), mode, c.blockAlign());
     });
 }
 
+namespace {
+// On the sync thread: a mix-time position set of a channel the callback's
+// thread does not mix.
+void setPositionLater(AudioHandle, AudioHandle channel, quint32 mode, void *pos)
+{
+    channelSetPosition(channel, static_cast<qint64>(reinterpret_cast<quintptr>(pos)), mode);
+}
+
+// At mix time, without the lock: the thread that mixes `c` moves its source
+// and follows at once (the seek of a MIDI stream chases its state here, as
+// it does at any mix-time set); another thread's channel is handed to the
+// sync thread, which sets it as an API call does.
+bool setPositionAtMix(AudioHandle h, qint64 pos, quint32 mode)
+{
+    Channel *c = findAtMix(h);
+    if (!c)
+        return false;
+    if (mode == PosByte && pos < 0)
+        return fail(ErrPosition);
+    if (!mixedOnThisThread(*c))
+        return deferToSyncThread(&setPositionLater, h, mode,
+                                 reinterpret_cast<void *>(static_cast<quintptr>(pos)));
+    quint32 move = Channel::MoveUnheard;
+    if (mode == PosByte) {
+        if (!c->source->seekFrames(pos / c->blockAlign()))
+            return fail(ErrPosition);
+        move |= Channel::MoveRestart;
+    } else if (!c->source->setPosition(mode, pos)) {
+        return fail(ErrNotAvailable);
+    }
+    c->apply({c, 0, ChannelCommand::Kind::Moved, move});
+    return ok();
+}
+} // namespace
+
 bool channelSetPosition(AudioHandle h, qint64 pos, quint32 mode)
 {
+    mode &= ~PosScan;
+    if (isRendering())
+        return setPositionAtMix(h, pos, mode);
     return withChannel(h, false, [&](Channel &c) -> bool {
-        mode &= ~PosScan;
         if (mode == PosByte) {
             if (pos < 0)
                 return fail(ErrPosition);
@@ -533,9 +611,25 @@ qint64 channelGetLength(AudioHandle h, quint32 mode)
     });
 }
 
+namespace {
+// Runs `fn` on the channel of `h`: at mix time without the layer lock (the
+// channel from the published table), else under it; `bad` when `h` is no
+// live stream. For what stays the same while a channel lives.
+template <typename Fn>
+std::invoke_result_t<Fn, const Channel &> withFixed(AudioHandle h,
+                                                    std::invoke_result_t<Fn, const Channel &> bad, Fn &&fn)
+{
+    if (isRendering()) {
+        const Channel *c = findAtMix(h);
+        return c ? fn(*c) : bad;
+    }
+    return withChannel(h, bad, [&](Channel &c) { return fn(c); });
+}
+} // namespace
+
 double channelBytes2Seconds(AudioHandle h, qint64 bytes)
 {
-    return withChannel(h, -1.0, [&](Channel &c) -> double {
+    return withFixed(h, -1.0, [&](const Channel &c) -> double {
         if (bytes < 0) {
             setError(ErrIllegalParam);
             return -1.0;
@@ -547,7 +641,7 @@ double channelBytes2Seconds(AudioHandle h, qint64 bytes)
 
 qint64 channelSeconds2Bytes(AudioHandle h, double seconds)
 {
-    return withChannel(h, -1, [&](Channel &c) -> qint64 {
+    return withFixed(h, qint64{-1}, [&](const Channel &c) -> qint64 {
         if (!std::isfinite(seconds) || seconds < 0) {
             setError(ErrIllegalParam);
             return -1;
@@ -559,6 +653,18 @@ qint64 channelSeconds2Bytes(AudioHandle h, double seconds)
 
 bool channelGetAttribute(AudioHandle h, quint32 attrib, float &value)
 {
+    if (isRendering()) {
+        // Without the lock: the mix's own values where this thread mixes
+        // the channel, else what API calls asked of its device's mix, or
+        // what that mix published (the source's own attributes are read
+        // from the source).
+        const Channel *c = findAtMix(h);
+        if (!c)
+            return false;
+        const bool got =
+            mixedOnThisThread(*c) ? c->getAttribute(attrib, value) : c->currentAttribute(attrib, value);
+        return got ? ok() : fail(ErrIllegalType);
+    }
     return withChannel(h, false, [&](Channel &c) -> bool {
         return c.currentAttribute(attrib, value) ? ok() : fail(ErrIllegalType);
     });
@@ -598,10 +704,44 @@ bool returnsToUntouched(const Channel &c, quint32 attrib, float value)
     (attrib == AttribTempo ? tempo : pitch) = value;
     return tempo == 0.0f && pitch == 0.0f;
 }
+
+// On the sync thread: a mix-time set of a channel the callback's thread does
+// not mix.
+void setAttributeLater(AudioHandle, AudioHandle channel, quint32 bits, void *attrib)
+{
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    channelSetAttribute(channel, static_cast<quint32>(reinterpret_cast<quintptr>(attrib)), value);
+}
+
+// At mix time, without the lock: the thread that mixes `c` is its writer and
+// sets it at once, after what its device's queue holds; another thread's
+// channel is handed to the sync thread, which posts it to that mix.
+bool setAttributeAtMix(AudioHandle h, quint32 attrib, float value)
+{
+    Channel *c = findAtMix(h);
+    if (!c)
+        return false;
+    if (!std::isfinite(value))
+        return fail(ErrIllegalParam);
+    if (!settableValue(*c, attrib, value))
+        return fail(ErrIllegalType);
+    if (!mixedOnThisThread(*c)) {
+        quint32 bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return deferToSyncThread(&setAttributeLater, h, bits, reinterpret_cast<void *>(quintptr{attrib}));
+    }
+    if (Device *d = renderingDevice(); d && c->mixDevice.load() == d)
+        d->applyCommands();
+    c->apply({c, 0, ChannelCommand::Kind::Set, attrib, value});
+    return ok();
+}
 } // namespace
 
 bool channelSetAttribute(AudioHandle h, quint32 attrib, float value)
 {
+    if (isRendering())
+        return setAttributeAtMix(h, attrib, value);
     return withChannel(h, false, [&](Channel &c) -> bool {
         if (!std::isfinite(value))
             return fail(ErrIllegalParam);
@@ -785,11 +925,10 @@ AudioHandle channelSetSync(AudioHandle h, quint32 type, quint64 param, SyncProc 
 
 bool channelSetSyncParam(AudioHandle sync, quint64 param)
 {
-    // A mix-time callback reaches the syncs of the channels its thread pulls
-    // and mixes through the lists the pull reads, without the index and its
-    // lock; the rest (a channel of another device) through the index.
-    if (isRendering() && setSyncParamAtMix(sync, param))
-        return ok();
+    // A mix-time callback reaches the syncs through the lists the pulls
+    // read, without the index and its lock.
+    if (isRendering())
+        return setSyncParamAtMix(sync, param) ? ok() : fail(ErrHandle);
     LayerLock lock;
     Layer &layer = Layer::get();
     auto it = layer.syncIndex.find(sync);

@@ -30,6 +30,7 @@ Channel::Channel(AudioHandle h, std::unique_ptr<StreamSource> src, quint32 f)
 {
     rate_ = std::max(1, source->sampleRate());
     chans_ = std::max(1, source->channels());
+    align_ = chans_ * ((flags & StreamFloat) ? 4 : 2);
     frameBuf_.assign(static_cast<size_t>(kFrameChunk) * chans_, 0.0f);
     if (!isDecode()) {
         rsCapacity_ = kResampleFrames;
@@ -322,7 +323,7 @@ void Channel::afterSeek()
 Channel::Place Channel::placeHeard(double heard) const
 {
     if (placePending())
-        return wantedPlace;
+        return wantedPlace.load();
     Place place = shownPlace();
     qint64 pos = 0;
     qint64 tick = -1;
@@ -441,7 +442,9 @@ void Channel::apply(const ChannelCommand &cmd)
     }
     publish();
     // The last touch: a freed channel may be destroyed once this is seen.
-    applied.store(cmd.seq, std::memory_order_release);
+    // A mix-time change of the channel's writer counts no posted command.
+    if (cmd.seq != 0)
+        applied.store(cmd.seq, std::memory_order_release);
 }
 
 void Channel::publish()
@@ -515,13 +518,13 @@ void Channel::want(const ChannelCommand &cmd)
 
 int Channel::currentState() const
 {
-    return commandsPending() ? wantedState : shownState.load(std::memory_order_relaxed);
+    return commandsPending() ? asked.load().state : shownState.load(std::memory_order_relaxed);
 }
 
 bool Channel::currentAttribute(quint32 attrib, float &value) const
 {
     if (commandsPending())
-        for (const WantedAttribute &w : wantedAttribs)
+        for (const WantedAttribute &w : asked.load().attribs)
             if (w.attrib != 0 && w.attrib == attrib) {
                 value = w.value;
                 return true;
@@ -590,25 +593,64 @@ private:
     std::atomic<int> &readers_;
 };
 
-// Called once the record is marked dead: waits until `calls` has been 0,
-// so no call that may have missed the mark is under way (one counted later
-// sees it and touches nothing). A render thread never waits, and a thread
-// inside a call does not wait for calls to end (it may be one of them):
-// false when they did not end.
-bool awaitCalls(const std::atomic<int> &calls)
+// A removed record whose calls this thread still waits for, kept alive
+// meanwhile, and the effect to destroy once they are over.
+struct AwaitedRecord {
+    std::shared_ptr<ChannelRecord> keep;
+    const std::atomic<int> *calls = nullptr;
+    FxRecord *effect = nullptr;
+};
+thread_local std::vector<AwaitedRecord> tAwaited;
+
+void finishRemove(const AwaitedRecord &a)
 {
-    const bool mayWait = tCalls == 0 && !onRenderThread();
-    while (calls.load() != 0) {
-        if (!mayWait)
-            return false;
+    while (a.calls->load() != 0)
         std::this_thread::yield();
-    }
-    return true;
+    if (a.effect)
+        a.effect->effect.reset();
+}
+
+// Called once the record is marked dead (and out of the lists): the remove
+// returns once `calls` has been 0, so no call that may have missed the mark
+// is under way (one counted later sees it and touches nothing). A thread
+// holding the layer lock waits at its outermost release, with the lock
+// released (awaitRemovedCalls()): a callback under way may take it. A render
+// thread never waits, and a thread inside a call does not wait for calls to
+// end (it may be one of them); a removed effect then goes with the record.
+void awaitCalls(std::shared_ptr<ChannelRecord> record, const std::atomic<int> &calls, FxRecord *effect)
+{
+    if (tCalls != 0 || onRenderThread())
+        return;
+    AwaitedRecord a{std::move(record), &calls, effect};
+    if (LayerLock::heldByThisThread())
+        tAwaited.push_back(std::move(a));
+    else
+        finishRemove(a);
 }
 } // namespace
 
+void awaitRemovedCalls()
+{
+    if (tAwaited.empty())
+        return;
+    std::vector<AwaitedRecord> awaited;
+    awaited.swap(tAwaited);
+    for (const AwaitedRecord &a : awaited)
+        finishRemove(a);
+}
+
+bool mixedOnThisThread(const Channel &c)
+{
+    if (const Device *d = renderingDevice(); d && c.mixDevice.load() == d)
+        return true;
+    for (const Channel *p = tPulled; p; p = p->pulledOuter())
+        if (p == &c)
+            return true;
+    return false;
+}
+
 template <typename Record>
-void Channel::publishList(const std::vector<std::unique_ptr<Record>> &live,
+void Channel::publishList(const std::vector<std::shared_ptr<Record>> &live,
                           std::atomic<const RecordList<Record> *> &shown,
                           std::unique_ptr<RecordList<Record>> &kept)
 {
@@ -616,7 +658,7 @@ void Channel::publishList(const std::vector<std::unique_ptr<Record>> &live,
     if (!live.empty()) {
         list = std::make_unique<RecordList<Record>>();
         list->items.reserve(live.size());
-        for (const std::unique_ptr<Record> &r : live)
+        for (const std::shared_ptr<Record> &r : live)
             list->items.push_back(r.get());
     }
     shown.store(list.get());
@@ -637,7 +679,7 @@ void Channel::reclaim()
 
 AudioHandle Channel::addSync(AudioHandle h, quint32 type, quint64 param, SyncProc proc, void *user)
 {
-    auto r = std::make_unique<SyncRecord>();
+    auto r = std::make_shared<SyncRecord>();
     r->handle = h;
     r->kind = type & SyncKindMask;
     r->mixtime = (type & SyncMixtime) != 0;
@@ -655,20 +697,21 @@ bool Channel::removeSync(AudioHandle sync)
     auto it = std::find_if(syncs_.begin(), syncs_.end(), [&](const auto &r) { return r->handle == sync; });
     if (it == syncs_.end())
         return false;
-    SyncRecord &r = **it;
-    const bool spent = r.dead.exchange(true);
-    awaitCalls(r.calls);
-    if (spent)
-        return false; // a one-time sync that fired: compactSyncs() takes it out
-    retired_.push_back(std::move(*it));
-    syncs_.erase(it);
-    publishList(syncs_, syncList_, syncListKept_);
-    return true;
+    const std::shared_ptr<SyncRecord> r = *it;
+    const bool spent = r->dead.exchange(true);
+    if (!spent) {
+        retired_.push_back(std::move(*it));
+        syncs_.erase(it);
+        publishList(syncs_, syncList_, syncListKept_);
+    }
+    // A one-time sync that fired stays until compactSyncs() takes it out.
+    awaitCalls(r, r->calls, nullptr);
+    return !spent;
 }
 
 bool Channel::setSyncParam(AudioHandle sync, quint64 param)
 {
-    for (const std::unique_ptr<SyncRecord> &r : syncs_)
+    for (const std::shared_ptr<SyncRecord> &r : syncs_)
         if (r->handle == sync && !r->dead.load(std::memory_order_relaxed)) {
             r->param.store(param, std::memory_order_relaxed);
             return true;
@@ -700,13 +743,15 @@ bool setSyncParamAtMix(AudioHandle sync, quint64 param)
         for (const Channel *c = d->mixHead; c; c = c->mixNext)
             if (!c->freePending && c->setListedSyncParam(sync, param))
                 return true;
-    return false;
+    // A sync of another device's channel, or of a decoding one: through
+    // the channels the layer publishes for mix-time callbacks.
+    return Layer::get().setPublishedSyncParam(sync, param);
 }
 
 void Channel::compactSyncs(std::vector<AudioHandle> &forget)
 {
     bool any = false;
-    for (std::unique_ptr<SyncRecord> &r : syncs_) {
+    for (std::shared_ptr<SyncRecord> &r : syncs_) {
         if (!r->dead.load())
             continue;
         // Only a fired one-time sync is dead and still here. The sync
@@ -724,7 +769,7 @@ void Channel::compactSyncs(std::vector<AudioHandle> &forget)
 
 void Channel::addEffect(AudioHandle h, std::unique_ptr<AudioEffect> effect, int priority)
 {
-    auto r = std::make_unique<FxRecord>();
+    auto r = std::make_shared<FxRecord>();
     r->handle = h;
     r->priority = priority;
     r->effect = std::move(effect);
@@ -738,15 +783,14 @@ bool Channel::removeEffect(AudioHandle fx)
     auto it = std::find_if(fx_.begin(), fx_.end(), [&](const auto &r) { return r->handle == fx; });
     if (it == fx_.end())
         return false;
-    FxRecord &r = **it;
-    r.dead.store(true);
-    // A pull that still holds the record finds it dead and leaves the
-    // effect alone: it goes now, on this thread.
-    if (awaitCalls(r.calls) && !onRenderThread())
-        r.effect.reset();
+    const std::shared_ptr<FxRecord> r = *it;
+    r->dead.store(true);
     retired_.push_back(std::move(*it));
     fx_.erase(it);
     publishList(fx_, fxList_, fxListKept_);
+    // A pull that still holds the record finds it dead and leaves the
+    // effect alone: it goes once the call under way is over, on this thread.
+    awaitCalls(r, r->calls, r.get());
     return true;
 }
 

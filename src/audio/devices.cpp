@@ -61,20 +61,28 @@ thread_local bool tRenderThread = false;
 thread_local Device *tRenderDevice = nullptr;
 thread_local qint64 tChunkFrame = 0;
 
+// The device's block: mix-time callbacks may run inside it. Its beginning
+// records the layer's epoch (before anything is looked up in the published
+// table), its end marks the device idle (Layer::passed()).
 struct RenderScope {
-    explicit RenderScope(Device *d) : outer(tRenderDevice), outerFrame(tChunkFrame)
+    explicit RenderScope(Device *d) : outer(tRenderDevice), outerFrame(tChunkFrame), device(d)
     {
         ++tRenderDepth;
         tRenderDevice = d;
+        if (d != outer)
+            d->blockEpoch.store(Layer::get().epoch.load());
     }
     ~RenderScope()
     {
+        if (device != outer)
+            device->blockEpoch.store(Device::kIdle);
         --tRenderDepth;
         tRenderDevice = outer;
         tChunkFrame = outerFrame;
     }
     Device *outer;
     qint64 outerFrame;
+    Device *device;
 };
 
 qint64 steadyNs()
@@ -195,7 +203,7 @@ bool Device::mixesAny() const
 
 void Device::link(Channel *c)
 {
-    if (c->mixDevice)
+    if (c->mixDevice.load())
         return; // still in another device's list: the move applies that first (Layer::attach())
     c->mixDevice = this;
     c->mixPrev = mixTail;

@@ -75,8 +75,13 @@ LayerLock::~LayerLock()
         if (!onRenderThread() && !layer.retired.empty())
             waiting = layer.collectRetired(gone) && !layer.dispatcher.onSyncThread();
     }
-    --tLockDepth;
+    const bool outermost = --tLockDepth == 0;
     layer.lock.unlock();
+    // A remove made under the lock returns once the call of the removed
+    // sync or effect under way is over: waited for here, with the lock
+    // released, since the call may take it.
+    if (outermost)
+        awaitRemovedCalls();
     // Room in the queues comes as the render threads mix, which they do
     // with the lock: waited for with it released. It comes before the wait
     // for freed channels, whose drop may be among what waits.
@@ -115,6 +120,68 @@ Layer::~Layer()
                 freeChannel(c);
     }
     dispatcher.stop();
+}
+
+Channel *Layer::published(AudioHandle h) const
+{
+    const HandleTable *t = table_.load();
+    if (!t || h == 0)
+        return nullptr;
+    const auto it = std::lower_bound(t->entries.begin(), t->entries.end(), h,
+                                     [](const auto &e, AudioHandle key) { return e.first < key; });
+    return it != t->entries.end() && it->first == h ? it->second : nullptr;
+}
+
+Channel *Layer::atMix(AudioHandle h) const
+{
+    Channel *c = published(h);
+    if (!c) {
+        setError(ErrHandle);
+        return nullptr;
+    }
+    if (c->offMix() && c->worker.load() != std::this_thread::get_id()) {
+        setError(ErrNotAvailable);
+        return nullptr;
+    }
+    return c;
+}
+
+bool Layer::setPublishedSyncParam(AudioHandle sync, quint64 param) const
+{
+    const HandleTable *t = table_.load();
+    if (t)
+        for (const auto &[h, c] : t->entries)
+            if (c->setListedSyncParam(sync, param))
+                return true;
+    return false;
+}
+
+quint64 Layer::publishTable()
+{
+    auto t = std::make_unique<HandleTable>();
+    t->entries.reserve(channels.size());
+    for (const auto &[h, c] : channels)
+        if (!c->freePending)
+            t->entries.emplace_back(h, c.get());
+    std::sort(t->entries.begin(), t->entries.end());
+    table_.store(t.get());
+    // A block that begins from here on reads the new list.
+    const quint64 from = epoch.fetch_add(1) + 1;
+    if (tableKept_)
+        oldTables_.emplace_back(std::move(tableKept_), from);
+    tableKept_ = std::move(t);
+    oldTables_.erase(std::remove_if(oldTables_.begin(), oldTables_.end(),
+                                    [this](const auto &old) { return passed(old.second); }),
+                     oldTables_.end());
+    return from;
+}
+
+bool Layer::passed(quint64 from) const
+{
+    for (const auto &[n, d] : devices)
+        if (d->blockEpoch.load() < from)
+            return false;
+    return true;
 }
 
 Channel *Layer::channel(AudioHandle h) const
@@ -193,7 +260,7 @@ bool Layer::workOffMix(Channel &c, const std::function<bool()> &work, quint32 mo
             // before it mixes them again.
             for (Channel *g : group) {
                 layer.moved(*g, g == group.front() && done ? move : 0);
-                g->worker = {};
+                g->worker = std::thread::id{};
             }
             layer.offMixDone.notify_all();
         }
@@ -233,6 +300,7 @@ AudioHandle Layer::addChannel(std::unique_ptr<StreamSource> source, quint32 flag
         }
         attach(raw, dev);
     }
+    publishTable();
     setError(ErrOk);
     return h;
 }
@@ -242,8 +310,10 @@ void Layer::post(Channel &c, ChannelCommand cmd)
     cmd.channel = &c;
     if (!c.commandsPending())
         c.wantFromShown();
-    cmd.seq = ++c.posted;
     c.want(cmd);
+    c.asked.store({c.wantedState, c.wantedAttribs});
+    cmd.seq = c.posted.load(std::memory_order_relaxed) + 1;
+    c.posted.store(cmd.seq, std::memory_order_release);
     auto it = devices.find(c.device);
     Device *d = c.isDecode() || it == devices.end() ? nullptr : it->second.get();
     if (!d) {
@@ -294,7 +364,7 @@ void Layer::moved(Channel &c, quint32 what)
     if (!c.source->getPosition(PosMidiTick, p.tick))
         p.tick = -1;
     p.ended = (what & (Channel::MoveRestart | Channel::MoveUnheard)) ? false : c.currentPlace().ended;
-    c.wantedPlace = p;
+    c.wantedPlace.store(p);
     c.wantedMove |= what;
     // Read as pending from before the command can be applied.
     c.placeSeq = c.posted + 1;
@@ -363,7 +433,7 @@ void Layer::attach(Channel *c, int device)
     // The heard marks are frames of another device: the new one clears them
     // when it takes the channel, and until then the place is read as it is.
     c->drainFrame = -1;
-    c->wantedPlace = c->currentPlace();
+    c->wantedPlace.store(c->currentPlace());
     c->placeSeq = c->posted + 1;
     ChannelCommand cmd;
     cmd.kind = ChannelCommand::Kind::Attach;
@@ -407,9 +477,12 @@ void Layer::freeChannel(Channel *c)
     // (retire()).
     detach(c);
     c->freePending = true;
-    for (const std::unique_ptr<SyncRecord> &r : c->syncRecords())
+    // Mix-time callbacks find it no more; a block that found it before
+    // keeps it until that block ends (collectRetired()).
+    c->unpublishedAt = publishTable();
+    for (const std::shared_ptr<SyncRecord> &r : c->syncRecords())
         syncIndex.erase(r->handle);
-    for (const std::unique_ptr<FxRecord> &f : c->effectRecords())
+    for (const std::shared_ptr<FxRecord> &f : c->effectRecords())
         fxIndex.erase(f->handle);
     // The stream that reads this one (a tempo stream) or that it belongs to
     // (a MIDI stream feeding its channel stream) holds it by pointer.
@@ -477,7 +550,7 @@ bool Layer::collectRetired(std::vector<std::unique_ptr<Channel>> &gone)
             else if (!it->second->consuming.load())
                 it->second->applyWaiting();
         }
-        if (c->dropped())
+        if (c->dropped() && passed(c->unpublishedAt))
             gone.push_back(std::move(c));
         else if (c->awaitedBy == me)
             waiting = true;

@@ -9,18 +9,27 @@
 // less and less of what the block touches relies on that (below). The lock
 // lends its holder the priority of a render thread that waits for it
 // (layer_mutex.h), so a holder preempted by ordinary work cannot make a
-// block late. Mix-time sync callbacks run inside that block with the lock
-// held, so they may call back into the layer; the sync thread takes the lock
-// only to check that a sync still exists.
+// block late. Mix-time sync callbacks run inside that block; the calls they
+// may make take no lock there (below). The sync thread takes the lock only
+// to check that a sync still exists.
 //
 // What may run at mix time (inside Device::render, isRendering() true): a
 // block allocates nothing once its buffers have grown to the block size, and
-// never logs. Mix-time callbacks may call only these, which re-enter the lock
-// this thread already holds and neither allocate nor log:
+// never logs. Mix-time callbacks may call only these, which take no lock on
+// a render thread and neither allocate nor log:
 //   channelGetPosition, channelSetPosition (MIDI: the state chase), the
 //   byte/second conversions, channelGetAttribute, channelSetAttribute,
 //   channelIsActive, channelSetSyncParam, deferToSyncThread, isRendering,
 //   errorCode, and of the MIDI streams midiStreamEvent and midiStreamGetEvent.
+// They find the channel they name in the published table (below). Of a
+// channel the calling thread mixes (its device's, or one pulled on this
+// thread: mixedOnThisThread()) they read and change the mix's own side at
+// once: it is the channel's writer. Of another they read what its mix
+// published and what API calls asked of it (Channel::asked, posted,
+// wantedPlace, placeSeq: written under the lock, each read as one moment),
+// and hand a change to the sync thread, which makes it as an API call does:
+// such a set returns before it takes effect and reports only what could be
+// checked at once.
 // Everything else (creating or removing syncs, streams or effects, reading
 // marks or event lists, anything with a QString) belongs to other threads:
 // a callback hands it over with deferToSyncThread. The capture buffer of
@@ -69,6 +78,13 @@
 //   sound it works on. A mix-time callback's change to a channel
 //   of the device it mixes applies at once, after what waits. A decoding
 //   channel, which no device mixes, takes its changes at once.
+//   Through the published table (Layer::published(): by handle, a list
+//   published whole under the lock when a channel is made or freed, never
+//   changed after): the channels a mix-time callback names. A freed channel
+//   leaves it at once; the channel, and a list that was replaced, are
+//   destroyed only once every device's thread has begun a block since
+//   (Device::blockEpoch holds the epoch its block began at, Layer::
+//   passed()), so what a block found stays until the block ends.
 //   Through lists published by pointer (Channel::syncList_, fxList_), read
 //   by whoever pulls the channel (a render thread, the stream that reads
 //   it, the reader of a decoding channel) without a lock: a channel's syncs
@@ -76,25 +92,27 @@
 //   list that is never changed after, and free what left the lists once no
 //   pull is under way (the pull counts itself, Channel::readers_;
 //   reclaim()), on their own thread. A removed sync or effect is marked dead
-//   and its remove waits for a call under way to return (each call counts
-//   itself before it checks the mark; a render thread never waits): once
-//   the remove returns it is not called again, and a removed effect is
-//   destroyed there. A one-time sync is spent by the exchange of that mark,
-//   so it fires once whichever thread raises it; a sync's param is atomic,
-//   and a mix-time callback that sets it finds the record through the lists
-//   of the channels its thread pulls and its device mixes, without the
-//   layer's index (setSyncParamAtMix(); a sync of a channel of another
-//   device is still looked up in the index, under the lock). Parameters given to an effect are a
-//   record of their own, taken whole by the thread that runs the effect
-//   before its next process() (FxRecord::params).
-//   Still under the layer lock, once per block (the clock's loop, the
+//   and taken out of the lists under the lock, and the remove waits for a
+//   call under way to return at the outermost release of the lock, with it
+//   released (awaitRemovedCalls(); each call counts itself before it checks
+//   the mark; a render thread never waits): once the remove returns it is
+//   not called again, and a removed effect is destroyed there. A one-time sync is spent by the exchange of
+//   that mark, so it fires once whichever thread raises it; a sync's param is atomic, and a mix-time callback
+//   that sets it finds the record through the lists of the channels its thread pulls and its device mixes,
+//   then of every published channel, without the layer's index (setSyncParamAtMix()). Parameters given to an
+//   effect are a record of their own, taken whole by the thread that runs the effect before its next
+//   process() (FxRecord::params). Still under the layer lock, once per block (the clock's loop, the
 //   sound-system output's loop) and when its output is lost: of every
 //   channel it mixes the resampler and the source (an API call reads the
 //   resampler's fill when it works out the place a move asks for), and
 //   through them the channels a source was given when it was made (a
 //   tempo stream's decoding stream, a MIDI stream's channel streams): held
 //   by pointer, never looked up by handle, and unlinked when freed
-//   (linkedChannelFreed()). While the render threads take that lock, a
+//   (linkedChannelFreed()). Mix-time reads that reach into another
+//   device's channel's source rely on it too: a source's own attributes
+//   (channelGetAttribute), a MIDI stream's event values
+//   (midiStreamGetEvent), and the place and end of a decoding channel
+//   (channelGetPosition, channelIsActive). While the render threads take that lock, a
 //   thread holding it may also apply a queue's commands itself: a channel
 //   moved to another device, or one taken out of the mix (workOffMix()),
 //   has what waits for it applied first. A full queue is not applied by the
@@ -245,7 +263,7 @@ public:
 
     int rate() const { return rate_; }
     int chans() const { return chans_; }
-    int blockAlign() const { return chans_ * ((flags & StreamFloat) ? 4 : 2); }
+    int blockAlign() const { return align_; }
     bool isDecode() const { return (flags & StreamDecode) != 0; }
 
     // Renders up to `frames` frames of the stream's rate: end, loop wraps,
@@ -281,16 +299,21 @@ public:
     // applied. While one waits (placePending()), that is where it asked to
     // be (wantedPlace, kept by Layer::moved() and Layer::attach()); the heard
     // marks and what the mix published are of the place before it.
-    bool placePending() const { return applied.load(std::memory_order_acquire) < placeSeq; }
-    Place currentPlace() const { return placePending() ? wantedPlace : shownPlace(); }
+    bool placePending() const
+    {
+        return applied.load(std::memory_order_acquire) < placeSeq.load(std::memory_order_acquire);
+    }
+    Place currentPlace() const { return placePending() ? wantedPlace.load() : shownPlace(); }
     // The place an API call reports: currentPlace(), but once the mix has
     // followed every move, the position and tick heard at device frame
     // `heard` where the heard marks tell (a negative `heard`: the frame
     // mixed is the frame heard).
     Place placeHeard(double heard) const;
-    Place wantedPlace;
-    quint32 wantedMove = 0; // the Move* flags of the moves that wait
-    quint64 placeSeq = 0;   // the command of the last of them
+    // Written by API calls (layer lock), read by any thread: the place is
+    // stored before the count that makes it pending.
+    SeqSnapshot<Place> wantedPlace;
+    quint32 wantedMove = 0;           // the Move* flags of the moves that wait
+    std::atomic<quint64> placeSeq{0}; // the command of the last of them
 
     // The mix's side (the render thread, or any thread for a decoding
     // channel, which no device mixes).
@@ -309,7 +332,11 @@ public:
     // are applied. While none waits, that is what the mix published; while
     // some wait, it is what they asked (wanted* below, kept by
     // Layer::post()).
-    bool commandsPending() const { return posted != applied.load(std::memory_order_acquire); }
+    // Any thread, without a lock (a mix-time callback of another device).
+    bool commandsPending() const
+    {
+        return posted.load(std::memory_order_acquire) != applied.load(std::memory_order_acquire);
+    }
     int currentState() const;
     bool currentAttribute(quint32 attrib, float &value) const;
     bool currentlySliding(quint32 attrib) const;
@@ -330,7 +357,7 @@ public:
     // Takes out the one-time syncs that fired; returns the handles of the
     // mix-time ones, which the layer's index may forget.
     void compactSyncs(std::vector<AudioHandle> &forget);
-    const std::vector<std::unique_ptr<SyncRecord>> &syncRecords() const { return syncs_; }
+    const std::vector<std::shared_ptr<SyncRecord>> &syncRecords() const { return syncs_; }
     // Higher priorities run first.
     void addEffect(AudioHandle h, std::unique_ptr<AudioEffect> effect, int priority);
     // False when `fx` is not here. Once it returns the effect is destroyed
@@ -339,7 +366,7 @@ public:
     // Hands `params` to the effect, which takes them before its next
     // process(): 1 done, 0 not the effect's parameters, -1 no such effect.
     int setEffectParameters(AudioHandle fx, const std::any &params);
-    const std::vector<std::unique_ptr<FxRecord>> &effectRecords() const { return fx_; }
+    const std::vector<std::shared_ptr<FxRecord>> &effectRecords() const { return fx_; }
 
     // The pull's side, any thread, without a lock.
     void raise(quint32 kind, quint64 param, quint32 data) override;
@@ -393,8 +420,9 @@ public:
     // The thread working on the source with the layer lock released
     // (Layer::workOffMix), or none: render threads skip the channel meanwhile
     // and other threads wait for it (Layer::settled).
-    std::thread::id worker{};
-    bool offMix() const { return worker != std::thread::id{}; }
+    // Atomic: render threads and mix-time callbacks read it without the lock.
+    std::atomic<std::thread::id> worker{};
+    bool offMix() const { return worker.load() != std::thread::id{}; }
     // Ended with StreamAutoFree: the sync thread frees it once the syncs
     // raised before (the end sync above all) have been delivered.
     bool autoFreeQueued = false;
@@ -413,7 +441,8 @@ public:
     std::array<std::atomic<quint32>, 4> shownSlides{}; // the attribute of each active slide, 0 when idle
     // Commands: posted counts those queued (API side), applied the last one
     // the mix applied.
-    quint64 posted = 0;
+    // `posted` is written under the layer lock and read by any thread.
+    std::atomic<quint64> posted{0};
     std::atomic<quint64> applied{0};
     // What the waiting commands asked (API side, valid while some wait).
     struct WantedAttribute {
@@ -423,14 +452,24 @@ public:
     int wantedState = StateStopped;
     std::array<WantedAttribute, 4> wantedAttribs{}; // attrib 0: free
     std::array<quint32, 4> wantedSlides{};          // attrib 0: free
+    // The wanted state and attributes as one record for readers without
+    // the lock: published by Layer::post() before the count of posted
+    // commands that makes them current.
+    struct Asked {
+        int state = StateStopped;
+        std::array<WantedAttribute, 4> attribs{};
+    };
+    SeqSnapshot<Asked> asked;
     // Starts the wanted state from what the mix published (no command waits).
     void wantFromShown();
     void want(const ChannelCommand &cmd);
 
     // The mix's membership: the device whose list holds the channel and its
     // neighbours there, written only by the consumer of that device's
-    // commands (Device::applyCommand()).
-    Device *mixDevice = nullptr;
+    // commands (Device::applyCommand()). `mixDevice` is atomic: a mix-time
+    // callback compares it with its own device to tell whether its thread
+    // is the channel's writer.
+    std::atomic<Device *> mixDevice{nullptr};
     Channel *mixPrev = nullptr;
     Channel *mixNext = nullptr;
     // A freed channel: the command that takes it out of its device's mix and
@@ -441,6 +480,9 @@ public:
     // no other thread destroys it meanwhile (layer lock).
     std::thread::id awaitedBy{};
     bool dropped() const { return dropSeq == 0 || applied.load(std::memory_order_acquire) >= dropSeq; }
+    // When it left the published table (Layer::published()): destroyed only
+    // once every render thread has begun a block since (Layer::passed()).
+    quint64 unpublishedAt = 0;
 
 private:
     void resetResampler();
@@ -449,7 +491,7 @@ private:
     // Publishes the live records as the pull's new list; the old one is
     // freed once no pull can see it (reclaim()).
     template <typename Record>
-    void publishList(const std::vector<std::unique_ptr<Record>> &live,
+    void publishList(const std::vector<std::shared_ptr<Record>> &live,
                      std::atomic<const RecordList<Record> *> &shown,
                      std::unique_ptr<RecordList<Record>> &kept);
     // Frees what was taken out of the lists when no pull is under way: a
@@ -458,8 +500,10 @@ private:
 
     // The live syncs and effects (API side, layer lock), in the order the
     // pull walks them, and what the pull reads of them.
-    std::vector<std::unique_ptr<SyncRecord>> syncs_;
-    std::vector<std::unique_ptr<FxRecord>> fx_;
+    // Shared: a remove's wait for a call under way (awaitRemovedCalls())
+    // keeps the record until it is over.
+    std::vector<std::shared_ptr<SyncRecord>> syncs_;
+    std::vector<std::shared_ptr<FxRecord>> fx_;
     std::atomic<const RecordList<SyncRecord> *> syncList_{nullptr}; // null: none
     std::atomic<const RecordList<FxRecord> *> fxList_{nullptr};
     std::unique_ptr<RecordList<SyncRecord>> syncListKept_;
@@ -467,10 +511,11 @@ private:
     // Pulls under way that read the lists (raise, wants, nextParam,
     // runEffects), and what waits for none to be freed.
     mutable std::atomic<int> readers_{0};
-    std::vector<std::unique_ptr<ChannelRecord>> retired_;
+    std::vector<std::shared_ptr<ChannelRecord>> retired_;
 
     int rate_;
     int chans_;
+    int align_; // bytes per frame: the sample format never changes
     Channel *pulledOuter_ = nullptr;
     // Resampling to the device rate.
     std::vector<float> rsBuf_;
@@ -604,6 +649,12 @@ public:
 
     // Mixes one block into `out` (interleaved stereo); layer lock held.
     void render(float *out, int frames);
+    // While the device's thread is inside a block (or applies its commands
+    // at mix time): the layer's epoch when it began (Layer::epoch), else
+    // kIdle. What left the published table before that epoch is not
+    // reached by the block (Layer::passed()).
+    static constexpr quint64 kIdle = ~quint64{0};
+    std::atomic<quint64> blockEpoch{kIdle};
     // The clock's render thread sleeps here while no channel plays, so an
     // idle program does not wake every period; the layer lock's last
     // release after a channel starts clears it (Layer::wakeParkedDevices).
@@ -702,6 +753,31 @@ public:
     std::mutex deviceMutex; // init/free/buffer changes; never taken by render threads
 
     Channel *channel(AudioHandle h) const;
+    // Handle -> channel for mix-time callbacks, read without the lock: a
+    // list published whole by API calls (layer lock) when a channel is made
+    // or freed, never changed after. A freed channel leaves it at once; the
+    // channel, and a list that was replaced, are destroyed only once every
+    // device's thread has begun a block since (passed()), so the pointer
+    // found stays good until the block of the thread that found it ends.
+    // Null when `h` is no live stream. Any thread inside a block, or one
+    // holding the layer lock.
+    Channel *published(AudioHandle h) const;
+    // At mix time, without the lock: the channel of `h` from the published
+    // table (valid until this thread's block ends), or null with ErrHandle,
+    // or with ErrNotAvailable while another thread works on its source
+    // (workOffMix()), as settled() gives a thread that cannot wait.
+    Channel *atMix(AudioHandle h) const;
+    // At mix time: sets the param of `sync` when it belongs to a published
+    // channel (through the list its pull reads).
+    bool setPublishedSyncParam(AudioHandle sync, quint64 param) const;
+    // Publishes the live channels as a new list (layer lock); returns the
+    // epoch from which no block reaches what the old one held.
+    quint64 publishTable();
+    // Every device's thread is outside a block, or began its block at or
+    // after `epoch` (layer lock, so the devices stay).
+    bool passed(quint64 epoch) const;
+    // Counts the publishes; a device's block records it when it begins.
+    std::atomic<quint64> epoch{1};
     // The channel of `h` once no other thread works on it: a thread that
     // holds the lock once and is no render thread waits for the work to end
     // (the lock released meanwhile); others get null with ErrNotAvailable.
@@ -814,6 +890,13 @@ public:
 private:
     Layer() = default;
     std::atomic<quint32> nextHandle_{1};
+    struct HandleTable {
+        std::vector<std::pair<AudioHandle, Channel *>> entries; // by handle
+    };
+    std::atomic<const HandleTable *> table_{nullptr};
+    std::unique_ptr<HandleTable> tableKept_;
+    // Lists replaced, each with the epoch its replacement was published at.
+    std::vector<std::pair<std::unique_ptr<HandleTable>, quint64>> oldTables_;
 };
 
 // Scoped layer lock that also counts how deep the calling thread holds it.
@@ -832,10 +915,23 @@ void installAlsaLogHandler();
 // Frames rendered per period at `rate`.
 int periodFrames(quint32 rate, quint32 periodMs);
 
-// At mix time: sets the param of `sync` when it belongs to a channel this
-// thread pulls now or to one its device mixes, through the lists their pulls
-// read (no lock, no index); false when it is on none of them.
+// At mix time: sets the param of `sync` through the lists the pulls read (no
+// lock, no index): first those of the channels this thread pulls now and
+// its device mixes, then those of every published channel; false when it is
+// on none of them.
 bool setSyncParamAtMix(AudioHandle sync, quint64 param);
+
+// At mix time: the calling thread is the one that mixes `c` (its device's
+// thread inside a block, or the pull of `c` is under way on this thread),
+// so it may read the mix's side of `c` directly.
+bool mixedOnThisThread(const Channel &c);
+
+// The waits of the removes of syncs and effects this thread made under the
+// layer lock: each returns once no call of the removed record is under way
+// (then a removed effect is destroyed). Run at the outermost release of the
+// lock, with it released (LayerLock), so a callback under way never waits
+// for the remover's lock.
+void awaitRemovedCalls();
 
 // The device whose block the calling thread mixes, and the device frame where
 // the current chunk starts (nullptr outside Device::render).

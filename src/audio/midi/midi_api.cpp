@@ -132,8 +132,48 @@ AudioHandle midiStreamCreateEvents(const std::vector<MidiEvent> &events, quint32
     return addMidi(std::move(seq), 16, flags, freq, QString());
 }
 
+namespace {
+// At mix time, without the lock: the MIDI source of a published stream, or
+// null with the error code set.
+MidiSource *midiAtMix(AudioHandle h, const Channel *&channel)
+{
+    channel = Layer::get().atMix(h);
+    if (!channel)
+        return nullptr;
+    auto *m = dynamic_cast<MidiSource *>(channel->source.get());
+    if (!m)
+        setError(ErrIllegalType);
+    return m;
+}
+
+// On the sync thread: a mix-time event for a stream the callback's thread
+// does not mix (`what`: the MIDI channel above the event type).
+void sendEventLater(AudioHandle, AudioHandle stream, quint32 param, void *what)
+{
+    const auto packed = reinterpret_cast<quintptr>(what);
+    midiStreamEvent(stream, static_cast<quint32>(packed >> 32), static_cast<quint32>(packed & 0xFFFFFFFFu),
+                    param);
+}
+} // namespace
+
 bool midiStreamEvent(AudioHandle stream, quint32 chan, quint32 event, quint32 param)
 {
+    if (isRendering()) {
+        // The thread that mixes the stream plays the event at once; another
+        // thread's stream gets it through the sync thread.
+        const Channel *c = nullptr;
+        MidiSource *m = midiAtMix(stream, c);
+        if (!m)
+            return false;
+        if (!mixedOnThisThread(*c)) {
+            const quintptr packed = (static_cast<quintptr>(chan) << 32) | event;
+            return deferToSyncThread(&sendEventLater, stream, param, reinterpret_cast<void *>(packed));
+        }
+        if (!m->sendEvent(chan, event, param))
+            return fail(ErrIllegalParam);
+        setError(ErrOk);
+        return true;
+    }
     LayerLock lock;
     MidiSource *m = midiOf(stream);
     if (!m)
@@ -146,6 +186,15 @@ bool midiStreamEvent(AudioHandle stream, quint32 chan, quint32 event, quint32 pa
 
 qint64 midiStreamGetEvent(AudioHandle stream, quint32 chan, quint32 event)
 {
+    if (isRendering()) {
+        const Channel *c = nullptr;
+        const MidiSource *m = midiAtMix(stream, c);
+        if (!m)
+            return -1;
+        const qint64 v = m->eventValue(chan, event);
+        setError(v < 0 ? ErrIllegalType : ErrOk);
+        return v;
+    }
     LayerLock lock;
     MidiSource *m = midiOf(stream);
     if (!m)
