@@ -13,6 +13,7 @@
 #include "shell/mainwindow/demo_songs.h"
 #include "shell/mainwindow/main_timer.h"
 #include "shell/mainwindow/stage_controls.h"
+#include "shell/widgets/main_window_overlays.h"
 #include "shell/widgets/main_window_stage.h"
 #include "shell/widgets/message_box_notifier.h"
 #include "test_env.h"
@@ -25,7 +26,9 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRect>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -298,4 +301,36 @@ TEST_F(StageWindow, TheLoopImageClickLetsTheSongEnd)
     for (int ms = 0; ms < 60000 && !SongEnded; ms += 100)
         play(100);
     EXPECT_TRUE(SongEnded);
+}
+
+// The beat bar shows and hides at every syllable, the bar of the chords at
+// every chord: the lyrics screen stays where it is meanwhile, so it is never
+// laid out and painted whole again for them.
+TEST_F(StageWindow, TheLyricsScreenKeepsItsPlaceWhileTheBeatAndChordBarsComeAndGo)
+{
+    QWidget *lyrics = window_->karaokeScreen();
+    ASSERT_NE(lyrics, nullptr);
+    MainWindowOverlays &bars = window_->overlays();
+    QCoreApplication::processEvents();
+    const QRect place = lyrics->geometry();
+    const std::vector<std::pair<const char *, std::function<void()>>> steps{
+        {"beat bar shown", [&] { bars.setProgressMelody(1500); }},
+        {"chord bar shown", [&] { bars.setProgressChord(2000); }},
+        {"beat bar hidden", [&] { bars.setProgressMelody(0); }},
+        {"chord bar hidden", [&] { bars.setProgressChord(0); }},
+    };
+    for (const auto &[what, step] : steps) {
+        step();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lyrics->geometry(), place) << what;
+    }
+    // The bars still show where they are, above the lyrics.
+    bars.setProgressMelody(1500);
+    bars.setProgressChord(2000);
+    QCoreApplication::processEvents();
+    for (QProgressBar *bar : {bars.ProgressMelody, bars.Progresschord}) {
+        EXPECT_TRUE(bar->isVisible()) << bar->objectName().toStdString();
+        EXPECT_GT(bar->height(), 0) << bar->objectName().toStdString();
+        EXPECT_LE(bar->geometry().bottom(), place.top()) << bar->objectName().toStdString();
+    }
 }

@@ -112,7 +112,8 @@ std::unique_ptr<MidiSource> MidiSource::createAnalysis(std::shared_ptr<const Mid
     s->fonts_ = fonts;
     // Built here rather than taken from the pool: an analysis runs once per
     // song, in the background, and the pool would build and keep another of
-    // this kind for the next one.
+    // this kind for the next one. Its channels are never mixed apart.
+    s->onePair_ = true;
     if (!s->makeSynth(fonts, true, false))
         return nullptr;
     s->pushState();
@@ -122,7 +123,7 @@ std::unique_ptr<MidiSource> MidiSource::createAnalysis(std::shared_ptr<const Mid
 bool MidiSource::makeSynth(const std::vector<MidiFont> &fonts, bool effects, bool pooled)
 {
     // A synthesiser the pool made ahead of time, or one made now.
-    const SynthKey key{rate_, effects, fonts};
+    const SynthKey key{rate_, effects, fonts, onePair_};
     PreparedSynth p = pooled ? SynthPool::take(key) : PreparedSynth::build(key);
     if (!p.synth)
         return false;
@@ -649,7 +650,7 @@ void MidiSource::render(float *out, int frames)
         std::memset(out, 0, sizeof(float) * 2 * frames);
         return;
     }
-    if (!mixesChannelPairs()) {
+    if (onePair_ || !mixesChannelPairs()) {
         renderOnePair(out, frames);
         return;
     }

@@ -194,6 +194,9 @@ private:
     void *filterUser_ = nullptr;
     bool filterSeeking_ = false;
 
+    // Rendered into one pair always, on a synthesiser with one output group
+    // (the loudness analysis).
+    bool onePair_ = false;
     std::vector<float> groups_; // 32 planar buffers
     std::vector<float> fxMix_;  // 2 planar buffers
     std::vector<float> tapBuf_; // one channel interleaved, for its effects

@@ -61,7 +61,7 @@ void abandonBackgroundPreparation()
 
 bool SynthKey::operator==(const SynthKey &o) const
 {
-    return rate == o.rate && effects == o.effects &&
+    return rate == o.rate && effects == o.effects && onePair == o.onePair &&
            std::equal(fonts.begin(), fonts.end(), o.fonts.begin(), o.fonts.end(),
                       [](const MidiFont &a, const MidiFont &b) {
                           return a.font == b.font && a.preset == b.preset && a.bank == b.bank;
@@ -76,8 +76,9 @@ PreparedSynth PreparedSynth::build(const SynthKey &key)
     if (!p.settings)
         return p;
     fluid_settings_setnum(p.settings, "synth.sample-rate", key.rate);
-    fluid_settings_setint(p.settings, "synth.audio-groups", 16);
-    fluid_settings_setint(p.settings, "synth.audio-channels", 16);
+    const int groups = key.onePair ? 1 : 16;
+    fluid_settings_setint(p.settings, "synth.audio-groups", groups);
+    fluid_settings_setint(p.settings, "synth.audio-channels", groups);
     fluid_settings_setint(p.settings, "synth.effects-groups", 1);
     fluid_settings_setint(p.settings, "synth.midi-channels", 16);
     fluid_settings_setint(p.settings, "synth.threadsafe-api",

@@ -33,10 +33,15 @@ struct SynthKey {
     int rate = 44100;
     bool effects = true;
     std::vector<MidiFont> fonts;
+    // One stereo output group instead of one per MIDI channel: for a
+    // synthesiser whose channels are never mixed apart (the loudness
+    // analysis). FluidSynth clears and sums every group at each block.
+    bool onePair = false;
     bool operator==(const SynthKey &o) const;
 };
 
-// A synthesiser with sixteen stereo output groups and its fonts loaded.
+// A synthesiser with sixteen stereo output groups (one with `onePair`) and
+// its fonts loaded.
 struct PreparedSynth {
     fluid_settings_t *settings = nullptr;
     fluid_synth_t *synth = nullptr;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,6 +78,14 @@ void MainWindowOverlays::buildProgressBars(KaraokePanel *panel, QVBoxLayout *lay
     layout->addWidget(Progresschord);
     // The beat bar empties towards the next syllable, the chord bar fills
     // towards the next chord.
+    // Both bars keep their rows while hidden: the beat bar comes and goes
+    // with every syllable, and each time the lyrics screen beneath would be
+    // moved, laid out and painted whole again.
+    for (QWidget *bar : {static_cast<QWidget *>(ProgressMelody), static_cast<QWidget *>(Progresschord)}) {
+        QSizePolicy keep = bar->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        bar->setSizePolicy(keep);
+    }
     melodySweep_ = new SteppedProgress(ProgressMelody, 100, 0, owner);
     QObject::connect(melodySweep_, &SteppedProgress::finished, ProgressMelody, &QWidget::hide);
     chordSweep_ = new SteppedProgress(Progresschord, 0, 100, owner);
