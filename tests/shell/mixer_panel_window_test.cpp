@@ -280,6 +280,12 @@ TEST_F(MixerWindow, WholeLookRoutines)
             child(window_.get(), QStringLiteral("LabelChord%1").arg(i).toLatin1().constData())->isHidden(),
             i >= 3)
             << i;
+    // The chord sung now is drawn larger than the others (17 px x 1.125).
+    for (const auto &[name, pixels] : {std::pair{"LabelChord0", 17}, std::pair{"LabelChord1", 19}}) {
+        QLabel *chord = child<QLabel>(window_.get(), name);
+        chord->ensurePolished();
+        EXPECT_EQ(chord->font().pixelSize(), pixels) << name;
+    }
     EXPECT_EQ(child<QPushButton>(window_.get(), "ButtonStartPlay")->text(), QStringLiteral("LOAD"));
     EXPECT_TRUE(child<QCheckBox>(window_.get(), "CheckAllSonglist")->isChecked());
     EXPECT_FALSE(child<QCheckBox>(window_.get(), "CheckSearchEx")->isChecked());

@@ -168,9 +168,12 @@ void MainWindowOverlays::applyChordBarLayout()
     for (int i = 0; i < static_cast<int>(chordLabels_.size()); ++i) {
         QLabel *item = chordLabels_[static_cast<size_t>(i)];
         const bool current = i == 1;
+        // A style sheet takes whole pixels only: a fractional size would be
+        // dropped for the default font, smaller than the other chords.
+        const int pixels = current ? qRound(l.currentFontSize) : l.itemFontSize;
         const QString style = QStringLiteral("color: %1; font-size: %2px;%3")
                                   .arg(current ? fore : back)
-                                  .arg(current ? l.currentFontSize : l.itemFontSize)
+                                  .arg(pixels)
                                   .arg(current ? QStringLiteral(" font-weight: bold;") : QString());
         if (item->styleSheet() != style)
             item->setStyleSheet(style);
