@@ -1,5 +1,6 @@
 #include "audio/ffmpeg_library.h"
 
+#include "audio/stream_reader.h"
 #include "common/log.h"
 
 #include <dlfcn.h>
@@ -118,6 +119,9 @@ FFmpegApi &ffmpegTableForTest()
 
 void resetFFmpegForTest(FFmpegLib absent)
 {
+    // A freed stream's reader may still be finishing a read, and it frees its
+    // decoder through the table that the next ffmpeg() call fills again.
+    awaitReaderThreads();
     std::lock_guard lock(gLoadMutex);
     gAbsent = absent;
     gApi.store(nullptr);

@@ -123,7 +123,8 @@ FFmpegApi &ffmpegTableForTest();
 
 // Tests: forgets the table and opens the libraries again at the next
 // ffmpeg() call, with `absent` (when not Count) looked up under a name no
-// library has. Only while no FFmpeg object is in use.
+// library has. Only while no file stream is open: it first waits for every
+// stream's reader thread to end (awaitReaderThreads()).
 void resetFFmpegForTest(FFmpegLib absent = FFmpegLib::Count);
 
 } // namespace audio

@@ -15,7 +15,20 @@ namespace {
 constexpr int kDecodeChunk = 4096; // frames the reader decodes at a time
 constexpr quint32 kNoGen = 0xffffffffu;
 constexpr qint64 kTakeWrap = -1; // a seek request: go on with the frames after the end
+
+// Reader threads that have not ended (awaitReaderThreads()). A thread leaves
+// the count as its very last step, after it let go of the shared state, so
+// whoever sees the count at 0 also sees everything the readers did.
+std::mutex gReadersMutex;
+std::condition_variable gReadersEnded;
+int gReaders = 0;
 } // namespace
+
+void awaitReaderThreads()
+{
+    std::unique_lock lock(gReadersMutex);
+    gReadersEnded.wait(lock, [] { return gReaders == 0; });
+}
 
 quint64 dryBlockCount()
 {
@@ -113,7 +126,17 @@ StreamReader::StreamReader(std::unique_ptr<FrameProducer> producer, int channels
     s_->scratch.assign(static_cast<size_t>(kDecodeChunk * s_->chans), 0.0f);
     s_->length.store(producer->length());
     s_->producer = std::move(producer);
-    thread_ = std::thread(&StreamReader::run, s_);
+    {
+        std::lock_guard lock(gReadersMutex);
+        ++gReaders;
+    }
+    thread_ = std::thread([shared = s_]() mutable {
+        // The state goes first (a detached reader frees the decoder here).
+        run(std::move(shared));
+        std::lock_guard lock(gReadersMutex);
+        if (--gReaders == 0)
+            gReadersEnded.notify_all();
+    });
     waitBuffered(prefill_);
 }
 

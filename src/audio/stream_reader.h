@@ -48,6 +48,11 @@ public:
     virtual qint64 length() const = 0;
 };
 
+// Blocks until no reader thread runs: every reader stopped, including those
+// left to finish a read. For tests that change what every reader uses (the
+// FFmpeg table) while no file stream is open; never on a render thread.
+void awaitReaderThreads();
+
 class StreamReader {
 public:
     enum class Wait { Never, ForData };

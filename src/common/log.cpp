@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <atomic>
+
 namespace {
 void (*g_sink)(const QString &) = nullptr;
 }
@@ -15,7 +17,8 @@ void SetLogSink(void (*sink)(const QString &line))
 
 void LogText(const QString &caption, const QString &text)
 {
-    if (!LOG_ON)
+    // Any thread, while the options dialog may switch it (logLabelClick()).
+    if (!std::atomic_ref<bool>(LOG_ON).load(std::memory_order_relaxed))
         return;
     const QString line = caption + QStringLiteral(" log: ") + text;
     if (g_sink)

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -272,13 +273,20 @@ qint64 loadedInteger(const OptionDesc &d)
     }
 }
 
+// A flag option: stored as an atomic, as LOG_ON is read on every thread
+// (a relaxed store of a bool costs what a plain one does).
+void storeBool(const OptionDesc &d, bool value)
+{
+    std::atomic_ref<bool>(*static_cast<bool *>(d.var)).store(value, std::memory_order_relaxed);
+}
+
 void setDefault(const OptionDesc &d)
 {
     if (d.defaultKind == NoDefault)
         return;
     switch (d.type) {
     case OptBool:
-        *static_cast<bool *>(d.var) = d.defaultKind == DefaultTouch ? isTouchScreen() : d.number != 0;
+        storeBool(d, d.defaultKind == DefaultTouch ? isTouchScreen() : d.number != 0);
         break;
     case OptReal:
         *static_cast<float *>(d.var) = static_cast<float>(d.number);
@@ -319,7 +327,7 @@ void readOption(const OptionDesc &d, const QJsonObject &o)
     switch (d.type) {
     case OptBool:
         if (v.isBool())
-            *static_cast<bool *>(d.var) = v.toBool();
+            storeBool(d, v.toBool());
         break;
     case OptReal:
         if (v.isDouble())

@@ -8,6 +8,7 @@
 // it (a developer's machine, a server that did not start) the tests skip.
 
 #include "audio/audio_api.h"
+#include "child_program.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -52,135 +53,8 @@ inline qint64 nowNs()
         .count();
 }
 
-// A child program (pactl, parec, pulseaudio) started with posix_spawn, its
-// standard output on a pipe when asked. Not QProcess: Qt starts children
-// through a clone that shares the parent's memory while the child runs code
-// of its own, which corrupts ThreadSanitizer's state in the parent.
-class Child {
-public:
-    Child() = default;
-    ~Child() { kill(); }
-    Child(const Child &) = delete;
-    Child &operator=(const Child &) = delete;
-
-    // `env` entries ("NAME=value") replace or add to this process's environment.
-    bool start(const QStringList &args, bool captureOutput, const QStringList &env = {})
-    {
-        std::vector<QByteArray> argBytes, envBytes;
-        for (const QString &a : args)
-            argBytes.push_back(a.toLocal8Bit());
-        QStringList names;
-        for (const QString &e : env)
-            names << e.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
-        for (char **e = environ; *e; ++e) {
-            const QString entry = QString::fromLocal8Bit(*e);
-            if (!std::any_of(names.begin(), names.end(),
-                             [&](const QString &n) { return entry.startsWith(n); }))
-                envBytes.push_back(QByteArray(*e));
-        }
-        for (const QString &e : env)
-            if (!e.endsWith(QLatin1Char('=')))
-                envBytes.push_back(e.toLocal8Bit());
-        std::vector<char *> argv, envp;
-        for (QByteArray &a : argBytes)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (QByteArray &e : envBytes)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        int fds[2] = {-1, -1};
-        if (captureOutput && ::pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (captureOutput)
-            posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        else
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (captureOutput) {
-            ::close(fds[1]);
-            out_ = fds[0];
-        }
-        if (rc != 0) {
-            pid_ = -1;
-            closeOutput();
-            return false;
-        }
-        return true;
-    }
-
-    // Appends what the child wrote within `ms`; false at its end of output.
-    bool read(QByteArray &into, int ms)
-    {
-        if (out_ < 0)
-            return false;
-        pollfd p{out_, POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0)
-            return true;
-        char buf[65536];
-        const ssize_t n = ::read(out_, buf, sizeof buf);
-        if (n <= 0) {
-            closeOutput();
-            return false;
-        }
-        into.append(buf, n);
-        return true;
-    }
-
-    bool running()
-    {
-        if (pid_ < 0)
-            return false;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return false;
-        }
-        return true;
-    }
-
-    // Waits (at most `ms`) for the end; its exit code, -1 when killed or late.
-    int wait(int ms)
-    {
-        const qint64 end = nowNs() + qint64(ms) * 1000000;
-        while (running() && nowNs() < end)
-            ::usleep(2000);
-        if (pid_ >= 0) {
-            kill();
-            return -1;
-        }
-        return exitCode_;
-    }
-
-    void kill()
-    {
-        if (pid_ >= 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-            exitCode_ = -1;
-        }
-        closeOutput();
-    }
-
-private:
-    void closeOutput()
-    {
-        if (out_ >= 0)
-            ::close(out_);
-        out_ = -1;
-    }
-
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int exitCode_ = -1;
-};
+// The sound-server tools (pactl, parec, pulseaudio) run as child programs.
+using Child = testenv::ChildProgram;
 
 // The private server's address, or empty with the reason in `why`.
 inline QString privateServer(QString *why)

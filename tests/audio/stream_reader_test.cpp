@@ -272,6 +272,48 @@ TEST(StreamReader, StoppingNeverWaitsForAReadThatHangs)
     }
 }
 
+// Wraps an input and, as the last thing the reader thread does with it,
+// counts itself freed in a plain int: only a real hand-over from the reader
+// thread makes that count visible (ThreadSanitizer checks it).
+class CountedInput final : public audio::FrameProducer {
+public:
+    CountedInput(std::unique_ptr<audio::FrameProducer> inner, int &freed)
+        : inner_(std::move(inner)), freed_(freed)
+    {
+    }
+    ~CountedInput() override
+    {
+        inner_.reset();
+        ++freed_;
+    }
+    int decode(float *out, int frames) override { return inner_->decode(out, frames); }
+    bool seek(qint64 frame) override { return inner_->seek(frame); }
+    qint64 length() const override { return inner_->length(); }
+
+private:
+    std::unique_ptr<audio::FrameProducer> inner_;
+    int &freed_;
+};
+
+// A test that changes what every reader uses (the FFmpeg table) waits for the
+// readers first; a reader left in a read counts until it has let its input go.
+TEST(StreamReader, WaitingForTheReadersOutlastsOneLeftInARead)
+{
+    auto gate = std::make_shared<Gate>();
+    gate->setLimit(kCapacity / 2);
+    int freed = 0;
+    auto r = std::make_unique<StreamReader>(
+        std::make_unique<CountedInput>(std::make_unique<SlowInput>(gate, kLength), freed), 1, kCapacity,
+        kPrefill, 0);
+    gate->waitBlocked();
+    r->stop();
+    r.reset();
+    std::thread opener([gate] { gate->setLimit(kUnlimited); });
+    audio::awaitReaderThreads();
+    EXPECT_EQ(freed, 1);
+    opener.join();
+}
+
 // The same through the layer: a playing file stream freed while its input
 // hangs in a read; the user's close runs once the read has returned.
 class ReaderLayerTest : public audiotest::AudioLayerTest {};

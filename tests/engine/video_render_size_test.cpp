@@ -45,9 +45,15 @@ TEST(FFmpegBinding, ProbeChecksTheLinkedLibraries)
 {
     g_lines.clear();
     SetFFLogSink(collect);
+    const QStringList ok{"[FFmpeg] VerifyFFmpegStructs: OK (Linux, tutti gli offset combaciano)"};
     EXPECT_TRUE(FFmpegLoadLibraries());
     EXPECT_TRUE(FFmpegLoadLibraries());
-    EXPECT_EQ(g_lines, QStringList{"[FFmpeg] VerifyFFmpegStructs: OK (Linux, tutti gli offset combaciano)"});
+    // The probe runs at the process's first load only, which an earlier
+    // suite of this process may have made: once at most, and it passed.
+    EXPECT_TRUE(g_lines.isEmpty() || g_lines == ok) << g_lines.join('\n').toStdString();
+    g_lines.clear();
+    EXPECT_TRUE(VerifyFFmpegStructs());
+    EXPECT_EQ(g_lines, ok);
 
     g_lines.clear();
     QList<FFmpegLibVersion> libs = FFmpegLinkedVersions();

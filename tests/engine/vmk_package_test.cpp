@@ -1,6 +1,7 @@
 // Multitrack packages: packing and unpacking, member names, the main track,
 // Info-ZIP interoperability, failed packs and building on a worker thread.
 
+#include "child_program.h"
 #include "common/log.h"
 #include "common/options.h"
 #include "common/paths.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -102,12 +102,10 @@ bool haveInfoZip()
 
 int run(const QString &program, const QStringList &args, const QString &folder = QString())
 {
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.start(program, args);
-    if (!p.waitForFinished(30'000))
+    testenv::ChildProgram p;
+    if (!p.start(QStringList{program} + args, false, {}, folder))
         return -1;
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return p.wait(30'000);
 }
 
 TEST_F(VmkPackage, MembersAreStoredEncryptedUnderBareNames)

@@ -127,7 +127,10 @@ protected:
         ASSERT_TRUE(KaraokeScreen);
         ApplyKaraokeScreenOptions(*KaraokeScreen);
 
-        const QString folder = testenv::privateHome() + QStringLiteral("/SONGS");
+        // A folder of its own, emptied: other suites of the process put their
+        // songs in the private home too.
+        const QString folder = testenv::privateHome() + QStringLiteral("/LYRICS FIT");
+        QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         const DemoSong song = longLinesSong();
         ASSERT_TRUE(WriteDemoKar(song, QDir(folder).filePath(QStringLiteral("Long Lines.kar"))));

@@ -2,6 +2,7 @@
 // each change mark re-initialises and in which order, the hidden reset, the
 // developer-log switch, and the states and texts that follow the controls.
 
+#include "common/log.h"
 #include "common/options.h"
 #include "shell/mainwindow/options_dialog_apply.h"
 
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -180,6 +183,33 @@ TEST_F(OptionsDialogApplyTest, ElevenClicksTurnTheLogOnAndOneMoreOff)
     EXPECT_EQ(counter.logLabelClick(), QStringLiteral("Dev log active"));
     counter.clear();
     EXPECT_EQ(counter.clicks(), 0);
+}
+
+// The debug log reads its flag on every thread (the sync thread, the stream
+// readers, the workers) while the hidden switch and the options' defaults
+// change it on this one: the thread sanitizer reports any plain access.
+TEST_F(OptionsDialogApplyTest, TheLogSwitchedWhileAnotherThreadLogs)
+{
+    static std::atomic<int> lines{0};
+    lines = 0;
+    SetLogSink([](const QString &) { lines.fetch_add(1, std::memory_order_relaxed); });
+    LOG_ON = false;
+    std::atomic<bool> done{false};
+    std::thread logger([&] {
+        while (!done.load())
+            LogLine(QStringLiteral("worker"));
+    });
+    OptionsClickCounter counter;
+    for (int round = 0; round < 200; ++round) {
+        for (int i = 0; i < 11; ++i)
+            counter.logLabelClick();
+        EXPECT_EQ(counter.logLabelClick(), QStringLiteral("Dev log disabled"));
+        SetDefaultOptions();
+    }
+    done = true;
+    logger.join();
+    SetLogSink(nullptr);
+    EXPECT_FALSE(LOG_ON);
 }
 
 TEST_F(OptionsDialogApplyTest, VersionText)

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -90,7 +89,7 @@ QString readText(const QString &path)
 struct ProgramRun {
     int signalNumber = 0;
     QTemporaryDir home;
-    QProcess process;
+    testenv::ChildProgram process;
     QDateTime optionsSavedBefore;
 
     QString optionsFile() const { return home.filePath("Documents/Vonlira Gold/vlopt.ini"); }
@@ -135,12 +134,12 @@ TEST(ProgramEnd, SignalMidSongEndsLikeACloseAndListsTheSongInBothFiles)
         ASSERT_TRUE(
             waitFor([&] { return QFile::exists(run->historyFolder() + "/_README_LEGGIMI.txt"); }, 60000))
             << "no start-up in time";
-        ASSERT_EQ(run->process.state(), QProcess::Running);
+        ASSERT_TRUE(run->process.running());
     }
     // Bounded: the program must still be running after 30 s of the song.
     QDeadlineTimer played(30000);
     for (auto &run : runs)
-        EXPECT_FALSE(run->process.waitForFinished(int(played.remainingTime()))) << "ended on its own";
+        EXPECT_FALSE(run->process.waitForEnd(int(played.remainingTime()))) << "ended on its own";
     for (auto &run : runs) {
         run->optionsSavedBefore = QFileInfo(run->optionsFile()).lastModified();
         ::kill(pid_t(run->process.processId()), run->signalNumber);
@@ -148,8 +147,7 @@ TEST(ProgramEnd, SignalMidSongEndsLikeACloseAndListsTheSongInBothFiles)
 
     for (auto &run : runs) {
         SCOPED_TRACE(run->signalNumber);
-        ASSERT_TRUE(run->process.waitForFinished(30000)) << "did not end on the signal";
-        EXPECT_EQ(run->process.exitStatus(), QProcess::NormalExit);
+        ASSERT_TRUE(run->process.waitForEnd(30000)) << "did not end on the signal";
         EXPECT_EQ(run->process.exitCode(), 0);
 
         const QString txt = readText(run->historyFile(".txt"));

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -45,7 +44,7 @@ TEST(ProgramHandOver, AHugeFileHandedOverDoesNotGrowThePlayingProgram)
     ASSERT_TRUE(testenv::writeSparseFile(broken, "MThd", 4000));
 
     QTemporaryDir home;
-    QProcess first;
+    testenv::ChildProgram first;
     ASSERT_TRUE(programtest::StartProgramInHome(first, home, {song})) << VONLIRA_PROGRAM;
     // The History folder's read-me is the last thing start-up writes; the
     // song starts as the main window first shows, right after. Start-up
@@ -55,13 +54,13 @@ TEST(ProgramHandOver, AHugeFileHandedOverDoesNotGrowThePlayingProgram)
 
     // The most the program holds in the 3 s after a second start hands it `file`.
     const auto handOver = [&](const QString &file) {
-        QProcess second;
+        testenv::ChildProgram second;
         EXPECT_TRUE(programtest::StartProgramInHome(second, home, {file}));
-        EXPECT_TRUE(second.waitForFinished(60000)) << "the second start did not hand over";
+        EXPECT_TRUE(second.waitForEnd(60000)) << "the second start did not hand over";
         qint64 most = 0;
         QElapsedTimer watched;
         watched.start();
-        while (watched.elapsed() < 3000 && first.state() == QProcess::Running) {
+        while (watched.elapsed() < 3000 && first.running()) {
             most = std::max(most, ResidentKib(first.processId()));
             QThread::msleep(50);
         }
@@ -72,7 +71,7 @@ TEST(ProgramHandOver, AHugeFileHandedOverDoesNotGrowThePlayingProgram)
     // Once the window shows, the program prepares its SoundFont and
     // synthesisers in the background: the baseline is taken when its memory
     // has settled (a second that adds less than 2 MB), not while it grows.
-    for (int second = 0; second < 60 && first.state() == QProcess::Running; ++second) {
+    for (int second = 0; second < 60 && first.running(); ++second) {
         qint64 most = 0;
         QElapsedTimer watched;
         watched.start();
@@ -88,9 +87,9 @@ TEST(ProgramHandOver, AHugeFileHandedOverDoesNotGrowThePlayingProgram)
     // Reading the file whole would take seconds and gigabytes.
     const qint64 most = handOver(huge);
     EXPECT_LT(most - before, 50 * 1024) << before << " KiB before, at most " << most << " KiB after";
-    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(first.running());
     first.kill();
-    first.waitForFinished(30000);
+    first.waitForEnd(30000);
 }
 
 #endif

@@ -2,12 +2,12 @@
 // The built program run as a user would run it, in a HOME of its own, for the
 // tests that end it by a signal or drive it over its host connection.
 
+#include "../support/child_program.h"
 #include "../support/smf_builder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
@@ -65,27 +65,32 @@ inline QByteArray LongKar()
     return smf::header(1, 3, kPpq) + conductor.chunk() + words.chunk() + notes.chunk();
 }
 
-// Starts the built program with `arguments`, its HOME, runtime and XDG
-// folders inside `home`, its windows offscreen and its output dropped; its
-// standard error goes to the test's, or with keepErrors to `process`.
-inline bool StartProgramInHome(QProcess &process, const QTemporaryDir &home, const QStringList &arguments,
-                               bool keepErrors = false)
+// The environment of a program run in `home`: its HOME, runtime and XDG
+// folders inside it, its windows offscreen ("NAME=value" entries for
+// testenv::ChildProgram).
+inline QStringList ProgramEnvironment(const QTemporaryDir &home)
+{
+    return {QStringLiteral("HOME=") + home.path(),
+            QStringLiteral("XDG_RUNTIME_DIR=") + home.filePath("run"),
+            QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(".config"),
+            QStringLiteral("XDG_DATA_HOME=") + home.filePath(".local/share"),
+            QStringLiteral("XDG_CACHE_HOME=") + home.filePath(".cache"),
+            QStringLiteral("QT_QPA_PLATFORM=offscreen")};
+}
+
+// Starts the built program with `arguments` in `home` (ProgramEnvironment()),
+// its output dropped; its standard error goes to the test's, or with
+// keepErrors to `process`.
+inline bool StartProgramInHome(testenv::ChildProgram &process, const QTemporaryDir &home,
+                               const QStringList &arguments, bool keepErrors = false)
 {
     if (!home.isValid() || !QDir(home.path()).mkpath("run"))
         return false;
     QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
-    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(VONLIRA_PROGRAM), arguments);
-    return process.waitForStarted(10000);
+    process.setErrors(keepErrors ? testenv::ChildProgram::Errors::Captured
+                                 : testenv::ChildProgram::Errors::Inherited);
+    return process.start(QStringList{QStringLiteral(VONLIRA_PROGRAM)} + arguments, false,
+                         ProgramEnvironment(home));
 }
 
 } // namespace programtest

@@ -8,10 +8,10 @@
 #include "program_process.h"
 #include "shell/startup/single_instance.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -35,16 +35,8 @@ struct Ended {
 // first instance of this process answers.
 Ended runProgram(const QTemporaryDir &home, const QList<QByteArray> &arguments)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    // QProcess passes its arguments as text, which cannot hold every byte:
-    // the shell makes each from octal escapes.
+    // Arguments are passed as text here, which cannot hold every byte: the
+    // shell makes each from octal escapes.
     QString script = QStringLiteral("exec \"$0\"");
     for (const QByteArray &argument : arguments) {
         QString escaped;
@@ -52,15 +44,13 @@ Ended runProgram(const QTemporaryDir &home, const QList<QByteArray> &arguments)
             escaped += QStringLiteral("\\%1").arg(uint(uchar(c)), 3, 8, QLatin1Char('0'));
         script += QStringLiteral(" \"$(printf '%1')\"").arg(escaped);
     }
-    QProcess run;
-    run.setProcessEnvironment(env);
-    run.setStandardOutputFile(QProcess::nullDevice());
-    QSignalSpy finished(&run, &QProcess::finished);
-    run.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral(VONLIRA_PROGRAM)});
-    if (!run.waitForStarted(10000) || !finished.wait(120000))
+    testenv::ChildProgram run;
+    run.setErrors(testenv::ChildProgram::Errors::Captured);
+    if (!run.start({QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, QStringLiteral(VONLIRA_PROGRAM)},
+                   false, programtest::ProgramEnvironment(home) << QStringLiteral("LC_ALL=C.UTF-8")) ||
+        !run.waitForEnd(120000, [] { QCoreApplication::processEvents(); }))
         return {};
-    return {run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1,
-            QString::fromUtf8(run.readAllStandardError())};
+    return {run.exitCode(), QString::fromUtf8(run.errors())};
 }
 
 class ProgramSecondStart : public ::testing::Test {

@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QHostAddress>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -43,7 +42,7 @@ TEST(ProgramStart, LeavesTheArchiveOutputListingAndNetworkLibrariesAndImagePlugi
     QTcpServer host;
     ASSERT_TRUE(host.listen(QHostAddress::LocalHost, 0));
     QTemporaryDir home;
-    QProcess program;
+    testenv::ChildProgram program;
     ASSERT_TRUE(
         programtest::StartProgramInHome(program, home, {"-refvldjai", QString::number(host.serverPort())}))
         << VONLIRA_PROGRAM;
@@ -65,7 +64,7 @@ TEST(ProgramStart, LeavesTheArchiveOutputListingAndNetworkLibrariesAndImagePlugi
         EXPECT_FALSE(maps.contains(unloaded)) << unloaded << " is loaded";
 
     socket->disconnectFromHost();
-    ASSERT_TRUE(program.waitForFinished(60000)) << "still running without its host";
+    ASSERT_TRUE(program.waitForEnd(60000)) << "still running without its host";
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -37,7 +36,7 @@ public:
     }
     QString optionsFile() const { return home_.filePath("Documents/VonliraDjAi/vlopt.ini"); }
 
-    QProcess process;
+    testenv::ChildProgram process;
 
 private:
     QTemporaryDir home_;
@@ -156,8 +155,7 @@ TEST(RemoteProgram, FollowsTheHostIgnoresBadLinesAndEndsWhenTheConnectionDrops)
 
     // The host goes: the program ends.
     host.drop();
-    ASSERT_TRUE(run.process.waitForFinished(60000)) << "still running without its host";
-    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    ASSERT_TRUE(run.process.waitForEnd(60000)) << "still running without its host";
     EXPECT_EQ(run.process.exitCode(), 0);
 }
 
@@ -186,8 +184,7 @@ TEST(RemoteProgram, TheHostsCloseAndASignalEndWithAFinishLineAndSavedOptions)
         else
             host.send("other|close");
         EXPECT_EQ(host.readLine(30000), "a7|finish");
-        ASSERT_TRUE(run.process.waitForFinished(30000));
-        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+        ASSERT_TRUE(run.process.waitForEnd(30000));
         EXPECT_EQ(run.process.exitCode(), 0);
         EXPECT_TRUE(QFile::exists(run.optionsFile()));
     }
@@ -203,9 +200,8 @@ TEST(RemoteProgram, WithNoHostListeningTheProgramEndsWithAFailure)
     }
     EmbeddedRun run;
     ASSERT_TRUE(run.start(port));
-    ASSERT_TRUE(run.process.waitForFinished(60000)) << "still running without a host";
-    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(run.process.exitCode(), 0);
+    ASSERT_TRUE(run.process.waitForEnd(60000)) << "still running without a host";
+    EXPECT_GT(run.process.exitCode(), 0); // an exit of its own, not a signal
 }
 
 #endif

@@ -7,7 +7,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -24,7 +23,7 @@ namespace {
 struct SignalRun {
     int signalNumber = 0;
     QTemporaryDir home;
-    QProcess process;
+    testenv::ChildProgram process;
 
     QString dataFolder() const { return home.filePath("Documents/Vonlira Gold"); }
     bool start() { return programtest::StartProgramInHome(process, home, {}); }
@@ -47,15 +46,14 @@ TEST(ShutdownProgram, TermAndHangUpSaveTheOptionsAndEndCleanly)
         ASSERT_TRUE(
             WaitFor([&] { return QFile::exists(run->dataFolder() + "/History/_README_LEGGIMI.txt"); }, 60000))
             << "no start-up in time";
-        ASSERT_EQ(run->process.state(), QProcess::Running);
+        ASSERT_TRUE(run->process.running());
         // Whatever start-up wrote goes: only the end can write it again.
         ASSERT_TRUE(QFile::remove(run->dataFolder() + "/vlopt.ini"));
         ::kill(pid_t(run->process.processId()), run->signalNumber);
     }
     for (auto &run : runs) {
         SCOPED_TRACE(run->signalNumber);
-        ASSERT_TRUE(run->process.waitForFinished(30000)) << "did not end on the signal";
-        EXPECT_EQ(run->process.exitStatus(), QProcess::NormalExit);
+        ASSERT_TRUE(run->process.waitForEnd(30000)) << "did not end on the signal";
         EXPECT_EQ(run->process.exitCode(), 0);
         EXPECT_TRUE(QFile::exists(run->dataFolder() + "/vlopt.ini"));
     }

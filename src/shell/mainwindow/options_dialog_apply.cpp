@@ -2,6 +2,8 @@
 
 #include "common/texts.h"
 
+#include <atomic>
+
 namespace {
 
 template <typename F, typename... Args> void call(const F &f, Args &&...args)
@@ -71,13 +73,15 @@ bool OptionsClickCounter::versionClick()
 QString OptionsClickCounter::logLabelClick()
 {
     ++clicks_;
-    if (LOG_ON) {
-        LOG_ON = false;
+    // The debug log reads the flag on every thread.
+    std::atomic_ref<bool> logOn(LOG_ON);
+    if (logOn.load(std::memory_order_relaxed)) {
+        logOn.store(false, std::memory_order_relaxed);
         clicks_ = 0;
         return LngText("LngOptDevLogDisabled", "Dev log disabled");
     }
     if (clicks_ > 10) {
-        LOG_ON = true;
+        logOn.store(true, std::memory_order_relaxed);
         return LngText("LngOptDevLogActive", "Dev log active");
     }
     return QString();
