@@ -9,8 +9,8 @@
 // copies the engine publishes (engine/mixer/mix_options.h: PublishMixOptions
 // after changing USE_VSE, USE_SOUND_REMAP, USE_AUTO_MFX, VSE_DRUMFX_MODE,
 // MAIN_VOLUME or FINE_PITCH during a song). LOG_ON, which the debug log
-// reads on any thread, is set by loading the options at start-up, before the
-// audio layer and the workers start.
+// reads on any thread and the options dialog's hidden switch changes while
+// they run, is read and written through std::atomic_ref (relaxed).
 
 #include "common/program_version.h"
 
