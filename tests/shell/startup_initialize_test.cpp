@@ -180,13 +180,17 @@ TEST_F(StartupInitialize, NormalModeCreatesFoldersAndRunsStepsInOrder)
     EXPECT_LT(g_trace.indexOf(logged("LOAD_F10 ok")), g_trace.indexOf(logged("init_database 1/3")));
 }
 
+// With the synthesiser the ports are only listed, and only once the
+// outputs' worker is done (the last step): listing them while it reads
+// ALSA's configuration waited for it.
 TEST_F(StartupInitialize, BuiltInSynthesiserLeavesTheMidiPortClosed)
 {
     writeOptions(QStringLiteral("Vonlira Gold"), ",\"USE_VSE\":true");
     InitializeAll(recordingHooks());
-    EXPECT_TRUE(g_trace.contains("hook listMidiOutPorts"));
+    EXPECT_EQ(g_trace.count("hook listMidiOutPorts"), 1);
     EXPECT_FALSE(g_trace.filter("hook openMidiOut").size());
     EXPECT_TRUE(g_trace.contains("hook loadSoundBanks"));
+    EXPECT_GT(g_trace.indexOf("hook listMidiOutPorts"), g_trace.indexOf(logged("LOAD_SONGLISTS ok")));
 }
 
 // MIDI songs on the port with no port at all play silent: the start says

@@ -104,6 +104,14 @@ void setUpFoldersAndOptions()
     LogText(QStringLiteral("LOCALPATH"), TempFolderSlash);
 }
 
+int listMidiOutPorts(const StartupHooks &hooks)
+{
+    if (hooks.listMidiOutPorts)
+        return hooks.listMidiOutPorts();
+    runHook("MIDI output ports", hooks.listMidiOutPorts);
+    return 0;
+}
+
 // The audio outputs, the sound banks and, without the built-in synthesiser,
 // the MIDI output port.
 void setUpSound(const StartupHooks &hooks)
@@ -122,21 +130,28 @@ void setUpSound(const StartupHooks &hooks)
             runHook("sound remap", hooks.loadSoundRemap, SoundRemapIniFile);
     }
 
-    if (!EmbeddedMode) {
-        int ports = 0;
-        if (hooks.listMidiOutPorts)
-            ports = hooks.listMidiOutPorts();
-        else
-            runHook("MIDI output ports", hooks.listMidiOutPorts);
-        if (!USE_VSE) {
-            // MIDI songs go to the port only: without one they play silent,
-            // so the user hears why once per start. The box opened while
-            // loading moves in front of the main window when it shows.
-            if (ports == 0)
-                ShowInfoMessageNoWait(LngText("LngNoMidiOutPorts", "No MIDI output port found."));
-            runHook("OpenMidiOut", hooks.openMidiOut, MIDIOUTINDEX);
-        }
+    // With the built-in synthesiser the ports are only listed, which waits
+    // until the outputs have opened (see listMidiOutPortsOnly).
+    if (!EmbeddedMode && !USE_VSE) {
+        const int ports = listMidiOutPorts(hooks);
+        // MIDI songs go to the port only: without one they play silent,
+        // so the user hears why once per start. The box opened while
+        // loading moves in front of the main window when it shows.
+        if (ports == 0)
+            ShowInfoMessageNoWait(LngText("LngNoMidiOutPorts", "No MIDI output port found."));
+        runHook("OpenMidiOut", hooks.openMidiOut, MIDIOUTINDEX);
     }
+}
+
+// Listing the MIDI ports opens ALSA's sequencer, which waits for ALSA's
+// configuration while the outputs' worker is reading it (tens of
+// milliseconds on a busy machine); once the outputs have opened it does
+// not wait. Only the list is wanted then: nothing uses it before the
+// windows that follow.
+void listMidiOutPortsOnly(const StartupHooks &hooks)
+{
+    if (!EmbeddedMode && USE_VSE)
+        listMidiOutPorts(hooks);
 }
 
 // The controls, the lyrics screen, the song book, CD+G and video, and the
@@ -200,6 +215,7 @@ void InitializeAll(const StartupHooks &hooks)
 
     CreatePlayedSongBits();
     FinishOpeningOutputs();
+    listMidiOutPortsOnly(hooks);
     StartupDone = true;
 }
 
