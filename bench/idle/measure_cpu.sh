@@ -34,6 +34,8 @@
 # program falls back to its clock).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck source=bench/support/desktop.sh
+source bench/support/desktop.sh
 
 build=${1:-build/release}
 secs=${2:-20}
@@ -54,6 +56,7 @@ cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
   if [ "${KEEP:-0}" = 1 ]; then echo "logs kept in $work" >&2; else rm -rf "$work"; fi
+  desktop_cleanup
 }
 trap cleanup EXIT
 
@@ -65,8 +68,6 @@ if [ "${PULSE:-0}" = 1 ]; then
   trap 'cleanup; stop_pulse' EXIT
 fi
 
-# shellcheck source=bench/support/desktop.sh
-source bench/support/desktop.sh
 desktop_start 90
 desktop_home "$work/home" "$work/runtime"
 

@@ -51,6 +51,8 @@
 #   underruns N dry N stuck N rss_growth_mb X files_growth N threads_growth N
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck source=bench/support/desktop.sh
+source bench/support/desktop.sh
 
 minutes=30
 load=0
@@ -99,6 +101,7 @@ cleanup() {
   done
   stop_pulse
   if [ "${KEEP:-0}" = 1 ]; then echo "work folder kept: $work" >&2; else rm -rf "$work"; fi
+  desktop_cleanup
 }
 export PULSE_WHO=soak PULSE_ELSE="the soak cannot run"
 # shellcheck source=scripts/private-pulse.sh
@@ -178,8 +181,6 @@ for i in "${!playlist[@]}"; do
 done
 
 # --- X and the program -----------------------------------------------------
-# shellcheck source=bench/support/desktop.sh
-source bench/support/desktop.sh
 desktop_start 60
 desktop_home "$work/home" "$work/runtime"
 

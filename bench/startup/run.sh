@@ -5,8 +5,9 @@
 # "Vonlira Gold..." at least 700 pixels wide, found by startup_probe), and the
 # resident memory 3 seconds later, idle. Pairs are interleaved (the order
 # within a pair alternates) after one warm-up pair; each run has a fresh
-# HOME and runtime folder copied from one prepared by a first start (its
-# first-start questions answered with Escape), so every run starts the same.
+# copy of a HOME prepared by a first start (its first-start questions
+# answered with Escape) and an empty runtime folder on a tmpfs, as in a
+# desktop session, so every run starts the same.
 # Then the same with LARGE songs in the library.
 #
 # Usage: bench/startup/run.sh [RUNS]       (default 5 pairs)
@@ -20,6 +21,8 @@
 # pairs' ratios, program over trivial window, with an empty library).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck source=bench/support/desktop.sh
+source bench/support/desktop.sh
 
 runs=${1:-5}
 build=${BUILD:-build/release}
@@ -45,14 +48,14 @@ cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
   if [ "${KEEP:-0}" = 1 ]; then echo "work folder kept: $work" >&2; else rm -rf "$work"; fi
+  desktop_cleanup
 }
 trap cleanup EXIT
 
-# shellcheck source=bench/support/desktop.sh
-source bench/support/desktop.sh
 desktop_start 50
 
-# Points HOME and the runtime folder at fresh copies of the prepared ones.
+# Points HOME at a fresh copy of the prepared one, with an empty runtime
+# folder.
 fresh_home() {
   rm -rf "$work/run"
   mkdir -p "$work/run"

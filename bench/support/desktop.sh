@@ -26,14 +26,30 @@ desktop_start() {
   export QT_QPA_PLATFORM=xcb
 }
 
-# Points HOME at $1 and the runtime folder at $2 (made, private), with no
-# XDG folder of the user's left to find.
+# Points HOME at $1 and the runtime folder at a fresh private one, with no
+# XDG folder of the user's left to find. A desktop session's runtime folder
+# is a tmpfs (/run/user/UID), where the program keeps its single-instance
+# lock and socket: it is made on /dev/shm where that is a writable tmpfs
+# (the previous one made here is removed; desktop_cleanup removes the last),
+# else at $2.
+desktop_runtime=
 desktop_home() {
   export HOME=$1
   mkdir -p "$HOME"
   unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
-  export XDG_RUNTIME_DIR=$2
-  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  desktop_cleanup
+  if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
+    desktop_runtime=$(mktemp -d /dev/shm/vonlira-runtime.XXXXXX)
+    export XDG_RUNTIME_DIR=$desktop_runtime
+  else
+    export XDG_RUNTIME_DIR=$2
+    mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  fi
+}
+
+desktop_cleanup() {
+  [ -z "$desktop_runtime" ] || rm -rf "$desktop_runtime"
+  desktop_runtime=
 }
 
 # Closes the program's message boxes with Escape, as a user answering "No".
