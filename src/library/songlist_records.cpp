@@ -17,16 +17,13 @@ bool tableReadable()
 }
 } // namespace
 
-TVonliraSonglist TVonliraSonglists::Load(int Id)
+namespace {
+const QString kListColumns = QStringLiteral(
+    "SELECT ID, NAME, INTERNAL_NAME, MELODY, STOP_AFTER, RANDOM, LOOP, NR_SONGS FROM SONGLISTS ");
+
+TVonliraSonglist listAt(const QSqlQuery &q)
 {
     TVonliraSonglist r;
-    QSqlQuery q(SongDb());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT ID, NAME, INTERNAL_NAME, MELODY, STOP_AFTER, RANDOM, LOOP, NR_SONGS "
-                             "FROM SONGLISTS WHERE ID = ?"));
-    q.addBindValue(Id);
-    if (!q.exec() || !q.next())
-        return r;
     r.ID = q.value(0).toInt();
     r.Name = q.value(1).toString();
     r.InternalName = q.value(2).toString();
@@ -37,13 +34,34 @@ TVonliraSonglist TVonliraSonglists::Load(int Id)
     r.Count = q.value(7).toInt();
     return r;
 }
+} // namespace
+
+TVonliraSonglist TVonliraSonglists::Load(int Id)
+{
+    QSqlQuery q(SongDb());
+    q.setForwardOnly(true);
+    q.prepare(kListColumns + QStringLiteral("WHERE ID = ?"));
+    q.addBindValue(Id);
+    if (!q.exec() || !q.next())
+        return TVonliraSonglist();
+    return listAt(q);
+}
 
 bool TVonliraSonglists::LoadAll(TListSonglists &Songlists)
 {
-    if (!tableReadable())
+    // One query for every entry (the start-up reads them all): an entry
+    // without its row is left empty, as Load() gives it.
+    QSqlQuery q(SongDb());
+    q.setForwardOnly(true);
+    q.prepare(kListColumns + QStringLiteral("WHERE ID >= 0 AND ID < ?"));
+    q.addBindValue(static_cast<int>(Songlists.size()));
+    if (!q.exec())
         return false;
-    for (int i = 0; i < static_cast<int>(Songlists.size()); ++i)
-        Songlists[i] = Load(i);
+    Songlists.fill(TVonliraSonglist());
+    while (q.next()) {
+        const TVonliraSonglist r = listAt(q);
+        Songlists[static_cast<size_t>(r.ID)] = r;
+    }
     return true;
 }
 
