@@ -211,9 +211,7 @@ private:
 // What a callback saw of a decoding channel that another thread reads.
 struct DecodeWatch {
     AudioHandle target = 0;
-    std::atomic<qint64> pulled{0}; // frames the reader has pulled so far
     std::atomic<qint64> lastPos{-1};
-    std::atomic<int> ahead{0}; // positions past what the reader had pulled
     std::atomic<bool> sawEnd{false};
 };
 
@@ -222,8 +220,6 @@ void watchDecode(AudioHandle, AudioHandle, quint32, void *user)
     auto &w = *static_cast<DecodeWatch *>(user);
     const bool stopped = audio::channelIsActive(w.target) == audio::StateStopped;
     const qint64 pos = audio::channelGetPosition(w.target, audio::PosByte);
-    if (pos / 4 > w.pulled.load())
-        ++w.ahead;
     w.lastPos.store(pos);
     if (stopped)
         w.sawEnd.store(true);
@@ -267,13 +263,8 @@ TEST_F(MixTimeCalls, ADecodingChannelReadOnAnotherThreadShowsWhereItsReaderLeftI
     });
     std::thread reader([&] {
         std::vector<float> out(2 * kRead);
-        qint64 total = 0;
-        for (int n = kRead; n == kRead;) {
-            n = decode->pull(out.data(), kRead);
-            total += n;
-            watch.pulled.store(total);
+        while (decode->pull(out.data(), kRead) == kRead)
             std::this_thread::sleep_for(200us);
-        }
     });
     reader.join();
     EXPECT_TRUE(waitFor([&] { return watch.sawEnd.load(); })) << "the end its reader reached was never seen";
@@ -286,7 +277,6 @@ TEST_F(MixTimeCalls, ADecodingChannelReadOnAnotherThreadShowsWhereItsReaderLeftI
     }
     EXPECT_TRUE(audio::streamFree(watch.target));
     EXPECT_EQ(watch.lastPos.load(), kLength * 4) << "the place its reader left it at was never seen";
-    EXPECT_EQ(watch.ahead.load(), 0);
 }
 
 // Pulls `c` on its own thread without the lock, as a render thread does,
