@@ -453,7 +453,7 @@ int channelIsActive(AudioHandle h)
             return StateStopped;
         setError(ErrOk);
         if (c->isDecode())
-            return c->ended ? StateStopped : StatePlaying;
+            return (mixedOnThisThread(*c) ? c->ended : c->shownPlace().ended) ? StateStopped : StatePlaying;
         const int state = mixedOnThisThread(*c) ? c->mixState : c->currentState();
         const Device *d = c->mixDevice.load();
         if (state == StateStopped && c->drainFrame >= 0 && d && d->heardClock() &&
@@ -489,8 +489,7 @@ qint64 channelFlags(AudioHandle h, quint32 flags, quint32 mask)
 
 namespace {
 // The place of the source itself: a decoding channel's (its reader is the
-// caller, or the stream that reads it), or that of the sound a mix-time
-// callback works on.
+// caller), or that of the sound a mix-time callback works on.
 Channel::Place ownPlace(const Channel &c)
 {
     Channel::Place place;
@@ -520,12 +519,13 @@ qint64 channelGetPosition(AudioHandle h, quint32 mode)
     mode &= ~PosScan;
     if (isRendering()) {
         // Without the lock. The sound this thread mixes, unless a move waits
-        // for the mix; else what the mix of its device published (or the
-        // place a move waiting there asked for).
+        // for the mix; else what the mix of its device (or the reader of a
+        // decoding channel) published, or the place a move waiting there
+        // asked for.
         const Channel *c = findAtMix(h);
         if (!c)
             return -1;
-        const bool own = c->isDecode() || (mixedOnThisThread(*c) && !c->placePending());
+        const bool own = mixedOnThisThread(*c) && !c->placePending();
         return placeIn(own ? ownPlace(*c) : c->currentPlace(), mode, c->blockAlign());
     }
     return withChannel(h, -1, [&](Channel &c) -> qint64 {

@@ -56,8 +56,8 @@ thread_local Channel *tPulled = nullptr;
 
 int Channel::pull(float *out, int frames)
 {
-    const bool wasRendering = rendering;
-    rendering = true;
+    const bool wasRendering = rendering.load(std::memory_order_relaxed);
+    rendering.store(true, std::memory_order_relaxed);
     pulledOuter_ = tPulled;
     tPulled = this;
     int done = 0;
@@ -83,7 +83,11 @@ int Channel::pull(float *out, int frames)
     }
     if (done > 0)
         runEffects(out, done);
-    rendering = wasRendering;
+    // No device mixes a decoding channel: whoever pulls it publishes where
+    // it is, for the threads that do not (a mix-time callback elsewhere).
+    if (isDecode())
+        publishPlace();
+    rendering.store(wasRendering, std::memory_order_relaxed);
     tPulled = pulledOuter_;
     pulledOuter_ = nullptr;
     pullDone_ = 0;
@@ -296,12 +300,14 @@ bool Channel::heardAt(double frame, qint64 &pos, qint64 &tick) const
     return true;
 }
 
+qint64 Channel::resamplerLag() const
+{
+    return rsCapacity_ > 0 ? static_cast<qint64>(std::ceil(std::max(0.0, rsAvail_ - rsPos_))) : 0;
+}
+
 qint64 Channel::positionFrames() const
 {
-    qint64 pos = source->positionFrames();
-    if (rsCapacity_ > 0)
-        pos -= static_cast<qint64>(std::ceil(std::max(0.0, rsAvail_ - rsPos_)));
-    return std::max<qint64>(0, pos);
+    return std::max<qint64>(0, source->positionFrames() - resamplerLag());
 }
 
 bool Channel::seekFrames(qint64 frame)
@@ -337,6 +343,7 @@ Channel::Place Channel::placeHeard(double heard) const
 
 void Channel::publishPlace()
 {
+    shownLag.store(resamplerLag(), std::memory_order_relaxed);
     Place p;
     p.pos = positionFrames();
     if (!source->getPosition(PosMidiTick, p.tick))

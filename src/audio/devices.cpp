@@ -184,7 +184,6 @@ void Device::render(float *out, int frames)
             out[i] *= gain;
     if (capture)
         captured.insert(captured.end(), out, out + static_cast<size_t>(frames) * 2);
-    Layer::get().freeDeferred();
 }
 
 Device::Device()

@@ -358,9 +358,11 @@ void Layer::moved(Channel &c, quint32 what)
     else
         c.wantedMove = 0;
     Channel::Place p;
-    // With the resampler emptied the channel is where its source is.
-    p.pos =
-        (what & Channel::MoveRestart) ? std::max<qint64>(0, c.source->positionFrames()) : c.positionFrames();
+    // With the resampler emptied the channel is where its source is; else
+    // the resampler still holds what its mix published last (the channel
+    // is quiet: out of the mix, or its mix waits for the lock).
+    const qint64 lag = (what & Channel::MoveRestart) ? 0 : c.shownLag.load(std::memory_order_relaxed);
+    p.pos = std::max<qint64>(0, c.source->positionFrames() - lag);
     if (!c.source->getPosition(PosMidiTick, p.tick))
         p.tick = -1;
     p.ended = (what & (Channel::MoveRestart | Channel::MoveUnheard)) ? false : c.currentPlace().ended;
@@ -453,9 +455,8 @@ void Layer::detach(Channel *c)
 
 void Layer::queueAutoFree(Channel *c)
 {
-    if (c->freePending || c->autoFreeQueued)
+    if (c->freePending || c->autoFreeQueued.exchange(true))
         return;
-    c->autoFreeQueued = true;
     SyncDispatcher::Event e;
     e.channel = c->handle;
     e.autoFree = true;
@@ -506,7 +507,11 @@ void Layer::freeChannel(Channel *c)
             owned.push_back(other.get());
     for (Channel *o : owned)
         freeChannel(o);
-    if (c->rendering) {
+    // A pull under way outside a block (a callback inside the read of a
+    // decoding channel freed it) still uses it: it goes once that pull
+    // returned. Inside a block no such wait is needed: what is retired
+    // there outlives the block (passed()).
+    if (c->rendering && !isRendering()) {
         deferred.push_back(c);
         return;
     }
@@ -580,7 +585,8 @@ void Layer::freeDeferred()
 {
     // Channels still on the stack of a render further out wait for it.
     std::vector<Channel *> now;
-    auto keep = std::partition(deferred.begin(), deferred.end(), [](Channel *c) { return c->rendering; });
+    auto keep =
+        std::partition(deferred.begin(), deferred.end(), [](Channel *c) { return c->rendering.load(); });
     now.assign(keep, deferred.end());
     deferred.erase(keep, deferred.end());
     for (Channel *c : now)

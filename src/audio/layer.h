@@ -73,9 +73,9 @@
 //   asked for (Channel::placePending(), wantedPlace, placeHeard()). A move
 //   to another device has the new device clear the marks when it takes the
 //   channel (Attach), and the place read meanwhile is the one before it. A
-//   decoding channel's place is read from its source (its reader is the
-//   caller or the stream that reads it), and a mix-time callback reads the
-//   sound it works on. A mix-time callback's change to a channel
+//   decoding channel's place is published by whoever pulls it, after each
+//   pull, and read from the source only by that reader (a mix-time
+//   callback reads the sound it works on). A mix-time callback's change to a channel
 //   of the device it mixes applies at once, after what waits. A decoding
 //   channel, which no device mixes, takes its changes at once.
 //   Through the published table (Layer::published(): by handle, a list
@@ -103,16 +103,19 @@
 //   effect are a record of their own, taken whole by the thread that runs the effect before its next
 //   process() (FxRecord::params). Still under the layer lock, once per block (the clock's loop, the
 //   sound-system output's loop) and when its output is lost: of every
-//   channel it mixes the resampler and the source (an API call reads the
-//   resampler's fill when it works out the place a move asks for), and
+//   channel it mixes the resampler and the source (an API call works out
+//   the place a move asks for from the source and the resampler's fill
+//   its mix published, Channel::shownLag), and
 //   through them the channels a source was given when it was made (a
 //   tempo stream's decoding stream, a MIDI stream's channel streams): held
 //   by pointer, never looked up by handle, and unlinked when freed
-//   (linkedChannelFreed()). Mix-time reads that reach into another
-//   device's channel's source rely on it too: a source's own attributes
-//   (channelGetAttribute), a MIDI stream's event values
-//   (midiStreamGetEvent), and the place and end of a decoding channel
-//   (channelGetPosition, channelIsActive). While the render threads take that lock, a
+//   (linkedChannelFreed()). A mix-time read that reaches into another
+//   device's channel's source relies on it too: a MIDI stream's event
+//   values (midiStreamGetEvent). The others need it no more: a source's
+//   own attributes (channelGetAttribute) are atomic or never change
+//   (StreamSource::getAttribute()), and a decoding channel's place and
+//   end (channelGetPosition, channelIsActive) are read from what its
+//   reader published. While the render threads take that lock, a
 //   thread holding it may also apply a queue's commands itself: a channel
 //   moved to another device, or one taken out of the mix (workOffMix()),
 //   has what waits for it applied first. A full queue is not applied by the
@@ -130,6 +133,15 @@
 //   floor heardFloor), what it changes when its output is lost and others
 //   read (atomics: onOutput, which heardClock() reads, backend, fellBack), the sync thread's queue and the
 //   underrun counters (lock-free), and the file streams' rings (stream_reader.h).
+//   What freeing takes of it: a channel's freed mark (Channel::
+//   freePending, atomic) and its auto-free mark, which the mix sets
+//   once when the channel drains and hands the freeing to the sync
+//   thread (queueAutoFree(): an exchange, then the held syncs or the
+//   sync thread's queue). It never frees, and never touches the
+//   layer's list of channels whose free waits for a pull (deferred,
+//   freeDeferred()): only a pull outside any block (a decoding
+//   channel's reader) is waited for that way; what is freed during a
+//   block outlives the block anyway (passed()).
 // API calls keep what may take long out of the lock, so the block's wait is
 // short: files are opened, probed and parsed before it is taken; a
 // sound-system output is opened without it (openOutput()); MIDI event and
@@ -286,6 +298,11 @@ public:
     };
     Place shownPlace() const { return shownPlace_.load(); }
     void publishPlace();
+    // Frames the source is ahead of the sound mixed so far (held by the
+    // resampler), as the channel's writer last published it: with it an
+    // API call works out where a quiet channel is (Layer::moved()) without
+    // reading the mix's side.
+    std::atomic<qint64> shownLag{0};
     bool seekFrames(qint64 frame);
     // The source moved: the channel plays on from there (its writer).
     void afterSeek();
@@ -415,8 +432,12 @@ public:
     int mixState = StateStopped;
     quint32 mixFlags = 0;
     bool ended = false;
-    bool rendering = false;
-    bool freePending = false;
+    // A pull of the channel is under way (whoever pulls it writes this; a
+    // thread that frees it while in its own pull leaves it to
+    // Layer::freeDeferred()).
+    std::atomic<bool> rendering{false};
+    // Freed (layer lock): read by its device's render thread without it.
+    std::atomic<bool> freePending{false};
     // The thread working on the source with the layer lock released
     // (Layer::workOffMix), or none: render threads skip the channel meanwhile
     // and other threads wait for it (Layer::settled).
@@ -424,8 +445,10 @@ public:
     std::atomic<std::thread::id> worker{};
     bool offMix() const { return worker.load() != std::thread::id{}; }
     // Ended with StreamAutoFree: the sync thread frees it once the syncs
-    // raised before (the end sync above all) have been delivered.
-    bool autoFreeQueued = false;
+    // raised before (the end sync above all) have been delivered. Set by
+    // whoever saw it end (its render thread without the lock), cleared
+    // under the lock by a play and by the sync thread.
+    std::atomic<bool> autoFreeQueued{false};
     AudioHandle ownerTempo = 0; // the tempo stream that reads this one
     bool loopsWithOwner = false; // read by a looping tempo stream
     AudioHandle owner = 0;      // a stream this one belongs to: freed with it
@@ -486,6 +509,8 @@ public:
 
 private:
     void resetResampler();
+    // Source frames held by the resampler and not yet mixed.
+    qint64 resamplerLag() const;
     void keepRecent(const float *samples, int frames);
     void fire(SyncRecord &r, quint32 data);
     // Publishes the live records as the pull's new list; the old one is

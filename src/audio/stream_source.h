@@ -57,7 +57,10 @@ public:
     virtual qint64 positionFrames() const = 0;
     virtual bool seekFrames(qint64 frame) = 0;
 
-    // Source-specific attributes (tempo, pitch, ticks per quarter).
+    // Source-specific attributes (tempo, pitch, ticks per quarter). Any
+    // thread may read them while another reads or sets the source (a
+    // mix-time callback of another device, without a lock): a source keeps
+    // what it reports here atomic or unchanging.
     virtual bool getAttribute(quint32 attrib, float &value) const
     {
         (void)attrib;

@@ -47,6 +47,7 @@
 
 #include "audio/stream_source.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -159,8 +160,10 @@ private:
     int rate_;
     int chans_;
     std::unique_ptr<soundtouch::SoundTouch> st_;
-    float tempoChange_ = 0; // percent
-    float pitch_ = 0;       // semitones
+    // Written by the channel's writer, read by any thread (a mix-time
+    // callback of another device asks for them without the lock).
+    std::atomic<float> tempoChange_{0}; // percent
+    std::atomic<float> pitch_{0};       // semitones
     double position_ = 0;   // source frames of what has been delivered
     bool sourceEnded_ = false;
     bool flushed_ = false;    // the source's end reached SoundTouch

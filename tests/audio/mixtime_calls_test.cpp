@@ -190,6 +190,95 @@ TEST_F(MixTimeCalls, ReadsOfAnotherDevicesChannelNeitherWaitForTheLockNorOutlive
     EXPECT_GE(reader.found.load(), kFrees);
 }
 
+// Silence that ends after `frames` frames.
+class ShortSilence final : public audiotest::EndlessStereoSource {
+public:
+    explicit ShortSilence(qint64 frames) : frames_(frames) {}
+    QString typeName() const override { return QStringLiteral("short"); }
+    qint64 lengthFrames() const override { return frames_; }
+    int read(float *out, int frames, audio::SyncSink &) override
+    {
+        const int n = static_cast<int>(std::min<qint64>(frames, frames_ - pos_));
+        std::fill(out, out + 2 * n, 0.0f);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    qint64 frames_;
+};
+
+// What a callback saw of a decoding channel that another thread reads.
+struct DecodeWatch {
+    AudioHandle target = 0;
+    std::atomic<qint64> lastPos{-1};
+    std::atomic<bool> sawEnd{false};
+};
+
+void watchDecode(AudioHandle, AudioHandle, quint32, void *user)
+{
+    auto &w = *static_cast<DecodeWatch *>(user);
+    const bool stopped = audio::channelIsActive(w.target) == audio::StateStopped;
+    const qint64 pos = audio::channelGetPosition(w.target, audio::PosByte);
+    w.lastPos.store(pos);
+    if (stopped)
+        w.sawEnd.store(true);
+}
+
+TEST_F(MixTimeCalls, ADecodingChannelReadOnAnotherThreadShowsWhereItsReaderLeftIt)
+{
+    // The stream a tempo stream on another device reads: its reader pulls it
+    // without the lock while this device's callbacks ask where it is.
+    constexpr int kDevice = 247; // no test opens it
+    constexpr int kFrames = 441;
+    constexpr qint64 kLength = 44100;
+    constexpr int kRead = 256;
+    audio::Layer &layer = audio::Layer::get();
+    DecodeWatch watch;
+    watch.target = audio::registerStream(std::make_unique<ShortSilence>(kLength), audio::StreamDecode);
+    ASSERT_NE(watch.target, 0u);
+    audio::Channel *decode = nullptr;
+    audio::Device *device = nullptr;
+    {
+        audio::LayerLock lock;
+        decode = layer.channel(watch.target);
+        auto d = std::make_unique<audio::Device>();
+        d->number = kDevice;
+        d->consuming = true; // the mixer below applies its commands
+        device = d.get();
+        layer.devices[kDevice] = std::move(d);
+    }
+    ASSERT_NE(decode, nullptr);
+    audio::Channel ticking(0x7FFF0021, std::make_unique<TickingSilence>(), 0);
+    ticking.addSync(0x7FFF0022, audio::SyncMidiTick | audio::SyncMixtime, 0, &watchDecode, &watch);
+    using Kind = audio::ChannelCommand::Kind;
+    device->applyCommand({&ticking, 1, Kind::Attach});
+    device->applyCommand({&ticking, 2, Kind::Play});
+
+    std::atomic<bool> stop{false};
+    std::thread mixer([&] {
+        std::vector<float> out(static_cast<size_t>(kFrames) * 2);
+        while (!stop.load())
+            device->render(out.data(), kFrames);
+    });
+    std::thread reader([&] {
+        std::vector<float> out(2 * kRead);
+        while (decode->pull(out.data(), kRead) == kRead)
+            std::this_thread::sleep_for(200us);
+    });
+    reader.join();
+    EXPECT_TRUE(waitFor([&] { return watch.sawEnd.load(); })) << "the end its reader reached was never seen";
+    stop.store(true);
+    mixer.join();
+    {
+        audio::LayerLock lock;
+        device->unlinkAll();
+        layer.devices.erase(kDevice);
+    }
+    EXPECT_TRUE(audio::streamFree(watch.target));
+    EXPECT_EQ(watch.lastPos.load(), kLength * 4) << "the place its reader left it at was never seen";
+}
+
 // Pulls `c` on its own thread without the lock, as a render thread does,
 // until destroyed.
 class Puller {
