@@ -117,6 +117,17 @@ int ConstantLevelSource::read(float *out, int frames, audio::SyncSink &)
     return frames;
 }
 
+audio::Device *addHandMixedDevice(int number)
+{
+    audio::LayerLock lock;
+    auto d = std::make_unique<audio::Device>();
+    d->number = number;
+    d->consuming = true;
+    audio::Device *device = d.get();
+    audio::Layer::get().devices[number] = std::move(d);
+    return device;
+}
+
 void mixChunk(audio::Channel &c, qint64 frame, std::vector<float> &out)
 {
     const int frames = static_cast<int>(out.size() / 2);

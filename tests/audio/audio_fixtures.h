@@ -100,6 +100,10 @@ private:
     float level_;
 };
 
+// Registers device `number` in the layer with no output behind it: the test's
+// own mixing thread applies its commands; the test erases it when done.
+audio::Device *addHandMixedDevice(int number);
+
 // Mixes the next `out.size() / 2` frames of `c` from `frame` on, as a render
 // thread does without an output: marks what is heard, mixes into `out`
 // (cleared first) and publishes the channel's place.

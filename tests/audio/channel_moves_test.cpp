@@ -62,16 +62,8 @@ TEST(ChannelMoves, SeeksWhileItMixesWithoutTheLockNeverShowTheOldPlace)
     auto owned = std::make_unique<SeekableSilence>();
     SeekableSilence &source = *owned;
     audio::Channel c(1, std::move(owned), 0);
-    audio::Device *device = nullptr;
-    {
-        audio::LayerLock lock;
-        auto d = std::make_unique<audio::Device>();
-        d->number = kDevice;
-        d->consuming = true; // the mixer below applies its commands
-        device = d.get();
-        layer.devices[kDevice] = std::move(d);
-        c.device = kDevice;
-    }
+    audio::Device *device = audiotest::addHandMixedDevice(kDevice); // the mixer below
+    c.device = kDevice;
 
     std::atomic<qint64> mixed{0};
     std::atomic<bool> stop{false};

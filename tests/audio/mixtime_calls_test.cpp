@@ -117,15 +117,7 @@ TEST_F(MixTimeCalls, ReadsOfAnotherDevicesChannelNeitherWaitForTheLockNorOutlive
     audio::Channel ticking(0x7FFF0001, std::make_unique<TickingSilence>(), 0);
     Reader reader;
     ticking.addSync(0x7FFF0002, audio::SyncMidiTick | audio::SyncMixtime, 0, &readTarget, &reader);
-    audio::Device *device = nullptr;
-    {
-        audio::LayerLock lock;
-        auto d = std::make_unique<audio::Device>();
-        d->number = kDevice;
-        d->consuming = true; // the mixer below applies its commands
-        device = d.get();
-        layer.devices[kDevice] = std::move(d);
-    }
+    audio::Device *device = audiotest::addHandMixedDevice(kDevice); // the mixer below
     using Kind = audio::ChannelCommand::Kind;
     device->applyCommand({&ticking, 1, Kind::Attach});
     device->applyCommand({&ticking, 2, Kind::Play});
@@ -238,16 +230,11 @@ TEST_F(MixTimeCalls, ADecodingChannelReadOnAnotherThreadShowsWhereItsReaderLeftI
     watch.target = audio::registerStream(std::make_unique<ShortSilence>(kLength), audio::StreamDecode);
     ASSERT_NE(watch.target, 0u);
     audio::Channel *decode = nullptr;
-    audio::Device *device = nullptr;
     {
         audio::LayerLock lock;
         decode = layer.channel(watch.target);
-        auto d = std::make_unique<audio::Device>();
-        d->number = kDevice;
-        d->consuming = true; // the mixer below applies its commands
-        device = d.get();
-        layer.devices[kDevice] = std::move(d);
     }
+    audio::Device *device = audiotest::addHandMixedDevice(kDevice); // the mixer below
     ASSERT_NE(decode, nullptr);
     audio::Channel ticking(0x7FFF0021, std::make_unique<TickingSilence>(), 0);
     ticking.addSync(0x7FFF0022, audio::SyncMidiTick | audio::SyncMixtime, 0, &watchDecode, &watch);
