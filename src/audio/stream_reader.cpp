@@ -18,16 +18,26 @@ constexpr qint64 kTakeWrap = -1; // a seek request: go on with the frames after 
 
 // Reader threads that have not ended (awaitReaderThreads()). A thread leaves
 // the count as its very last step, after it let go of the shared state, so
-// whoever sees the count at 0 also sees everything the readers did.
-std::mutex gReadersMutex;
-std::condition_variable gReadersEnded;
-int gReaders = 0;
+// whoever sees the count at 0 also sees everything the readers did. Never
+// destroyed: a reader left in a read (a freed stream) may still end while
+// the program exits.
+struct ReaderCount {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+ReaderCount &readers()
+{
+    static ReaderCount *count = new ReaderCount;
+    return *count;
+}
 } // namespace
 
 void awaitReaderThreads()
 {
-    std::unique_lock lock(gReadersMutex);
-    gReadersEnded.wait(lock, [] { return gReaders == 0; });
+    ReaderCount &r = readers();
+    std::unique_lock lock(r.mutex);
+    r.ended.wait(lock, [&r] { return r.running == 0; });
 }
 
 quint64 dryBlockCount()
@@ -127,15 +137,17 @@ StreamReader::StreamReader(std::unique_ptr<FrameProducer> producer, int channels
     s_->length.store(producer->length());
     s_->producer = std::move(producer);
     {
-        std::lock_guard lock(gReadersMutex);
-        ++gReaders;
+        ReaderCount &r = readers();
+        std::lock_guard lock(r.mutex);
+        ++r.running;
     }
     thread_ = std::thread([shared = s_]() mutable {
         // The state goes first (a detached reader frees the decoder here).
         run(std::move(shared));
-        std::lock_guard lock(gReadersMutex);
-        if (--gReaders == 0)
-            gReadersEnded.notify_all();
+        ReaderCount &r = readers();
+        std::lock_guard lock(r.mutex);
+        if (--r.running == 0)
+            r.ended.notify_all();
     });
     waitBuffered(prefill_);
 }
