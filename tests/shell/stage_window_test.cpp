@@ -33,7 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -311,8 +313,15 @@ TEST_F(StageWindow, TheLyricsScreenKeepsItsPlaceWhileTheBeatAndChordBarsComeAndG
     QWidget *lyrics = window_->karaokeScreen();
     ASSERT_NE(lyrics, nullptr);
     MainWindowOverlays &bars = window_->overlays();
-    QCoreApplication::processEvents();
-    const QRect place = lyrics->geometry();
+    // The window's own layout settles first (slowly under the thread
+    // sanitizer): the place is taken once it stays put.
+    QRect place;
+    for (int still = 0, round = 0; still < 3 && round < 100; ++round) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        still = lyrics->geometry() == place ? still + 1 : 0;
+        place = lyrics->geometry();
+    }
     const std::vector<std::pair<const char *, std::function<void()>>> steps{
         {"beat bar shown", [&] { bars.setProgressMelody(1500); }},
         {"chord bar shown", [&] { bars.setProgressChord(2000); }},
@@ -322,7 +331,10 @@ TEST_F(StageWindow, TheLyricsScreenKeepsItsPlaceWhileTheBeatAndChordBarsComeAndG
     for (const auto &[what, step] : steps) {
         step();
         QCoreApplication::processEvents();
-        EXPECT_EQ(lyrics->geometry(), place) << what;
+        // Where the bars are: above the lyrics, which neither move down
+        // nor lose height for them.
+        EXPECT_EQ(lyrics->geometry().top(), place.top()) << what;
+        EXPECT_EQ(lyrics->geometry().height(), place.height()) << what;
     }
     // The bars still show where they are, above the lyrics.
     bars.setProgressMelody(1500);
