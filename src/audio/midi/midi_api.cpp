@@ -56,17 +56,22 @@ AudioHandle addMidi(std::shared_ptr<const MidiSequence> seq, int channels, quint
     return h;
 }
 
-// The MIDI source of a stream once no other thread works on it, or null
-// with ErrHandle / ErrNotAvailable / ErrIllegalType (see Layer::settled()).
-MidiSource *midiOf(AudioHandle h)
+// The MIDI source of `c`, or null (with ErrIllegalType for another kind).
+MidiSource *midiSourceOf(const Channel *c)
 {
-    Channel *c = Layer::get().settled(h);
     if (!c)
         return nullptr;
     auto *m = dynamic_cast<MidiSource *>(c->source.get());
     if (!m)
         setError(ErrIllegalType);
     return m;
+}
+
+// The MIDI source of a stream once no other thread works on it, or null
+// with ErrHandle / ErrNotAvailable / ErrIllegalType (see Layer::settled()).
+MidiSource *midiOf(AudioHandle h)
+{
+    return midiSourceOf(Layer::get().settled(h));
 }
 
 } // namespace
@@ -138,12 +143,7 @@ namespace {
 MidiSource *midiAtMix(AudioHandle h, const Channel *&channel)
 {
     channel = Layer::get().atMix(h);
-    if (!channel)
-        return nullptr;
-    auto *m = dynamic_cast<MidiSource *>(channel->source.get());
-    if (!m)
-        setError(ErrIllegalType);
-    return m;
+    return midiSourceOf(channel);
 }
 
 // On the sync thread: a mix-time event for a stream the callback's thread
