@@ -109,13 +109,15 @@
 //   through them the channels a source was given when it was made (a
 //   tempo stream's decoding stream, a MIDI stream's channel streams): held
 //   by pointer, never looked up by handle, and unlinked when freed
-//   (linkedChannelFreed()). A mix-time read that reaches into another
-//   device's channel's source relies on it too: a MIDI stream's event
-//   values (midiStreamGetEvent). The others need it no more: a source's
-//   own attributes (channelGetAttribute) are atomic or never change
-//   (StreamSource::getAttribute()), and a decoding channel's place and
-//   end (channelGetPosition, channelIsActive) are read from what its
-//   reader published. While the render threads take that lock, a
+//   (linkedChannelFreed()). No read of another thread relies on it: a
+//   source's own attributes (channelGetAttribute) are atomic or never
+//   change (StreamSource::getAttribute()); a MIDI stream's event values
+//   (midiStreamGetEvent, at mix time or not) are read from what whoever
+//   renders it published after each read, event and seek (MidiSource::
+//   shownEventValue()), the live ones only by the thread that renders it
+//   now; a decoding channel's place and end (channelGetPosition,
+//   channelIsActive) are read from what its reader published. While the
+//   render threads take that lock, a
 //   thread holding it may also apply a queue's commands itself: a channel
 //   moved to another device, or one taken out of the mix (workOffMix()),
 //   has what waits for it applied first. A full queue is not applied by the
