@@ -116,8 +116,17 @@
 //   renders it published after each read, event and seek (MidiSource::
 //   shownEventValue()), the live ones only by the thread that renders it
 //   now; a decoding channel's place and end (channelGetPosition,
-//   channelIsActive) are read from what its reader published. While the
-//   render threads take that lock, a
+//   channelIsActive) are read from what its reader published after each
+//   pull and move, by any thread but the one that pulls it now, a command
+//   applied on the caller's thread publishes no place (only a move, made
+//   while its readers are held back, does), and channelGetData holds the
+//   tempo stream that reads it out of the mix (workOffMix()), so one
+//   thread at a time pulls it. Changes API calls still make to a source
+//   in place, under the lock: a MIDI stream's events (midiStreamEvent),
+//   its filter (midiStreamSetFilter) and channel streams
+//   (midiStreamGetChannel); a decoding channel's flags (channelFlags),
+//   which the tempo stream that pulls it reads. While the render threads
+//   take that lock, a
 //   thread holding it may also apply a queue's commands itself: a channel
 //   moved to another device, or one taken out of the mix (workOffMix()),
 //   has what waits for it applied first. A full queue is not applied by the
@@ -343,9 +352,10 @@ public:
     void advanceSlides(double ms);
     // Applies a posted command and publishes the result.
     void apply(const ChannelCommand &cmd);
-    // Publishes what API calls read of the mix's state (shown* below) and
-    // where the channel is (publishPlace()).
-    void publish();
+    // Publishes what API calls read of the mix's state (shown* below) and,
+    // with `place`, where the channel is (publishPlace(): only its writer,
+    // which may read the source).
+    void publish(bool place = true);
 
     // The API's side: what a channel does once the commands posted so far
     // are applied. While none waits, that is what the mix published; while

@@ -5,6 +5,7 @@
 
 #include "audio/layer.h"
 #include "audio/midi/midi_api.h"
+#include "audio/tempo_source.h"
 #include "audio_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,89 @@ TEST_F(PublishedReads, ACallbackInsideAMidiStreamsReadSeesWhatTheReadHasPlayed)
     for (const auto &[sent, read] : log.seen)
         EXPECT_EQ(read, sent);
     EXPECT_TRUE(audio::streamFree(log.stream));
+}
+
+// --- A decoding stream's place and end --------------------------------------
+
+// Silence that ends after `frames` frames.
+class ShortSilence final : public audiotest::EndlessStereoSource {
+public:
+    explicit ShortSilence(qint64 frames) : frames_(frames) {}
+    QString typeName() const override { return QStringLiteral("short"); }
+    qint64 lengthFrames() const override { return frames_; }
+    int read(float *out, int frames, audio::SyncSink &) override
+    {
+        const int n = static_cast<int>(std::min<qint64>(frames, frames_ - pos_));
+        std::fill(out, out + 2 * n, 0.0f);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    qint64 frames_;
+};
+
+TEST_F(PublishedReads, ADecodingStreamIsWhereItsReaderPublishedItForAnApiCall)
+{
+    // Its reader pulls it without the lock (itself, or through a tempo stream
+    // that loops, whose wraps seek it) while API calls ask where it is, and
+    // give it commands that its reader does not take.
+    constexpr qint64 kLength = 44100 / 4;
+    constexpr int kRead = 256;
+    constexpr qint64 kEnd = kLength * 4;
+    struct Case {
+        const char *what;
+        bool throughTempo;
+    };
+    for (const Case &k : {Case{"pulled itself", false}, Case{"read by a looping tempo stream", true}}) {
+        SCOPED_TRACE(k.what);
+        const AudioHandle h =
+            audio::registerStream(std::make_unique<ShortSilence>(kLength), audio::StreamDecode);
+        ASSERT_NE(h, 0u);
+        audio::Channel *decode = channelOf(h);
+        ASSERT_NE(decode, nullptr);
+        {
+            std::unique_ptr<audio::Channel> tempo;
+            if (k.throughTempo) {
+                tempo = std::make_unique<audio::Channel>(0x7FFF0051,
+                                                         std::make_unique<audio::TempoSource>(*decode), 0);
+                tempo->mixFlags |= audio::StreamLoop;
+            }
+            Puller reader(tempo ? *tempo : *decode, kRead);
+            qint64 last = 0;
+            int wraps = 0;
+            int wrong = 0;
+            int reads = 0;
+            const auto seen = [&] {
+                // The end first: once ended, it stays where it ended.
+                const bool active = audio::channelIsActive(h) == audio::StatePlaying;
+                const qint64 pos = audio::channelGetPosition(h, audio::PosByte);
+                EXPECT_TRUE(audio::channelSetAttribute(h, audio::AttribVolume, (reads % 10) / 10.0f));
+                if (pos < 0 || pos > kEnd || pos % 4 != 0 ||
+                    (!tempo && pos % (kRead * 4) != 0 && pos != kEnd))
+                    ++wrong;
+                if (pos < last)
+                    ++wraps;
+                if (!tempo && ((pos < last) || (!active && pos != kEnd)))
+                    ++wrong; // it only moves on, and ends at its end
+                last = pos;
+                ++reads;
+            };
+            EXPECT_TRUE(waitFor([&] {
+                seen();
+                std::this_thread::sleep_for(20us);
+                return tempo ? wraps >= 3 : reader.ended();
+            }));
+            reader.join();
+            seen();
+            EXPECT_EQ(wrong, 0) << "of " << reads << " reads";
+            if (!tempo) {
+                EXPECT_EQ(last, kEnd) << "the place its reader left it at";
+                EXPECT_EQ(audio::channelIsActive(h), audio::StateStopped);
+            }
+        }
+        EXPECT_TRUE(audio::streamFree(h));
+    }
 }
 
 } // namespace
