@@ -109,13 +109,24 @@
 //   through them the channels a source was given when it was made (a
 //   tempo stream's decoding stream, a MIDI stream's channel streams): held
 //   by pointer, never looked up by handle, and unlinked when freed
-//   (linkedChannelFreed()). A mix-time read that reaches into another
-//   device's channel's source relies on it too: a MIDI stream's event
-//   values (midiStreamGetEvent). The others need it no more: a source's
-//   own attributes (channelGetAttribute) are atomic or never change
-//   (StreamSource::getAttribute()), and a decoding channel's place and
-//   end (channelGetPosition, channelIsActive) are read from what its
-//   reader published. While the render threads take that lock, a
+//   (linkedChannelFreed()). No read of another thread relies on it: a
+//   source's own attributes (channelGetAttribute) are atomic or never
+//   change (StreamSource::getAttribute()); a MIDI stream's event values
+//   (midiStreamGetEvent, at mix time or not) are read from what whoever
+//   renders it published after each read, event and seek (MidiSource::
+//   shownEventValue()), the live ones only by the thread that renders it
+//   now; a decoding channel's place and end (channelGetPosition,
+//   channelIsActive) are read from what its reader published after each
+//   pull and move, by any thread but the one that pulls it now, a command
+//   applied on the caller's thread publishes no place (only a move, made
+//   while its readers are held back, does), and channelGetData holds the
+//   tempo stream that reads it out of the mix (workOffMix()), so one
+//   thread at a time pulls it. Changes API calls still make to a source
+//   in place, under the lock: a MIDI stream's events (midiStreamEvent),
+//   its filter (midiStreamSetFilter) and channel streams
+//   (midiStreamGetChannel); a decoding channel's flags (channelFlags),
+//   which the tempo stream that pulls it reads. While the render threads
+//   take that lock, a
 //   thread holding it may also apply a queue's commands itself: a channel
 //   moved to another device, or one taken out of the mix (workOffMix()),
 //   has what waits for it applied first. A full queue is not applied by the
@@ -341,9 +352,10 @@ public:
     void advanceSlides(double ms);
     // Applies a posted command and publishes the result.
     void apply(const ChannelCommand &cmd);
-    // Publishes what API calls read of the mix's state (shown* below) and
-    // where the channel is (publishPlace()).
-    void publish();
+    // Publishes what API calls read of the mix's state (shown* below) and,
+    // with `place`, where the channel is (publishPlace(): only its writer,
+    // which may read the source).
+    void publish(bool place = true);
 
     // The API's side: what a channel does once the commands posted so far
     // are applied. While none waits, that is what the mix published; while
