@@ -125,8 +125,12 @@ public:
     void setLooping(bool looping) override { looping_ = looping; }
 
 private:
+    // Event types that keep a value per channel, and the effect parameters.
+    static constexpr size_t kValueTypes = 71;
+    static constexpr size_t kFxTypes = 42;
+
     struct ChannelState {
-        std::array<int, 71> value{};       // by event type
+        std::array<int, kValueTypes> value{}; // by event type
         int transpose = 0;                 // semitones
         int mixLevel = 100;                // percent
         std::array<qint16, 128> noteMap{}; // sounding key of each played key; -1 none, -2 dropped
@@ -179,7 +183,7 @@ private:
     fluid_synth_t *synth_ = nullptr;
 
     std::array<ChannelState, 16> chan_{};
-    std::array<int, 42> fx_{}; // reverb and chorus parameters by event type
+    std::array<int, kFxTypes> fx_{}; // reverb and chorus parameters by event type
     std::array<AudioHandle, 16> taps_{};
     std::array<Channel *, 16> tapChannels_{}; // null once freed
     bool looping_ = false;
@@ -189,12 +193,12 @@ private:
     // The event values as the renderer last published them (publishValues()),
     // and whether they changed since.
     struct ShownChannel {
-        std::array<std::atomic<int>, 71> value{};
+        std::array<std::atomic<int>, kValueTypes> value{};
         std::atomic<int> transpose{0};
         std::atomic<int> mixLevel{100};
     };
     std::array<ShownChannel, 16> shownChan_{};
-    std::array<std::atomic<int>, 42> shownFx_{};
+    std::array<std::atomic<int>, kFxTypes> shownFx_{};
     std::atomic<quint32> shownTempo_{500000};
     bool valuesChanged_ = true;
 
