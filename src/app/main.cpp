@@ -30,6 +30,9 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -101,11 +104,22 @@ void limitMallocArenas()
     mallopt(M_ARENA_MAX, 2);
 }
 
+// fontconfig reads its configuration and its font caches when the first
+// text is laid out (the loading form's), 5-10 ms on the UI thread. Read
+// here on a thread of its own while the application object is made; Qt's
+// font database then finds it loaded. Joined before any window is made, so
+// fontconfig is never loaded twice at once.
+std::jthread startFontSetup()
+{
+    return std::jthread([] { FcInit(); });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     limitMallocArenas();
+    std::jthread fontSetup = startFontSetup();
     allowTheWebEngineAsRoot();
     // No shared OpenGL context here: it would start OpenGL (and its software
     // renderer's compiler) at every start; the web-view module makes it when
@@ -149,6 +163,7 @@ int main(int argc, char **argv)
     // large or slow file never stops the window.
     SetSongBuildMode(SongBuildMode::Worker);
 
+    fontSetup.join();
     const int status = runFirstCopy(app, commandLine.embedded, instance.get(), notifier, fileProblem);
     if (commandLine.embedded && RemoteConnectFailed)
         printLine(LngText("LngRemoteNoAnswer",
