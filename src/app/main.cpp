@@ -25,11 +25,15 @@
 #include "shell/widgets/message_box_prompter.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSessionManager>
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -101,16 +105,37 @@ void limitMallocArenas()
     mallopt(M_ARENA_MAX, 2);
 }
 
+// fontconfig reads its configuration and its font caches when the first
+// text is laid out (the loading form's), 5-10 ms on the UI thread. Read
+// here on a thread of its own while the application object is made; Qt's
+// font database then finds it loaded. Joined before any window is made and
+// on every way out before the application object goes (Qt's font database
+// asks fontconfig for its configuration as it ends), so fontconfig is never
+// loaded twice at once (a second start that ended while the thread still
+// loaded leaked fontconfig's memory).
+std::jthread startFontSetup()
+{
+    return std::jthread([] { FcInit(); });
+}
+
+void endFontSetup(std::jthread &setup)
+{
+    if (setup.joinable())
+        setup.join();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     limitMallocArenas();
+    std::jthread fontSetup = startFontSetup();
     allowTheWebEngineAsRoot();
     // No shared OpenGL context here: it would start OpenGL (and its software
     // renderer's compiler) at every start; the web-view module makes it when
     // the first online video loads the web engine.
     QApplication app(argc, argv);
+    const auto fontSetupEnded = qScopeGuard([&fontSetup] { endFontSetup(fontSetup); });
     QApplication::setApplicationName(QStringLiteral("VonliraGold"));
     // The menu bar's and the panels' standard icons are read when first drawn.
     QApplication::setStyle(new DeferredIconStyle);
@@ -149,6 +174,7 @@ int main(int argc, char **argv)
     // large or slow file never stops the window.
     SetSongBuildMode(SongBuildMode::Worker);
 
+    endFontSetup(fontSetup);
     const int status = runFirstCopy(app, commandLine.embedded, instance.get(), notifier, fileProblem);
     if (commandLine.embedded && RemoteConnectFailed)
         printLine(LngText("LngRemoteNoAnswer",

@@ -280,8 +280,12 @@ void ProgramComposition::setWindowFactories(bool embedded, SingleInstance *insta
         tool->tool().setTrackProbe(CheckVmkMainTrack);
         return tool;
     });
-    loading.setWindowFactory(LoadingWindow::OnlineVideo,
-                             [this]() -> QWidget * { return onlineVideos_->window(); });
+    // The online-video window is made at its first use; its step reads the
+    // web services' addresses, which the catalogue and the player need.
+    loading.setWindowFactory(LoadingWindow::OnlineVideo, [this]() -> QWidget * {
+        onlineVideos_->configure();
+        return nullptr;
+    });
     QObject::connect(&loading, &TFormLoading::failed, &loading,
                      [](int code) { QCoreApplication::exit(code); });
 }

@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,45 @@ TEST_F(ProgramCompositionTest, NormalModeFillsEveryHook)
 {
     ASSERT_NO_FATAL_FAILURE(start(false));
     expectEmptyExactly({kUnsetInEveryMode});
+}
+
+// The windows made at their first show: the start makes the metronome, the
+// song settings window and the multitrack tool bare and no online-video
+// window at all; their window commands show them whole.
+TEST_F(ProgramCompositionTest, WindowsBuiltAtTheFirstShowAreBareUntilTheirCommands)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    const auto topLevel = [](const char *name) -> QWidget * {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(name))
+                return w;
+        return nullptr;
+    };
+    EXPECT_EQ(topLevel("FormYoutube"), nullptr);
+    const WindowCommands &cmd = GlobalWindowCommands();
+    const struct {
+        const char *name;
+        std::function<void()> show;
+        bool madeAtStart;
+    } windows[] = {{"FormMetronome", cmd.showMetronome, true},
+                   {"FormSave", cmd.showSongSettings, true},
+                   {"FormVmk", cmd.showMultitrackTool, true},
+                   {"FormYoutube", cmd.showOnlineVideoSearch, false}};
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.name);
+        if (w.madeAtStart) {
+            QWidget *bare = topLevel(w.name);
+            ASSERT_NE(bare, nullptr);
+            EXPECT_FALSE(bare->isVisible());
+            EXPECT_TRUE(bare->findChildren<QWidget *>().isEmpty());
+        }
+        ASSERT_TRUE(static_cast<bool>(w.show));
+        w.show();
+        QWidget *shown = topLevel(w.name);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(shown->findChildren<QWidget *>().isEmpty());
+        shown->hide();
+    }
 }
 
 // What the running copy answers a handed-over file with: the disk's view.

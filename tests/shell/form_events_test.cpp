@@ -146,6 +146,8 @@ TEST_F(FormEventsTest, SettingsWindowShowsTheSongOrClosesForAPdf)
     port.values.channels[2].panSet = true;
     port.values.channels[2].pan = 30;
     TFormSave form;
+    // Its widgets are made when it first shows.
+    EXPECT_EQ(form.findChild<QLabel *>(QStringLiteral("LabelID")), nullptr);
     form.show();
     EXPECT_TRUE(SaveFormOpen);
     EXPECT_EQ(form.labelText(QStringLiteral("LabelID")), QStringLiteral("SongID: N/A"));

@@ -1,5 +1,5 @@
 // The metronome window on the real main window and engine: the word
-// "metronome" in the search box shows it, "-" and "+" change the tempo
+// "metronome" in the search box shows it (its widgets made then), "-" and "+" change the tempo
 // label, START plays in the song slot (the main timer keeps ticking), STOP
 // and closing the window end it. With VONLIRA_SCREENSHOT set, the window in
 // use is saved beside that path as "-metronome.png".
@@ -40,13 +40,17 @@ TEST_F(MetronomeWindow, SearchWordShowsItAndItsButtonsWork)
 {
     EXPECT_FALSE(form_->isVisible());
     EXPECT_EQ(form_->windowTitle(), "Metronome");
-    EXPECT_EQ(form_->LabelTempo->text(), "TEMPO : 120");
+    // Its widgets are made when it first shows.
+    EXPECT_EQ(form_->LabelTempo, nullptr);
 
     auto *search = window_->findChild<QLineEdit *>(QStringLiteral("EditSearch"));
     ASSERT_NE(search, nullptr);
     search->setText(QStringLiteral("metronome"));
     window_->songLists().RunSearchCommand();
     EXPECT_TRUE(form_->isVisible());
+    ASSERT_NE(form_->LabelTempo, nullptr);
+    EXPECT_EQ(form_->LabelTempo->text(), "TEMPO : 120");
+    EXPECT_GE(form_->width(), 320);
 
     form_->Button1->click();
     EXPECT_EQ(form_->LabelTempo->text(), "TEMPO : 118");

@@ -1,14 +1,17 @@
 // The video engine's frames on the windows' picture areas: a frame reaches a
 // shown surface on an offscreen platform (and is painted there), a hidden
 // surface takes none, clearing makes the picture black, a surface that goes
-// away leaves the engine's list, and the picture is fitted or stretched.
+// away leaves the engine's list, the video window's joins it when the window
+// first shows, and the picture is fitted or stretched.
 
 #include "../engine/video_fixtures.h"
 #include "../engine/video_test_clock.h"
 
 #include "engine/video/ff_engine.h"
 #include "engine/video/ffmpeg_binding.h"
+#include "shell/widgets/form_video.h"
 #include "shell/widgets/form_video_surface.h"
+#include "shell/widgets/form_video_wiring.h"
 
 #include <QTemporaryDir>
 
@@ -86,6 +89,21 @@ TEST_F(VideoOutputTest, AFrameReachesAShownSurfaceOnly)
     EXPECT_EQ(FFEngineFrameSinks(), QList<VideoFrameSink *>{&shown});
     FFEngineStop();
     settle();
+}
+
+// The video window's picture area is made at the window's first show and
+// joins the engine's outputs then.
+TEST_F(VideoOutputTest, TheVideoWindowsPictureJoinsTheOutputsAtItsFirstShow)
+{
+    const std::unique_ptr<QWidget> window(CreateVideoWindow());
+    auto *form = dynamic_cast<TFormVideo *>(window.get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->surface(), nullptr);
+    EXPECT_TRUE(FFEngineFrameSinks().isEmpty());
+    form->show();
+    ASSERT_NE(form->surface(), nullptr);
+    EXPECT_EQ(FFEngineFrameSinks(), QList<VideoFrameSink *>{form->surface()});
+    form->hide();
 }
 
 TEST(VideoSurface, PictureIsFittedOrStretched)

@@ -3,9 +3,9 @@
 // them into the engine (SetOnlineVideoPlayer), the main window's command
 // table (the onlineVideo* entries) and the song list -2 (the catalogue).
 // The program's composition owns one; the addresses of the web services are
-// read when the window is made at start-up, after the data folder is known.
-// The web view comes from the web-view module beside the program, loaded at
-// the first video.
+// read at start-up, once the data folder is known (configure), and the
+// window is made when first wanted. The web view comes from the web-view
+// module beside the program, loaded at the first video.
 //
 // Thread: UI thread.
 
@@ -34,16 +34,16 @@ public:
     // The main window's creation: reserves the browser panel over `stage`
     // (no web engine is loaded here).
     void reserveBrowser(QWidget *stage);
-    // The online-video window (the loading form's factory and the first
-    // video); reads the web-service addresses from the data folder.
+    // Reads the web-service addresses from the data folder (once; nothing
+    // while the data folder is unknown).
+    void configure();
+    // The online-video window, made at its first use (configures first).
     TFormYoutube *window();
 
     OnlineVideos &videos() { return *videos_; }
     YtbSearch &search() { return *search_; }
 
 private:
-    void configure();
-
     bool configured_ = false;
     WebViewModule webViews_{WebViewModule::programFolder()};
     std::unique_ptr<OnlineVideos> videos_;

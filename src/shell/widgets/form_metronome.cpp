@@ -13,7 +13,25 @@ TFormMetronome::TFormMetronome(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FormMetronome"));
     setWindowTitle(LngText("LngMetronome", "Metronome"));
+    GlobalWindowCommands().showMetronome = [this] { showInFront(); };
+}
 
+TFormMetronome::~TFormMetronome()
+{
+    GlobalWindowCommands().showMetronome = nullptr;
+}
+
+void TFormMetronome::setVisible(bool visible)
+{
+    if (visible)
+        ensureWidgets();
+    QWidget::setVisible(visible);
+}
+
+void TFormMetronome::ensureWidgets()
+{
+    if (LabelTempo)
+        return;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 12);
     layout->setSpacing(10);
@@ -70,13 +88,6 @@ TFormMetronome::TFormMetronome(QWidget *parent) : QWidget(parent, Qt::Window)
 
     showTempo();
     setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
-
-    GlobalWindowCommands().showMetronome = [this] { showInFront(); };
-}
-
-TFormMetronome::~TFormMetronome()
-{
-    GlobalWindowCommands().showMetronome = nullptr;
 }
 
 void TFormMetronome::showInFront()

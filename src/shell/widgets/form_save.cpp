@@ -46,6 +46,20 @@ TFormSave::TFormSave(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FormSave"));
     setWindowTitle(LngText("LngSaveWindow", "Save window"));
+    resize(620, 640);
+}
+
+void TFormSave::setVisible(bool visible)
+{
+    if (visible)
+        ensureWidgets();
+    QWidget::setVisible(visible);
+}
+
+void TFormSave::ensureWidgets()
+{
+    if (TopPanel)
+        return;
     auto *root = new QVBoxLayout(this);
 
     TopPanel = new QFrame(this);
@@ -128,7 +142,6 @@ TFormSave::TFormSave(QWidget *parent) : QWidget(parent, Qt::Window)
 
     connect(ButtonSave, &QPushButton::clicked, this, &TFormSave::ButtonSaveClick);
     connect(ButtonDelete, &QPushButton::clicked, this, &TFormSave::ButtonDeleteClick);
-    resize(620, 640);
 }
 
 QString TFormSave::labelText(const QString &objectName) const

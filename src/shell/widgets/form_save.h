@@ -3,6 +3,7 @@
 // (identifier, file, key, tempo, volumes, start point, extra file and the
 // sixteen mixer channels) and stores it in the song's row or its .vls file,
 // or deletes the .vls file. The rules live in library/song_settings_form.h.
+// Its widgets are made when it first shows.
 //
 // Thread: UI thread.
 
@@ -23,8 +24,10 @@ public:
     // Stores and closes (the save button).
     void ButtonSaveClick();
     void ButtonDeleteClick();
-    // The labels as shown (tests).
+    // The labels as shown (tests; empty before the first show).
     QString labelText(const QString &objectName) const;
+
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -33,6 +36,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void ensureWidgets();
     void FormShow();
     void applyScale();
 

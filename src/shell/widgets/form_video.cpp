@@ -11,6 +11,7 @@
 #include "shell/mainwindow/video_form_logic.h"
 #include "shell/widgets/bar_button.h"
 #include "shell/widgets/form_video_surface.h"
+#include "shell/widgets/form_video_wiring.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -45,7 +46,23 @@ TFormVideo::TFormVideo(QWidget *parent) : QWidget(parent, Qt::Window)
     dark.setColor(QPalette::Window, Qt::black);
     setPalette(dark);
     resize(960, 600);
+    EventTimer.setInterval(200);
+    connect(&EventTimer, &QTimer::timeout, this, &TFormVideo::EventTimerTimer);
+}
 
+TFormVideo::~TFormVideo() = default;
+
+void TFormVideo::setVisible(bool visible)
+{
+    if (visible)
+        ensureWidgets();
+    QWidget::setVisible(visible);
+}
+
+void TFormVideo::ensureWidgets()
+{
+    if (Rectangle1)
+        return;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -128,15 +145,13 @@ TFormVideo::TFormVideo(QWidget *parent) : QWidget(parent, Qt::Window)
     });
 
     baseButtonHeight_ = ButtonPlay->sizeHint().height();
-    EventTimer.setInterval(200);
-    connect(&EventTimer, &QTimer::timeout, this, &TFormVideo::EventTimerTimer);
+    // The engine takes the new picture among its outputs.
+    RefreshVideoOutputs();
 }
-
-TFormVideo::~TFormVideo() = default;
 
 bool TFormVideo::panelsShown() const
 {
-    return !PanelBottom->isHidden();
+    return !PanelBottom || !PanelBottom->isHidden();
 }
 
 void TFormVideo::setPanelsShown(bool shown)
@@ -189,7 +204,8 @@ void TFormVideo::closeEvent(QCloseEvent *event)
     }
     forceClose_ = false;
     StopVideo();
-    ButtonPlay->setText(LngText("LngVideoPlay", "Play"));
+    if (ButtonPlay)
+        ButtonPlay->setText(LngText("LngVideoPlay", "Play"));
     ResetInterface(false);
     event->accept();
 }

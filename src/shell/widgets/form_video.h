@@ -6,6 +6,8 @@
 // that is half transparent until the pointer is over it. Shown, it hides the
 // main window and plays; hidden, it shows the main window again. While the
 // panels are hidden (full screen) a close shows them instead of closing.
+// Its widgets are made when it first shows; the engine then takes its
+// picture among its outputs.
 //
 // Thread: UI thread.
 
@@ -42,7 +44,10 @@ public:
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     const Hooks &hooks() const { return hooks_; }
+    // Null until the window first shows.
     VideoSurfaceWidget *surface() const { return Rectangle1; }
+
+    void setVisible(bool visible) override;
 
     void ButtonPlayClick();
     void ButtonStopClick();
@@ -65,6 +70,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void ensureWidgets();
     void setPanelsShown(bool shown);
     void applyScale();
 

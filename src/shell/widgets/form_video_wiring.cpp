@@ -64,7 +64,7 @@ QList<VideoFrameSink *> currentOutputs()
     }
     if (o.monitorSurface)
         list << o.monitorSurface.data();
-    if (o.videoWindow)
+    if (o.videoWindow && o.videoWindow->surface())
         list << o.videoWindow->surface();
     return list;
 }

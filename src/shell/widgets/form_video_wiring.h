@@ -18,7 +18,8 @@ void WireVideoEngine(std::function<TwMainW *()> mainWindow);
 // At the end of the run, before the windows go: the engine stops and the
 // main window is no longer asked for.
 void UnwireVideoEngine();
-// The video window, made at start-up; its picture area joins the outputs.
+// The video window, made at start-up; its picture area, made at its first
+// show, joins the outputs then.
 QWidget *CreateVideoWindow();
 // The outputs registered again (when a window that holds one was made).
 void RefreshVideoOutputs();

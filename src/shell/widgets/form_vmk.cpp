@@ -40,6 +40,19 @@ TFormVmk::TFormVmk(TwMainW *mainWindow, QWidget *parent)
     setObjectName(QStringLiteral("FormVmk"));
     setWindowTitle(LngText("LngVmkCaption", "Vmk Vonlira multi track"));
     resize(760, 720);
+}
+
+void TFormVmk::setVisible(bool visible)
+{
+    if (visible)
+        ensureWidgets();
+    QWidget::setVisible(visible);
+}
+
+void TFormVmk::ensureWidgets()
+{
+    if (LabelFile)
+        return;
     auto *layout = new QVBoxLayout(this);
 
     auto *top = new QHBoxLayout;
@@ -147,7 +160,7 @@ TFormVmk::TFormVmk(TwMainW *mainWindow, QWidget *parent)
     connect(&tool_, &VmkTool::progressChanged, ProgressBar1, &QProgressBar::setValue);
     connect(&tool_, &VmkTool::saveFinished, this, [this](bool ok) { saveFinished(ok); });
 
-    ButtonRemoveExtraClick();
+    showNoMainTrack();
     ShowTrackList();
 }
 
@@ -159,10 +172,15 @@ TFormVmk::~TFormVmk()
 
 void TFormVmk::ButtonRemoveExtraClick()
 {
+    tool_.reset();
+    showNoMainTrack();
+}
+
+void TFormVmk::showNoMainTrack()
+{
     PanelClient->hide();
     PanelCreated->hide();
     ProgressBar1->hide();
-    tool_.reset();
     LabelFileName->setText(
         LngText("LngSelectFileFolderSet", "{select a file in a folder and set as main vmk track}"));
     LabelFile->setText(QStringLiteral("-"));
@@ -186,6 +204,7 @@ void TFormVmk::ButtonVmkMainTrackClick()
 
 void TFormVmk::mainTrackPicked(const QString &path)
 {
+    ensureWidgets();
     PanelCreated->hide();
     const VmkScanResult scan = tool_.ScanTrackFolder(path);
     if (!scan.message.isEmpty())
@@ -225,6 +244,7 @@ void TFormVmk::ButtonSaveClick()
 {
     if (busy_)
         return;
+    ensureWidgets();
     tool_.ButtonSaveClick(texts());
 }
 

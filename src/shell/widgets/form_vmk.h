@@ -3,8 +3,9 @@
 // browser, take the other audio files of its folder as tracks, type the
 // titles and the key, tick the tracks left out of transposition, and save
 // the package; then play it at once or import it through the file browser.
-// The window only wires its widgets to VmkTool. While it is shown the main
-// window is hidden; hiding it shows the main window again.
+// The window only wires its widgets to VmkTool; they are made when it first
+// shows, or when a main track is picked or a save asked before then. While it
+// is shown the main window is hidden; hiding it shows the main window again.
 //
 // Thread: UI thread.
 
@@ -40,6 +41,9 @@ public:
     // The texts of the five edits.
     VmkToolTexts texts() const;
 
+    void setVisible(bool visible) override;
+
+    // Null until the window first shows.
     QLabel *LabelFile = nullptr;
     QLabel *LabelFileName = nullptr;
     QLabel *LabelTotTracks = nullptr;
@@ -67,6 +71,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void ensureWidgets();
+    // The window as it is before a main track is picked.
+    void showNoMainTrack();
     void saveStarted();
     void saveFinished(bool ok);
 

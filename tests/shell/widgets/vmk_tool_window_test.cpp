@@ -75,6 +75,8 @@ protected:
 TEST_F(VmkToolWindow, PickEditSaveAndReset)
 {
     TFormVmk form;
+    // Its widgets are made when it first shows.
+    EXPECT_EQ(form.LabelFile, nullptr);
     form.show();
     EXPECT_FALSE(form.PanelClient->isVisible());
     EXPECT_FALSE(form.PanelCreated->isVisible());
