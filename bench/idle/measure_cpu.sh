@@ -25,6 +25,13 @@
 # `fluidsynth` playing the same song with the same GM font through ALSA
 # (into the same server) at the program's 10 ms period, and the program's
 # playing figure is given against it.
+# The playing figures are rates of a song being played: the measures start
+# SETTLE seconds (default 2) after the song started, or after the monitor
+# showed, and the song has been played once before in the same home, so its
+# loudness analysis (run once per song file, its result kept in the user's
+# cache folder) and the work of the first seconds after a start fall
+# outside them, as they do for fluidsynth, measured over the same part of
+# the song. SETTLE + SECONDS should stay within the song's 32 s.
 # Last line: "idle_pct X kar_pct Y monitor_pct Z [fluidsynth_pct F kar_ratio R]
 # [trivial_pct T]".
 #
@@ -39,6 +46,7 @@ source bench/support/desktop.sh
 
 build=${1:-build/release}
 secs=${2:-20}
+settle=${SETTLE:-2}
 exe="$build/bin/vonlira-gold"
 song="$build/bin/SONGS/Twinkle Twinkle Little Star.kar"
 trivial=${TRIVIAL:-$build/bench/startup/trivial_window}
@@ -99,6 +107,18 @@ else
   output="the default output through PortAudio${PULSE_SERVER:+ (a private PulseAudio server with a null sink)}"
 fi
 
+# A user's start of a song played before: the song plays until its loudness
+# analysis is kept in the cache folder (at most 30 s), so that the measures
+# below see a song whose analysis is done, whatever the machine's load.
+start_program analysed "$song"
+for _ in $(seq 300); do
+  [ -n "$(find "$HOME" -path '*loudness*' -type f 2>/dev/null | head -n1)" ] && break
+  sleep 0.1
+done
+[ -n "$(find "$HOME" -path '*loudness*' -type f 2>/dev/null | head -n1)" ] ||
+  echo "the song's loudness analysis was not kept: the playing figures include it" >&2
+stop_program "$pid"
+
 # Opens the karaoke monitor with its shortcut (Ctrl+K on the main window)
 # and waits until its window shows.
 open_monitor() {
@@ -158,10 +178,10 @@ measure 3 idle
 idle=$share
 echo "idle: $idle % of one core (over $secs s, audio: $output)"
 # The song starts as the main window shows; the demo KAR is 32 s long.
-measure 0 playing "$song"
+measure "$settle" playing "$song"
 kar=$share
-echo "playing: $kar % of one core (over $secs s from the song's start, audio: $output)"
-after_start=open_monitor measure 0 monitor "$song"
+echo "playing: $kar % of one core (over $secs s from $settle s after the song's start, audio: $output)"
+after_start=open_monitor measure "$settle" monitor "$song"
 monitor=$share
 echo "playing with the karaoke monitor: $monitor % of one core (over $secs s, audio: $output)"
 last="idle_pct $idle kar_pct $kar monitor_pct $monitor"
@@ -174,7 +194,7 @@ if [ "${PULSE:-0}" = 1 ] && [ -n "${PULSE_SERVER:-}" ] && command -v fluidsynth 
     >"$work/fluidsynth.log" 2>&1 &
   pid=$!
   pids+=("$pid")
-  sleep 0.5
+  sleep "$settle"
   kill -0 "$pid" 2>/dev/null || { echo "fluidsynth ended early" >&2; cat "$work/fluidsynth.log" >&2; exit 1; }
   start=$(cpu_ticks "/proc/$pid/stat")
   t0=$(date +%s.%N)
@@ -185,7 +205,7 @@ if [ "${PULSE:-0}" = 1 ] && [ -n "${PULSE_SERVER:-}" ] && command -v fluidsynth 
   fs=$(awk -v d=$((end - start)) -v hz="$ticks" -v s="$t1" -v b="$t0" \
     'BEGIN { printf "%.2f", 100 * d / hz / (s - b) }')
   ratio=$(awk -v a="$kar" -v b="$fs" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-  echo "fluidsynth playing the same KAR: $fs % of one core (over $secs s, the same font, through ALSA)"
+  echo "fluidsynth playing the same KAR: $fs % of one core (over $secs s from $settle s after its start, the same font, through ALSA)"
   last+=" fluidsynth_pct $fs kar_ratio $ratio"
 fi
 if [ -x "$trivial" ]; then

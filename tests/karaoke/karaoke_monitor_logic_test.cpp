@@ -4,6 +4,8 @@
 
 #include "karaoke/monitor/karaoke_monitor_logic.h"
 
+#include <QRgb>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -35,6 +37,9 @@ TEST(KaraokeMonitorLogic, PanelStyleByBackStyle)
         const std::string name = MonitorPanelStyles()[static_cast<size_t>(i)].name;
         EXPECT_EQ(name, "PanelkaraokeSty" + std::to_string(i + 1));
         names.insert(name);
+        // The panels that paint a style cover what lies beneath them.
+        EXPECT_EQ(qAlpha(MonitorPanelStyles()[static_cast<size_t>(i)].topColor), 255) << name;
+        EXPECT_EQ(qAlpha(MonitorPanelStyles()[static_cast<size_t>(i)].bottomColor), 255) << name;
     }
     EXPECT_EQ(names.size(), size_t(kMonitorPanelStyleCount));
 }

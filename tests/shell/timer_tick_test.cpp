@@ -146,6 +146,17 @@ TEST_F(TimerTickTest, LabelsOfTheCurrentAndTheNextSong)
     CurrentMedia.tipo = mftAudio;
     TempoFactor = 1.2;
     EXPECT_EQ(timer.tick(flags).tempo, "T:120");
+    // The texts are kept from tick to tick: each shows what changed since.
+    CurrentMedia.tipo = mftMidi;
+    CurrentTempoBpm = 100;
+    MetronomeBeat = 3;
+    KeyShift = 1;
+    NextMedia.OvTone = 4;
+    const TimerViewState v = timer.tick(flags);
+    EXPECT_EQ(v.tempo, "T:100");
+    EXPECT_EQ(v.met, "7:3");
+    EXPECT_EQ(v.tone, "Key 1");
+    EXPECT_EQ(v.toneNext, "Key 4");
 }
 
 TEST_F(TimerTickTest, TimeSeekBarAndAZeroLengthSong)

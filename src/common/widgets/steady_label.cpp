@@ -12,8 +12,12 @@ bool IsSteadyLabel(const QLabel &label)
 void SetSteadyLabelText(QLabel &label, const QString &text)
 {
     const bool steady = IsSteadyLabel(label);
-    if (label.text() != text)
+    if (label.text() == text) {
+        if (steady)
+            return; // held at a size its text fitted
+    } else {
         label.setText(text); // held: a repaint, no layout
+    }
     const QSize hint = label.sizeHint();
     if (steady && hint.width() <= label.minimumWidth() && hint.height() <= label.minimumHeight())
         return;

@@ -17,7 +17,8 @@
 // feeds the monitor only then.
 extern bool KaraokeMonitorVisible;
 
-// One look of the monitor's panel: a vertical gradient, ARGB colours.
+// One look of the monitor's panel: a vertical gradient, ARGB colours. They
+// are opaque: the panels that paint them cover whatever lies beneath.
 struct MonitorPanelStyle {
     const char *name;
     quint32 topColor;

@@ -512,6 +512,21 @@ void TKaraokeScreen::DrawSungText(std::vector<KaraokeTextRun> &runs, const QStri
     runs.push_back({rowText, x, y, 1.0, FBackColor, FForeColor, d, 0, false});
 }
 
+const QStringList &TKaraokeScreen::WrappedRows(int row, double width) const
+{
+    const TKaraokeLabel &label = FKaraokeLines[static_cast<size_t>(row)].LabelBack;
+    WrapMemo &memo = wraps_[static_cast<size_t>(row)];
+    if (memo.Width != width || memo.FontSize != label.FontSize || memo.Bold != label.Bold ||
+        memo.Text != label.Text) {
+        memo.Rows = WrapTextToWidth(label.Text, width, label);
+        memo.Text = label.Text;
+        memo.Width = width;
+        memo.FontSize = label.FontSize;
+        memo.Bold = label.Bold;
+    }
+    return memo.Rows;
+}
+
 std::vector<KaraokeTextRun> TKaraokeScreen::PaintScrollingLine(int row) const
 {
     std::vector<KaraokeTextRun> runs;
@@ -521,7 +536,7 @@ std::vector<KaraokeTextRun> TKaraokeScreen::PaintScrollingLine(int row) const
     if (label.Text.isEmpty())
         return runs;
     const double r = RowHeight(label);
-    const QStringList rows = WrapTextToWidth(label.Text, ScrollingRowWidth(label), label);
+    const QStringList &rows = WrappedRows(row, ScrollingRowWidth(label));
     double y = (label.Height - rows.size() * r) / 2.0;
     int offset = 0;
     for (const QString &text : rows) {

@@ -195,6 +195,19 @@ private:
 
     const QString &lineText(int index) const;
     const LyricCursor &cursor() const;
+    // Scrolling mode: the rows a back label's text wraps into at `width`,
+    // kept per row until its text, width or font changes (every change and
+    // paint of the screen asks for them while the text stays the same).
+    const QStringList &WrappedRows(int row, double width) const;
+
+    struct WrapMemo {
+        QString Text;
+        double Width = -1.0;
+        int FontSize = 0;
+        bool Bold = false;
+        QStringList Rows;
+    };
+    mutable std::array<WrapMemo, kKaraokeRowCount> wraps_;
 
     const KaraokeTextMeasure &measure_;
     KaraokeClock clock_;

@@ -35,5 +35,10 @@ double FontTextMeasure::textWidth(const QString &text, int pixelSize, bool bold)
 
 double FontTextMeasure::rowHeight(int pixelSize, bool bold) const
 {
-    return QFontMetricsF(font(pixelSize, bold)).height();
+    const int key = std::max(1, pixelSize) * 2 + (bold ? 1 : 0);
+    if (const auto it = rowHeights_.constFind(key); it != rowHeights_.constEnd())
+        return *it;
+    const double height = QFontMetricsF(font(pixelSize, bold)).height();
+    rowHeights_.insert(key, height);
+    return height;
 }

@@ -38,4 +38,8 @@ private:
     QString family_;
     QFont::StyleHint fallback_;
     mutable QHash<WidthKey, double> widths_;
+    // Row heights by pixel size and weight: every paint and change of a
+    // scrolling screen asks for them, and a font's metrics took a lookup in
+    // the font database each time.
+    mutable QHash<int, double> rowHeights_;
 };

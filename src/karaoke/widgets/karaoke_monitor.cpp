@@ -89,6 +89,8 @@ void MonitorPictureWidget::paintEvent(QPaintEvent *)
 MonitorPanel::MonitorPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PanelKaraoke"));
+    // Covered by its opaque gradient: the window beneath is not painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void MonitorPanel::setStyleIndex(int index)

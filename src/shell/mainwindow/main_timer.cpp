@@ -176,14 +176,15 @@ std::optional<double> MainTimerTick::showTime(const TimerWindowFlags &flags, Tim
     // its length. Its channel is not read: a stopped stream still reports
     // where it stopped.
     v.timeShown = true;
-    v.lengthText = FormatMinSec(SongSeconds);
+    v.lengthText = lengthText_.get(SongSeconds, [] { return FormatMinSec(SongSeconds); });
     const qint64 whole = static_cast<qint64>(seconds);
     if (flags.showRemainingTime) {
+        const qint64 left = std::max<qint64>(SongSeconds - whole, 0);
         v.timeTitle = QStringLiteral("Remaining");
-        v.timeText = QStringLiteral("-") + FormatMinSec(std::max<qint64>(SongSeconds - whole, 0));
+        v.timeText = timeText_.get({true, left}, [left] { return QStringLiteral("-") + FormatMinSec(left); });
     } else {
         v.timeTitle = QStringLiteral("Current");
-        v.timeText = FormatMinSec(whole);
+        v.timeText = timeText_.get({false, whole}, [whole] { return FormatMinSec(whole); });
     }
     if (!flags.seekBarHover)
         v.seekPercent = SongSeconds > 0 ? std::min(seconds / SongSeconds * 100.0, 100.0) : 0.0;
@@ -264,17 +265,27 @@ void MainTimerTick::runHeldControls(const TimerWindowFlags &flags)
 
 void MainTimerTick::fillTransportLabels(TimerViewState &v)
 {
-    v.tempo = TempoLabelText(CurrentMedia, CurrentTempoBpm, TempoFactor);
-    if (CurrentMedia.tipo == mftMidi) {
+    const bool midi = CurrentMedia.tipo == mftMidi;
+    const qint32 bpm = CurrentTempoBpm;
+    const double factor = TempoFactor;
+    v.tempo = tempoText_.get({midi ? 1 : 0, midi ? bpm : 0, midi ? 0.0 : factor},
+                             [&] { return TempoLabelText(CurrentMedia, bpm, factor); });
+    if (midi) {
+        const qint32 bar = MetronomeBar;
+        const qint32 beat = MetronomeBeat;
         v.timeSig = TimeSignatureText;
-        v.met = QString::number(MetronomeBar) + QLatin1Char(':') + QString::number(MetronomeBeat);
+        v.met = metText_.get({bar, beat}, [bar, beat] {
+            return QString::number(bar) + QLatin1Char(':') + QString::number(beat);
+        });
     } else {
         v.timeSig = QStringLiteral("-");
         v.met = QStringLiteral("-");
     }
-    v.tone = ToneLabelText(KeyShift);
-    v.toneNext = NextToneLabelText(NextMedia);
-    v.tempoNext = NextTempoLabelText(NextMedia);
+    v.tone = toneText_.get(KeyShift, [] { return ToneLabelText(KeyShift); });
+    v.toneNext = toneNextText_.get(NextMedia.OvTone, [] { return NextToneLabelText(NextMedia); });
+    v.tempoNext =
+        tempoNextText_.get({NextMedia.tipo == mftMidi ? 1 : 0, NextMedia.OvTempo, NextMedia.OrigTempo},
+                           [] { return NextTempoLabelText(NextMedia); });
 }
 
 void MainTimerTick::followLyrics(TimerViewState &v)

@@ -19,6 +19,8 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 // The position read by the last tick (clamped at 0); 0 from the start of
 // each song until its channel is read.
@@ -189,6 +191,25 @@ private:
     bool running_ = false;
 };
 
+// A text that is made again only when what it shows changes: the tick
+// hands the window the same labels ten times a second, and making them
+// (number formatting through the locale) was a good part of its own work.
+template <typename Key> class TickText {
+public:
+    template <typename Make> const QString &get(const Key &key, Make make)
+    {
+        if (!key_ || !(*key_ == key)) {
+            text_ = make();
+            key_ = key;
+        }
+        return text_;
+    }
+
+private:
+    std::optional<Key> key_;
+    QString text_;
+};
+
 class MainTimerTick {
 public:
     MainTimerTick(MainTimerHost &host, TimerScheduler scheduler);
@@ -223,7 +244,7 @@ private:
     // lyrics screen goes to the log once, with the monotonic clock.
     void logSyllableChange(quint32 positionMs);
     // Tempo, key, bar and beat of the song and of the next song.
-    static void fillTransportLabels(TimerViewState &v);
+    void fillTransportLabels(TimerViewState &v);
     // A song that plays: its position, lyrics, CD+G, melody indicator,
     // timed events and the embedded mode's caption.
     void followSong(const TimerWindowFlags &flags, TimerViewState &v, std::optional<double> shownSeconds);
@@ -245,4 +266,12 @@ private:
     std::array<QString, 9> chords_;
     StageLyricCursor cursor_;
     SungSyllableWatch syllables_;
+    // The label texts as the last ticks made them.
+    TickText<std::tuple<int, qint32, double>> tempoText_;
+    TickText<std::pair<qint32, qint32>> metText_;
+    TickText<qint32> toneText_;
+    TickText<qint32> toneNextText_;
+    TickText<std::tuple<int, qint32, qint32>> tempoNextText_;
+    TickText<std::pair<bool, qint64>> timeText_;
+    TickText<qint64> lengthText_;
 };

@@ -11,6 +11,10 @@ KaraokePanel::KaraokePanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PanelKaraoke"));
     setAutoFillBackground(false);
+    // Its paint covers it with an opaque gradient, so a change of the lyrics
+    // or a bar above it paints from the panel up, not the window and the
+    // central widget beneath it as well.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void KaraokePanel::setBackgroundPicture(const QString &fileName, double opacity)
