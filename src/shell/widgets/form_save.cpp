@@ -56,6 +56,46 @@ void TFormSave::setVisible(bool visible)
     QWidget::setVisible(visible);
 }
 
+QFrame *TFormSave::makeStatusBar()
+{
+    StatusBar = new QFrame(this);
+    StatusBar->setFrameShape(QFrame::StyledPanel);
+    auto *status = new QGridLayout(StatusBar);
+    auto caption = [this](const char *key, const char *english) {
+        return new QLabel(LngText(key, english), StatusBar);
+    };
+    LabelFileVLS = namedLabel(QStringLiteral("LabelFileVLS"), StatusBar);
+    LabelVolume = namedLabel(QStringLiteral("LabelVolume"), StatusBar);
+    LabelKey = namedLabel(QStringLiteral("LabelKey"), StatusBar);
+    LabelTempo = namedLabel(QStringLiteral("LabelTempo"), StatusBar);
+    LabelExtra = namedLabel(QStringLiteral("LabelExtra"), StatusBar);
+    LabelStartCaption = caption("LngSettingsStartPoint", "Start point:");
+    LabelStart = namedLabel(QStringLiteral("LabelStart"), StatusBar);
+    LabelSecondVolume = namedLabel(QStringLiteral("LabelSecondVolume"), StatusBar);
+    status->addWidget(LabelFileVLS, 0, 0, 1, 4);
+    status->addWidget(caption("LngSettingsVolume", "Volume:"), 1, 0);
+    status->addWidget(LabelVolume, 1, 1);
+    status->addWidget(caption("LngSettingsKey", "Key:"), 1, 2);
+    status->addWidget(LabelKey, 1, 3);
+    status->addWidget(caption("LngSettingsTempo", "Tempo:"), 2, 0);
+    status->addWidget(LabelTempo, 2, 1);
+    status->addWidget(caption("LngSettingsExtraFile", "Extra file:"), 2, 2);
+    status->addWidget(LabelExtra, 2, 3);
+    status->addWidget(LabelStartCaption, 3, 0);
+    status->addWidget(LabelStart, 3, 1);
+    status->addWidget(LabelSecondVolume, 3, 2, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    ButtonSave = new QPushButton(LngText("LngSaveSong", "Save Song"), StatusBar);
+    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
+    ButtonDelete = new QPushButton(LngText("LngDeleteSettings", "Delete"), StatusBar);
+    ButtonDelete->setObjectName(QStringLiteral("ButtonDelete"));
+    buttons->addStretch(1);
+    buttons->addWidget(ButtonDelete);
+    buttons->addWidget(ButtonSave);
+    status->addLayout(buttons, 4, 0, 1, 4);
+    return StatusBar;
+}
+
 void TFormSave::ensureWidgets()
 {
     if (TopPanel)
@@ -103,42 +143,7 @@ void TFormSave::ensureWidgets()
     ScrollBox->setWidget(rows);
     root->addWidget(ScrollBox, 1);
 
-    StatusBar = new QFrame(this);
-    StatusBar->setFrameShape(QFrame::StyledPanel);
-    auto *status = new QGridLayout(StatusBar);
-    auto caption = [this](const char *key, const char *english) {
-        return new QLabel(LngText(key, english), StatusBar);
-    };
-    LabelFileVLS = namedLabel(QStringLiteral("LabelFileVLS"), StatusBar);
-    LabelVolume = namedLabel(QStringLiteral("LabelVolume"), StatusBar);
-    LabelKey = namedLabel(QStringLiteral("LabelKey"), StatusBar);
-    LabelTempo = namedLabel(QStringLiteral("LabelTempo"), StatusBar);
-    LabelExtra = namedLabel(QStringLiteral("LabelExtra"), StatusBar);
-    LabelStartCaption = caption("LngSettingsStartPoint", "Start point:");
-    LabelStart = namedLabel(QStringLiteral("LabelStart"), StatusBar);
-    LabelSecondVolume = namedLabel(QStringLiteral("LabelSecondVolume"), StatusBar);
-    status->addWidget(LabelFileVLS, 0, 0, 1, 4);
-    status->addWidget(caption("LngSettingsVolume", "Volume:"), 1, 0);
-    status->addWidget(LabelVolume, 1, 1);
-    status->addWidget(caption("LngSettingsKey", "Key:"), 1, 2);
-    status->addWidget(LabelKey, 1, 3);
-    status->addWidget(caption("LngSettingsTempo", "Tempo:"), 2, 0);
-    status->addWidget(LabelTempo, 2, 1);
-    status->addWidget(caption("LngSettingsExtraFile", "Extra file:"), 2, 2);
-    status->addWidget(LabelExtra, 2, 3);
-    status->addWidget(LabelStartCaption, 3, 0);
-    status->addWidget(LabelStart, 3, 1);
-    status->addWidget(LabelSecondVolume, 3, 2, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    ButtonSave = new QPushButton(LngText("LngSaveSong", "Save Song"), StatusBar);
-    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
-    ButtonDelete = new QPushButton(LngText("LngDeleteSettings", "Delete"), StatusBar);
-    ButtonDelete->setObjectName(QStringLiteral("ButtonDelete"));
-    buttons->addStretch(1);
-    buttons->addWidget(ButtonDelete);
-    buttons->addWidget(ButtonSave);
-    status->addLayout(buttons, 4, 0, 1, 4);
-    root->addWidget(StatusBar);
+    root->addWidget(makeStatusBar());
 
     connect(ButtonSave, &QPushButton::clicked, this, &TFormSave::ButtonSaveClick);
     connect(ButtonDelete, &QPushButton::clicked, this, &TFormSave::ButtonDeleteClick);

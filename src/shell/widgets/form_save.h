@@ -37,6 +37,8 @@ protected:
 
 private:
     void ensureWidgets();
+    // The song's volume, key, tempo, extra file and start point, and the buttons.
+    QFrame *makeStatusBar();
     void FormShow();
     void applyScale();
 

@@ -59,6 +59,36 @@ void TFormVideo::setVisible(bool visible)
     QWidget::setVisible(visible);
 }
 
+QWidget *TFormVideo::makeBottomPanel()
+{
+    PanelBottom = new QWidget(this);
+    PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
+    auto *bottom = new QHBoxLayout(PanelBottom);
+    bottom->setContentsMargins(6, 4, 6, 4);
+    LabelCurrent = panelLabel(PanelBottom, "LabelCurrent");
+    LabelNext = panelLabel(PanelBottom, "LabelNext");
+    LabelNext->installEventFilter(this);
+    ButtonStartPlay = barButton(PanelBottom, "ButtonStartPlay", LngText("LngVideoStart", "START"));
+    ButtonStop = barButton(PanelBottom, "ButtonStop", LngText("LngVideoStop", "STOP"));
+    ButtonPlay = barButton(PanelBottom, "ButtonPlay", LngText("LngVideoPause", "Pause"));
+    ButtonSave = barButton(PanelBottom, "ButtonSave", LngText("LngSaveSong", "Save Song"));
+    ButtonKeyDown = barButton(PanelBottom, "ButtonKeyDown", QStringLiteral("-"));
+    LabelKey = panelLabel(PanelBottom, "LabelKey");
+    ButtonKeyUp = barButton(PanelBottom, "ButtonKeyUp", QStringLiteral("+"));
+    LabelTime = panelLabel(PanelBottom, "LabelTime");
+    LabelTime->installEventFilter(this);
+    auto *labels = new QVBoxLayout;
+    labels->addWidget(LabelCurrent);
+    labels->addWidget(LabelNext);
+    bottom->addLayout(labels, 1);
+    for (QWidget *w : {static_cast<QWidget *>(ButtonStartPlay), static_cast<QWidget *>(ButtonStop),
+                       static_cast<QWidget *>(ButtonPlay), static_cast<QWidget *>(ButtonSave),
+                       static_cast<QWidget *>(ButtonKeyDown), static_cast<QWidget *>(LabelKey),
+                       static_cast<QWidget *>(ButtonKeyUp), static_cast<QWidget *>(LabelTime)})
+        bottom->addWidget(w);
+    return PanelBottom;
+}
+
 void TFormVideo::ensureWidgets()
 {
     if (Rectangle1)
@@ -88,32 +118,7 @@ void TFormVideo::ensureWidgets()
     });
     layout->addWidget(ProgressSeek);
 
-    PanelBottom = new QWidget(this);
-    PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
-    auto *bottom = new QHBoxLayout(PanelBottom);
-    bottom->setContentsMargins(6, 4, 6, 4);
-    LabelCurrent = panelLabel(PanelBottom, "LabelCurrent");
-    LabelNext = panelLabel(PanelBottom, "LabelNext");
-    LabelNext->installEventFilter(this);
-    ButtonStartPlay = barButton(PanelBottom, "ButtonStartPlay", LngText("LngVideoStart", "START"));
-    ButtonStop = barButton(PanelBottom, "ButtonStop", LngText("LngVideoStop", "STOP"));
-    ButtonPlay = barButton(PanelBottom, "ButtonPlay", LngText("LngVideoPause", "Pause"));
-    ButtonSave = barButton(PanelBottom, "ButtonSave", LngText("LngSaveSong", "Save Song"));
-    ButtonKeyDown = barButton(PanelBottom, "ButtonKeyDown", QStringLiteral("-"));
-    LabelKey = panelLabel(PanelBottom, "LabelKey");
-    ButtonKeyUp = barButton(PanelBottom, "ButtonKeyUp", QStringLiteral("+"));
-    LabelTime = panelLabel(PanelBottom, "LabelTime");
-    LabelTime->installEventFilter(this);
-    auto *labels = new QVBoxLayout;
-    labels->addWidget(LabelCurrent);
-    labels->addWidget(LabelNext);
-    bottom->addLayout(labels, 1);
-    for (QWidget *w : {static_cast<QWidget *>(ButtonStartPlay), static_cast<QWidget *>(ButtonStop),
-                       static_cast<QWidget *>(ButtonPlay), static_cast<QWidget *>(ButtonSave),
-                       static_cast<QWidget *>(ButtonKeyDown), static_cast<QWidget *>(LabelKey),
-                       static_cast<QWidget *>(ButtonKeyUp), static_cast<QWidget *>(LabelTime)})
-        bottom->addWidget(w);
-    layout->addWidget(PanelBottom);
+    layout->addWidget(makeBottomPanel());
 
     PanelExtended = new QWidget(this);
     PanelExtended->setObjectName(QStringLiteral("PanelExtended"));

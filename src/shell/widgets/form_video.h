@@ -71,6 +71,8 @@ protected:
 
 private:
     void ensureWidgets();
+    // The song labels, the transport and key buttons and the time.
+    QWidget *makeBottomPanel();
     void setPanelsShown(bool shown);
     void applyScale();
 

@@ -49,38 +49,8 @@ void TFormVmk::setVisible(bool visible)
     QWidget::setVisible(visible);
 }
 
-void TFormVmk::ensureWidgets()
+QWidget *TFormVmk::makeTrackPanel()
 {
-    if (LabelFile)
-        return;
-    auto *layout = new QVBoxLayout(this);
-
-    auto *top = new QHBoxLayout;
-    ButtonVmkMainTrack = new QPushButton(LngText("LngSelectMainTrack", "Select main track"), this);
-    ButtonVmkMainTrack->setObjectName(QStringLiteral("ButtonVmkMainTrack"));
-    LabelFile = new QLabel(QStringLiteral("-"), this);
-    LabelFile->setObjectName(QStringLiteral("LabelFile"));
-    QFont bold = LabelFile->font();
-    bold.setBold(true);
-    LabelFile->setFont(bold);
-    ButtonRemoveExtra = new QPushButton(LngText("LngVmkReset", "..."), this);
-    ButtonRemoveExtra->setObjectName(QStringLiteral("ButtonRemoveExtra"));
-    ButtonClose = new QPushButton(LngText("LngVmkClose", "X"), this);
-    ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
-    top->addWidget(ButtonVmkMainTrack);
-    top->addWidget(LabelFile, 1);
-    top->addWidget(ButtonRemoveExtra);
-    top->addWidget(ButtonClose);
-    layout->addLayout(top);
-
-    LabelFileName = new QLabel(this);
-    LabelFileName->setObjectName(QStringLiteral("LabelFileName"));
-    LabelFileName->setWordWrap(true);
-    layout->addWidget(LabelFileName);
-    LabelTotTracks = new QLabel(this);
-    LabelTotTracks->setObjectName(QStringLiteral("LabelTotTracks"));
-    layout->addWidget(LabelTotTracks);
-
     PanelClient = new QWidget(this);
     PanelClient->setObjectName(QStringLiteral("PanelClient"));
     auto *client = new QGridLayout(PanelClient);
@@ -122,7 +92,42 @@ void TFormVmk::ensureWidgets()
         client->addWidget(CheckBox[i], row++, 2, 1, 2);
     }
     client->setColumnStretch(1, 1);
-    layout->addWidget(PanelClient, 1);
+    return PanelClient;
+}
+
+void TFormVmk::ensureWidgets()
+{
+    if (LabelFile)
+        return;
+    auto *layout = new QVBoxLayout(this);
+
+    auto *top = new QHBoxLayout;
+    ButtonVmkMainTrack = new QPushButton(LngText("LngSelectMainTrack", "Select main track"), this);
+    ButtonVmkMainTrack->setObjectName(QStringLiteral("ButtonVmkMainTrack"));
+    LabelFile = new QLabel(QStringLiteral("-"), this);
+    LabelFile->setObjectName(QStringLiteral("LabelFile"));
+    QFont bold = LabelFile->font();
+    bold.setBold(true);
+    LabelFile->setFont(bold);
+    ButtonRemoveExtra = new QPushButton(LngText("LngVmkReset", "..."), this);
+    ButtonRemoveExtra->setObjectName(QStringLiteral("ButtonRemoveExtra"));
+    ButtonClose = new QPushButton(LngText("LngVmkClose", "X"), this);
+    ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
+    top->addWidget(ButtonVmkMainTrack);
+    top->addWidget(LabelFile, 1);
+    top->addWidget(ButtonRemoveExtra);
+    top->addWidget(ButtonClose);
+    layout->addLayout(top);
+
+    LabelFileName = new QLabel(this);
+    LabelFileName->setObjectName(QStringLiteral("LabelFileName"));
+    LabelFileName->setWordWrap(true);
+    layout->addWidget(LabelFileName);
+    LabelTotTracks = new QLabel(this);
+    LabelTotTracks->setObjectName(QStringLiteral("LabelTotTracks"));
+    layout->addWidget(LabelTotTracks);
+
+    layout->addWidget(makeTrackPanel(), 1);
 
     PanelCreated = new QWidget(this);
     PanelCreated->setObjectName(QStringLiteral("PanelCreated"));

@@ -72,6 +72,8 @@ protected:
 
 private:
     void ensureWidgets();
+    // The song's fields and one row per track.
+    QWidget *makeTrackPanel();
     // The window as it is before a main track is picked.
     void showNoMainTrack();
     void saveStarted();
