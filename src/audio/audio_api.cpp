@@ -293,8 +293,8 @@ bool channelSetDevice(AudioHandle h, int device)
             return fail(ErrDecode);
         if (!layer.devices.count(device))
             return fail(ErrInit); // stays where it is
-        if (c.device != device)
-            layer.attach(&c, device);
+        if (c.device != device && !layer.attach(&c, device))
+            return false;
         return ok();
     });
 }

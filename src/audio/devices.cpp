@@ -62,20 +62,26 @@ thread_local Device *tRenderDevice = nullptr;
 thread_local qint64 tChunkFrame = 0;
 
 // The device's block: mix-time callbacks may run inside it. Its beginning
-// records the layer's epoch (before anything is looked up in the published
-// table), its end marks the device idle (Layer::passed()).
+// counts the block (odd, before any channel's out-of-mix mark is read:
+// Layer::handOver()) and records the layer's epoch (before anything is
+// looked up in the published table); its end marks the device idle
+// (Layer::passed()) and counts the block done.
 struct RenderScope {
     explicit RenderScope(Device *d) : outer(tRenderDevice), outerFrame(tChunkFrame), device(d)
     {
         ++tRenderDepth;
         tRenderDevice = d;
-        if (d != outer)
+        if (d != outer) {
+            d->blockSeq.fetch_add(1);
             d->blockEpoch.store(Layer::get().epoch.load());
+        }
     }
     ~RenderScope()
     {
-        if (device != outer)
+        if (device != outer) {
             device->blockEpoch.store(Device::kIdle);
+            device->blockSeq.fetch_add(1);
+        }
         --tRenderDepth;
         tRenderDevice = outer;
         tChunkFrame = outerFrame;
@@ -247,10 +253,13 @@ void Device::applyCommand(const ChannelCommand &cmd)
     }
     // A freed channel waiting to be destroyed takes nothing more: it is out
     // of the mix, and counting it applied is all it needs.
-    if (c->freePending)
+    if (c->freePending) {
+        if (cmd.kind == ChannelCommand::Kind::Unlink)
+            c->letGo(*cmd.linked);
         c->applied.store(cmd.seq, std::memory_order_release);
-    else
+    } else {
         c->apply(cmd);
+    }
 }
 
 void Device::applyCommandsAtMix()
@@ -276,7 +285,7 @@ void Device::applyWaiting()
 
 void Device::applyCommands()
 {
-    dropsWaiting.store(false, std::memory_order_relaxed);
+    applyWanted.store(false, std::memory_order_relaxed);
     ChannelCommand cmd;
     while (commands.pop(cmd))
         applyCommand(cmd);
@@ -294,7 +303,7 @@ void Layer::wakeParkedDevices()
 {
     for (auto &[n, d] : devices) {
         if (d->parked.load(std::memory_order_relaxed) &&
-            (d->dropsWaiting.load(std::memory_order_relaxed) ||
+            (d->applyWanted.load(std::memory_order_relaxed) ||
              d->commandsWaiting.load(std::memory_order_relaxed) || playsOn(*d))) {
             d->parked.store(false);
             d->parked.notify_all();

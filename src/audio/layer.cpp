@@ -238,14 +238,13 @@ bool Layer::workOffMix(Channel &c, const std::function<bool()> &work, quint32 mo
         return done;
     }
     const std::vector<Channel *> group = linkedWith(*this, c);
-    // Commands wait for no channel that is out of the mix: what waits is
-    // applied now, and nothing new is posted for them meanwhile (their
-    // look-ups wait, see settled()).
-    for (Channel *g : group)
-        applyPending(*g);
+    // Out of the mix: the render threads skip the group from their next
+    // block on, apply what was posted for it before, and nothing new is
+    // posted meanwhile (its look-ups wait, see settled(), so none of it is
+    // freed either).
     for (Channel *g : group)
         g->worker = me;
-    // Lookups of the group wait while it is out, so none of it is freed.
+    handOver(group);
     struct Relock {
         Layer &layer;
         const std::vector<Channel *> &group;
@@ -326,10 +325,12 @@ void Layer::post(Channel &c, ChannelCommand cmd)
         d->applyCommand(cmd);
         return;
     }
-    const bool detaching = cmd.kind == ChannelCommand::Kind::Detach;
+    // A thread waits for a drop and an unlink to be applied.
+    const bool detaching =
+        cmd.kind == ChannelCommand::Kind::Detach || cmd.kind == ChannelCommand::Kind::Unlink;
     if (d->waiting.empty() && d->commands.push(cmd)) {
         if (detaching)
-            d->dropsWaiting.store(true, std::memory_order_relaxed);
+            d->applyWanted.store(true, std::memory_order_relaxed);
         return;
     }
     // The queue is full, or commands wait for room already.
@@ -347,7 +348,7 @@ void Layer::post(Channel &c, ChannelCommand cmd)
     d->waiting.push_back(cmd);
     d->commandsWaiting.store(true, std::memory_order_relaxed);
     if (detaching)
-        d->dropsWaiting.store(true, std::memory_order_relaxed);
+        d->applyWanted.store(true, std::memory_order_relaxed);
 }
 
 void Layer::moved(Channel &c, quint32 what)
@@ -414,23 +415,96 @@ void Layer::awaitRoom()
         [] {});
 }
 
-void Layer::applyPending(Channel &c)
+bool Layer::canHandOver() const
 {
-    auto it = devices.find(c.device);
-    if (it != devices.end())
-        it->second->applyWaiting();
+    return tLockDepth == 1 && !onRenderThread();
 }
 
-void Layer::attach(Channel *c, int device)
+void Layer::handOver(const std::vector<Channel *> &group)
 {
+    // The devices that may pull the group, and where each one's thread was
+    // when the group was marked (read after the marks: a block that began
+    // later skips the group).
+    struct Seen {
+        Device *device;
+        quint64 seq;
+    };
+    std::vector<Seen> seen;
+    const auto note = [&seen](Device *d) {
+        if (d && std::none_of(seen.begin(), seen.end(), [d](const Seen &s) { return s.device == d; }))
+            seen.push_back({d, d->blockSeq.load()});
+    };
+    for (Channel *g : group) {
+        auto it = g->isDecode() ? devices.end() : devices.find(g->device);
+        if (it != devices.end())
+            note(it->second.get());
+        note(g->mixDevice.load());
+    }
+    const auto open = [this](const Device *d) {
+        return std::any_of(devices.begin(), devices.end(),
+                           [d](const auto &e) { return e.second.get() == d; });
+    };
+    for (;;) {
+        bool left = false;
+        for (const Seen &s : seen) {
+            if (!open(s.device))
+                continue; // closed meanwhile: its list was emptied
+            if (!s.device->consuming.load())
+                s.device->applyWaiting(); // this thread is its consumer
+            else if ((s.seq & 1) && s.device->blockSeq.load() == s.seq)
+                left = true; // the block that may still pull the group
+        }
+        for (const Channel *g : group)
+            left = left || g->commandsPending();
+        if (!left)
+            return;
+        // The render threads apply what waits at their next period; a
+        // parked one wakes for it, one waiting for its output's room
+        // applies it meanwhile.
+        for (const Seen &s : seen)
+            if (open(s.device))
+                s.device->applyWanted.store(true, std::memory_order_relaxed);
+        moveWaiting();
+        wakeParkedDevices();
+        tLockDepth = 0;
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        lock.lock();
+        tLockDepth = 1;
+    }
+}
+
+bool Layer::attach(Channel *c, int device)
+{
+    const std::thread::id me = std::this_thread::get_id();
+    auto old = devices.find(c->device);
+    const bool waits = !c->isDecode() && old != devices.end() && old->second->consuming.load();
+    if (waits && (!canHandOver() || c->worker == me)) {
+        setError(ErrNotAvailable);
+        return false;
+    }
     detach(c);
     // The old device drops it before the new one takes it: a channel is in
-    // one device's list at a time. The render threads take the layer lock,
-    // so the old device is not mixing now.
-    applyPending(*c);
+    // one device's list at a time. Its render thread applies the drop while
+    // the channel and those linked with it are out of the mix.
+    if (waits) {
+        const std::vector<Channel *> group = linkedWith(*this, *c);
+        std::vector<Channel *> marked;
+        for (Channel *g : group)
+            if (g->worker.load() != me) {
+                g->worker = me;
+                marked.push_back(g);
+            }
+        handOver(group);
+        for (Channel *g : marked)
+            g->worker = std::thread::id{};
+        offMixDone.notify_all();
+    } else if (old != devices.end()) {
+        old->second->applyWaiting(); // no render thread consumes it: this thread does
+    }
     auto it = devices.find(device);
     if (it == devices.end())
-        return;
+        return true;
     c->device = device;
     // The heard marks are frames of another device: the new one clears them
     // when it takes the channel, and until then the place is read as it is.
@@ -440,6 +514,7 @@ void Layer::attach(Channel *c, int device)
     ChannelCommand cmd;
     cmd.kind = ChannelCommand::Kind::Attach;
     post(*c, cmd);
+    return true;
 }
 
 void Layer::detach(Channel *c)
@@ -486,10 +561,16 @@ void Layer::freeChannel(Channel *c)
     for (const std::shared_ptr<FxRecord> &f : c->effectRecords())
         fxIndex.erase(f->handle);
     // The stream that reads this one (a tempo stream) or that it belongs to
-    // (a MIDI stream feeding its channel stream) holds it by pointer.
+    // (a MIDI stream feeding its channel stream) holds it by pointer: it
+    // lets go of it on the thread that pulls it, and this one outlives that.
     for (const AudioHandle linked : {c->ownerTempo, c->owner})
-        if (Channel *other = channel(linked))
-            other->source->linkedChannelFreed(*c);
+        if (Channel *other = channel(linked)) {
+            c->unlinksWaiting.fetch_add(1, std::memory_order_relaxed);
+            ChannelCommand cmd;
+            cmd.kind = ChannelCommand::Kind::Unlink;
+            cmd.linked = c;
+            post(*other, cmd);
+        }
     // A freed tempo stream releases (or frees) the stream it read.
     std::vector<Channel *> sources;
     for (auto &[h, other] : channels)
@@ -547,13 +628,14 @@ bool Layer::collectRetired(std::vector<std::unique_ptr<Channel>> &gone)
         if (c->awaitedBy != std::thread::id{} && c->awaitedBy != me)
             continue; // another thread waits for it
         if (!c->dropped()) {
-            // A device whose commands nobody else applies (the manual clock,
-            // a stopped output) has this thread apply them.
-            auto it = devices.find(c->dropDevice);
-            if (it == devices.end())
+            if (!devices.count(c->dropDevice))
                 c->dropSeq = 0; // its device closed, and emptied its list then
-            else if (!it->second->consuming.load())
-                it->second->applyWaiting();
+            // A device whose commands nobody else applies (the manual clock,
+            // a stopped output) has this thread apply them: its drop, or the
+            // unlink by a stream on it that held this one.
+            for (auto &[n, d] : devices)
+                if (!d->consuming.load() && (n == c->dropDevice || c->unlinksWaiting.load() > 0))
+                    d->applyWaiting();
         }
         if (c->dropped() && passed(c->unpublishedAt))
             gone.push_back(std::move(c));

@@ -257,14 +257,19 @@ class Device;
 struct ChannelCommand {
     // Attach and Detach add the channel to the device's mix and take it out.
     // Moved: the source was moved (attrib: Channel::Move* flags), the mix's
-    // side follows and publishes the new place (Layer::moved()).
-    enum class Kind : quint8 { Play, Pause, Stop, Set, Slide, Flags, Attach, Detach, Moved };
+    // side follows and publishes the new place (Layer::moved()). Unlink:
+    // `linked`, a channel the source was given when it was made (a tempo
+    // stream's decoding stream, a MIDI stream's channel stream), was freed:
+    // the source lets go of it (StreamSource::linkedChannelFreed()) on the
+    // thread that pulls it.
+    enum class Kind : quint8 { Play, Pause, Stop, Set, Slide, Flags, Attach, Detach, Moved, Unlink };
     Channel *channel = nullptr;
     quint64 seq = 0; // the channel's count of posted commands
     Kind kind = Kind::Play;
     quint32 attrib = 0; // Set, Slide; the new flags for Flags
     float value = 0;    // Set, Slide
     quint32 ms = 0;     // Slide
+    Channel *linked = nullptr; // Unlink
 };
 
 // One stream: its source plus everything the layer adds around it.
@@ -341,6 +346,9 @@ public:
     void advanceSlides(double ms);
     // Applies a posted command and publishes the result.
     void apply(const ChannelCommand &cmd);
+    // The source lets go of `gone`, a freed channel it was given when it
+    // was made (the Unlink command; whoever pulls this channel).
+    void letGo(Channel &gone);
     // Publishes what API calls read of the mix's state (shown* below) and
     // where the channel is (publishPlace()).
     void publish();
@@ -502,7 +510,14 @@ public:
     // The thread that freed it and waits to destroy it (awaitRetired()):
     // no other thread destroys it meanwhile (layer lock).
     std::thread::id awaitedBy{};
-    bool dropped() const { return dropSeq == 0 || applied.load(std::memory_order_acquire) >= dropSeq; }
+    // Unlink commands posted to the streams that held it and not applied
+    // yet: it outlives them (their appliers decrement this last).
+    std::atomic<int> unlinksWaiting{0};
+    bool dropped() const
+    {
+        return (dropSeq == 0 || applied.load(std::memory_order_acquire) >= dropSeq) &&
+               unlinksWaiting.load(std::memory_order_acquire) == 0;
+    }
     // When it left the published table (Layer::published()): destroyed only
     // once every render thread has begun a block since (Layer::passed()).
     quint64 unpublishedAt = 0;
@@ -661,9 +676,12 @@ public:
     // waits behind it.
     void applyWaiting();
     std::atomic<bool> consuming{false};
-    // A freed channel waits for this device to take it out of its mix: a
-    // parked render thread wakes to apply that (Layer::wakeParkedDevices).
-    std::atomic<bool> dropsWaiting{false};
+    // Another thread waits for this device to apply its commands (a freed
+    // channel to drop or to unlink, a channel handed over to an API call,
+    // Layer::handOver()): a parked render thread wakes for it
+    // (Layer::wakeParkedDevices), and one that waits for room in its
+    // output applies them meanwhile.
+    std::atomic<bool> applyWanted{false};
     // A channel of its mix plays (the consumer, after applying what waits).
     bool mixesAny() const;
     // Takes every channel out of its list (the device is closing; its render
@@ -680,6 +698,11 @@ public:
     // reached by the block (Layer::passed()).
     static constexpr quint64 kIdle = ~quint64{0};
     std::atomic<quint64> blockEpoch{kIdle};
+    // Counts the device thread's blocks and command applies at mix time:
+    // odd while one is under way, even between them. A thread that took a
+    // channel out of the mix waits for the one under way then to end
+    // (Layer::handOver()); the device's thread never waits for anyone.
+    std::atomic<quint64> blockSeq{0};
     // The clock's render thread sleeps here while no channel plays, so an
     // idle program does not wake every period; the layer lock's last
     // release after a channel starts clears it (Layer::wakeParkedDevices).
@@ -835,9 +858,17 @@ public:
     // With the layer lock released: waits (bounded) until the render threads
     // have made room for every command that waits.
     void awaitRoom();
-    // Applies what waits for the device of `c` (layer lock held; not for a
-    // render thread of another device).
-    void applyPending(Channel &c);
+    // The calling thread may wait for the render threads with the layer
+    // lock released (handOver()): it holds the lock once and mixes nothing.
+    bool canHandOver() const;
+    // Hands the channels of `group`, which this thread has marked out of
+    // the mix (Channel::worker), over from the render threads: returns
+    // once each device that may pull them has applied every command posted
+    // for them and ended the block it was in when they were marked (the
+    // blocks after it skip them). Waits with the layer lock released
+    // (canHandOver()), and returns with it held again; applies the
+    // commands of a device no render thread consumes itself.
+    void handOver(const std::vector<Channel *> &group);
     // Frees now, or after the current render when the channel is rendering.
     void freeChannel(Channel *c);
     void freeDeferred();
@@ -860,8 +891,10 @@ public:
     // (lock-free and allocation-free).
     void retiredDropped();
     // Adds `c` to the mix of `device` (through its commands), taking it out
-    // of the mix of the one it was on.
-    void attach(Channel *c, int device);
+    // of the mix of the one it was on: that device's render thread drops it
+    // first, and this thread waits for that (handOver()). False with
+    // ErrNotAvailable, and nothing changed, where it cannot wait.
+    bool attach(Channel *c, int device);
     // Takes `c` out of its device's mix (through its commands).
     void detach(Channel *c);
     // A channel on `d` plays, or will once what waits is applied (API side).
