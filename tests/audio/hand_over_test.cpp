@@ -152,6 +152,8 @@ TEST_F(HandOver, ASeekWaitsForTheBlockThatReadsTheStream)
     const AudioHandle h = playOn(std::make_unique<WatchedSilence>(watch), 246);
     ASSERT_TRUE(waitFor([&] { return watch.reads.load() > 0; }));
     for (int i = 0; i < kSeeks; ++i) {
+        // Sought while a block reads it.
+        ASSERT_TRUE(waitFor([&] { return watch.inRead.load(); }));
         const int before = watch.reads.load();
         ASSERT_TRUE(audio::channelSetPosition(h, (i % 7) * 4096, audio::PosByte));
         ASSERT_TRUE(waitFor([&] { return watch.reads.load() > before; })) << "the stream never came back";
@@ -202,8 +204,9 @@ TEST_F(HandOver, AStreamLetsGoOfAFreedLinkedOneOnTheThreadThatPullsIt)
             c->ownerTempo = h;
             holder.linked.store(c);
         }
+        // Freed while a block reads the stream that holds it.
         const int before = watch.reads.load();
-        ASSERT_TRUE(waitFor([&] { return watch.reads.load() > before + 1; }));
+        ASSERT_TRUE(waitFor([&] { return watch.reads.load() > before && watch.inRead.load(); }));
         ASSERT_TRUE(audio::streamFree(linked));
         EXPECT_EQ(watch.letGo.load(), i + 1) << "the freed stream was not let go before the free returned";
     }
