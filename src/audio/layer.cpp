@@ -93,6 +93,14 @@ LayerLock::~LayerLock()
         layer.awaitRetired(gone);
 }
 
+bool refusedOnRenderThread()
+{
+    if (!onRenderThread())
+        return false;
+    setError(ErrNotAvailable);
+    return true;
+}
+
 bool LayerLock::heldByThisThread()
 {
     return tLockDepth > 0;
@@ -334,15 +342,17 @@ void Layer::post(Channel &c, ChannelCommand cmd)
         return;
     }
     // The queue is full, or commands wait for room already.
-    if (!d->consuming.load() || (onRenderThread() && d->waiting.size() == d->waiting.capacity())) {
+    if (!d->consuming.load()) {
         // No render thread consumes the device, so this thread is its
-        // consumer; or a mix-time callback of another device, which can
-        // neither wait nor grow the list, found it full (the render threads
-        // take the layer lock, so this device is not mixing now).
+        // consumer.
         d->applyWaiting();
         d->applyCommand(cmd);
         return;
     }
+    // Only the device's own thread applies its queue. No render thread
+    // gets here for another device: the calls that post take the lock,
+    // which a render thread is refused (refusedOnRenderThread()).
+
     // It waits behind the others, and this thread's outermost release of the
     // lock waits for the render thread to make room (awaitRoom()).
     d->waiting.push_back(cmd);

@@ -967,6 +967,12 @@ public:
     static bool heldByThisThread();
 };
 
+// A call that takes the layer lock, made on a render thread (a mix-time
+// callback may make only the calls listed at the top, which take no lock
+// there): true, with ErrNotAvailable, so the call returns at once rather
+// than hold up the block.
+bool refusedOnRenderThread();
+
 // Routes ALSA's messages into the debug log (once).
 void installAlsaLogHandler();
 
