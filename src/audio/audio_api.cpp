@@ -300,7 +300,7 @@ float volume()
         return -1.0f;
     }
     setError(ErrOk);
-    return it->second->gain;
+    return it->second->gain.load();
 }
 
 bool channelSetDevice(AudioHandle h, int device)

@@ -26,7 +26,7 @@ float clampAttrib(quint32 attrib, float v)
 } // namespace
 
 Channel::Channel(AudioHandle h, std::unique_ptr<StreamSource> src, quint32 f)
-    : handle(h), source(std::move(src)), flags(f), mixFlags(f)
+    : handle(h), source(std::move(src)), flags(f), mixFlags(f), decode_((f & StreamDecode) != 0)
 {
     rate_ = std::max(1, source->sampleRate());
     chans_ = std::max(1, source->channels());

@@ -185,9 +185,9 @@ void Device::render(float *out, int frames)
     }
     mixCursor_ = outerCursor;
     mixedFrames.store(mixedFrames.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
-    if (gain != 1.0f)
+    if (const float g = gain.load(std::memory_order_relaxed); g != 1.0f)
         for (int i = 0; i < frames * 2; ++i)
-            out[i] *= gain;
+            out[i] *= g;
     if (capture)
         captured.insert(captured.end(), out, out + static_cast<size_t>(frames) * 2);
 }
@@ -382,14 +382,15 @@ void Device::loseOutput()
     // syncs go now, channels that drained are done.
     onOutput.store(false, std::memory_order_release);
     releaseHeldSyncs(std::numeric_limits<double>::infinity());
-    backend = Layer::get().manual ? Backend::ManualClock : Backend::Clock;
-    fellBack = true;
-    if (backend == Backend::ManualClock)
-        consuming = false; // pump() mixes it from now on
     for (Channel *c = mixHead; c; c = c->mixNext) {
         c->clearHeard();
         c->drainFrame = -1;
     }
+    backend = Layer::get().manual ? Backend::ManualClock : Backend::Clock;
+    fellBack = true;
+    // pump() mixes it from now on: the list is its from here.
+    if (backend == Backend::ManualClock)
+        consuming = false;
     Layer::get().dispatcher.push(
         {0, 0, static_cast<quint32>(number), &logLostOutput, nullptr, false, false, true});
 }
@@ -603,7 +604,8 @@ void Layer::stopDevice(Device &d)
     std::unique_ptr<SoundOutput> out;
     {
         // What was held for the output is delivered now (a restart throws
-        // the buffered sound away). Position queries read d.out under the lock.
+        // the buffered sound away). Only the render thread, joined above,
+        // touched the output; position queries read the atomics it wrote.
         LayerLock lock;
         d.releaseHeldSyncs(std::numeric_limits<double>::infinity());
         d.onOutput.store(false, std::memory_order_release);

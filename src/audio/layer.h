@@ -32,7 +32,9 @@
 // checked at once.
 // Everything else (creating or removing syncs, streams or effects, reading
 // marks or event lists, anything with a QString) belongs to other threads:
-// a callback hands it over with deferToSyncThread. The capture buffer of
+// a callback hands it over with deferToSyncThread. On a render thread such
+// a call takes no lock and fails at once with ErrNotAvailable
+// (refusedOnRenderThread()). The capture buffer of
 // setCapture (tests only) is the one thing that grows during a block.
 //
 // What a render thread touches and how it reaches it:
@@ -49,7 +51,7 @@
 //   (retire()) and is destroyed once its device applied its Detach
 //   (Channel::dropped()): the outermost release of the lock by the freeing
 //   thread waits for that, bounded (awaitRetired()); a parked render thread
-//   wakes for it (dropsWaiting); the commands of a device no render thread
+//   wakes for it (applyWanted); the commands of a device no render thread
 //   consumes (the manual clock, a stopped output) are applied by that
 //   thread; a render thread that drops one late sends it to the sync thread
 //   to destroy (retiredDropped()). The mix's side of these (mixState, volume, pan,
@@ -101,32 +103,48 @@
 //   that sets it finds the record through the lists of the channels its thread pulls and its device mixes,
 //   then of every published channel, without the layer's index (setSyncParamAtMix()). Parameters given to an
 //   effect are a record of their own, taken whole by the thread that runs the effect before its next
-//   process() (FxRecord::params). Still under the layer lock, once per block (the clock's loop, the
-//   sound-system output's loop) and when its output is lost: of every
-//   channel it mixes the resampler and the source (an API call works out
-//   the place a move asks for from the source and the resampler's fill
-//   its mix published, Channel::shownLag), and
-//   through them the channels a source was given when it was made (a
-//   tempo stream's decoding stream, a MIDI stream's channel streams): held
-//   by pointer, never looked up by handle, and unlinked when freed
-//   (linkedChannelFreed()). A mix-time read that reaches into another
-//   device's channel's source relies on it too: a MIDI stream's event
-//   values (midiStreamGetEvent). The others need it no more: a source's
-//   own attributes (channelGetAttribute) are atomic or never change
-//   (StreamSource::getAttribute()), and a decoding channel's place and
-//   end (channelGetPosition, channelIsActive) are read from what its
-//   reader published. While the render threads take that lock, a
-//   thread holding it may also apply a queue's commands itself: a channel
-//   moved to another device, or one taken out of the mix (workOffMix()),
-//   has what waits for it applied first. A full queue is not applied by the
-//   lock holder: the commands that do not fit wait in order behind it
-//   (Device::waiting) and the thread that posted them waits for the render
-//   thread to make room, with the lock released (Layer::awaitRoom()); a
-//   render thread that finds some left asks the sync thread to move them;
-//   only a mix-time callback of another device that finds even that full
-//   applies them (its render thread holds the lock, so the device is not
-//   mixing). A device no render thread consumes has its commands applied
-//   by the poster.
+//   process() (FxRecord::params).
+//   Of every channel it mixes, the resampler and the source, and through
+//   them the channels a source was given when it was made (a tempo
+//   stream's decoding stream, a MIDI stream's channel streams: held by
+//   pointer, never looked up by handle): its own while the channel is in
+//   its mix. An API call that works on a source takes the channel, and
+//   those linked with it, out of the mix first (Channel::worker; the render
+//   threads skip them) and waits, with the layer lock released, for the
+//   hand-over (Layer::handOver()): every command posted for them applied
+//   by their device's thread, and the block that thread was in when they
+//   were marked ended (Device::blockSeq, odd inside a block); a device no
+//   render thread consumes has its commands applied by that caller. So do
+//   a seek and the other long work (workOffMix()), and a move to another
+//   device (attach()): the old device's thread applies its Detach before
+//   the new device is sent the Attach, so a channel is in one list at a
+//   time. A freed channel that a source holds is let go of by whoever
+//   pulls that source, through its commands (ChannelCommand::Kind::Unlink,
+//   Channel::letGo()), and is destroyed only after (unlinksWaiting). An API
+//   call works out the place a move asks for from the source (out of the
+//   mix then) and the resampler's fill its mix published (Channel::
+//   shownLag). Still under the layer lock, once per block (the clock's
+//   loop, the sound-system output's loop) and when its output is lost:
+//   what the render thread reads of what API calls change under the lock
+//   without publishing it for readers without it: a MIDI stream's event
+//   values read by a mix-time call of another device (midiStreamGetEvent)
+//   and what MIDI API calls change in a MIDI source; a decoding channel's
+//   source read by API calls (its place and end are read from what its
+//   reader published); a tempo stream's pointer to the stream it reads,
+//   read by API calls (its file name, length, original resolution) and
+//   cleared by the Unlink on the thread that pulls it; the capture buffer
+//   (tests only). A source's own attributes (channelGetAttribute) are
+//   atomic or never change (StreamSource::getAttribute()); the device's
+//   volume is atomic (Device::gain).
+//   Only the consumer of a device's commands applies them: its render
+//   thread while it runs, else a thread holding the layer lock. A full
+//   queue is not applied by the poster: the commands that do not fit wait
+//   in order behind it (Device::waiting) and the thread that posted them
+//   waits for the render thread to make room, with the lock released
+//   (Layer::awaitRoom()); a render thread that finds some left asks the
+//   sync thread to move them. No render thread posts to another device:
+//   the calls that post take the layer lock, which a render thread is
+//   refused (refusedOnRenderThread()).
 //   Without a lock: the syncs it holds until they are heard (its own ring;
 //   stopDevice() touches it only after joining the thread), the heard frame
 //   (atomics: writeSeq, writtenFrames, writtenAtNs, queuedFrames and the
@@ -281,7 +299,8 @@ public:
     int rate() const { return rate_; }
     int chans() const { return chans_; }
     int blockAlign() const { return align_; }
-    bool isDecode() const { return (flags & StreamDecode) != 0; }
+    // Fixed when the channel is made: any thread reads it without a lock.
+    bool isDecode() const { return decode_; }
 
     // Renders up to `frames` frames of the stream's rate: end, loop wraps,
     // end syncs and the DSP slot. Fewer frames means the stream ended.
@@ -553,6 +572,7 @@ private:
     mutable std::atomic<int> readers_{0};
     std::vector<std::shared_ptr<ChannelRecord>> retired_;
 
+    const bool decode_;
     int rate_;
     int chans_;
     int align_; // bytes per frame: the sample format never changes
@@ -643,7 +663,7 @@ public:
     std::atomic<Backend> backend{Backend::Clock};
     int paIndex = -1; // PortAudio's output; -1: ALSA's default PCM
     std::atomic<bool> fellBack{false};
-    float gain = 1.0f;
+    std::atomic<float> gain{1.0f}; // set by API calls, read by the mix without a lock
     // The channels it mixes, in the order they joined: a list through the
     // channels themselves (Channel::mixPrev, mixNext), so joining never
     // allocates. Only the consumer of the commands below changes or walks it.
