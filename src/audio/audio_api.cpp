@@ -79,6 +79,8 @@ std::invoke_result_t<Fn, Channel &> withChannel(AudioHandle h, std::invoke_resul
 AudioHandle createDecoded(const QString &path, std::unique_ptr<ByteInput> input, quint32 flags,
                           std::function<void()> onClose)
 {
+    if (refusedOnRenderThread())
+        return 0;
     int error = ErrOk;
     // Opening reads and probes the file: done outside the lock.
     std::unique_ptr<DecoderSource> src = DecoderSource::open(path, std::move(input), error);
@@ -88,8 +90,6 @@ AudioHandle createDecoded(const QString &path, std::unique_ptr<ByteInput> input,
     }
     if (onClose)
         src->setOnClose(std::move(onClose));
-    if (refusedOnRenderThread())
-        return 0;
     LayerLock lock;
     const AudioHandle h = Layer::get().addChannel(std::move(src), flags);
     return h;
