@@ -485,8 +485,11 @@ int channelIsActive(AudioHandle h)
     }
     return withChannel(h, StateStopped, [&](Channel &c) -> int {
         setError(ErrOk);
+        // A decoding channel ends where its reader published the end (the
+        // reader may be a render thread pulling it for a tempo stream),
+        // unless this thread reads it now (a callback inside its pull).
         if (c.isDecode())
-            return c.ended ? StateStopped : StatePlaying;
+            return (mixedOnThisThread(c) ? c.ended : c.shownPlace().ended) ? StateStopped : StatePlaying;
         // Drained at the feed, it plays until its last sound leaves the output.
         const int state = c.currentState();
         if (state == StateStopped && c.drainFrame >= 0) {
@@ -510,8 +513,8 @@ qint64 channelFlags(AudioHandle h, quint32 flags, quint32 mask)
 }
 
 namespace {
-// The place of the source itself: a decoding channel's (its reader is the
-// caller), or that of the sound a mix-time callback works on.
+// The place of the source itself: that of the sound a callback inside the
+// channel's mix or pull works on (its thread mixes or pulls the channel).
 Channel::Place ownPlace(const Channel &c)
 {
     Channel::Place place;
@@ -551,10 +554,14 @@ qint64 channelGetPosition(AudioHandle h, quint32 mode)
         return placeIn(own ? ownPlace(*c) : c->currentPlace(), mode, c->blockAlign());
     }
     return withChannel(h, -1, [&](Channel &c) -> qint64 {
-        // On a sound-system output the position of the sound leaving it
-        // now, or what the mix published (Channel::placeHeard()).
+        // A decoding channel is where its reader published it after its
+        // last pull or move (the reader may be a render thread pulling it
+        // for a tempo stream), unless this thread reads it now (a callback
+        // inside its pull). Else, on a sound-system output, the position
+        // of the sound leaving it now, or what the mix published
+        // (Channel::placeHeard()).
         if (c.isDecode())
-            return placeIn(ownPlace(c), mode, c.blockAlign());
+            return placeIn(mixedOnThisThread(c) ? ownPlace(c) : c.shownPlace(), mode, c.blockAlign());
         const Device *d = heardDevice(&c);
         return placeIn(c.placeHeard(d ? d->heardFrame() : -1.0), mode, c.blockAlign());
     });
@@ -879,12 +886,13 @@ qint64 channelGetData(AudioHandle h, void *buffer, quint32 length)
         int done = 0;
         Peaks peaks;
         // A decoding stream's read may wait for its reader: done with the
-        // lock released.
+        // lock released. One a tempo stream reads is out of that stream's
+        // mix meanwhile, so this call is its only reader.
         const auto fill = [&] {
             done = copyOut(c, frames, asFloat, bytes, peaks);
             return true;
         };
-        if (c.isDecode() && c.source->slowRead())
+        if (c.isDecode() && (c.source->slowRead() || c.ownerTempo))
             Layer::get().workOffMix(c, fill);
         else
             fill();

@@ -450,7 +450,10 @@ void Channel::apply(const ChannelCommand &cmd)
             clearHeard();
         break;
     }
-    publish();
+    // A decoding channel takes its commands on the caller's thread, which
+    // is not its reader (a tempo stream's render thread may pull it): only
+    // a move, made while its readers are held back, publishes its place.
+    publish(!isDecode() || cmd.kind == ChannelCommand::Kind::Moved);
     // The last touch: a freed channel may be destroyed once this is seen.
     // A mix-time change of the channel's writer counts no posted command.
     if (cmd.seq != 0)
@@ -465,7 +468,7 @@ void Channel::letGo(Channel &gone)
         Layer::get().retiredDropped();
 }
 
-void Channel::publish()
+void Channel::publish(bool place)
 {
     shownState.store(mixState, std::memory_order_relaxed);
     shownVolume.store(volume, std::memory_order_relaxed);
@@ -473,7 +476,8 @@ void Channel::publish()
     shownLevel.store(level, std::memory_order_relaxed);
     for (size_t i = 0; i < slides.size(); ++i)
         shownSlides[i].store(slides[i].active ? slides[i].attrib : 0, std::memory_order_relaxed);
-    publishPlace();
+    if (place)
+        publishPlace();
 }
 
 void Channel::wantFromShown()

@@ -123,19 +123,30 @@
 //   Channel::letGo()), and is destroyed only after (unlinksWaiting). An API
 //   call works out the place a move asks for from the source (out of the
 //   mix then) and the resampler's fill its mix published (Channel::
-//   shownLag). Still under the layer lock, once per block (the clock's
-//   loop, the sound-system output's loop) and when its output is lost:
-//   what the render thread reads of what API calls change under the lock
-//   without publishing it for readers without it: a MIDI stream's event
-//   values read by a mix-time call of another device (midiStreamGetEvent)
-//   and what MIDI API calls change in a MIDI source; a decoding channel's
-//   source read by API calls (its place and end are read from what its
-//   reader published); a tempo stream's pointer to the stream it reads,
-//   read by API calls (its file name, length, original resolution) and
-//   cleared by the Unlink on the thread that pulls it; the capture buffer
-//   (tests only). A source's own attributes (channelGetAttribute) are
-//   atomic or never change (StreamSource::getAttribute()); the device's
-//   volume is atomic (Device::gain).
+//   shownLag).
+//   No read of another thread relies on the layer lock: a source's own
+//   attributes (channelGetAttribute) are atomic or never change
+//   (StreamSource::getAttribute()); a MIDI stream's event values
+//   (midiStreamGetEvent, at mix time or not) are read from what whoever
+//   renders it published after each read, event and seek (MidiSource::
+//   shownEventValue()), the live ones only by the thread that renders it
+//   now; a decoding channel's place and end (channelGetPosition,
+//   channelIsActive) are read from what its reader published after each
+//   pull and move, by any thread but the one that pulls it now, a command
+//   applied on the caller's thread publishes no place (only a move, made
+//   while its readers are held back, does), and channelGetData holds the
+//   tempo stream that reads it out of the mix (workOffMix()), so one
+//   thread at a time pulls it; the device's volume is atomic
+//   (Device::gain). Still under the layer lock, once per block (the
+//   clock's loop, the sound-system output's loop): the changes API calls
+//   still make to a source in place, under the lock: a MIDI stream's
+//   events (midiStreamEvent), its filter (midiStreamSetFilter) and channel
+//   streams (midiStreamGetChannel); a decoding channel's commands (its
+//   flags, attributes, state), applied on the caller's thread, which the
+//   tempo stream that pulls it reads; a tempo stream's pointer to the
+//   stream it reads, read by API calls (its file name, length, original
+//   resolution) and cleared by the Unlink on the thread that pulls it; the
+//   capture buffer (tests only).
 //   Only the consumer of a device's commands applies them: its render
 //   thread while it runs, else a thread holding the layer lock. A full
 //   queue is not applied by the poster: the commands that do not fit wait
@@ -368,9 +379,10 @@ public:
     // The source lets go of `gone`, a freed channel it was given when it
     // was made (the Unlink command; whoever pulls this channel).
     void letGo(Channel &gone);
-    // Publishes what API calls read of the mix's state (shown* below) and
-    // where the channel is (publishPlace()).
-    void publish();
+    // Publishes what API calls read of the mix's state (shown* below) and,
+    // with `place`, where the channel is (publishPlace(): only its writer,
+    // which may read the source).
+    void publish(bool place = true);
 
     // The API's side: what a channel does once the commands posted so far
     // are applied. While none waits, that is what the mix published; while

@@ -146,6 +146,15 @@ MidiSource *midiAtMix(AudioHandle h, const Channel *&channel)
     return midiSourceOf(channel);
 }
 
+// An event value of `m`, the MIDI source of `c`: the live one where the
+// calling thread renders the stream now, else what its renderer published.
+qint64 valueSeenHere(const Channel &c, const MidiSource &m, quint32 chan, quint32 event)
+{
+    const qint64 v = mixedOnThisThread(c) ? m.eventValue(chan, event) : m.shownEventValue(chan, event);
+    setError(v < 0 ? ErrIllegalType : ErrOk);
+    return v;
+}
+
 // On the sync thread: a mix-time event for a stream the callback's thread
 // does not mix (`what`: the MIDI channel above the event type).
 void sendEventLater(AudioHandle, AudioHandle stream, quint32 param, void *what)
@@ -187,21 +196,24 @@ bool midiStreamEvent(AudioHandle stream, quint32 chan, quint32 event, quint32 pa
 qint64 midiStreamGetEvent(AudioHandle stream, quint32 chan, quint32 event)
 {
     if (isRendering()) {
+        // A callback inside the stream's read sees what the read has
+        // played so far; one of another device what the stream's renderer
+        // published.
         const Channel *c = nullptr;
         const MidiSource *m = midiAtMix(stream, c);
         if (!m)
             return -1;
-        const qint64 v = m->eventValue(chan, event);
-        setError(v < 0 ? ErrIllegalType : ErrOk);
-        return v;
+        return valueSeenHere(*c, *m, chan, event);
     }
+    // A render thread goes on with the stream meanwhile: what it published,
+    // unless this thread reads the stream now (a callback inside the pull
+    // of a decoding stream).
     LayerLock lock;
-    MidiSource *m = midiOf(stream);
+    const Channel *c = Layer::get().settled(stream);
+    const MidiSource *m = midiSourceOf(c);
     if (!m)
         return -1;
-    const qint64 v = m->eventValue(chan, event);
-    setError(v < 0 ? ErrIllegalType : ErrOk);
-    return v;
+    return valueSeenHere(*c, *m, chan, event);
 }
 
 namespace {

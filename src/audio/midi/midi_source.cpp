@@ -97,6 +97,7 @@ std::unique_ptr<MidiSource> MidiSource::create(std::shared_ptr<const MidiSequenc
     if (!(flags & MidiSilent) && !s->makeSynth(fonts, !(flags & MidiNoFx), true))
         return nullptr;
     s->pushState();
+    s->publishValues();
     if (s->synth_ && s->seq_) {
         s->gainOn_ = true;
         s->analysis_ =
@@ -343,6 +344,8 @@ void MidiSource::applyEvent(quint32 chan, quint32 type, quint32 param, bool from
     const int ch = static_cast<int>(chan);
     ChannelState &c = chan_[chan];
     fluid_synth_t *s = chasing_ ? nullptr : synth_;
+    if (type != MidiEventNote)
+        valuesChanged_ = true;
     if (isStateType(type)) {
         applyChannelValue(c, ch, type, param, s);
         return;
@@ -403,6 +406,7 @@ bool MidiSource::sendEvent(quint32 chan, quint32 type, quint32 param)
     if (chan >= static_cast<quint32>(channels_) || !isKnownType(type))
         return false;
     applyEvent(chan, type, param, false);
+    publishValues();
     return true;
 }
 
@@ -422,6 +426,47 @@ qint64 MidiSource::eventValue(quint32 chan, quint32 type) const
     if (isStateType(type))
         return c.value[type];
     return -1;
+}
+
+qint64 MidiSource::shownEventValue(quint32 chan, quint32 type) const
+{
+    const auto relaxed = std::memory_order_relaxed;
+    if (type == MidiEventTempo)
+        return shownTempo_.load(relaxed);
+    if (chan >= static_cast<quint32>(channels_))
+        return -1;
+    const ShownChannel &c = shownChan_[chan];
+    if (type == MidiEventMixLevel)
+        return c.mixLevel.load(relaxed);
+    if (type == MidiEventTranspose)
+        return c.transpose.load(relaxed) + 100;
+    if (isFxType(type))
+        return shownFx_[type].load(relaxed);
+    if (isStateType(type))
+        return c.value[type].load(relaxed);
+    return -1;
+}
+
+void MidiSource::publishValues()
+{
+    // Each value is read on its own, so each is published on its own; the
+    // renderer publishes only between reads, seeks and events, never from
+    // the middle of a chase that resets the state before it replays it.
+    if (!valuesChanged_)
+        return;
+    valuesChanged_ = false;
+    const auto relaxed = std::memory_order_relaxed;
+    for (size_t ch = 0; ch < chan_.size(); ++ch) {
+        const ChannelState &from = chan_[ch];
+        ShownChannel &to = shownChan_[ch];
+        for (size_t t = 0; t < from.value.size(); ++t)
+            to.value[t].store(from.value[t], relaxed);
+        to.transpose.store(from.transpose, relaxed);
+        to.mixLevel.store(from.mixLevel, relaxed);
+    }
+    for (size_t t = 0; t < fx_.size(); ++t)
+        shownFx_[t].store(fx_[t], relaxed);
+    shownTempo_.store(tempo_, relaxed);
 }
 
 // --- Time ----------------------------------------------------------------
@@ -528,6 +573,7 @@ void MidiSource::chaseTo(double tick)
     // Controllers, programs and the rest of the state the song set before
     // the new position; notes are not replayed.
     chasing_ = true;
+    valuesChanged_ = true;
     resetAll();
     const auto &ev = seq_->events;
     size_t i = 0;
@@ -570,6 +616,7 @@ bool MidiSource::seekFrames(qint64 frame)
                                              [](const SeqMarkRef &m, double t) { return m.tick < t; }) -
                             marks.begin());
     tickSyncFrom_ = static_cast<quint64>(std::max(0.0, std::ceil(curTick_ - kEps)));
+    publishValues();
     return true;
 }
 
@@ -793,6 +840,7 @@ int MidiSource::read(float *out, int frames, SyncSink &syncs)
     }
     if (gainOn_)
         gain_.process(out, done);
+    publishValues();
     return done;
 }
 

@@ -18,7 +18,10 @@
 //
 // Threads: used under the layer's lock (see StreamSource); read() raises the
 // MIDI syncs and calls the event filter, which may send events back
-// (applyEvent) or move the stream (seekFrames) from inside it.
+// (applyEvent) or move the stream (seekFrames) from inside it. The values
+// the events set (eventValue()) belong to whoever renders the stream; the
+// other threads read what it publishes after each read, each event sent and
+// each seek (shownEventValue()).
 //
 // Loudness: a stream that plays a sequence starts a SongLoudness worker when
 // it is made and passes its output through a SongGain (makeup gain and peak
@@ -32,6 +35,7 @@
 #include "audio/midi/song_loudness.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -75,7 +79,12 @@ public:
 
     // An event sent from outside; false when the channel is not the stream's.
     bool sendEvent(quint32 chan, quint32 type, quint32 param);
+    // The value an event of `type` last set on `chan` (-1 for a type that
+    // keeps none): live, for the thread that renders the stream.
     qint64 eventValue(quint32 chan, quint32 type) const;
+    // The same as its renderer last published it: any thread, without a
+    // lock, never a value from the middle of a read or a seek's chase.
+    qint64 shownEventValue(quint32 chan, quint32 type) const;
     const MidiSequence *sequence() const { return seq_.get(); }
     int channelCount() const { return channels_; }
     // Bytes of the stream at a tick of the song.
@@ -138,6 +147,8 @@ private:
     void applyFx(quint32 type);
     void sendSends(int chan);
     void pushState();
+    // Publishes the event values when an event or a seek changed them.
+    void publishValues();
 
     void dispatchDue(SyncSink &syncs);
     void playEvent(const SeqEvent &e, SyncSink &syncs);
@@ -175,6 +186,17 @@ private:
     quint32 tempo_ = 500000;
     bool tempoInjected_ = false;
     bool chasing_ = false;
+    // The event values as the renderer last published them (publishValues()),
+    // and whether they changed since.
+    struct ShownChannel {
+        std::array<std::atomic<int>, 71> value{};
+        std::atomic<int> transpose{0};
+        std::atomic<int> mixLevel{100};
+    };
+    std::array<ShownChannel, 16> shownChan_{};
+    std::array<std::atomic<int>, 42> shownFx_{};
+    std::atomic<quint32> shownTempo_{500000};
+    bool valuesChanged_ = true;
 
     double songFrames_ = 0;
     double curTick_ = 0;
