@@ -256,7 +256,12 @@ void Device::applyCommand(const ChannelCommand &cmd)
     if (c->freePending) {
         if (cmd.kind == ChannelCommand::Kind::Unlink)
             c->letGo(*cmd.linked);
+        // Its last command: the sync thread destroys it unless the thread
+        // that freed it still waits (the channel is not touched after).
+        const bool last = cmd.seq == c->posted.load(std::memory_order_acquire);
         c->applied.store(cmd.seq, std::memory_order_release);
+        if (last && onRenderThread())
+            Layer::get().retiredDropped();
     } else {
         c->apply(cmd);
     }

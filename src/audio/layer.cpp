@@ -319,10 +319,11 @@ void Layer::post(Channel &c, ChannelCommand cmd)
         c.wantFromShown();
     c.want(cmd);
     c.asked.store({c.wantedState, c.wantedAttribs});
+    Device *d = commandsGoTo(c);
+    if (c.isDecode())
+        c.commandDevice = d ? d->number : -1;
     cmd.seq = c.posted.load(std::memory_order_relaxed) + 1;
     c.posted.store(cmd.seq, std::memory_order_release);
-    auto it = devices.find(c.device);
-    Device *d = c.isDecode() || it == devices.end() ? nullptr : it->second.get();
     if (!d) {
         c.apply(cmd); // nothing mixes it: the caller is its only user
         return;
@@ -359,6 +360,28 @@ void Layer::post(Channel &c, ChannelCommand cmd)
     d->commandsWaiting.store(true, std::memory_order_relaxed);
     if (detaching)
         d->applyWanted.store(true, std::memory_order_relaxed);
+}
+
+Device *Layer::commandsGoTo(const Channel &c) const
+{
+    int number = c.device;
+    if (c.isDecode()) {
+        // Pulled by the tempo stream that reads it (through a chain of
+        // them): that stream's device applies its commands, behind what it
+        // was sent before.
+        number = -1;
+        if (c.commandsPending()) {
+            number = c.commandDevice;
+        } else {
+            const Channel *reader = channel(c.ownerTempo);
+            for (int depth = 0; reader && reader->isDecode() && depth < 8; ++depth)
+                reader = channel(reader->ownerTempo);
+            if (reader && !reader->isDecode())
+                number = reader->device;
+        }
+    }
+    auto it = devices.find(number);
+    return it == devices.end() ? nullptr : it->second.get();
 }
 
 void Layer::moved(Channel &c, quint32 what)
@@ -445,7 +468,7 @@ void Layer::handOver(const std::vector<Channel *> &group)
             seen.push_back({d, d->blockSeq.load()});
     };
     for (Channel *g : group) {
-        auto it = g->isDecode() ? devices.end() : devices.find(g->device);
+        auto it = devices.find(g->isDecode() ? g->commandDevice : g->device);
         if (it != devices.end())
             note(it->second.get());
         note(g->mixDevice.load());
@@ -562,6 +585,12 @@ void Layer::freeChannel(Channel *c)
     // waits for it there; destroyed once the device has applied that
     // (retire()).
     detach(c);
+    // A decoding channel whose commands wait for the tempo stream's device
+    // that pulls it outlives them.
+    if (c->isDecode() && c->commandsPending() && devices.count(c->commandDevice)) {
+        c->dropSeq = c->posted;
+        c->dropDevice = c->commandDevice;
+    }
     c->freePending = true;
     // Mix-time callbacks find it no more; a block that found it before
     // keeps it until that block ends (collectRetired()).

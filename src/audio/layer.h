@@ -79,7 +79,8 @@
 //   pull, and read from the source only by that reader (a mix-time
 //   callback reads the sound it works on). A mix-time callback's change to a channel
 //   of the device it mixes applies at once, after what waits. A decoding
-//   channel, which no device mixes, takes its changes at once.
+//   channel, which no device mixes, takes its changes from the thread that
+//   pulls it (below).
 //   Through the published table (Layer::published(): by handle, a list
 //   published whole under the lock when a channel is made or freed, never
 //   changed after): the channels a mix-time callback names. A freed channel
@@ -120,7 +121,11 @@
 //   the new device is sent the Attach, so a channel is in one list at a
 //   time. A freed channel that a source holds is let go of by whoever
 //   pulls that source, through its commands (ChannelCommand::Kind::Unlink,
-//   Channel::letGo()), and is destroyed only after (unlinksWaiting). An API
+//   Channel::letGo()), and is destroyed only after (unlinksWaiting). The
+//   commands of a decoding channel that a tempo stream reads go to that
+//   stream's device (Layer::commandsGoTo()), so only the thread that
+//   pulls it writes its mix's side; one no stream reads takes them at once
+//   on the caller's thread, its only reader. An API
 //   call works out the place a move asks for from the source (out of the
 //   mix then) and the resampler's fill its mix published (Channel::
 //   shownLag).
@@ -141,9 +146,7 @@
 //   clock's loop, the sound-system output's loop): the changes API calls
 //   still make to a source in place, under the lock: a MIDI stream's
 //   events (midiStreamEvent), its filter (midiStreamSetFilter) and channel
-//   streams (midiStreamGetChannel); a decoding channel's commands (its
-//   flags, attributes, state), applied on the caller's thread, which the
-//   tempo stream that pulls it reads; a tempo stream's pointer to the
+//   streams (midiStreamGetChannel); a tempo stream's pointer to the
 //   stream it reads, read by API calls (its file name, length, original
 //   resolution) and cleared by the Unlink on the thread that pulls it; the
 //   capture buffer (tests only).
@@ -384,6 +387,10 @@ public:
     // which may read the source).
     void publish(bool place = true);
 
+    // A decoding channel: the device its commands were posted to last (the
+    // one whose thread pulls it through a tempo stream), -1 when they were
+    // applied at once (API side, layer lock; Layer::commandsGoTo()).
+    int commandDevice = -1;
     // The API's side: what a channel does once the commands posted so far
     // are applied. While none waits, that is what the mix published; while
     // some wait, it is what they asked (wanted* below, kept by
@@ -878,6 +885,11 @@ public:
     // once for a decoding channel, on the thread that mixes the device, and
     // by the caller when no render thread consumes the device.
     void post(Channel &c, ChannelCommand cmd);
+    // The device whose consumer applies the commands posted for `c`, null
+    // when the caller applies them: a decoding channel's go to the device
+    // of the tempo stream that pulls it (behind the ones sent there
+    // before), so only the thread that pulls it writes its mix's side.
+    Device *commandsGoTo(const Channel &c) const;
     // The source of `c` was moved (layer lock held, the source quiet): the
     // mix's side follows through its commands (`what`: Channel::Move*), so
     // only the thread that mixes the channel writes its heard marks, place

@@ -91,6 +91,61 @@ private:
     Watch &w_;
 };
 
+constexpr quint32 kOwnAttrib = 0x7101;
+
+// Silence that a tempo stream would read: counts an attribute set during a
+// read and remembers the thread of the last set.
+class PulledSilence final : public audiotest::EndlessStereoSource {
+public:
+    explicit PulledSilence(Watch &w) : w_(w) {}
+    QString typeName() const override { return QStringLiteral("pulled"); }
+    int read(float *out, int frames, audio::SyncSink &) override
+    {
+        w_.inRead.store(true);
+        std::fill(out, out + 2 * frames, 0.0f);
+        holdRead(w_);
+        pos_ += frames;
+        w_.inRead.store(false);
+        return frames;
+    }
+    bool acceptsAttribute(quint32 attrib, float &) const override { return attrib == kOwnAttrib; }
+    bool setAttribute(quint32 attrib, float) override
+    {
+        if (attrib != kOwnAttrib)
+            return false;
+        if (w_.inRead.load())
+            ++w_.overlaps;
+        setBy.store(std::this_thread::get_id());
+        ++sets;
+        return true;
+    }
+    std::atomic<std::thread::id> setBy{};
+    std::atomic<int> sets{0};
+
+private:
+    Watch &w_;
+};
+
+// Reads the decoding channel it was given, as a tempo stream does.
+class Puller final : public audiotest::EndlessStereoSource {
+public:
+    QString typeName() const override { return QStringLiteral("puller"); }
+    int read(float *out, int frames, audio::SyncSink &) override
+    {
+        if (audio::Channel *c = from.load())
+            c->pull(out, std::min(frames, 256));
+        std::fill(out, out + 2 * frames, 0.0f);
+        pos_ += frames;
+        return frames;
+    }
+    void linkedChannelFreed(const audio::Channel &gone) override
+    {
+        if (&gone == from.load())
+            from.store(nullptr);
+    }
+    std::atomic<audio::Channel *> from{nullptr};
+};
+
 // A device mixed by a plain thread, block after block, without the lock.
 class Mixer {
 public:
@@ -213,6 +268,37 @@ TEST_F(HandOver, AStreamLetsGoOfAFreedLinkedOneOnTheThreadThatPullsIt)
     mixer.stop();
     EXPECT_TRUE(audio::streamFree(h));
     EXPECT_EQ(watch.overlaps.load(), 0) << "let go while the stream was read";
+}
+
+TEST_F(HandOver, ADecodingStreamsChangesReachTheThreadThatPullsIt)
+{
+    constexpr int kSets = 200;
+    Watch watch;
+    Mixer mixer(242);
+    auto ownedPulled = std::make_unique<PulledSilence>(watch);
+    PulledSilence &pulled = *ownedPulled;
+    const AudioHandle decoding = audio::registerStream(std::move(ownedPulled), audio::StreamDecode);
+    ASSERT_NE(decoding, 0u);
+    auto ownedPuller = std::make_unique<Puller>();
+    Puller &puller = *ownedPuller;
+    const AudioHandle h = playOn(std::move(ownedPuller), 242);
+    {
+        audio::LayerLock lock;
+        audio::Channel *c = audio::Layer::get().channel(decoding);
+        c->ownerTempo = h;
+        puller.from.store(c);
+    }
+    for (int i = 0; i < kSets; ++i) {
+        ASSERT_TRUE(waitFor([&] { return watch.inRead.load(); }));
+        ASSERT_TRUE(audio::channelSetAttribute(decoding, kOwnAttrib, static_cast<float>(i)));
+        ASSERT_TRUE(waitFor([&] { return pulled.sets.load() == i + 1; }));
+        EXPECT_EQ(pulled.setBy.load(), mixer.threadId())
+            << "set " << i << " applied off the thread that pulls it";
+    }
+    EXPECT_TRUE(audio::streamFree(decoding));
+    mixer.stop();
+    EXPECT_TRUE(audio::streamFree(h));
+    EXPECT_EQ(watch.overlaps.load(), 0) << "set while the stream was read";
 }
 
 } // namespace
