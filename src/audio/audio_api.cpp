@@ -69,6 +69,8 @@ template <typename Fn>
 std::invoke_result_t<Fn, Channel &> withChannel(AudioHandle h, std::invoke_result_t<Fn, Channel &> bad,
                                                 Fn &&fn)
 {
+    if (refusedOnRenderThread())
+        return bad;
     LayerLock lock;
     Channel *c = find(h);
     return c ? fn(*c) : bad;
@@ -77,6 +79,8 @@ std::invoke_result_t<Fn, Channel &> withChannel(AudioHandle h, std::invoke_resul
 AudioHandle createDecoded(const QString &path, std::unique_ptr<ByteInput> input, quint32 flags,
                           std::function<void()> onClose)
 {
+    if (refusedOnRenderThread())
+        return 0;
     int error = ErrOk;
     // Opening reads and probes the file: done outside the lock.
     std::unique_ptr<DecoderSource> src = DecoderSource::open(path, std::move(input), error);
@@ -99,6 +103,8 @@ AudioHandle registerStream(std::unique_ptr<StreamSource> source, quint32 flags)
         setError(ErrIllegalParam);
         return 0;
     }
+    if (refusedOnRenderThread())
+        return 0;
     LayerLock lock;
     return Layer::get().addChannel(std::move(source), flags);
 }
@@ -172,6 +178,8 @@ bool free()
 
 bool setDevice(int device)
 {
+    if (refusedOnRenderThread())
+        return false;
     LayerLock lock;
     Layer &layer = Layer::get();
     if (!layer.devices.count(device))
@@ -182,6 +190,8 @@ bool setDevice(int device)
 
 int currentDevice()
 {
+    if (refusedOnRenderThread())
+        return -1;
     LayerLock lock;
     Layer &layer = Layer::get();
     if (layer.current < 0) {
@@ -230,6 +240,8 @@ bool setConfig(quint32 option, quint32 value)
 
 quint32 config(quint32 option)
 {
+    if (refusedOnRenderThread())
+        return 0;
     LayerLock lock;
     Layer &layer = Layer::get();
     setError(ErrOk);
@@ -243,6 +255,8 @@ quint32 config(quint32 option)
 
 bool deviceInfo(int device, DeviceInfo &info)
 {
+    if (refusedOnRenderThread())
+        return false;
     LayerLock lock;
     Layer &layer = Layer::get();
     // No sound and the default output are there without listing the outputs.
@@ -261,6 +275,8 @@ bool deviceInfo(int device, DeviceInfo &info)
 
 bool setVolume(float v)
 {
+    if (refusedOnRenderThread())
+        return false;
     LayerLock lock;
     Layer &layer = Layer::get();
     auto it = layer.devices.find(layer.current);
@@ -274,6 +290,8 @@ bool setVolume(float v)
 
 float volume()
 {
+    if (refusedOnRenderThread())
+        return -1.0f;
     LayerLock lock;
     Layer &layer = Layer::get();
     auto it = layer.devices.find(layer.current);
@@ -282,7 +300,7 @@ float volume()
         return -1.0f;
     }
     setError(ErrOk);
-    return it->second->gain;
+    return it->second->gain.load();
 }
 
 bool channelSetDevice(AudioHandle h, int device)
@@ -293,8 +311,8 @@ bool channelSetDevice(AudioHandle h, int device)
             return fail(ErrDecode);
         if (!layer.devices.count(device))
             return fail(ErrInit); // stays where it is
-        if (c.device != device)
-            layer.attach(&c, device);
+        if (c.device != device && !layer.attach(&c, device))
+            return false;
         return ok();
     });
 }
@@ -309,6 +327,8 @@ int channelGetDevice(AudioHandle h)
 
 bool deviceFellBack(int device)
 {
+    if (refusedOnRenderThread())
+        return false;
     LayerLock lock;
     Layer &layer = Layer::get();
     auto it = layer.devices.find(device);
@@ -354,6 +374,8 @@ bool streamFree(AudioHandle h)
 
 AudioHandle tempoCreate(AudioHandle source, quint32 flags)
 {
+    if (refusedOnRenderThread())
+        return 0;
     LayerLock lock;
     Layer &layer = Layer::get();
     Channel *src = find(source);
@@ -937,6 +959,8 @@ bool channelSetSyncParam(AudioHandle sync, quint64 param)
     // read, without the index and its lock.
     if (isRendering())
         return setSyncParamAtMix(sync, param) ? ok() : fail(ErrHandle);
+    if (refusedOnRenderThread())
+        return false;
     LayerLock lock;
     Layer &layer = Layer::get();
     auto it = layer.syncIndex.find(sync);
@@ -1008,6 +1032,8 @@ bool channelRemoveFX(AudioHandle h, AudioHandle fx)
 
 bool fxSetParameters(AudioHandle fx, const std::any &params)
 {
+    if (refusedOnRenderThread())
+        return false;
     LayerLock lock;
     Layer &layer = Layer::get();
     auto it = layer.fxIndex.find(fx);

@@ -26,7 +26,7 @@ float clampAttrib(quint32 attrib, float v)
 } // namespace
 
 Channel::Channel(AudioHandle h, std::unique_ptr<StreamSource> src, quint32 f)
-    : handle(h), source(std::move(src)), flags(f), mixFlags(f)
+    : handle(h), source(std::move(src)), flags(f), mixFlags(f), decode_((f & StreamDecode) != 0)
 {
     rate_ = std::max(1, source->sampleRate());
     chans_ = std::max(1, source->channels());
@@ -438,6 +438,9 @@ void Channel::apply(const ChannelCommand &cmd)
         break;        // the device's list: Device::applyCommand()
     case ChannelCommand::Kind::Detach:
         break;
+    case ChannelCommand::Kind::Unlink:
+        letGo(*cmd.linked);
+        break;
     case ChannelCommand::Kind::Moved:
         if (cmd.attrib & (MoveRestart | MoveUnheard))
             ended = false;
@@ -455,6 +458,14 @@ void Channel::apply(const ChannelCommand &cmd)
     // A mix-time change of the channel's writer counts no posted command.
     if (cmd.seq != 0)
         applied.store(cmd.seq, std::memory_order_release);
+}
+
+void Channel::letGo(Channel &gone)
+{
+    source->linkedChannelFreed(gone);
+    // The last touch of `gone`: it may be destroyed once this is seen.
+    if (gone.unlinksWaiting.fetch_sub(1, std::memory_order_acq_rel) == 1 && onRenderThread())
+        Layer::get().retiredDropped();
 }
 
 void Channel::publish(bool place)
@@ -523,6 +534,7 @@ void Channel::want(const ChannelCommand &cmd)
     case ChannelCommand::Kind::Attach:
     case ChannelCommand::Kind::Detach:
     case ChannelCommand::Kind::Moved:
+    case ChannelCommand::Kind::Unlink:
         break;
     }
 }

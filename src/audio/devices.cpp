@@ -62,20 +62,26 @@ thread_local Device *tRenderDevice = nullptr;
 thread_local qint64 tChunkFrame = 0;
 
 // The device's block: mix-time callbacks may run inside it. Its beginning
-// records the layer's epoch (before anything is looked up in the published
-// table), its end marks the device idle (Layer::passed()).
+// counts the block (odd, before any channel's out-of-mix mark is read:
+// Layer::handOver()) and records the layer's epoch (before anything is
+// looked up in the published table); its end marks the device idle
+// (Layer::passed()) and counts the block done.
 struct RenderScope {
     explicit RenderScope(Device *d) : outer(tRenderDevice), outerFrame(tChunkFrame), device(d)
     {
         ++tRenderDepth;
         tRenderDevice = d;
-        if (d != outer)
+        if (d != outer) {
+            d->blockSeq.fetch_add(1);
             d->blockEpoch.store(Layer::get().epoch.load());
+        }
     }
     ~RenderScope()
     {
-        if (device != outer)
+        if (device != outer) {
             device->blockEpoch.store(Device::kIdle);
+            device->blockSeq.fetch_add(1);
+        }
         --tRenderDepth;
         tRenderDevice = outer;
         tChunkFrame = outerFrame;
@@ -179,9 +185,9 @@ void Device::render(float *out, int frames)
     }
     mixCursor_ = outerCursor;
     mixedFrames.store(mixedFrames.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
-    if (gain != 1.0f)
+    if (const float g = gain.load(std::memory_order_relaxed); g != 1.0f)
         for (int i = 0; i < frames * 2; ++i)
-            out[i] *= gain;
+            out[i] *= g;
     if (capture)
         captured.insert(captured.end(), out, out + static_cast<size_t>(frames) * 2);
 }
@@ -247,10 +253,18 @@ void Device::applyCommand(const ChannelCommand &cmd)
     }
     // A freed channel waiting to be destroyed takes nothing more: it is out
     // of the mix, and counting it applied is all it needs.
-    if (c->freePending)
+    if (c->freePending) {
+        if (cmd.kind == ChannelCommand::Kind::Unlink)
+            c->letGo(*cmd.linked);
+        // Its last command: the sync thread destroys it unless the thread
+        // that freed it still waits (the channel is not touched after).
+        const bool last = cmd.seq == c->posted.load(std::memory_order_acquire);
         c->applied.store(cmd.seq, std::memory_order_release);
-    else
+        if (last && onRenderThread())
+            Layer::get().retiredDropped();
+    } else {
         c->apply(cmd);
+    }
 }
 
 void Device::applyCommandsAtMix()
@@ -276,7 +290,7 @@ void Device::applyWaiting()
 
 void Device::applyCommands()
 {
-    dropsWaiting.store(false, std::memory_order_relaxed);
+    applyWanted.store(false, std::memory_order_relaxed);
     ChannelCommand cmd;
     while (commands.pop(cmd))
         applyCommand(cmd);
@@ -294,7 +308,7 @@ void Layer::wakeParkedDevices()
 {
     for (auto &[n, d] : devices) {
         if (d->parked.load(std::memory_order_relaxed) &&
-            (d->dropsWaiting.load(std::memory_order_relaxed) ||
+            (d->applyWanted.load(std::memory_order_relaxed) ||
              d->commandsWaiting.load(std::memory_order_relaxed) || playsOn(*d))) {
             d->parked.store(false);
             d->parked.notify_all();
@@ -373,14 +387,15 @@ void Device::loseOutput()
     // syncs go now, channels that drained are done.
     onOutput.store(false, std::memory_order_release);
     releaseHeldSyncs(std::numeric_limits<double>::infinity());
-    backend = Layer::get().manual ? Backend::ManualClock : Backend::Clock;
-    fellBack = true;
-    if (backend == Backend::ManualClock)
-        consuming = false; // pump() mixes it from now on
     for (Channel *c = mixHead; c; c = c->mixNext) {
         c->clearHeard();
         c->drainFrame = -1;
     }
+    backend = Layer::get().manual ? Backend::ManualClock : Backend::Clock;
+    fellBack = true;
+    // pump() mixes it from now on: the list is its from here.
+    if (backend == Backend::ManualClock)
+        consuming = false;
     Layer::get().dispatcher.push(
         {0, 0, static_cast<quint32>(number), &logLostOutput, nullptr, false, false, true});
 }
@@ -594,7 +609,8 @@ void Layer::stopDevice(Device &d)
     std::unique_ptr<SoundOutput> out;
     {
         // What was held for the output is delivered now (a restart throws
-        // the buffered sound away). Position queries read d.out under the lock.
+        // the buffered sound away). Only the render thread, joined above,
+        // touched the output; position queries read the atomics it wrote.
         LayerLock lock;
         d.releaseHeldSyncs(std::numeric_limits<double>::infinity());
         d.onOutput.store(false, std::memory_order_release);

@@ -93,6 +93,14 @@ LayerLock::~LayerLock()
         layer.awaitRetired(gone);
 }
 
+bool refusedOnRenderThread()
+{
+    if (!onRenderThread())
+        return false;
+    setError(ErrNotAvailable);
+    return true;
+}
+
 bool LayerLock::heldByThisThread()
 {
     return tLockDepth > 0;
@@ -238,14 +246,13 @@ bool Layer::workOffMix(Channel &c, const std::function<bool()> &work, quint32 mo
         return done;
     }
     const std::vector<Channel *> group = linkedWith(*this, c);
-    // Commands wait for no channel that is out of the mix: what waits is
-    // applied now, and nothing new is posted for them meanwhile (their
-    // look-ups wait, see settled()).
-    for (Channel *g : group)
-        applyPending(*g);
+    // Out of the mix: the render threads skip the group from their next
+    // block on, apply what was posted for it before, and nothing new is
+    // posted meanwhile (its look-ups wait, see settled(), so none of it is
+    // freed either).
     for (Channel *g : group)
         g->worker = me;
-    // Lookups of the group wait while it is out, so none of it is freed.
+    handOver(group);
     struct Relock {
         Layer &layer;
         const std::vector<Channel *> &group;
@@ -312,10 +319,11 @@ void Layer::post(Channel &c, ChannelCommand cmd)
         c.wantFromShown();
     c.want(cmd);
     c.asked.store({c.wantedState, c.wantedAttribs});
+    Device *d = commandsGoTo(c);
+    if (c.isDecode())
+        c.commandDevice = d ? d->number : -1;
     cmd.seq = c.posted.load(std::memory_order_relaxed) + 1;
     c.posted.store(cmd.seq, std::memory_order_release);
-    auto it = devices.find(c.device);
-    Device *d = c.isDecode() || it == devices.end() ? nullptr : it->second.get();
     if (!d) {
         c.apply(cmd); // nothing mixes it: the caller is its only user
         return;
@@ -326,28 +334,54 @@ void Layer::post(Channel &c, ChannelCommand cmd)
         d->applyCommand(cmd);
         return;
     }
-    const bool detaching = cmd.kind == ChannelCommand::Kind::Detach;
+    // A thread waits for a drop and an unlink to be applied.
+    const bool detaching =
+        cmd.kind == ChannelCommand::Kind::Detach || cmd.kind == ChannelCommand::Kind::Unlink;
     if (d->waiting.empty() && d->commands.push(cmd)) {
         if (detaching)
-            d->dropsWaiting.store(true, std::memory_order_relaxed);
+            d->applyWanted.store(true, std::memory_order_relaxed);
         return;
     }
     // The queue is full, or commands wait for room already.
-    if (!d->consuming.load() || (onRenderThread() && d->waiting.size() == d->waiting.capacity())) {
+    if (!d->consuming.load()) {
         // No render thread consumes the device, so this thread is its
-        // consumer; or a mix-time callback of another device, which can
-        // neither wait nor grow the list, found it full (the render threads
-        // take the layer lock, so this device is not mixing now).
+        // consumer.
         d->applyWaiting();
         d->applyCommand(cmd);
         return;
     }
+    // Only the device's own thread applies its queue. No render thread
+    // gets here for another device: the calls that post take the lock,
+    // which a render thread is refused (refusedOnRenderThread()).
+
     // It waits behind the others, and this thread's outermost release of the
     // lock waits for the render thread to make room (awaitRoom()).
     d->waiting.push_back(cmd);
     d->commandsWaiting.store(true, std::memory_order_relaxed);
     if (detaching)
-        d->dropsWaiting.store(true, std::memory_order_relaxed);
+        d->applyWanted.store(true, std::memory_order_relaxed);
+}
+
+Device *Layer::commandsGoTo(const Channel &c) const
+{
+    int number = c.device;
+    if (c.isDecode()) {
+        // Pulled by the tempo stream that reads it (through a chain of
+        // them): that stream's device applies its commands, behind what it
+        // was sent before.
+        number = -1;
+        if (c.commandsPending()) {
+            number = c.commandDevice;
+        } else {
+            const Channel *reader = channel(c.ownerTempo);
+            for (int depth = 0; reader && reader->isDecode() && depth < 8; ++depth)
+                reader = channel(reader->ownerTempo);
+            if (reader && !reader->isDecode())
+                number = reader->device;
+        }
+    }
+    auto it = devices.find(number);
+    return it == devices.end() ? nullptr : it->second.get();
 }
 
 void Layer::moved(Channel &c, quint32 what)
@@ -414,23 +448,96 @@ void Layer::awaitRoom()
         [] {});
 }
 
-void Layer::applyPending(Channel &c)
+bool Layer::canHandOver() const
 {
-    auto it = devices.find(c.device);
-    if (it != devices.end())
-        it->second->applyWaiting();
+    return tLockDepth == 1 && !onRenderThread();
 }
 
-void Layer::attach(Channel *c, int device)
+void Layer::handOver(const std::vector<Channel *> &group)
 {
+    // The devices that may pull the group, and where each one's thread was
+    // when the group was marked (read after the marks: a block that began
+    // later skips the group).
+    struct Seen {
+        Device *device;
+        quint64 seq;
+    };
+    std::vector<Seen> seen;
+    const auto note = [&seen](Device *d) {
+        if (d && std::none_of(seen.begin(), seen.end(), [d](const Seen &s) { return s.device == d; }))
+            seen.push_back({d, d->blockSeq.load()});
+    };
+    for (Channel *g : group) {
+        auto it = devices.find(g->isDecode() ? g->commandDevice : g->device);
+        if (it != devices.end())
+            note(it->second.get());
+        note(g->mixDevice.load());
+    }
+    const auto open = [this](const Device *d) {
+        return std::any_of(devices.begin(), devices.end(),
+                           [d](const auto &e) { return e.second.get() == d; });
+    };
+    for (;;) {
+        bool left = false;
+        for (const Seen &s : seen) {
+            if (!open(s.device))
+                continue; // closed meanwhile: its list was emptied
+            if (!s.device->consuming.load())
+                s.device->applyWaiting(); // this thread is its consumer
+            else if ((s.seq & 1) && s.device->blockSeq.load() == s.seq)
+                left = true; // the block that may still pull the group
+        }
+        for (const Channel *g : group)
+            left = left || g->commandsPending();
+        if (!left)
+            return;
+        // The render threads apply what waits at their next period; a
+        // parked one wakes for it, one waiting for its output's room
+        // applies it meanwhile.
+        for (const Seen &s : seen)
+            if (open(s.device))
+                s.device->applyWanted.store(true, std::memory_order_relaxed);
+        moveWaiting();
+        wakeParkedDevices();
+        tLockDepth = 0;
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        lock.lock();
+        tLockDepth = 1;
+    }
+}
+
+bool Layer::attach(Channel *c, int device)
+{
+    const std::thread::id me = std::this_thread::get_id();
+    auto old = devices.find(c->device);
+    const bool waits = !c->isDecode() && old != devices.end() && old->second->consuming.load();
+    if (waits && (!canHandOver() || c->worker == me)) {
+        setError(ErrNotAvailable);
+        return false;
+    }
     detach(c);
     // The old device drops it before the new one takes it: a channel is in
-    // one device's list at a time. The render threads take the layer lock,
-    // so the old device is not mixing now.
-    applyPending(*c);
+    // one device's list at a time. Its render thread applies the drop while
+    // the channel and those linked with it are out of the mix.
+    if (waits) {
+        const std::vector<Channel *> group = linkedWith(*this, *c);
+        std::vector<Channel *> marked;
+        for (Channel *g : group)
+            if (g->worker.load() != me) {
+                g->worker = me;
+                marked.push_back(g);
+            }
+        handOver(group);
+        for (Channel *g : marked)
+            g->worker = std::thread::id{};
+        offMixDone.notify_all();
+    } else if (old != devices.end()) {
+        old->second->applyWaiting(); // no render thread consumes it: this thread does
+    }
     auto it = devices.find(device);
     if (it == devices.end())
-        return;
+        return true;
     c->device = device;
     // The heard marks are frames of another device: the new one clears them
     // when it takes the channel, and until then the place is read as it is.
@@ -440,6 +547,7 @@ void Layer::attach(Channel *c, int device)
     ChannelCommand cmd;
     cmd.kind = ChannelCommand::Kind::Attach;
     post(*c, cmd);
+    return true;
 }
 
 void Layer::detach(Channel *c)
@@ -477,6 +585,12 @@ void Layer::freeChannel(Channel *c)
     // waits for it there; destroyed once the device has applied that
     // (retire()).
     detach(c);
+    // A decoding channel whose commands wait for the tempo stream's device
+    // that pulls it outlives them.
+    if (c->isDecode() && c->commandsPending() && devices.count(c->commandDevice)) {
+        c->dropSeq = c->posted;
+        c->dropDevice = c->commandDevice;
+    }
     c->freePending = true;
     // Mix-time callbacks find it no more; a block that found it before
     // keeps it until that block ends (collectRetired()).
@@ -486,10 +600,16 @@ void Layer::freeChannel(Channel *c)
     for (const std::shared_ptr<FxRecord> &f : c->effectRecords())
         fxIndex.erase(f->handle);
     // The stream that reads this one (a tempo stream) or that it belongs to
-    // (a MIDI stream feeding its channel stream) holds it by pointer.
+    // (a MIDI stream feeding its channel stream) holds it by pointer: it
+    // lets go of it on the thread that pulls it, and this one outlives that.
     for (const AudioHandle linked : {c->ownerTempo, c->owner})
-        if (Channel *other = channel(linked))
-            other->source->linkedChannelFreed(*c);
+        if (Channel *other = channel(linked)) {
+            c->unlinksWaiting.fetch_add(1, std::memory_order_relaxed);
+            ChannelCommand cmd;
+            cmd.kind = ChannelCommand::Kind::Unlink;
+            cmd.linked = c;
+            post(*other, cmd);
+        }
     // A freed tempo stream releases (or frees) the stream it read.
     std::vector<Channel *> sources;
     for (auto &[h, other] : channels)
@@ -547,13 +667,14 @@ bool Layer::collectRetired(std::vector<std::unique_ptr<Channel>> &gone)
         if (c->awaitedBy != std::thread::id{} && c->awaitedBy != me)
             continue; // another thread waits for it
         if (!c->dropped()) {
-            // A device whose commands nobody else applies (the manual clock,
-            // a stopped output) has this thread apply them.
-            auto it = devices.find(c->dropDevice);
-            if (it == devices.end())
+            if (!devices.count(c->dropDevice))
                 c->dropSeq = 0; // its device closed, and emptied its list then
-            else if (!it->second->consuming.load())
-                it->second->applyWaiting();
+            // A device whose commands nobody else applies (the manual clock,
+            // a stopped output) has this thread apply them: its drop, or the
+            // unlink by a stream on it that held this one.
+            for (auto &[n, d] : devices)
+                if (!d->consuming.load() && (n == c->dropDevice || c->unlinksWaiting.load() > 0))
+                    d->applyWaiting();
         }
         if (c->dropped() && passed(c->unpublishedAt))
             gone.push_back(std::move(c));

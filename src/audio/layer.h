@@ -32,7 +32,9 @@
 // checked at once.
 // Everything else (creating or removing syncs, streams or effects, reading
 // marks or event lists, anything with a QString) belongs to other threads:
-// a callback hands it over with deferToSyncThread. The capture buffer of
+// a callback hands it over with deferToSyncThread. On a render thread such
+// a call takes no lock and fails at once with ErrNotAvailable
+// (refusedOnRenderThread()). The capture buffer of
 // setCapture (tests only) is the one thing that grows during a block.
 //
 // What a render thread touches and how it reaches it:
@@ -49,7 +51,7 @@
 //   (retire()) and is destroyed once its device applied its Detach
 //   (Channel::dropped()): the outermost release of the lock by the freeing
 //   thread waits for that, bounded (awaitRetired()); a parked render thread
-//   wakes for it (dropsWaiting); the commands of a device no render thread
+//   wakes for it (applyWanted); the commands of a device no render thread
 //   consumes (the manual clock, a stopped output) are applied by that
 //   thread; a render thread that drops one late sends it to the sync thread
 //   to destroy (retiredDropped()). The mix's side of these (mixState, volume, pan,
@@ -77,7 +79,8 @@
 //   pull, and read from the source only by that reader (a mix-time
 //   callback reads the sound it works on). A mix-time callback's change to a channel
 //   of the device it mixes applies at once, after what waits. A decoding
-//   channel, which no device mixes, takes its changes at once.
+//   channel, which no device mixes, takes its changes from the thread that
+//   pulls it (below).
 //   Through the published table (Layer::published(): by handle, a list
 //   published whole under the lock when a channel is made or freed, never
 //   changed after): the channels a mix-time callback names. A freed channel
@@ -101,17 +104,34 @@
 //   that sets it finds the record through the lists of the channels its thread pulls and its device mixes,
 //   then of every published channel, without the layer's index (setSyncParamAtMix()). Parameters given to an
 //   effect are a record of their own, taken whole by the thread that runs the effect before its next
-//   process() (FxRecord::params). Still under the layer lock, once per block (the clock's loop, the
-//   sound-system output's loop) and when its output is lost: of every
-//   channel it mixes the resampler and the source (an API call works out
-//   the place a move asks for from the source and the resampler's fill
-//   its mix published, Channel::shownLag), and
-//   through them the channels a source was given when it was made (a
-//   tempo stream's decoding stream, a MIDI stream's channel streams): held
-//   by pointer, never looked up by handle, and unlinked when freed
-//   (linkedChannelFreed()). No read of another thread relies on it: a
-//   source's own attributes (channelGetAttribute) are atomic or never
-//   change (StreamSource::getAttribute()); a MIDI stream's event values
+//   process() (FxRecord::params).
+//   Of every channel it mixes, the resampler and the source, and through
+//   them the channels a source was given when it was made (a tempo
+//   stream's decoding stream, a MIDI stream's channel streams: held by
+//   pointer, never looked up by handle): its own while the channel is in
+//   its mix. An API call that works on a source takes the channel, and
+//   those linked with it, out of the mix first (Channel::worker; the render
+//   threads skip them) and waits, with the layer lock released, for the
+//   hand-over (Layer::handOver()): every command posted for them applied
+//   by their device's thread, and the block that thread was in when they
+//   were marked ended (Device::blockSeq, odd inside a block); a device no
+//   render thread consumes has its commands applied by that caller. So do
+//   a seek and the other long work (workOffMix()), and a move to another
+//   device (attach()): the old device's thread applies its Detach before
+//   the new device is sent the Attach, so a channel is in one list at a
+//   time. A freed channel that a source holds is let go of by whoever
+//   pulls that source, through its commands (ChannelCommand::Kind::Unlink,
+//   Channel::letGo()), and is destroyed only after (unlinksWaiting). The
+//   commands of a decoding channel that a tempo stream reads go to that
+//   stream's device (Layer::commandsGoTo()), so only the thread that
+//   pulls it writes its mix's side; one no stream reads takes them at once
+//   on the caller's thread, its only reader. An API
+//   call works out the place a move asks for from the source (out of the
+//   mix then) and the resampler's fill its mix published (Channel::
+//   shownLag).
+//   No read of another thread relies on the layer lock: a source's own
+//   attributes (channelGetAttribute) are atomic or never change
+//   (StreamSource::getAttribute()); a MIDI stream's event values
 //   (midiStreamGetEvent, at mix time or not) are read from what whoever
 //   renders it published after each read, event and seek (MidiSource::
 //   shownEventValue()), the live ones only by the thread that renders it
@@ -121,23 +141,24 @@
 //   applied on the caller's thread publishes no place (only a move, made
 //   while its readers are held back, does), and channelGetData holds the
 //   tempo stream that reads it out of the mix (workOffMix()), so one
-//   thread at a time pulls it. Changes API calls still make to a source
-//   in place, under the lock: a MIDI stream's events (midiStreamEvent),
-//   its filter (midiStreamSetFilter) and channel streams
-//   (midiStreamGetChannel); a decoding channel's flags (channelFlags),
-//   which the tempo stream that pulls it reads. While the render threads
-//   take that lock, a
-//   thread holding it may also apply a queue's commands itself: a channel
-//   moved to another device, or one taken out of the mix (workOffMix()),
-//   has what waits for it applied first. A full queue is not applied by the
-//   lock holder: the commands that do not fit wait in order behind it
-//   (Device::waiting) and the thread that posted them waits for the render
-//   thread to make room, with the lock released (Layer::awaitRoom()); a
-//   render thread that finds some left asks the sync thread to move them;
-//   only a mix-time callback of another device that finds even that full
-//   applies them (its render thread holds the lock, so the device is not
-//   mixing). A device no render thread consumes has its commands applied
-//   by the poster.
+//   thread at a time pulls it; the device's volume is atomic
+//   (Device::gain). Still under the layer lock, once per block (the
+//   clock's loop, the sound-system output's loop): the changes API calls
+//   still make to a source in place, under the lock: a MIDI stream's
+//   events (midiStreamEvent), its filter (midiStreamSetFilter) and channel
+//   streams (midiStreamGetChannel); a tempo stream's pointer to the
+//   stream it reads, read by API calls (its file name, length, original
+//   resolution) and cleared by the Unlink on the thread that pulls it; the
+//   capture buffer (tests only).
+//   Only the consumer of a device's commands applies them: its render
+//   thread while it runs, else a thread holding the layer lock. A full
+//   queue is not applied by the poster: the commands that do not fit wait
+//   in order behind it (Device::waiting) and the thread that posted them
+//   waits for the render thread to make room, with the lock released
+//   (Layer::awaitRoom()); a render thread that finds some left asks the
+//   sync thread to move them. No render thread posts to another device:
+//   the calls that post take the layer lock, which a render thread is
+//   refused (refusedOnRenderThread()).
 //   Without a lock: the syncs it holds until they are heard (its own ring;
 //   stopDevice() touches it only after joining the thread), the heard frame
 //   (atomics: writeSeq, writtenFrames, writtenAtNs, queuedFrames and the
@@ -268,14 +289,19 @@ class Device;
 struct ChannelCommand {
     // Attach and Detach add the channel to the device's mix and take it out.
     // Moved: the source was moved (attrib: Channel::Move* flags), the mix's
-    // side follows and publishes the new place (Layer::moved()).
-    enum class Kind : quint8 { Play, Pause, Stop, Set, Slide, Flags, Attach, Detach, Moved };
+    // side follows and publishes the new place (Layer::moved()). Unlink:
+    // `linked`, a channel the source was given when it was made (a tempo
+    // stream's decoding stream, a MIDI stream's channel stream), was freed:
+    // the source lets go of it (StreamSource::linkedChannelFreed()) on the
+    // thread that pulls it.
+    enum class Kind : quint8 { Play, Pause, Stop, Set, Slide, Flags, Attach, Detach, Moved, Unlink };
     Channel *channel = nullptr;
     quint64 seq = 0; // the channel's count of posted commands
     Kind kind = Kind::Play;
     quint32 attrib = 0; // Set, Slide; the new flags for Flags
     float value = 0;    // Set, Slide
     quint32 ms = 0;     // Slide
+    Channel *linked = nullptr; // Unlink
 };
 
 // One stream: its source plus everything the layer adds around it.
@@ -287,7 +313,8 @@ public:
     int rate() const { return rate_; }
     int chans() const { return chans_; }
     int blockAlign() const { return align_; }
-    bool isDecode() const { return (flags & StreamDecode) != 0; }
+    // Fixed when the channel is made: any thread reads it without a lock.
+    bool isDecode() const { return decode_; }
 
     // Renders up to `frames` frames of the stream's rate: end, loop wraps,
     // end syncs and the DSP slot. Fewer frames means the stream ended.
@@ -352,11 +379,18 @@ public:
     void advanceSlides(double ms);
     // Applies a posted command and publishes the result.
     void apply(const ChannelCommand &cmd);
+    // The source lets go of `gone`, a freed channel it was given when it
+    // was made (the Unlink command; whoever pulls this channel).
+    void letGo(Channel &gone);
     // Publishes what API calls read of the mix's state (shown* below) and,
     // with `place`, where the channel is (publishPlace(): only its writer,
     // which may read the source).
     void publish(bool place = true);
 
+    // A decoding channel: the device its commands were posted to last (the
+    // one whose thread pulls it through a tempo stream), -1 when they were
+    // applied at once (API side, layer lock; Layer::commandsGoTo()).
+    int commandDevice = -1;
     // The API's side: what a channel does once the commands posted so far
     // are applied. While none waits, that is what the mix published; while
     // some wait, it is what they asked (wanted* below, kept by
@@ -514,7 +548,14 @@ public:
     // The thread that freed it and waits to destroy it (awaitRetired()):
     // no other thread destroys it meanwhile (layer lock).
     std::thread::id awaitedBy{};
-    bool dropped() const { return dropSeq == 0 || applied.load(std::memory_order_acquire) >= dropSeq; }
+    // Unlink commands posted to the streams that held it and not applied
+    // yet: it outlives them (their appliers decrement this last).
+    std::atomic<int> unlinksWaiting{0};
+    bool dropped() const
+    {
+        return (dropSeq == 0 || applied.load(std::memory_order_acquire) >= dropSeq) &&
+               unlinksWaiting.load(std::memory_order_acquire) == 0;
+    }
     // When it left the published table (Layer::published()): destroyed only
     // once every render thread has begun a block since (Layer::passed()).
     quint64 unpublishedAt = 0;
@@ -550,6 +591,7 @@ private:
     mutable std::atomic<int> readers_{0};
     std::vector<std::shared_ptr<ChannelRecord>> retired_;
 
+    const bool decode_;
     int rate_;
     int chans_;
     int align_; // bytes per frame: the sample format never changes
@@ -640,7 +682,7 @@ public:
     std::atomic<Backend> backend{Backend::Clock};
     int paIndex = -1; // PortAudio's output; -1: ALSA's default PCM
     std::atomic<bool> fellBack{false};
-    float gain = 1.0f;
+    std::atomic<float> gain{1.0f}; // set by API calls, read by the mix without a lock
     // The channels it mixes, in the order they joined: a list through the
     // channels themselves (Channel::mixPrev, mixNext), so joining never
     // allocates. Only the consumer of the commands below changes or walks it.
@@ -673,9 +715,12 @@ public:
     // waits behind it.
     void applyWaiting();
     std::atomic<bool> consuming{false};
-    // A freed channel waits for this device to take it out of its mix: a
-    // parked render thread wakes to apply that (Layer::wakeParkedDevices).
-    std::atomic<bool> dropsWaiting{false};
+    // Another thread waits for this device to apply its commands (a freed
+    // channel to drop or to unlink, a channel handed over to an API call,
+    // Layer::handOver()): a parked render thread wakes for it
+    // (Layer::wakeParkedDevices), and one that waits for room in its
+    // output applies them meanwhile.
+    std::atomic<bool> applyWanted{false};
     // A channel of its mix plays (the consumer, after applying what waits).
     bool mixesAny() const;
     // Takes every channel out of its list (the device is closing; its render
@@ -692,6 +737,11 @@ public:
     // reached by the block (Layer::passed()).
     static constexpr quint64 kIdle = ~quint64{0};
     std::atomic<quint64> blockEpoch{kIdle};
+    // Counts the device thread's blocks and command applies at mix time:
+    // odd while one is under way, even between them. A thread that took a
+    // channel out of the mix waits for the one under way then to end
+    // (Layer::handOver()); the device's thread never waits for anyone.
+    std::atomic<quint64> blockSeq{0};
     // The clock's render thread sleeps here while no channel plays, so an
     // idle program does not wake every period; the layer lock's last
     // release after a channel starts clears it (Layer::wakeParkedDevices).
@@ -835,6 +885,11 @@ public:
     // once for a decoding channel, on the thread that mixes the device, and
     // by the caller when no render thread consumes the device.
     void post(Channel &c, ChannelCommand cmd);
+    // The device whose consumer applies the commands posted for `c`, null
+    // when the caller applies them: a decoding channel's go to the device
+    // of the tempo stream that pulls it (behind the ones sent there
+    // before), so only the thread that pulls it writes its mix's side.
+    Device *commandsGoTo(const Channel &c) const;
     // The source of `c` was moved (layer lock held, the source quiet): the
     // mix's side follows through its commands (`what`: Channel::Move*), so
     // only the thread that mixes the channel writes its heard marks, place
@@ -847,9 +902,17 @@ public:
     // With the layer lock released: waits (bounded) until the render threads
     // have made room for every command that waits.
     void awaitRoom();
-    // Applies what waits for the device of `c` (layer lock held; not for a
-    // render thread of another device).
-    void applyPending(Channel &c);
+    // The calling thread may wait for the render threads with the layer
+    // lock released (handOver()): it holds the lock once and mixes nothing.
+    bool canHandOver() const;
+    // Hands the channels of `group`, which this thread has marked out of
+    // the mix (Channel::worker), over from the render threads: returns
+    // once each device that may pull them has applied every command posted
+    // for them and ended the block it was in when they were marked (the
+    // blocks after it skip them). Waits with the layer lock released
+    // (canHandOver()), and returns with it held again; applies the
+    // commands of a device no render thread consumes itself.
+    void handOver(const std::vector<Channel *> &group);
     // Frees now, or after the current render when the channel is rendering.
     void freeChannel(Channel *c);
     void freeDeferred();
@@ -872,8 +935,10 @@ public:
     // (lock-free and allocation-free).
     void retiredDropped();
     // Adds `c` to the mix of `device` (through its commands), taking it out
-    // of the mix of the one it was on.
-    void attach(Channel *c, int device);
+    // of the mix of the one it was on: that device's render thread drops it
+    // first, and this thread waits for that (handOver()). False with
+    // ErrNotAvailable, and nothing changed, where it cannot wait.
+    bool attach(Channel *c, int device);
     // Takes `c` out of its device's mix (through its commands).
     void detach(Channel *c);
     // A channel on `d` plays, or will once what waits is applied (API side).
@@ -945,6 +1010,12 @@ public:
     LayerLock &operator=(const LayerLock &) = delete;
     static bool heldByThisThread();
 };
+
+// A call that takes the layer lock, made on a render thread (a mix-time
+// callback may make only the calls listed at the top, which take no lock
+// there): true, with ErrNotAvailable, so the call returns at once rather
+// than hold up the block.
+bool refusedOnRenderThread();
 
 // Routes ALSA's messages into the debug log (once).
 void installAlsaLogHandler();

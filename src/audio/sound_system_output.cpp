@@ -77,6 +77,13 @@ long waitForRoom(Device &d, int frames, std::chrono::microseconds period)
     // waits for the rest in the write.
     bool periodFree = false;
     for (;;) {
+        // Another thread waits for this device to apply its commands (a
+        // drop, a channel handed over): an output that has no room for a
+        // while does not hold that up.
+        if (d.applyWanted.load(std::memory_order_relaxed)) {
+            LayerLock lock;
+            d.applyCommandsAtMix();
+        }
         const double heard = d.heardFrame();
         d.releaseHeldSyncs(heard);
         const long room = d.out->writeAvailable();

@@ -193,6 +193,57 @@ TEST_F(RenderCommandsTest, AMixTimeBurstForAnotherMixingDeviceWaitsForItsRenderT
     EXPECT_EQ(elsewhere, 0) << "changes applied outside the second device's mix";
 }
 
+// A mix-time callback on a render thread that makes a call which takes the
+// layer lock (here more changes to another device's channel than its queue
+// and the list behind it hold) is refused at once: its block neither waits
+// for the lock nor applies the other device's queue.
+TEST_F(RenderCommandsTest, ALockTakingBurstFromARenderThreadIsRefusedAtOnce)
+{
+    constexpr int kBurst = 2 * static_cast<int>(audio::Device::kCommandRoom) + 100;
+    struct Cleanup {
+        ~Cleanup() { audio::setSimulatedDevices({}); }
+    } cleanup;
+    audio::setSimulatedDevices({QStringLiteral("Second")});
+    ASSERT_TRUE(audio::init(2, 44100, 0)) << audio::errorCode(); // a second clock
+    ASSERT_TRUE(audio::setDevice(2));
+    auto owned = std::make_unique<RecordingSource>();
+    RecordingSource &source = *owned;
+    const AudioHandle target = audio::registerStream(std::move(owned), 0);
+    ASSERT_NE(target, 0u) << audio::errorCode();
+    ASSERT_TRUE(audio::channelPlay(target, false));
+    ASSERT_TRUE(audio::setDevice(0));
+    const AudioHandle trigger = audio::registerStream(std::make_unique<RecordingSource>(), 0);
+    ASSERT_NE(trigger, 0u) << audio::errorCode();
+
+    struct Burst {
+        AudioHandle target = 0;
+        std::atomic<int> refused{0};
+        std::atomic<bool> done{false};
+    };
+    static Burst burst;
+    burst.target = target;
+    burst.refused = 0;
+    burst.done = false;
+    const audio::SyncProc proc = [](AudioHandle, AudioHandle, quint32, void *) {
+        for (int i = 1; i <= kBurst; ++i)
+            if (!audio::channelSlideAttribute(burst.target, audio::AttribTempo, static_cast<float>(i), 0) &&
+                audio::errorCode() == audio::ErrNotAvailable)
+                ++burst.refused;
+        burst.done = true;
+    };
+    ASSERT_NE(audio::channelSetSync(trigger, audio::SyncSlide | audio::SyncMixtime | audio::SyncOnetime, 0,
+                                    proc, nullptr),
+              0u);
+    ASSERT_TRUE(audio::channelPlay(trigger, false));
+    ASSERT_TRUE(audio::channelSlideAttribute(trigger, audio::AttribVolume, 0.5f, 30));
+    ASSERT_TRUE(waitFor([&] { return burst.done.load(); }));
+    EXPECT_EQ(burst.refused.load(), kBurst);
+    // Nothing reached the other device, and it mixes on.
+    const qint64 from = audio::channelGetPosition(target, audio::PosByte);
+    ASSERT_TRUE(waitFor([&] { return audio::channelGetPosition(target, audio::PosByte) > from; }));
+    EXPECT_EQ(source.count(), 0);
+}
+
 TEST_F(RenderCommandsTest, ReadsShowWhatWaitsForTheMix)
 {
     const AudioHandle h = audio::registerStream(std::make_unique<RecordingSource>(), 0);
