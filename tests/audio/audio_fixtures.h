@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -88,6 +89,24 @@ public:
 
 protected:
     qint64 pos_ = 0;
+};
+
+// Silence that ends after `frames` frames.
+class ShortSilence final : public EndlessStereoSource {
+public:
+    explicit ShortSilence(qint64 frames) : frames_(frames) {}
+    QString typeName() const override { return QStringLiteral("short"); }
+    qint64 lengthFrames() const override { return frames_; }
+    int read(float *out, int frames, audio::SyncSink &) override
+    {
+        const int n = static_cast<int>(std::min<qint64>(frames, frames_ - pos_));
+        std::fill(out, out + 2 * n, 0.0f);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    qint64 frames_;
 };
 
 // One constant level on both sides.

@@ -182,24 +182,6 @@ TEST_F(MixTimeCalls, ReadsOfAnotherDevicesChannelNeitherWaitForTheLockNorOutlive
     EXPECT_GE(reader.found.load(), kFrees);
 }
 
-// Silence that ends after `frames` frames.
-class ShortSilence final : public audiotest::EndlessStereoSource {
-public:
-    explicit ShortSilence(qint64 frames) : frames_(frames) {}
-    QString typeName() const override { return QStringLiteral("short"); }
-    qint64 lengthFrames() const override { return frames_; }
-    int read(float *out, int frames, audio::SyncSink &) override
-    {
-        const int n = static_cast<int>(std::min<qint64>(frames, frames_ - pos_));
-        std::fill(out, out + 2 * n, 0.0f);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    qint64 frames_;
-};
-
 // What a callback saw of a decoding channel that another thread reads.
 struct DecodeWatch {
     AudioHandle target = 0;
@@ -227,7 +209,8 @@ TEST_F(MixTimeCalls, ADecodingChannelReadOnAnotherThreadShowsWhereItsReaderLeftI
     constexpr int kRead = 256;
     audio::Layer &layer = audio::Layer::get();
     DecodeWatch watch;
-    watch.target = audio::registerStream(std::make_unique<ShortSilence>(kLength), audio::StreamDecode);
+    watch.target =
+        audio::registerStream(std::make_unique<audiotest::ShortSilence>(kLength), audio::StreamDecode);
     ASSERT_NE(watch.target, 0u);
     audio::Channel *decode = nullptr;
     {

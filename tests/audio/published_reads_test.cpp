@@ -229,24 +229,6 @@ TEST_F(PublishedReads, ACallbackInsideAMidiStreamsReadSeesWhatTheReadHasPlayed)
 
 // --- A decoding stream's place and end --------------------------------------
 
-// Silence that ends after `frames` frames.
-class ShortSilence final : public audiotest::EndlessStereoSource {
-public:
-    explicit ShortSilence(qint64 frames) : frames_(frames) {}
-    QString typeName() const override { return QStringLiteral("short"); }
-    qint64 lengthFrames() const override { return frames_; }
-    int read(float *out, int frames, audio::SyncSink &) override
-    {
-        const int n = static_cast<int>(std::min<qint64>(frames, frames_ - pos_));
-        std::fill(out, out + 2 * n, 0.0f);
-        pos_ += n;
-        return n;
-    }
-
-private:
-    qint64 frames_;
-};
-
 TEST_F(PublishedReads, ADecodingStreamIsWhereItsReaderPublishedItForAnApiCall)
 {
     // Its reader pulls it without the lock (itself, or through a tempo stream
@@ -262,7 +244,7 @@ TEST_F(PublishedReads, ADecodingStreamIsWhereItsReaderPublishedItForAnApiCall)
     for (const Case &k : {Case{"pulled itself", false}, Case{"read by a looping tempo stream", true}}) {
         SCOPED_TRACE(k.what);
         const AudioHandle h =
-            audio::registerStream(std::make_unique<ShortSilence>(kLength), audio::StreamDecode);
+            audio::registerStream(std::make_unique<audiotest::ShortSilence>(kLength), audio::StreamDecode);
         ASSERT_NE(h, 0u);
         audio::Channel *decode = channelOf(h);
         ASSERT_NE(decode, nullptr);

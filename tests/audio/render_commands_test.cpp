@@ -68,7 +68,35 @@ private:
     std::atomic<int> count_{0};
 };
 
-using RenderCommandsTest = audiotest::RealClockLayerTest;
+class RenderCommandsTest : public audiotest::RealClockLayerTest {
+protected:
+    // A recorded channel that plays on a second clock (device 2); the test
+    // resets the simulated devices.
+    static void playOnASecondClock(AudioHandle &target, RecordingSource *&source)
+    {
+        audio::setSimulatedDevices({QStringLiteral("Second")});
+        ASSERT_TRUE(audio::init(2, 44100, 0)) << audio::errorCode();
+        ASSERT_TRUE(audio::setDevice(2));
+        auto owned = std::make_unique<RecordingSource>();
+        source = owned.get();
+        target = audio::registerStream(std::move(owned), 0);
+        ASSERT_NE(target, 0u) << audio::errorCode();
+        ASSERT_TRUE(audio::channelPlay(target, false));
+        ASSERT_TRUE(audio::setDevice(0));
+    }
+    // `proc` runs once inside a block of the first clock (device 0): at the
+    // end of a short volume slide of a channel that plays there.
+    static void runAtMixTimeOnTheFirstClock(audio::SyncProc proc)
+    {
+        const AudioHandle trigger = audio::registerStream(std::make_unique<RecordingSource>(), 0);
+        ASSERT_NE(trigger, 0u) << audio::errorCode();
+        ASSERT_NE(audio::channelSetSync(trigger, audio::SyncSlide | audio::SyncMixtime | audio::SyncOnetime,
+                                        0, proc, nullptr),
+                  0u);
+        ASSERT_TRUE(audio::channelPlay(trigger, false));
+        ASSERT_TRUE(audio::channelSlideAttribute(trigger, audio::AttribVolume, 0.5f, 30));
+    }
+};
 
 TEST_F(RenderCommandsTest, ABurstOfChangesFromAnotherThreadArrivesInOrder)
 {
@@ -155,17 +183,10 @@ TEST_F(RenderCommandsTest, AMixTimeBurstForAnotherMixingDeviceWaitsForItsRenderT
     struct Cleanup {
         ~Cleanup() { audio::setSimulatedDevices({}); }
     } cleanup;
-    audio::setSimulatedDevices({QStringLiteral("Second")});
-    ASSERT_TRUE(audio::init(2, 44100, 0)) << audio::errorCode(); // a second clock
-    ASSERT_TRUE(audio::setDevice(2));
-    auto owned = std::make_unique<RecordingSource>();
-    RecordingSource &source = *owned;
-    const AudioHandle target = audio::registerStream(std::move(owned), 0);
-    ASSERT_NE(target, 0u) << audio::errorCode();
-    ASSERT_TRUE(audio::channelPlay(target, false));
-    ASSERT_TRUE(audio::setDevice(0));
-    const AudioHandle trigger = audio::registerStream(std::make_unique<RecordingSource>(), 0);
-    ASSERT_NE(trigger, 0u) << audio::errorCode();
+    AudioHandle target = 0;
+    RecordingSource *recorded = nullptr;
+    ASSERT_NO_FATAL_FAILURE(playOnASecondClock(target, recorded));
+    RecordingSource &source = *recorded;
 
     static AudioHandle burstTarget = 0;
     burstTarget = target;
@@ -173,11 +194,7 @@ TEST_F(RenderCommandsTest, AMixTimeBurstForAnotherMixingDeviceWaitsForItsRenderT
         for (int i = 1; i <= kBurst; ++i)
             audio::channelSetAttribute(burstTarget, audio::AttribTempo, static_cast<float>(i));
     };
-    ASSERT_NE(audio::channelSetSync(trigger, audio::SyncSlide | audio::SyncMixtime | audio::SyncOnetime, 0,
-                                    burst, nullptr),
-              0u);
-    ASSERT_TRUE(audio::channelPlay(trigger, false));
-    ASSERT_TRUE(audio::channelSlideAttribute(trigger, audio::AttribVolume, 0.5f, 30));
+    ASSERT_NO_FATAL_FAILURE(runAtMixTimeOnTheFirstClock(burst));
     ASSERT_TRUE(waitFor([&] { return source.count() == kBurst; })) << source.count();
 
     const audio::Device *second = nullptr;
@@ -203,17 +220,10 @@ TEST_F(RenderCommandsTest, ALockTakingBurstFromARenderThreadIsRefusedAtOnce)
     struct Cleanup {
         ~Cleanup() { audio::setSimulatedDevices({}); }
     } cleanup;
-    audio::setSimulatedDevices({QStringLiteral("Second")});
-    ASSERT_TRUE(audio::init(2, 44100, 0)) << audio::errorCode(); // a second clock
-    ASSERT_TRUE(audio::setDevice(2));
-    auto owned = std::make_unique<RecordingSource>();
-    RecordingSource &source = *owned;
-    const AudioHandle target = audio::registerStream(std::move(owned), 0);
-    ASSERT_NE(target, 0u) << audio::errorCode();
-    ASSERT_TRUE(audio::channelPlay(target, false));
-    ASSERT_TRUE(audio::setDevice(0));
-    const AudioHandle trigger = audio::registerStream(std::make_unique<RecordingSource>(), 0);
-    ASSERT_NE(trigger, 0u) << audio::errorCode();
+    AudioHandle target = 0;
+    RecordingSource *recorded = nullptr;
+    ASSERT_NO_FATAL_FAILURE(playOnASecondClock(target, recorded));
+    RecordingSource &source = *recorded;
 
     struct Burst {
         AudioHandle target = 0;
@@ -231,11 +241,7 @@ TEST_F(RenderCommandsTest, ALockTakingBurstFromARenderThreadIsRefusedAtOnce)
                 ++burst.refused;
         burst.done = true;
     };
-    ASSERT_NE(audio::channelSetSync(trigger, audio::SyncSlide | audio::SyncMixtime | audio::SyncOnetime, 0,
-                                    proc, nullptr),
-              0u);
-    ASSERT_TRUE(audio::channelPlay(trigger, false));
-    ASSERT_TRUE(audio::channelSlideAttribute(trigger, audio::AttribVolume, 0.5f, 30));
+    ASSERT_NO_FATAL_FAILURE(runAtMixTimeOnTheFirstClock(proc));
     ASSERT_TRUE(waitFor([&] { return burst.done.load(); }));
     EXPECT_EQ(burst.refused.load(), kBurst);
     // Nothing reached the other device, and it mixes on.
