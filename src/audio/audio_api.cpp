@@ -1097,9 +1097,16 @@ void setCapture(int device, bool on)
     auto it = devs.find(device);
     if (it == devs.end())
         return;
-    it->second->capture = on;
-    if (!on)
-        it->second->captured.clear();
+    Device &d = *it->second;
+    if (!d.captureRing) {
+        // About 47 s of stereo at 44.1 kHz: more than a test keeps.
+        d.captureRing = std::make_unique<Device::Capture>(size_t{1} << 22);
+        d.captured.store(d.captureRing.get(), std::memory_order_release);
+    }
+    // What was kept goes, on and off.
+    Device::Capture &ring = *d.captureRing;
+    ring.taken.store(ring.written.load(std::memory_order_acquire), std::memory_order_release);
+    d.capture.store(on, std::memory_order_release);
 }
 
 std::vector<float> takeCaptured(int device)
@@ -1109,8 +1116,15 @@ std::vector<float> takeCaptured(int device)
     auto it = devs.find(device);
     if (it == devs.end())
         return {};
-    std::vector<float> out;
-    out.swap(it->second->captured);
+    Device::Capture *ring = it->second->captured.load(std::memory_order_acquire);
+    if (!ring)
+        return {};
+    const size_t from = ring->taken.load(std::memory_order_relaxed);
+    const size_t to = ring->written.load(std::memory_order_acquire);
+    std::vector<float> out(to - from);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = ring->data[(from + i) % ring->size];
+    ring->taken.store(to, std::memory_order_release);
     return out;
 }
 

@@ -188,8 +188,21 @@ void Device::render(float *out, int frames)
     if (const float g = gain.load(std::memory_order_relaxed); g != 1.0f)
         for (int i = 0; i < frames * 2; ++i)
             out[i] *= g;
-    if (capture)
-        captured.insert(captured.end(), out, out + static_cast<size_t>(frames) * 2);
+    if (capture.load(std::memory_order_acquire))
+        keepCaptured(out, frames);
+}
+
+void Device::keepCaptured(const float *out, int frames)
+{
+    Capture *ring = captured.load(std::memory_order_acquire);
+    if (!ring)
+        return;
+    const size_t from = ring->written.load(std::memory_order_relaxed);
+    const size_t room = ring->size - (from - ring->taken.load(std::memory_order_acquire));
+    const size_t n = std::min(room, static_cast<size_t>(frames) * 2);
+    for (size_t i = 0; i < n; ++i)
+        ring->data[(from + i) % ring->size] = out[i];
+    ring->written.store(from + n, std::memory_order_release);
 }
 
 Device::Device()

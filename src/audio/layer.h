@@ -142,14 +142,17 @@
 //   while its readers are held back, does), and channelGetData holds the
 //   tempo stream that reads it out of the mix (workOffMix()), so one
 //   thread at a time pulls it; the device's volume is atomic
-//   (Device::gain). Still under the layer lock, once per block (the
-//   clock's loop, the sound-system output's loop): the changes API calls
-//   still make to a source in place, under the lock: a MIDI stream's
-//   events (midiStreamEvent), its filter (midiStreamSetFilter) and channel
-//   streams (midiStreamGetChannel); a tempo stream's pointer to the
-//   stream it reads, read by API calls (its file name, length, original
-//   resolution) and cleared by the Unlink on the thread that pulls it; the
-//   capture buffer (tests only).
+//   (Device::gain); a tempo stream's pointer to the stream it reads, read
+//   by API calls (its file name, length, original resolution) and cleared
+//   by the Unlink on the thread that pulls it, is atomic, and the stream
+//   it named is destroyed only after the clear was seen under the lock; a
+//   MIDI stream's filter (midiStreamSetFilter) and channel streams
+//   (midiStreamGetChannel) are changed with the stream handed over
+//   (workOffMix()); the capture (tests only) is a ring the mix fills and
+//   takeCaptured() empties (Device::Capture). Still under the layer lock,
+//   once per block (the clock's loop, the sound-system output's loop): the
+//   events API calls send to a MIDI stream (midiStreamEvent), played in
+//   place under the lock.
 //   Only the consumer of a device's commands applies them: its render
 //   thread while it runs, else a thread holding the layer lock. A full
 //   queue is not applied by the poster: the commands that do not fit wait
@@ -726,8 +729,21 @@ public:
     // Takes every channel out of its list (the device is closing; its render
     // thread has ended).
     void unlinkAll();
-    bool capture = false;
-    std::vector<float> captured;
+    // The mix as rendered, kept for tests (setCapture(), takeCaptured()): a
+    // ring made at the first setCapture and never grown, filled by the thread
+    // that mixes the device and emptied by takeCaptured(), so a block neither
+    // allocates nor waits for it; what does not fit is dropped.
+    struct Capture {
+        explicit Capture(size_t floats) : data(std::make_unique<float[]>(floats)), size(floats) {}
+        std::unique_ptr<float[]> data;
+        size_t size;
+        std::atomic<size_t> written{0}; // floats ever kept, by the mixing thread
+        std::atomic<size_t> taken{0};   // floats ever taken, by takeCaptured()
+    };
+    std::atomic<bool> capture{false};
+    std::atomic<Capture *> captured{nullptr}; // made and owned by captureRing
+    std::unique_ptr<Capture> captureRing;
+    void keepCaptured(const float *out, int frames);
 
     // Mixes one block into `out` (interleaved stereo); layer lock held.
     void render(float *out, int frames);

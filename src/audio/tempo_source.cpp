@@ -503,8 +503,8 @@ void TempoSource::setLooping(bool looping)
 
 void TempoSource::linkedChannelFreed(const Channel &gone)
 {
-    if (&gone == source_)
-        source_ = nullptr;
+    if (&gone == source())
+        source_.store(nullptr, std::memory_order_release);
 }
 
 bool TempoSource::getAttribute(quint32 attrib, float &value) const

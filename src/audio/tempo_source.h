@@ -139,7 +139,11 @@ public:
     AudioHandle sourceHandle() const { return sourceHandle_; }
 
 private:
-    Channel *source() const { return source_; }
+    // The thread that pulls this stream clears it (Unlink) while API calls,
+    // under the layer lock, read the file name, length and resolution
+    // through it; the stream it names is destroyed only after the clear is
+    // seen, under that lock.
+    Channel *source() const { return source_.load(std::memory_order_acquire); }
     bool bypass() const { return tempoChange_ == 0.0f && pitch_ == 0.0f; }
     // SoundTouch's time stretch: tempo over the key's frequency ratio.
     double stretch() const;
@@ -156,7 +160,7 @@ private:
     void flushStretcher();
 
     AudioHandle sourceHandle_;
-    Channel *source_; // null once freed
+    std::atomic<Channel *> source_; // null once freed
     int rate_;
     int chans_;
     std::unique_ptr<soundtouch::SoundTouch> st_;

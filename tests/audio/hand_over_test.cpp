@@ -6,6 +6,7 @@
 // threads mix the devices without the lock, as render threads do.
 
 #include "audio/layer.h"
+#include "audio/midi/midi_api.h"
 #include "audio_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +300,40 @@ TEST_F(HandOver, ADecodingStreamsChangesReachTheThreadThatPullsIt)
     mixer.stop();
     EXPECT_TRUE(audio::streamFree(h));
     EXPECT_EQ(watch.overlaps.load(), 0) << "set while the stream was read";
+}
+
+bool countEvent(AudioHandle, int, const audio::MidiEvent &, bool, void *user)
+{
+    ++*static_cast<std::atomic<int> *>(user);
+    return true;
+}
+
+TEST_F(HandOver, AMidiStreamsFilterAndChannelStreamsChangeWithTheStreamHandedOver)
+{
+    // The thread that mixes the stream reads its filter at every event and
+    // feeds its channel streams: API calls change them with the stream out
+    // of the mix.
+    constexpr int kChanges = 40;
+    Mixer mixer(240);
+    std::vector<audio::MidiEvent> events;
+    for (quint32 tick = 0; tick < 120; tick += 10)
+        events.push_back({audio::MidiEventVolume, 50 + tick / 10, 0, tick, 0});
+    const AudioHandle h =
+        audio::midiStreamCreateEvents(events, 480, audio::StreamLoop | audio::MidiSilent, 44100);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(audio::channelSetDevice(h, 240));
+    ASSERT_TRUE(audio::channelPlay(h, false));
+    std::atomic<int> counts[2] = {0, 0};
+    for (int i = 0; i < kChanges; ++i) {
+        std::atomic<int> &now = counts[i % 2];
+        ASSERT_TRUE(audio::midiStreamSetFilter(h, false, &countEvent, &now));
+        const int before = now.load();
+        ASSERT_TRUE(waitFor([&] { return now.load() > before; }))
+            << "change " << i << ": the filter never ran";
+        EXPECT_NE(audio::midiStreamGetChannel(h, static_cast<quint32>(i % 16)), 0u);
+    }
+    mixer.stop();
+    EXPECT_TRUE(audio::streamFree(h));
 }
 
 } // namespace

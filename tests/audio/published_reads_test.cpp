@@ -292,4 +292,63 @@ TEST_F(PublishedReads, ADecodingStreamIsWhereItsReaderPublishedItForAnApiCall)
     }
 }
 
+// --- A tempo stream's source ------------------------------------------------
+
+TEST_F(PublishedReads, ATempoStreamsSourceIsLetGoOfWhileApiCallsAskForItsLength)
+{
+    // The thread that mixes the tempo stream lets go of its freed source while
+    // another thread asks for the tempo stream's length and file name, which
+    // it reads through that source.
+    constexpr int kDevice = 241;
+    constexpr int kFrees = 40;
+    audio::Device *device = audiotest::addHandMixedDevice(kDevice);
+    std::atomic<bool> stop{false};
+    std::thread mixer([&] {
+        std::vector<float> out(2 * 441);
+        while (!stop.load())
+            device->render(out.data(), 441);
+    });
+    std::atomic<AudioHandle> tempo{0};
+    std::atomic<int> asked{0};
+    std::thread asker([&] {
+        audio::ChannelInfo info;
+        while (!stop.load()) {
+            if (const AudioHandle t = tempo.load()) {
+                audio::channelGetLength(t, audio::PosByte);
+                audio::channelGetInfo(t, info);
+                ++asked;
+            }
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < kFrees; ++i) {
+        const AudioHandle source =
+            audio::registerStream(std::make_unique<ShortSilence>(44100 * 60), audio::StreamDecode);
+        ASSERT_NE(source, 0u);
+        const AudioHandle t = audio::tempoCreate(source, 0);
+        ASSERT_NE(t, 0u);
+        ASSERT_TRUE(audio::channelSetDevice(t, kDevice));
+        ASSERT_TRUE(audio::channelPlay(t, false));
+        tempo.store(t);
+        const int before = asked.load();
+        ASSERT_TRUE(waitFor([&] { return asked.load() > before + 2; }));
+        EXPECT_TRUE(audio::streamFree(source));
+        const int after = asked.load();
+        ASSERT_TRUE(waitFor([&] { return asked.load() > after + 2; }));
+        // The free waits for the let-go only so long.
+        EXPECT_TRUE(waitFor([&] { return audio::channelGetLength(t, audio::PosByte) == -1; }))
+            << "the tempo stream kept its freed source";
+        tempo.store(0);
+        EXPECT_TRUE(audio::streamFree(t));
+    }
+    stop.store(true);
+    asker.join();
+    mixer.join();
+    const audio::LayerLock lock;
+    device->consuming = false;
+    device->applyWaiting();
+    device->unlinkAll();
+    audio::Layer::get().devices.erase(kDevice);
+}
+
 } // namespace

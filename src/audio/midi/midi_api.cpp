@@ -304,7 +304,12 @@ bool midiStreamSetFilter(AudioHandle stream, bool seeking, MidiFilterProc proc, 
     MidiSource *m = midiOf(stream);
     if (!m)
         return false;
-    m->setFilter(proc, user, seeking);
+    // The thread that renders the stream reads the filter: it is changed
+    // with the stream out of the mix.
+    Layer::get().workOffMix(*Layer::get().channel(stream), [&] {
+        m->setFilter(proc, user, seeking);
+        return true;
+    });
     setError(ErrOk);
     return true;
 }
@@ -331,7 +336,13 @@ AudioHandle midiStreamGetChannel(AudioHandle stream, quint32 chan)
         return 0;
     Channel *tap = layer.channel(h);
     tap->owner = stream;
-    m->setTap(ch, h, tap);
+    // The thread that renders the stream feeds its taps: one is added with
+    // the stream out of the mix.
+    layer.workOffMix(*layer.channel(stream), [&] {
+        m->setTap(ch, h, tap);
+        return true;
+    });
+    setError(ErrOk);
     return h;
 }
 
