@@ -146,19 +146,16 @@
 //   by API calls (its file name, length, original resolution) and cleared
 //   by the Unlink on the thread that pulls it, is atomic, and the stream
 //   it named is destroyed only after the clear was seen under the lock; a
-//   MIDI stream's filter (midiStreamSetFilter) and channel streams
-//   (midiStreamGetChannel) are changed with the stream handed over
-//   (workOffMix()); the capture (tests only) is a ring the mix fills and
-//   takeCaptured() empties (Device::Capture). Still under the layer lock,
-//   once per block (the clock's loop, the sound-system output's loop): the
-//   events API calls send to a MIDI stream (midiStreamEvent), played in
-//   place under the lock.
-//   Only the consumer of a device's commands applies them: its render
-//   thread while it runs, else a thread holding the layer lock. A full
-//   queue is not applied by the poster: the commands that do not fit wait
-//   in order behind it (Device::waiting) and the thread that posted them
-//   waits for the render thread to make room, with the lock released
-//   (Layer::awaitRoom()); a render thread that finds some left asks the
+//   MIDI stream's filter (midiStreamSetFilter, set before the song plays)
+//   is changed with the stream handed over (workOffMix()); the capture (tests only) is a ring the mix fills
+//   and takeCaptured() empties (Device::Capture). Still under the layer lock, once per block (the clock's
+//   loop, the sound-system output's loop): the events API calls send to a MIDI stream (midiStreamEvent),
+//   played in place under the lock, and a MIDI stream's new channel stream (midiStreamGetChannel's setTap:
+//   handing the stream over would silence a playing song for a block; both need a command the renderer
+//   applies). Only the consumer of a device's commands applies them: its render thread while it runs, else a
+//   thread holding the layer lock. A full queue is not applied by the poster: the commands that do not fit
+//   wait in order behind it (Device::waiting) and the thread that posted them waits for the render thread to
+//   make room, with the lock released (Layer::awaitRoom()); a render thread that finds some left asks the
 //   sync thread to move them. No render thread posts to another device:
 //   the calls that post take the layer lock, which a render thread is
 //   refused (refusedOnRenderThread()).

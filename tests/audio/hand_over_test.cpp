@@ -308,11 +308,11 @@ bool countEvent(AudioHandle, int, const audio::MidiEvent &, bool, void *user)
     return true;
 }
 
-TEST_F(HandOver, AMidiStreamsFilterAndChannelStreamsChangeWithTheStreamHandedOver)
+TEST_F(HandOver, AMidiStreamsFilterChangesWithTheStreamHandedOver)
 {
-    // The thread that mixes the stream reads its filter at every event and
-    // feeds its channel streams: API calls change them with the stream out
-    // of the mix.
+    // The thread that mixes the stream reads its filter at every event: API
+    // calls change it with the stream out of the mix. Channel streams asked
+    // for meanwhile leave the stream playing.
     constexpr int kChanges = 40;
     Mixer mixer(240);
     std::vector<audio::MidiEvent> events;

@@ -323,7 +323,7 @@ TEST_F(PublishedReads, ATempoStreamsSourceIsLetGoOfWhileApiCallsAskForItsLength)
     });
     for (int i = 0; i < kFrees; ++i) {
         const AudioHandle source =
-            audio::registerStream(std::make_unique<ShortSilence>(44100 * 60), audio::StreamDecode);
+            audio::registerStream(std::make_unique<audiotest::ShortSilence>(44100 * 60), audio::StreamDecode);
         ASSERT_NE(source, 0u);
         const AudioHandle t = audio::tempoCreate(source, 0);
         ASSERT_NE(t, 0u);

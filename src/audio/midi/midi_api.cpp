@@ -336,12 +336,11 @@ AudioHandle midiStreamGetChannel(AudioHandle stream, quint32 chan)
         return 0;
     Channel *tap = layer.channel(h);
     tap->owner = stream;
-    // The thread that renders the stream feeds its taps: one is added with
-    // the stream out of the mix.
-    layer.workOffMix(*layer.channel(stream), [&] {
-        m->setTap(ch, h, tap);
-        return true;
-    });
+    // The thread that renders the stream feeds its taps. One is added in
+    // place, under the lock the render loops still take: taking the stream
+    // out of the mix for it would silence the song for a block while it
+    // plays (a channel effect is added to a playing song).
+    m->setTap(ch, h, tap);
     setError(ErrOk);
     return h;
 }
