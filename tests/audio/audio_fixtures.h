@@ -23,6 +23,18 @@ class Device;
 
 namespace audiotest {
 
+// Yields until `done` holds; false after a generous bound.
+template <typename Done> bool waitFor(Done done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 using testsound::Samples;
 using testsound::sine;
 
@@ -60,17 +72,7 @@ protected:
     void TearDown() override;
     // Device 0, looked up under the layer's lock.
     static audio::Device &device0();
-    // Yields until `done` holds; false after a generous bound.
-    template <typename Done> static bool waitFor(Done done)
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
+    template <typename Done> static bool waitFor(Done done) { return audiotest::waitFor(done); }
 };
 
 // An endless stereo stream at 44.1 kHz that is where its reads and seeks

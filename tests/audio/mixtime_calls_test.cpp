@@ -21,17 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Yields until `done` holds; false after a generous bound.
-template <typename Done> bool waitFor(Done done)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using audiotest::waitFor;
 
 // Silence that raises a tick sync at every read.
 class TickingSilence final : public audiotest::EndlessStereoSource {

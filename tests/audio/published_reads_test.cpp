@@ -21,16 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <typename Done> bool waitFor(Done done)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using audiotest::waitFor;
 
 audio::Channel *channelOf(AudioHandle h)
 {
